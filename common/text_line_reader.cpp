@@ -1,0 +1,45 @@
+#include "common/text_line_reader.h"
+
+namespace h4 {
+
+namespace {
+constexpr int kEndOfFileMark = 0x1A;
+}
+
+int TextLineReader::GetByte() {
+  if (pos_ == len_) {
+    if (ended_) return -1;
+    len_ = std::fread(buffer_.data(), 1, buffer_.size(), file_);
+    pos_ = 0;
+    if (len_ == 0) {
+      ended_ = true;
+      failed_ = std::ferror(file_) != 0;
+      return -1;
+    }
+  }
+  return buffer_[pos_++];
+}
+
+bool TextLineReader::Next(TextPiece& piece) {
+  piece.text.clear();
+  piece.lineFeed = false;
+  std::size_t taken = 0;  // characters of this read, the line feed included
+  while (taken < kMaxRead) {
+    const int c = GetByte();
+    if (c == '\r') continue;
+    if (c < 0 || c == kEndOfFileMark) {
+      ended_ = true;
+      len_ = pos_;  // nothing after the end mark is ever read
+      return taken > 0;
+    }
+    ++taken;
+    if (c == '\n') {
+      piece.lineFeed = true;
+      return true;
+    }
+    piece.text.push_back(static_cast<char>(c));
+  }
+  return true;
+}
+
+}  // namespace h4

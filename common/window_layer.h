@@ -1,0 +1,58 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace h4 {
+
+// How a file dialog is set up before it is shown.
+struct FileDialogSetup {
+  std::string title;
+  // One entry, "description|pattern", such as "Nes file|*.nes".
+  std::string filter;
+  std::string initialDir;
+  // The preset file name. nullopt leaves the name the dialog held from its
+  // last use (the open dialog is shared by several commands).
+  std::optional<std::string> fileName;
+};
+
+// Everything the core needs of the window it runs in. The core never talks to
+// a toolkit directly: the Qt main window, the command-line companion and the
+// tests each implement this. All calls are modal: they return once the user
+// has answered.
+class WindowLayer {
+ public:
+  virtual ~WindowLayer() = default;
+
+  // Asks for one file to open. Returns the chosen full path, or nullopt when
+  // the user cancelled. The file need not exist.
+  virtual std::optional<std::string> AskOpenFile(const FileDialogSetup& setup) = 0;
+
+  // Asks for one or more files to open. Returns the chosen full paths in the
+  // dialog's order (never empty), or nullopt when the user cancelled.
+  virtual std::optional<std::vector<std::string>> AskOpenFiles(const FileDialogSetup& setup) = 0;
+
+  // Asks for a file to save to. An existing file is replaced without a
+  // question and no extension is added. nullopt when the user cancelled.
+  virtual std::optional<std::string> AskSaveFile(const FileDialogSetup& setup) = 0;
+
+  // Shows a modal message with an OK button, captioned with the program title.
+  virtual void ShowMessage(const std::string& text) = 0;
+
+  // Asks a yes/no question (question icon). True for Yes.
+  virtual bool AskYesNo(const std::string& text, const std::string& caption) = 0;
+
+  // Appends one whole line to the Log.
+  virtual void AppendLog(const std::string& line) = 0;
+
+  // Replaces the whole content of the text view in one step; each byte of
+  // `text` is one character of the view.
+  virtual void ReplaceText(const std::string& text) = 0;
+
+  // Closes the main window through its ordinary close path (the close query
+  // runs), which ends the program.
+  virtual void CloseMainWindow() = 0;
+};
+
+}  // namespace h4

@@ -1,0 +1,120 @@
+#include "rom/rom_commands.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <limits>
+#include <memory>
+#include <new>
+
+#include "common/atomic_file.h"
+#include "common/program.h"
+
+namespace h4 {
+
+namespace {
+
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+// What follows the last directory separator.
+std::string FileNamePart(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+void OfferToSaveChanges(RomImage& rom, WindowLayer& window) {
+  if (rom.RomModified &&
+      window.AskYesNo("ROM data modified. Save data back to the ROM file?",
+                      "Save modified ROM data...")) {
+    SaveRomFile(rom, window);
+  }
+}
+
+}  // namespace
+
+void OpenRomFileCommand(RomImage& rom, WindowLayer& window, const std::string& StartDir) {
+  const std::optional<std::string> chosen = window.AskOpenFile({
+      .title = "Open the 'HALCYRA 4' NES file.",
+      .filter = "Nes file|*.nes",
+      .initialDir = StartDir,
+      .fileName = std::string(),
+  });
+  if (!chosen) return;
+
+  OfferToSaveChanges(rom, window);
+  FreeRomBuffers(rom);
+  rom.RomPath = *chosen;
+
+  static constexpr char kCannotOpen[] = "Error: Could not open ROM file.";
+  File file(std::fopen(rom.RomPath.c_str(), "rb"));
+  if (!file) {
+    window.ShowMessage(kCannotOpen);
+    return;
+  }
+  const std::int64_t size = FileSizeOf(file.get());
+  // A size the image cannot hold (or cannot measure) fails like an unreadable file.
+  if (size < 0 || size > std::numeric_limits<std::int32_t>::max()) {
+    window.ShowMessage(kCannotOpen);
+    return;
+  }
+  rom.RomSize = static_cast<std::int32_t>(size);
+
+  try {
+    RomBuffers buffers;
+    buffers.RomData.resize(static_cast<std::size_t>(rom.RomSize));
+    buffers.CpuView.resize(kCpuViewSize);
+    buffers.TargetMarks.resize(static_cast<std::size_t>(rom.RomSize));
+    rom.Buffers.emplace(std::move(buffers));
+  } catch (const std::bad_alloc&) {
+    window.ShowMessage("Fatal Error: Could not allocate needed memory for the ROM file.");
+    FreeRomBuffers(rom);
+    file.reset();
+    window.CloseMainWindow();
+    return;
+  }
+
+  std::vector<std::uint8_t>& data = rom.Buffers->RomData;
+  const std::size_t read = std::fread(data.data(), 1, data.size(), file.get());
+  file.reset();
+  if (read != data.size()) {
+    FreeRomBuffers(rom);
+    window.ShowMessage(kCannotOpen);
+    return;
+  }
+  rom.RomModified = false;
+
+  window.AppendLog("'" + rom.RomPath + "' loaded successfully!");
+  window.AppendLog(kProcessCompleted);
+}
+
+void SaveRomFileCommand(RomImage& rom, WindowLayer& window) {
+  if (!IsRomLoaded(rom)) {
+    window.AppendLog("Error: No ROM file loaded!");
+    return;
+  }
+  if (window.AskYesNo("Save data back to the ROM file?", "Save ROM data...")) {
+    SaveRomFile(rom, window);
+  }
+  window.AppendLog(kProcessCompleted);
+}
+
+int SaveRomFile(RomImage& rom, WindowLayer& window) {
+  if (!rom.Buffers || rom.RomPath.empty()) return 0;
+  switch (ReplaceFileContent(rom.RomPath, rom.Buffers->RomData)) {
+    case ReplaceResult::kCannotOpen:
+      window.AppendLog("Error: Could not open ROM '" + rom.RomPath + "'.");
+      return -1;
+    case ReplaceResult::kWriteFailed:
+      window.AppendLog("Error: Could not write ROM '" + rom.RomPath + "'.");
+      return -1;
+    case ReplaceResult::kOk:
+      break;
+  }
+  window.AppendLog("ROM data was saved to '" + FileNamePart(rom.RomPath) + "'.");
+  rom.RomModified = false;
+  return 0;
+}
+
+}  // namespace h4

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <string>
+
+#include "common/window_layer.h"
+#include "rom/rom_image.h"
+
+namespace h4 {
+
+// Open ROM file: asks for a cartridge file and loads it whole, replacing the
+// image. The previous image is released once a file has been chosen, after
+// offering to save it when it holds unsaved changes. A file that cannot be
+// read whole leaves no image and a modal message; a successful load clears
+// RomModified and logs the full path.
+void OpenRomFileCommand(RomImage& rom, WindowLayer& window, const std::string& StartDir);
+
+// Save ROM file: asks whether to write the image back to its file (always,
+// changed or not) and does so on Yes.
+void SaveRomFileCommand(RomImage& rom, WindowLayer& window);
+
+// Writes the image back over RomPath, never leaving that file half written.
+// Returns 0 when the file was written or when there is no image to write, -1
+// after logging why it could not be written; RomModified is cleared only on
+// success.
+int SaveRomFile(RomImage& rom, WindowLayer& window);
+
+}  // namespace h4

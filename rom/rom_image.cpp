@@ -1,0 +1,19 @@
+#include "rom/rom_image.h"
+
+#include <sys/types.h>
+
+namespace h4 {
+
+bool IsRomLoaded(const RomImage& rom) { return !rom.RomPath.empty() && rom.Buffers.has_value(); }
+
+void FreeRomBuffers(RomImage& rom) { rom.Buffers.reset(); }
+
+std::int64_t FileSizeOf(std::FILE* file) {
+  const off_t here = ::ftello(file);
+  if (here < 0 || ::fseeko(file, 0, SEEK_END) != 0) return -1;
+  const off_t size = ::ftello(file);
+  if (::fseeko(file, here, SEEK_SET) != 0) return -1;
+  return size;
+}
+
+}  // namespace h4

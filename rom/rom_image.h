@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace h4 {
+
+// Size of CpuView: indexed by 16-bit CPU address, with room to spare.
+inline constexpr std::int32_t kCpuViewSize = 0x20000;
+
+// The buffers of a loaded image. They exist together or not at all.
+struct RomBuffers {
+  // The whole cartridge file, byte for byte, its 16-byte header included.
+  // Every offset the program uses is an index into this buffer.
+  std::vector<std::uint8_t> RomData;
+  // Work buffer of the decoder, indexed by CPU address (kCpuViewSize bytes).
+  std::vector<std::uint8_t> CpuView;
+  // One mark per CPU address, RomSize bytes; the decoder clears and fills it.
+  std::vector<std::uint8_t> TargetMarks;
+};
+
+// The one in-memory copy of the cartridge file. The image never changes size:
+// other code writes into RomData in place and never inserts or removes bytes.
+struct RomImage {
+  // Full path of the file last chosen in the Open ROM file dialog. May hold a
+  // path while Buffers is empty (after a failed open or after the close
+  // query released the buffers); the image then counts as not loaded.
+  std::string RomPath;
+  // Size of the file as last measured by Open ROM file; kept when the
+  // buffers are released.
+  std::int32_t RomSize = 0;
+  // Absent at start and after FreeRomBuffers.
+  std::optional<RomBuffers> Buffers;
+  // Set whenever the insertion writes into RomData; cleared by a load and by
+  // a successful SaveRomFile.
+  bool RomModified = false;
+};
+
+// True when RomPath is not empty and the buffers are present. Every command
+// that needs the image tests this first.
+bool IsRomLoaded(const RomImage& rom);
+
+// Releases RomData, CpuView and TargetMarks. Leaves RomSize, RomPath and
+// RomModified alone.
+void FreeRomBuffers(RomImage& rom);
+
+// Length in bytes of an open stream, leaving its position where it was.
+// Returns -1 when the stream cannot be measured.
+std::int64_t FileSizeOf(std::FILE* file);
+
+}  // namespace h4

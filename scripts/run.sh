@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Builds the program and starts its window.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/install-deps.sh
+
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build -j "$(nproc)" --target h4text
+exec build/ui/h4text "$@"

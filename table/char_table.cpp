@@ -1,0 +1,91 @@
+#include "table/char_table.h"
+
+#include <memory>
+#include <optional>
+
+#include "common/text_line_reader.h"
+
+namespace h4 {
+
+namespace {
+
+bool IsSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Reads the two-character index field of an entry line.
+int ReadIndex(std::string_view field) {
+  std::size_t p = 0;
+  while (p < field.size() && IsSpace(field[p])) ++p;
+  bool negative = false;
+  if (p < field.size() && (field[p] == '+' || field[p] == '-')) {
+    negative = field[p] == '-';
+    ++p;
+  }
+  int value = 0;
+  for (; p < field.size() && HexDigit(field[p]) >= 0; ++p) value = value * 16 + HexDigit(field[p]);
+  return negative ? -value : value;
+}
+
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+}  // namespace
+
+void ApplyTableLine(CharTable& table, std::string_view line) {
+  if (line.size() < 3 || line[2] != '=') return;
+  const int index = ReadIndex(line.substr(0, 2));
+  if (index < 0 || index >= kTableEntries) return;
+  std::string_view text = line.substr(3);
+  if (const std::size_t nul = text.find('\0'); nul != std::string_view::npos) {
+    text = text.substr(0, nul);
+  }
+  if (text.size() > 1) table.EncodeTable[static_cast<std::size_t>(index)] = text;
+  table.DecodeTable[static_cast<std::size_t>(index)] = text;
+}
+
+bool ReadTableFile(std::FILE* file, CharTable& table) {
+  for (std::string& entry : table.DecodeTable) entry.clear();
+  for (std::string& entry : table.EncodeTable) entry.clear();
+  TextLineReader reader(file);
+  TextPiece piece;
+  while (reader.Next(piece)) ApplyTableLine(table, piece.text);
+  return !reader.Failed();
+}
+
+int LoadTableFile(CharTable& table, WindowLayer& window, const std::string& StartDir) {
+  const std::optional<std::string> chosen = window.AskOpenFile({
+      .title = "Select a 'TABLE' file to use.",
+      .filter = "Table file|*.tbl",
+      .initialDir = StartDir,
+      .fileName = std::string(),
+  });
+  if (!chosen) {
+    window.AppendLog("Error: No TABLE file loaded!");
+    return -1;
+  }
+
+  // The new table is built aside, so a file that cannot be read leaves the
+  // table in use untouched.
+  const std::unique_ptr<std::FILE, FileCloser> file(std::fopen(chosen->c_str(), "rb"));
+  CharTable loaded;
+  if (!file || !ReadTableFile(file.get(), loaded)) {
+    window.AppendLog("Error: Could not open TABLE file '" + *chosen + "'.");
+    return -1;
+  }
+  loaded.TablePath = *chosen;
+  table = std::move(loaded);
+
+  window.AppendLog("Table file '" + table.TablePath + "' loaded successfully!");
+  return 0;
+}
+
+}  // namespace h4

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <array>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "common/window_layer.h"
+
+namespace h4 {
+
+inline constexpr int kTableEntries = 256;
+
+// The character table: which text each byte value of the game's text stands
+// for. Texts are byte strings, compared and copied byte for byte; an empty
+// text means the table gives none for that value.
+struct CharTable {
+  // Entry i: the text of the last entry line for index i.
+  std::array<std::string, kTableEntries> DecodeTable;
+  // Entry i: the text of the last entry line for index i whose text is longer
+  // than one character; every non-empty entry has at least two characters.
+  std::array<std::string, kTableEntries> EncodeTable;
+  // Full path of the table file in use; empty while no table is loaded.
+  std::string TablePath;
+};
+
+// Applies one line of a table file (as read, without its line feed) to the
+// tables. Lines whose third character is not "=" are ignored; so are lines
+// whose index reads below 0. The index is the first two characters read as
+// hexadecimal (leading white space skipped, one optional sign, digits up to
+// the first non-digit, 0 when there is none); the text is everything after
+// the "=", exactly as written, up to any zero byte.
+void ApplyTableLine(CharTable& table, std::string_view line);
+
+// Reads a whole table file from an open stream into `table`, replacing both
+// lookup tables (TablePath is left alone). Returns false on a read error.
+bool ReadTableFile(std::FILE* file, CharTable& table);
+
+// Open TABLE file: asks for a table file and loads it. Returns 0 when a table
+// was loaded, -1 when the dialog was cancelled or the file could not be read
+// (after logging why); the table in use before then stays in use.
+int LoadTableFile(CharTable& table, WindowLayer& window, const std::string& StartDir);
+
+}  // namespace h4

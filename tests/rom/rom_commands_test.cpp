@@ -1,0 +1,280 @@
+#include "rom/rom_commands.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
+#include <filesystem>
+
+#include "common/program.h"
+#include "support/scripted_window.h"
+#include "support/temp_dir.h"
+
+namespace h4 {
+namespace {
+
+using test::ReadFileBytes;
+using test::ScriptedWindow;
+using test::TempDir;
+using test::WriteFileBytes;
+using Lines = std::vector<std::string>;
+
+std::vector<std::uint8_t> Pattern(std::size_t size, std::uint8_t seed) {
+  std::vector<std::uint8_t> bytes(size);
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>(i * 31 + seed);
+  return bytes;
+}
+
+class RomCommandsTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    path_ = dir_.File("game.nes");
+    WriteFileBytes(path_, Pattern(0x30010, 1));
+  }
+
+  // Loads `path` through the Open ROM file command.
+  void Open(const std::string& path) {
+    window_.openAnswers.push_back(path);
+    OpenRomFileCommand(rom_, window_, startDir_);
+  }
+
+  void ResetRecords() { window_ = ScriptedWindow(); }
+
+  TempDir dir_;
+  std::string path_;
+  const std::string startDir_ = "/start/dir";
+  RomImage rom_;
+  ScriptedWindow window_;
+};
+
+TEST_F(RomCommandsTest, OpenLoadsTheWholeFileAndLogsItsFullPath) {
+  Open(path_);
+
+  ASSERT_EQ(window_.dialogs.size(), 1u);
+  const FileDialogSetup& setup = window_.dialogs[0].setup;
+  EXPECT_EQ(window_.dialogs[0].kind, ScriptedWindow::DialogKind::kOpenFile);
+  EXPECT_EQ(setup.title, "Open the 'HALCYRA 4' NES file.");
+  EXPECT_EQ(setup.filter, "Nes file|*.nes");
+  EXPECT_EQ(setup.initialDir, startDir_);
+  EXPECT_EQ(setup.fileName, std::optional<std::string>(""));
+
+  ASSERT_TRUE(IsRomLoaded(rom_));
+  EXPECT_EQ(rom_.RomPath, path_);
+  EXPECT_EQ(rom_.RomSize, 0x30010);
+  EXPECT_EQ(rom_.Buffers->RomData, ReadFileBytes(path_));
+  EXPECT_EQ(rom_.Buffers->CpuView.size(), 0x20000u);
+  EXPECT_EQ(rom_.Buffers->TargetMarks.size(), 0x30010u);
+  EXPECT_FALSE(rom_.RomModified);
+  EXPECT_EQ(window_.LogLines(), (Lines{"'" + path_ + "' loaded successfully!", kProcessCompleted}));
+  EXPECT_TRUE(window_.messages.empty());
+}
+
+TEST_F(RomCommandsTest, AnyFileSizeLoads) {
+  for (std::size_t size : {0u, 1u, 16u, 0x1234u}) {
+    SCOPED_TRACE(size);
+    const std::string small = dir_.File("small.nes");
+    WriteFileBytes(small, Pattern(size, 7));
+    Open(small);
+    ASSERT_TRUE(IsRomLoaded(rom_));
+    EXPECT_EQ(rom_.RomSize, static_cast<std::int32_t>(size));
+    EXPECT_EQ(rom_.Buffers->RomData, Pattern(size, 7));
+  }
+}
+
+TEST_F(RomCommandsTest, LoadAndUnchangedSaveWritesAnIdenticalFile) {
+  const std::vector<std::uint8_t> original = ReadFileBytes(path_);
+  Open(path_);
+  ResetRecords();
+
+  window_.yesNoAnswers.push_back(true);
+  SaveRomFileCommand(rom_, window_);
+
+  ASSERT_EQ(window_.questions.size(), 1u);
+  EXPECT_EQ(window_.questions[0].text, "Save data back to the ROM file?");
+  EXPECT_EQ(window_.questions[0].caption, "Save ROM data...");
+  // The file name alone, not the full path.
+  EXPECT_EQ(window_.LogLines(), (Lines{"ROM data was saved to 'game.nes'.", kProcessCompleted}));
+  EXPECT_EQ(ReadFileBytes(path_), original);
+}
+
+TEST_F(RomCommandsTest, SaveWritesChangedBytesAndClearsTheFlag) {
+  Open(path_);
+  rom_.Buffers->RomData[0x2F07D] = 0x42;
+  rom_.RomModified = true;
+
+  window_.yesNoAnswers.push_back(true);
+  SaveRomFileCommand(rom_, window_);
+
+  std::vector<std::uint8_t> expected = Pattern(0x30010, 1);
+  expected[0x2F07D] = 0x42;
+  EXPECT_EQ(ReadFileBytes(path_), expected);
+  EXPECT_FALSE(rom_.RomModified);
+}
+
+TEST_F(RomCommandsTest, SaveAnsweredNoChangesNothing) {
+  Open(path_);
+  rom_.Buffers->RomData[5] ^= 0xFF;
+  rom_.RomModified = true;
+  ResetRecords();
+
+  window_.yesNoAnswers.push_back(false);
+  SaveRomFileCommand(rom_, window_);
+
+  EXPECT_EQ(window_.LogLines(), (Lines{kProcessCompleted}));
+  EXPECT_EQ(ReadFileBytes(path_), Pattern(0x30010, 1));
+  EXPECT_TRUE(rom_.RomModified);
+}
+
+TEST_F(RomCommandsTest, SaveWithoutImage) {
+  SaveRomFileCommand(rom_, window_);
+  EXPECT_EQ(window_.LogLines(), (Lines{"Error: No ROM file loaded!"}));
+  EXPECT_TRUE(window_.questions.empty());
+  EXPECT_EQ(SaveRomFile(rom_, window_), 0);
+  EXPECT_EQ(window_.log.Size(), 1u);
+}
+
+TEST_F(RomCommandsTest, CancelledOpenKeepsEverything) {
+  Open(path_);
+  rom_.RomModified = true;
+  ResetRecords();
+
+  window_.openAnswers.push_back(std::nullopt);
+  OpenRomFileCommand(rom_, window_, startDir_);
+
+  EXPECT_TRUE(IsRomLoaded(rom_));
+  EXPECT_EQ(rom_.RomPath, path_);
+  EXPECT_TRUE(rom_.RomModified);
+  EXPECT_TRUE(window_.LogLines().empty());
+  EXPECT_TRUE(window_.questions.empty());
+  EXPECT_TRUE(window_.messages.empty());
+}
+
+TEST_F(RomCommandsTest, FailedOpenLeavesNoImage) {
+  Open(path_);
+  ResetRecords();
+  // A folder opens for reading on some systems but never reads whole; a
+  // missing file does not open at all. Both fail the same way.
+  const std::string folder = dir_.File("folder.nes");
+  std::filesystem::create_directory(folder);
+  for (const std::string& bad : {dir_.File("missing.nes"), folder}) {
+    SCOPED_TRACE(bad);
+    Open(path_);
+    ResetRecords();
+    Open(bad);
+    EXPECT_EQ(window_.messages, (Lines{"Error: Could not open ROM file."}));
+    EXPECT_TRUE(window_.LogLines().empty());
+    EXPECT_FALSE(IsRomLoaded(rom_));
+    EXPECT_FALSE(rom_.Buffers.has_value());
+    EXPECT_EQ(rom_.RomPath, bad);
+
+    SaveRomFileCommand(rom_, window_);
+    EXPECT_EQ(window_.LogLines(), (Lines{"Error: No ROM file loaded!"}));
+    ResetRecords();
+  }
+}
+
+TEST_F(RomCommandsTest, SaveToPathThatCannotBeOpenedKeepsTheFlag) {
+  Open(path_);
+  rom_.RomModified = true;
+  ResetRecords();
+  // Even root cannot open a folder for writing.
+  std::filesystem::remove(path_);
+  std::filesystem::create_directory(path_);
+
+  window_.yesNoAnswers.push_back(true);
+  SaveRomFileCommand(rom_, window_);
+
+  EXPECT_EQ(window_.LogLines(),
+            (Lines{"Error: Could not open ROM '" + path_ + "'.", kProcessCompleted}));
+  EXPECT_TRUE(rom_.RomModified);
+  EXPECT_EQ(SaveRomFile(rom_, window_), -1);
+}
+
+TEST_F(RomCommandsTest, SaveFailingPartWayLeavesTheFileIntact) {
+  Open(path_);
+  rom_.Buffers->RomData.assign(rom_.Buffers->RomData.size(), 0xEE);
+  rom_.RomModified = true;
+  ResetRecords();
+
+  struct rlimit saved {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  auto* previous = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = saved;
+  small.rlim_cur = 0x8000;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  const int result = SaveRomFile(rom_, window_);
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, previous);
+
+  EXPECT_EQ(result, -1);
+  EXPECT_EQ(window_.LogLines(), (Lines{"Error: Could not write ROM '" + path_ + "'."}));
+  EXPECT_TRUE(rom_.RomModified);
+  EXPECT_EQ(ReadFileBytes(path_), Pattern(0x30010, 1));
+}
+
+TEST_F(RomCommandsTest, OpeningOverUnsavedChangesAsksFirst) {
+  const std::string other = dir_.File("other.nes");
+  WriteFileBytes(other, Pattern(100, 9));
+
+  struct Case {
+    bool answer;
+    std::uint8_t expectedFirstByte;
+  };
+  for (const Case& c : {Case{false, 1}, Case{true, 0x99}}) {
+    SCOPED_TRACE(c.answer);
+    WriteFileBytes(path_, Pattern(0x30010, 1));
+    Open(path_);
+    rom_.Buffers->RomData[0] = 0x99;
+    rom_.RomModified = true;
+    ResetRecords();
+
+    window_.yesNoAnswers.push_back(c.answer);
+    Open(other);
+
+    ASSERT_EQ(window_.questions.size(), 1u);
+    EXPECT_EQ(window_.questions[0].text, "ROM data modified. Save data back to the ROM file?");
+    EXPECT_EQ(window_.questions[0].caption, "Save modified ROM data...");
+    EXPECT_EQ(ReadFileBytes(path_)[0], c.expectedFirstByte);
+    EXPECT_EQ(rom_.RomPath, other);
+    EXPECT_EQ(rom_.Buffers->RomData, Pattern(100, 9));
+    EXPECT_FALSE(rom_.RomModified);
+  }
+}
+
+TEST_F(RomCommandsTest, OpeningWithoutChangesAsksNothing) {
+  Open(path_);
+  Open(path_);
+  EXPECT_TRUE(window_.questions.empty());
+  EXPECT_TRUE(IsRomLoaded(rom_));
+}
+
+TEST(RomImage, FreeRomBuffersKeepsPathSizeAndFlag) {
+  RomImage rom;
+  rom.RomPath = "/x.nes";
+  rom.RomSize = 10;
+  rom.RomModified = true;
+  rom.Buffers.emplace();
+  EXPECT_TRUE(IsRomLoaded(rom));
+  FreeRomBuffers(rom);
+  EXPECT_FALSE(IsRomLoaded(rom));
+  EXPECT_EQ(rom.RomPath, "/x.nes");
+  EXPECT_EQ(rom.RomSize, 10);
+  EXPECT_TRUE(rom.RomModified);
+  FreeRomBuffers(rom);  // releasing twice is harmless
+  EXPECT_FALSE(rom.Buffers.has_value());
+}
+
+TEST(RomImage, FileSizeOfKeepsThePosition) {
+  TempDir dir;
+  const std::string path = dir.File("f.bin");
+  WriteFileBytes(path, Pattern(1000, 0));
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  ASSERT_NE(file, nullptr);
+  ASSERT_EQ(std::fseek(file, 123, SEEK_SET), 0);
+  EXPECT_EQ(FileSizeOf(file), 1000);
+  EXPECT_EQ(std::ftell(file), 123);
+  std::fclose(file);
+}
+
+}  // namespace
+}  // namespace h4

@@ -1,0 +1,55 @@
+#include "support/scripted_window.h"
+
+#include <gtest/gtest.h>
+
+namespace h4::test {
+
+namespace {
+
+template <typename T>
+T Take(std::deque<T>& queue, const char* what, T unanswered) {
+  if (queue.empty()) {
+    ADD_FAILURE() << "unexpected " << what << ": no answer was scripted";
+    return unanswered;
+  }
+  T answer = std::move(queue.front());
+  queue.pop_front();
+  return answer;
+}
+
+}  // namespace
+
+std::optional<std::string> ScriptedWindow::AskOpenFile(const FileDialogSetup& setup) {
+  dialogs.push_back({DialogKind::kOpenFile, setup});
+  return Take(openAnswers, "open-file dialog", std::optional<std::string>());
+}
+
+std::optional<std::vector<std::string>> ScriptedWindow::AskOpenFiles(
+    const FileDialogSetup& setup) {
+  dialogs.push_back({DialogKind::kOpenFiles, setup});
+  return Take(openManyAnswers, "multi-file open dialog",
+              std::optional<std::vector<std::string>>());
+}
+
+std::optional<std::string> ScriptedWindow::AskSaveFile(const FileDialogSetup& setup) {
+  dialogs.push_back({DialogKind::kSaveFile, setup});
+  return Take(saveAnswers, "save-file dialog", std::optional<std::string>());
+}
+
+void ScriptedWindow::ShowMessage(const std::string& message) { messages.push_back(message); }
+
+bool ScriptedWindow::AskYesNo(const std::string& question, const std::string& caption) {
+  questions.push_back({question, caption});
+  return Take(yesNoAnswers, "yes/no question", false);
+}
+
+void ScriptedWindow::AppendLog(const std::string& line) { log.Append(line); }
+
+void ScriptedWindow::ReplaceText(const std::string& content) {
+  text = content;
+  ++replaceCount;
+}
+
+void ScriptedWindow::CloseMainWindow() { ++closeRequests; }
+
+}  // namespace h4::test

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/log.h"
+#include "common/window_layer.h"
+
+namespace h4::test {
+
+// A window layer for tests: every dialog and question is answered from a
+// queue the test fills beforehand, and everything the core showed is
+// recorded. A dialog or question with no answer queued fails the test and is
+// answered as cancelled / No.
+class ScriptedWindow : public WindowLayer {
+ public:
+  enum class DialogKind { kOpenFile, kOpenFiles, kSaveFile };
+
+  struct Dialog {
+    DialogKind kind;
+    FileDialogSetup setup;
+  };
+  struct Question {
+    std::string text;
+    std::string caption;
+  };
+
+  // Answers, consumed in order. nullopt answers "cancelled".
+  std::deque<std::optional<std::string>> openAnswers;
+  std::deque<std::optional<std::vector<std::string>>> openManyAnswers;
+  std::deque<std::optional<std::string>> saveAnswers;
+  std::deque<bool> yesNoAnswers;
+
+  // What the core showed.
+  std::vector<Dialog> dialogs;
+  std::vector<Question> questions;
+  std::vector<std::string> messages;
+  Log log;
+  std::optional<std::string> text;  // the text view; nullopt until replaced
+  int replaceCount = 0;
+  int closeRequests = 0;
+
+  std::optional<std::string> AskOpenFile(const FileDialogSetup& setup) override;
+  std::optional<std::vector<std::string>> AskOpenFiles(const FileDialogSetup& setup) override;
+  std::optional<std::string> AskSaveFile(const FileDialogSetup& setup) override;
+  void ShowMessage(const std::string& message) override;
+  bool AskYesNo(const std::string& question, const std::string& caption) override;
+  void AppendLog(const std::string& line) override;
+  void ReplaceText(const std::string& content) override;
+  void CloseMainWindow() override;
+
+  const std::vector<std::string>& LogLines() const { return log.Lines(); }
+};
+
+}  // namespace h4::test

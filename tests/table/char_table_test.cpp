@@ -1,0 +1,204 @@
+#include "table/char_table.h"
+
+#include <gtest/gtest.h>
+#include <stdio.h>
+
+#include <filesystem>
+#include <map>
+
+#include "support/scripted_window.h"
+#include "support/temp_dir.h"
+
+#include "support/case_name.h"
+
+namespace h4 {
+namespace {
+
+using test::ScriptedWindow;
+using test::TempDir;
+using test::WriteFileText;
+using Entries = std::map<int, std::string>;
+using Lines = std::vector<std::string>;
+
+CharTable ReadFromText(std::string text) {
+  CharTable table;
+  if (text.empty()) return table;
+  FILE* file = ::fmemopen(text.data(), text.size(), "rb");
+  EXPECT_NE(file, nullptr);
+  EXPECT_TRUE(ReadTableFile(file, table));
+  std::fclose(file);
+  return table;
+}
+
+Entries NonEmpty(const std::array<std::string, kTableEntries>& entries) {
+  Entries result;
+  for (int i = 0; i < kTableEntries; ++i) {
+    if (!entries[static_cast<std::size_t>(i)].empty()) result[i] = entries[static_cast<std::size_t>(i)];
+  }
+  return result;
+}
+
+struct TableCase {
+  const char* name;
+  std::string file;
+  Entries decode;  // every non-empty DecodeTable entry
+  Entries encode;  // every non-empty EncodeTable entry
+};
+
+class TableFileTest : public testing::TestWithParam<TableCase> {};
+
+TEST_P(TableFileTest, FillsBothTables) {
+  const CharTable table = ReadFromText(GetParam().file);
+  EXPECT_EQ(NonEmpty(table.DecodeTable), GetParam().decode);
+  EXPECT_EQ(NonEmpty(table.EncodeTable), GetParam().encode);
+}
+
+const std::string k251x(251, 'x');
+const std::string k43y(43, 'y');
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TableFileTest,
+    testing::Values(
+        TableCase{"SingleCharacter", "41=A\n", {{0x41, "A"}}, {}},
+        TableCase{"MultiCharacterInBoth", "24=ing\n", {{0x24, "ing"}}, {{0x24, "ing"}}},
+        TableCase{"TrailingBlankKept", "20= \n1A=e \n", {{0x20, " "}, {0x1A, "e "}}, {{0x1A, "e "}}},
+        TableCase{"LeadingBlankKept", "1B= t\n", {{0x1B, " t"}}, {{0x1B, " t"}}},
+        TableCase{"EqualsSignAsText", "3D==\n", {{0x3D, "="}}, {}},
+        TableCase{"EqualsSignsInsideText", "50=a=b\n", {{0x50, "a=b"}}, {{0x50, "a=b"}}},
+        TableCase{"EmptyTextEmptiesDecodeOnly", "41=ab\n41=\n", {}, {{0x41, "ab"}}},
+        TableCase{"IndexCaseIgnored", "8f=x\n8F=y\n", {{0x8F, "y"}}, {}},
+        TableCase{"NoHexDigitsGiveZero", "zz=abc\n", {{0x00, "abc"}}, {{0x00, "abc"}}},
+        TableCase{"OneDigitIndexWithBlank", " A=x\nB =y\n", {{0x0A, "x"}, {0x0B, "y"}}, {}},
+        TableCase{"SignedIndex", "+F=p\n-0=q\n", {{0x0F, "p"}, {0x00, "q"}}, {}},
+        TableCase{"NegativeIndexMakesNoEntry", "-1=x\n-F=y\n", {}, {}},
+        TableCase{"NotEntryLines", "A=x\n041=x\n\nab\n;6A=ne\n4", {}, {}},
+        TableCase{"LaterLongTextWins", "41=c\n41=ab\n", {{0x41, "ab"}}, {{0x41, "ab"}}},
+        TableCase{"LaterSingleCharKeepsLongInEncode", "41=ab\n41=c\n", {{0x41, "c"}}, {{0x41, "ab"}}},
+        TableCase{"CrLfLineEnds", "41=A\r\n24=ing\r\n", {{0x41, "A"}, {0x24, "ing"}}, {{0x24, "ing"}}},
+        TableCase{"CarriageReturnInsideDropped", "41=a\rb\n", {{0x41, "ab"}}, {{0x41, "ab"}}},
+        TableCase{"ZeroByteEndsText", std::string("51=ab\0cd\n", 9), {{0x51, "ab"}}, {{0x51, "ab"}}},
+        TableCase{"SubByteEndsFile", "41=A\n\x1A" "42=B\n", {{0x41, "A"}}, {}},
+        TableCase{"HighBytesKept", "E0=\xE9\xE8\n", {{0xE0, "\xE9\xE8"}}, {{0xE0, "\xE9\xE8"}}},
+        TableCase{"LastLineWithoutLineFeed", "41=A", {{0x41, "A"}}, {}},
+        // 300 characters: the first 254 are one line, the other 46 the next.
+        TableCase{"LongLineSplit", "42=" + k251x + "43=" + k43y + "\n",
+                  {{0x42, k251x}, {0x43, k43y}}, {{0x42, k251x}, {0x43, k43y}}}),
+    test::CaseName());
+
+TEST(TableFile, CrLfAndLfLoadIdentically) {
+  TempDir dir;
+  std::string lf;
+  std::string crlf;
+  for (int i = 0; i < 256; i += 3) {
+    char line[16];
+    std::snprintf(line, sizeof line, "%02X=t%d ", i, i);
+    lf += std::string(line) + "\n";
+    crlf += std::string(line) + "\r\n";
+  }
+  const CharTable a = ReadFromText(lf);
+  const CharTable b = ReadFromText(crlf);
+  EXPECT_EQ(a.DecodeTable, b.DecodeTable);
+  EXPECT_EQ(a.EncodeTable, b.EncodeTable);
+  EXPECT_EQ(a.DecodeTable[0x03], "t3 ");
+}
+
+TEST(TableFile, RealDteTable) {
+  std::FILE* file = std::fopen((test::TestDataDir() + "/nes-dte.tbl").c_str(), "rb");
+  ASSERT_NE(file, nullptr);
+  CharTable table;
+  ASSERT_TRUE(ReadTableFile(file, table));
+  std::fclose(file);
+
+  EXPECT_EQ(table.DecodeTable[0x1A], "e ");
+  EXPECT_EQ(table.DecodeTable[0x1B], " t");
+  EXPECT_EQ(table.DecodeTable[0xFF], " ");
+  EXPECT_EQ(table.EncodeTable[0xFF], "");
+  EXPECT_EQ(table.DecodeTable[0x00], "<END>");
+  EXPECT_EQ(table.DecodeTable[0x05], "<LINE>");
+  // ";6A=ne" is a comment: entry 0x6A stays empty.
+  EXPECT_EQ(table.DecodeTable[0x6A], "");
+}
+
+class LoadTableFileTest : public testing::Test {
+ protected:
+  int Load(const std::optional<std::string>& answer) {
+    window_.openAnswers.push_back(answer);
+    return LoadTableFile(table_, window_, "/start");
+  }
+
+  TempDir dir_;
+  CharTable table_;
+  ScriptedWindow window_;
+};
+
+TEST_F(LoadTableFileTest, LoadsChosenFileAndLogs) {
+  const std::string path = dir_.File("game.tbl");
+  WriteFileText(path, "41=A\n24=ing\n");
+
+  EXPECT_EQ(Load(path), 0);
+
+  ASSERT_EQ(window_.dialogs.size(), 1u);
+  const FileDialogSetup& setup = window_.dialogs[0].setup;
+  EXPECT_EQ(setup.title, "Select a 'TABLE' file to use.");
+  EXPECT_EQ(setup.filter, "Table file|*.tbl");
+  EXPECT_EQ(setup.initialDir, "/start");
+  EXPECT_EQ(setup.fileName, std::optional<std::string>(""));
+  EXPECT_EQ(table_.TablePath, path);
+  EXPECT_EQ(table_.DecodeTable[0x41], "A");
+  EXPECT_EQ(table_.EncodeTable[0x24], "ing");
+  EXPECT_EQ(window_.LogLines(), (Lines{"Table file '" + path + "' loaded successfully!"}));
+}
+
+TEST_F(LoadTableFileTest, FileWithoutEntriesLoadsEmpty) {
+  const std::string path = dir_.File("empty.tbl");
+  WriteFileText(path, "; nothing here\n");
+  EXPECT_EQ(Load(path), 0);
+  EXPECT_TRUE(NonEmpty(table_.DecodeTable).empty());
+  EXPECT_EQ(window_.LogLines(), (Lines{"Table file '" + path + "' loaded successfully!"}));
+}
+
+TEST_F(LoadTableFileTest, SecondTableReplacesTheFirstWhole) {
+  const std::string a = dir_.File("a.tbl");
+  const std::string b = dir_.File("b.tbl");
+  WriteFileText(a, "41=A\n42=bb\n");
+  WriteFileText(b, "43=C\n");
+  ASSERT_EQ(Load(a), 0);
+  ASSERT_EQ(Load(b), 0);
+  EXPECT_EQ(NonEmpty(table_.DecodeTable), (Entries{{0x43, "C"}}));
+  EXPECT_TRUE(NonEmpty(table_.EncodeTable).empty());
+  EXPECT_EQ(table_.TablePath, b);
+}
+
+TEST_F(LoadTableFileTest, CancelKeepsLoadedTable) {
+  const std::string path = dir_.File("game.tbl");
+  WriteFileText(path, "41=A\n");
+  ASSERT_EQ(Load(path), 0);
+
+  EXPECT_EQ(Load(std::nullopt), -1);
+  EXPECT_EQ(table_.TablePath, path);
+  EXPECT_EQ(table_.DecodeTable[0x41], "A");
+  EXPECT_EQ(window_.LogLines().back(), "Error: No TABLE file loaded!");
+}
+
+TEST_F(LoadTableFileTest, UnreadableFileKeepsLoadedTable) {
+  const std::string path = dir_.File("game.tbl");
+  WriteFileText(path, "41=A\n");
+  ASSERT_EQ(Load(path), 0);
+  const std::string folder = dir_.File("folder.tbl");
+  std::filesystem::create_directory(folder);
+
+  for (const std::string& bad : {dir_.File("missing.tbl"), folder}) {
+    EXPECT_EQ(Load(bad), -1);
+    EXPECT_EQ(window_.LogLines().back(), "Error: Could not open TABLE file '" + bad + "'.");
+    EXPECT_EQ(table_.TablePath, path);
+    EXPECT_EQ(table_.DecodeTable[0x41], "A");
+  }
+}
+
+TEST_F(LoadTableFileTest, UnreadableFirstTableLeavesNone) {
+  EXPECT_EQ(Load(dir_.File("missing.tbl")), -1);
+  EXPECT_TRUE(table_.TablePath.empty());
+}
+
+}  // namespace
+}  // namespace h4
