@@ -44,8 +44,7 @@ std::vector<std::uint8_t> Apply(const std::vector<std::uint8_t>& patch,
       return image;
     }
     std::copy(patch.begin() + static_cast<std::ptrdiff_t>(p),
-              patch.begin() + static_cast<std::ptrdiff_t>(p + size),
-              image.begin() + offset);
+              patch.begin() + static_cast<std::ptrdiff_t>(p + size), image.begin() + offset);
     p += size;
   }
 }
@@ -76,8 +75,8 @@ TEST(IpsPatch, OneChangedByteGivesOneRecord) {
   after[0x2F07D] = 0xAB;
   const auto patch = MakeIpsPatch(before, after);
   ASSERT_TRUE(patch.has_value());
-  const std::vector<std::uint8_t> expected = {'P', 'A', 'T', 'C', 'H', 0x02, 0xF0, 0x7D,
-                                              0x00, 0x01, 0xAB, 'E', 'O', 'F'};
+  const std::vector<std::uint8_t> expected = {'P',  'A',  'T',  'C',  'H', 0x02, 0xF0,
+                                              0x7D, 0x00, 0x01, 0xAB, 'E', 'O',  'F'};
   EXPECT_EQ(*patch, expected);
 }
 
@@ -95,7 +94,8 @@ TEST_P(IpsChangedRunTest, AppliesBackToTheResult) {
   ASSERT_LE(c.to, c.imageSize);
   const std::vector<std::uint8_t> before(c.imageSize, 0x11);
   std::vector<std::uint8_t> after = before;
-  for (std::size_t i = c.from; i < c.to; ++i) after[i] = static_cast<std::uint8_t>(i * 7 + 1) | 0x80;
+  for (std::size_t i = c.from; i < c.to; ++i)
+    after[i] = static_cast<std::uint8_t>(i * 7 + 1) | 0x80;
   ExpectPatchTurnsInto(before, after);
 }
 
