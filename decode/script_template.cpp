@@ -82,9 +82,9 @@ std::string BuildScriptTemplate(RomImage& rom, const CharTable& table) {
   std::vector<std::uint8_t>& marks = rom.Buffers->TargetMarks;
 
   std::string out;
-  // Room for the usual template (about 30 bytes of text per region byte with
-  // short strings) so that it is seldom copied while it grows.
-  out.reserve(128 * 1024);
+  // Room for a typical template (some 13 to 25 KiB for a region of short
+  // strings), so that it is seldom copied while it grows.
+  out.reserve(32 * 1024);
   out += kHeader;
 
   std::fill(marks.begin(), marks.end(), std::uint8_t{0});
