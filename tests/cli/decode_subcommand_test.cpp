@@ -79,8 +79,8 @@ class DecodeSubcommandTest : public testing::Test {
   void SetUp() override {
     rom_ = dir_.File("game.nes");
     table_ = dir_.File("game.tbl");
-    WriteFileBytes(rom_, test::WorkedExampleImage());
-    WriteFileText(table_, test::WorkedExampleTableFile());
+    WriteFileBytes(rom_, test::SampleBankImage());
+    WriteFileText(table_, test::SampleBankTableFile());
   }
 
   CliResult Run(const std::vector<std::string>& args) { return RunCli(dir_, args, dir_.path()); }
@@ -97,28 +97,27 @@ class DecodeSubcommandTest : public testing::Test {
   std::string table_;
 };
 
-TEST_F(DecodeSubcommandTest, WorkedExampleToStandardOutput) {
+TEST_F(DecodeSubcommandTest, SampleBankToStandardOutput) {
   const CliResult result = Run({"decode", rom_, table_});
   EXPECT_EQ(result.exitCode, 0);
-  EXPECT_EQ(test::FirstDifference(result.out, test::WorkedExampleTemplateWithTable()), "");
+  EXPECT_EQ(test::FirstDifference(result.out, test::SampleBankTemplateWithTable()), "");
   EXPECT_EQ(result.err, RomLoadedLines() + TableLoadedLine());
 }
 
-TEST_F(DecodeSubcommandTest, WorkedExampleToScriptFile) {
+TEST_F(DecodeSubcommandTest, SampleBankToScriptFile) {
   const std::string script = dir_.File("script.txt");
   WriteFileText(script, "an older script, longer than nothing");
   const CliResult result = Run({"decode", "-o", script, rom_, table_});
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_EQ(result.out, "");
-  EXPECT_EQ(test::FirstDifference(ReadFileString(script), test::WorkedExampleTemplateWithTable()),
-            "");
+  EXPECT_EQ(test::FirstDifference(ReadFileString(script), test::SampleBankTemplateWithTable()), "");
   EXPECT_EQ(result.err, RomLoadedLines() + TableLoadedLine());
 }
 
 TEST_F(DecodeSubcommandTest, WithoutTableEveryCodeIsRaw) {
   const CliResult result = Run({"decode", rom_});
   EXPECT_EQ(result.exitCode, 0);
-  EXPECT_EQ(test::FirstDifference(result.out, test::WorkedExampleTemplateWithoutTable()), "");
+  EXPECT_EQ(test::FirstDifference(result.out, test::SampleBankTemplateWithoutTable()), "");
   EXPECT_EQ(result.err, RomLoadedLines());
 }
 
@@ -131,7 +130,7 @@ TEST_F(DecodeSubcommandTest, RelativePathsAreLoggedAsFullPaths) {
                             kProcessCompleted + "\nTable file '" + dir_.File("sub") +
                             "/../game.tbl' loaded successfully!\n");
   EXPECT_EQ(test::FirstDifference(ReadFileString(dir_.File("sub/out.txt")),
-                                  test::WorkedExampleTemplateWithTable()),
+                                  test::SampleBankTemplateWithTable()),
             "");
 }
 
@@ -140,7 +139,7 @@ TEST_F(DecodeSubcommandTest, DoubleDashAllowsNamesStartingWithDash) {
   const CliResult result = Run({"decode", "-o", "script.txt", "--", "-game.nes"});
   EXPECT_EQ(result.exitCode, 0) << result.err;
   EXPECT_EQ(test::FirstDifference(ReadFileString(dir_.File("script.txt")),
-                                  test::WorkedExampleTemplateWithoutTable()),
+                                  test::SampleBankTemplateWithoutTable()),
             "");
 }
 

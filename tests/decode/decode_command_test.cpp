@@ -16,15 +16,15 @@ using test::ScriptedWindow;
 using Lines = std::vector<std::string>;
 
 TEST(DecodeTextCommand, ReplacesTheTextViewOnceAndLogsNothing) {
-  RomImage rom = LoadedImage(test::WorkedExampleImage());
+  RomImage rom = LoadedImage(test::SampleBankImage());
   ScriptedWindow window;
   window.text = "the user's edits";
 
-  DecodeTextCommand(rom, test::WorkedExampleTable(), window);
+  DecodeTextCommand(rom, test::SampleBankTable(), window);
 
   EXPECT_EQ(window.replaceCount, 1);
   ASSERT_TRUE(window.text.has_value());
-  EXPECT_EQ(test::FirstDifference(*window.text, test::WorkedExampleTemplateWithTable()), "");
+  EXPECT_EQ(test::FirstDifference(*window.text, test::SampleBankTemplateWithTable()), "");
   EXPECT_TRUE(window.LogLines().empty());
   EXPECT_TRUE(window.dialogs.empty());
   EXPECT_TRUE(window.messages.empty());
@@ -36,7 +36,7 @@ TEST(DecodeTextCommand, WithoutImageLogsAndKeepsTheView) {
   pathOnly.RomPath = "/fixture/failed.nes";
   for (RomImage* rom : {&empty, &pathOnly}) {
     ScriptedWindow window;
-    DecodeTextCommand(*rom, test::WorkedExampleTable(), window);
+    DecodeTextCommand(*rom, test::SampleBankTable(), window);
     EXPECT_EQ(window.LogLines(), Lines{"Error: ROM file not loaded."});
     EXPECT_EQ(window.replaceCount, 0);
     EXPECT_FALSE(rom->Buffers.has_value());
@@ -52,7 +52,7 @@ TEST_P(SmallImageTest, IsRefusedWithOneLogLine) {
   const RomBuffers before = *rom.Buffers;
   ScriptedWindow window;
 
-  DecodeTextCommand(rom, test::WorkedExampleTable(), window);
+  DecodeTextCommand(rom, test::SampleBankTable(), window);
 
   EXPECT_EQ(window.LogLines(), Lines{"Error: ROM file too small to hold the text bank."});
   EXPECT_EQ(window.replaceCount, 0);

@@ -68,35 +68,35 @@ Bytes EmptyStringsImage(const std::vector<std::uint16_t>& pointers, std::size_t 
 
 const std::vector<std::uint16_t> kPointersBelowRegion(11, 0x8000);
 
-// The worked example, with and without its table, byte for byte.
-struct ExampleCase {
+// The sample bank, with and without its table, byte for byte.
+struct SampleCase {
   const char* name;
   bool withTable;
 };
 
-class WorkedExampleTest : public testing::TestWithParam<ExampleCase> {};
+class SampleBankTest : public testing::TestWithParam<SampleCase> {};
 
-TEST_P(WorkedExampleTest, GivesTheExpectedTemplate) {
+TEST_P(SampleBankTest, GivesTheExpectedTemplate) {
   const bool withTable = GetParam().withTable;
   const std::string built =
-      Build(test::WorkedExampleImage(), withTable ? test::WorkedExampleTable() : CharTable());
-  const std::string expected = withTable ? test::WorkedExampleTemplateWithTable()
-                                         : test::WorkedExampleTemplateWithoutTable();
+      Build(test::SampleBankImage(), withTable ? test::SampleBankTable() : CharTable());
+  const std::string expected =
+      withTable ? test::SampleBankTemplateWithTable() : test::SampleBankTemplateWithoutTable();
   EXPECT_EQ(FirstDifference(built, expected), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Tables, WorkedExampleTest,
-                         testing::Values(ExampleCase{"WithTable", true},
-                                         ExampleCase{"WithoutTable", false}),
+INSTANTIATE_TEST_SUITE_P(Tables, SampleBankTest,
+                         testing::Values(SampleCase{"WithTable", true},
+                                         SampleCase{"WithoutTable", false}),
                          test::CaseName());
 
 TEST(ScriptTemplate, FillsTheWorkBuffersAndLeavesTheImageAlone) {
-  const Bytes image = test::WorkedExampleImage();
+  const Bytes image = test::SampleBankImage();
   RomImage rom = LoadedImage(image);
   rom.RomModified = true;
   const std::vector<std::uint8_t> cpuViewBefore = rom.Buffers->CpuView;
 
-  BuildScriptTemplate(rom, test::WorkedExampleTable());
+  BuildScriptTemplate(rom, test::SampleBankTable());
 
   EXPECT_TRUE(rom.RomModified);
   EXPECT_EQ(rom.Buffers->RomData, image);
@@ -295,14 +295,13 @@ TEST(ScriptTemplate, TableTextsAreCopiedByteForByte) {
 }
 
 TEST(ScriptTemplate, DependsOnlyOnTheCurrentImageAndTable) {
-  Bytes first = test::WorkedExampleImage();
+  Bytes first = test::SampleBankImage();
   Bytes second = EmptyStringsImage(std::vector<std::uint16_t>(11, 0xB100), first.size());
   PutBankBytes(second, 0xB06D, {0x02, 0x24, 0x40});
 
   RomImage rom = LoadedImage(first);
-  const std::string firstTemplate = BuildScriptTemplate(rom, test::WorkedExampleTable());
-  EXPECT_EQ(FirstDifference(BuildScriptTemplate(rom, test::WorkedExampleTable()), firstTemplate),
-            "");
+  const std::string firstTemplate = BuildScriptTemplate(rom, test::SampleBankTable());
+  EXPECT_EQ(FirstDifference(BuildScriptTemplate(rom, test::SampleBankTable()), firstTemplate), "");
 
   // The same buffers, now holding another image: nothing of the first shows.
   rom.Buffers->RomData = second;
@@ -324,7 +323,7 @@ TEST_P(RefusedImageTest, ThrowsAndTouchesNothing) {
   RomImage rom = LoadedImage(PatternImage(c.size));
   if (!c.loaded) rom.RomPath.clear();
   const RomImage before = rom;
-  EXPECT_THROW(BuildScriptTemplate(rom, test::WorkedExampleTable()), std::invalid_argument);
+  EXPECT_THROW(BuildScriptTemplate(rom, test::SampleBankTable()), std::invalid_argument);
   EXPECT_EQ(rom.Buffers->RomData, before.Buffers->RomData);
   EXPECT_EQ(rom.Buffers->CpuView, before.Buffers->CpuView);
   EXPECT_EQ(rom.Buffers->TargetMarks, before.Buffers->TargetMarks);

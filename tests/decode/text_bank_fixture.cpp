@@ -74,7 +74,7 @@ CharTable TableOf(const std::vector<std::pair<std::uint8_t, std::string>>& entri
   return table;
 }
 
-Bytes WorkedExampleImage() {
+Bytes SampleBankImage() {
   Bytes image = PatternImage(0x40010);
   SetPointers(image, {0xB06D, 0xB074, 0xB0A0, 0xB0C3, 0xB100, 0xB180, 0xB200, 0xB300, 0xB400,
                       0xB500, 0xB6A2});
@@ -82,12 +82,12 @@ Bytes WorkedExampleImage() {
   return image;
 }
 
-CharTable WorkedExampleTable() { return TableOf({{0x0A, "A"}, {0x0B, "B"}, {0x24, "ing"}}); }
+CharTable SampleBankTable() { return TableOf({{0x0A, "A"}, {0x0B, "B"}, {0x24, "ing"}}); }
 
-std::string WorkedExampleTableFile() { return "0A=A\r\n0B=B\r\n24=ing\r\n"; }
+std::string SampleBankTableFile() { return "0A=A\r\n0B=B\r\n24=ing\r\n"; }
 
-std::string WorkedExampleTemplate(std::string_view first, std::string_view second,
-                                  std::string_view third) {
+std::string SampleBankTemplate(std::string_view first, std::string_view second,
+                               std::string_view third) {
   std::string text =
       ".START-TEXT = $0x2F07D\r\n"
       ".END-TEXT   = $0x2FC50\r\n"
@@ -166,12 +166,10 @@ std::string WorkedExampleTemplate(std::string_view first, std::string_view secon
   return text;
 }
 
-std::string WorkedExampleTemplateWithTable() {
-  return WorkedExampleTemplate("AB[$40]", "ingA", "B");
-}
+std::string SampleBankTemplateWithTable() { return SampleBankTemplate("AB[$40]", "ingA", "B"); }
 
-std::string WorkedExampleTemplateWithoutTable() {
-  return WorkedExampleTemplate("[$0A][$0B][$40]", "[$24][$0A]", "[$0B]");
+std::string SampleBankTemplateWithoutTable() {
+  return SampleBankTemplate("[$0A][$0B][$40]", "[$24][$0A]", "[$0B]");
 }
 
 std::string FirstDifference(std::string_view actual, std::string_view expected) {

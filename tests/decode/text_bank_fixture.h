@@ -34,21 +34,21 @@ RomImage LoadedImage(Bytes data);
 // A character table with the given entries and nothing else.
 CharTable TableOf(const std::vector<std::pair<std::uint8_t, std::string>>& entries);
 
-// The worked example: pointers 0xB06D, 0xB074, 0xB0A0, 0xB0C3, 0xB100, 0xB180,
+// A sample text bank: pointers 0xB06D, 0xB074, 0xB0A0, 0xB0C3, 0xB100, 0xB180,
 // 0xB200, 0xB300, 0xB400, 0xB500, 0xB6A2; the region begins with the bytes
 // 03 0A 0B 40 02 24 0A 01 0B and holds strings of length 0 after them.
-Bytes WorkedExampleImage();
+Bytes SampleBankImage();
 // Its table: A for 0x0A, B for 0x0B, ing for 0x24.
-CharTable WorkedExampleTable();
+CharTable SampleBankTable();
 // The same table as the text of a table file, CR LF line ends.
-std::string WorkedExampleTableFile();
-// The template expected for the worked example image, with the given
+std::string SampleBankTableFile();
+// The template expected for the sample bank image, with the given
 // decoded texts of its first three strings.
-std::string WorkedExampleTemplate(std::string_view first, std::string_view second,
-                                  std::string_view third);
+std::string SampleBankTemplate(std::string_view first, std::string_view second,
+                               std::string_view third);
 // The template with and without the table.
-std::string WorkedExampleTemplateWithTable();
-std::string WorkedExampleTemplateWithoutTable();
+std::string SampleBankTemplateWithTable();
+std::string SampleBankTemplateWithoutTable();
 
 // Where two texts first differ, with the bytes around it in hex; empty when
 // they are equal.
