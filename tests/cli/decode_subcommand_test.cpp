@@ -39,9 +39,11 @@ std::string ReadFileString(const std::string& path) {
 }
 
 // Runs h4text-cli with `args` in the folder `cwd`; its standard output and
-// error are captured through files in `dir`.
-CliResult RunCli(const TempDir& dir, const std::vector<std::string>& args, const std::string& cwd) {
-  const std::string outPath = dir.File("cli.stdout");
+// error are captured through files in `dir`, or standard output goes to
+// `stdoutPath` when one is given.
+CliResult RunCli(const TempDir& dir, const std::vector<std::string>& args, const std::string& cwd,
+                 const std::string& stdoutPath = "") {
+  const std::string outPath = stdoutPath.empty() ? dir.File("cli.stdout") : stdoutPath;
   const std::string errPath = dir.File("cli.stderr");
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -69,7 +71,7 @@ CliResult RunCli(const TempDir& dir, const std::vector<std::string>& args, const
   int status = 0;
   waitpid(pid, &status, 0);
   result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  result.out = ReadFileString(outPath);
+  if (stdoutPath.empty()) result.out = ReadFileString(outPath);
   result.err = ReadFileString(errPath);
   return result;
 }
@@ -141,6 +143,13 @@ TEST_F(DecodeSubcommandTest, DoubleDashAllowsNamesStartingWithDash) {
   EXPECT_EQ(test::FirstDifference(ReadFileString(dir_.File("script.txt")),
                                   test::SampleBankTemplateWithoutTable()),
             "");
+}
+
+TEST_F(DecodeSubcommandTest, FullStandardOutputIsAFailedStep) {
+  const CliResult result = RunCli(dir_, {"decode", rom_}, dir_.path(), "/dev/full");
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.err,
+            RomLoadedLines() + "h4text-cli: could not write the script to standard output.\n");
 }
 
 // A failed step exits with 1 after its own line; nothing is written out.
