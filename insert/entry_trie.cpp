@@ -11,8 +11,8 @@ EntryTrie::EntryTrie() : EntryTrie(LetterCase::kExact, {}) {}
 EntryTrie::EntryTrie(LetterCase letterCase, std::span<const Entry> entries) {
   for (int c = 0; c < 256; ++c) {
     const bool upper = c >= 'A' && c <= 'Z';
-    fold_[static_cast<std::size_t>(c)] =
-        static_cast<unsigned char>(letterCase == LetterCase::kIgnoreAtoZ && upper ? c - 'A' + 'a' : c);
+    fold_[static_cast<std::size_t>(c)] = static_cast<unsigned char>(
+        letterCase == LetterCase::kIgnoreAtoZ && upper ? c - 'A' + 'a' : c);
   }
   rootChildren_.fill(kNoNode);
   nodes_.emplace_back();
@@ -25,8 +25,7 @@ EntryTrie::EntryTrie(LetterCase letterCase, std::span<const Entry> entries) {
     for (const char c : entry.text) {
       Node& here = nodes_[node];
       here.lowestBelow = std::min(here.lowestBelow, index);
-      const std::uint64_t key =
-          std::uint64_t{node} * 256 + fold_[static_cast<unsigned char>(c)];
+      const std::uint64_t key = std::uint64_t{node} * 256 + fold_[static_cast<unsigned char>(c)];
       const auto [edge, added] = edges.try_emplace(key, static_cast<std::uint32_t>(nodes_.size()));
       if (added) nodes_.emplace_back();
       node = edge->second;

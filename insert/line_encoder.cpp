@@ -1,5 +1,6 @@
 #include "insert/line_encoder.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -55,20 +56,30 @@ EncodeIndex::EncodeIndex(const CharTable& table)
   // Downwards, so the lowest index of a character is the one that stays.
   for (int i = kTableEntries - 1; i >= 0; --i) {
     const std::string& text = table.DecodeTable[static_cast<std::size_t>(i)];
-    if (text.size() == 1) single_[static_cast<unsigned char>(text[0])] = static_cast<std::int16_t>(i);
+    if (text.size() == 1)
+      single_[static_cast<unsigned char>(text[0])] = static_cast<std::int16_t>(i);
   }
 }
 
 int EncodeTextLine(std::string_view line, RomImage& rom, std::int32_t& WritePos,
                    std::uint8_t& LengthByte, std::int64_t lineNumber, std::int32_t EndOffset,
                    const EncodeIndex& index, WindowLayer& window) {
+  // Below this offset a byte passes both the room check and the image check,
+  // so the checks (and their reports) run in full only near the limits.
+  const std::int64_t clearBelow =
+      std::min<std::int64_t>(std::int64_t{EndOffset} - 1, WritableImageSize(rom));
+
   std::size_t p = 0;
   while (p < line.size()) {
-    if (CheckWriteRoom(std::int64_t{WritePos} + 1, lineNumber, EndOffset, window) != 0) return -1;
-    if (CheckWriteInImage(WritePos, lineNumber, rom, window) != 0) return -1;
-    if (LengthByte >= kMaxStringBytes) {
-      ReportInsertError(window, lineNumber, "String longer than 255 bytes.");
-      return -1;
+    if (WritePos < 0 || WritePos >= clearBelow || LengthByte >= kMaxStringBytes) {
+      if (CheckWriteRoom(std::int64_t{WritePos} + 1, lineNumber, EndOffset, window) != 0) {
+        return -1;
+      }
+      if (CheckWriteInImage(WritePos, lineNumber, rom, window) != 0) return -1;
+      if (LengthByte >= kMaxStringBytes) {
+        ReportInsertError(window, lineNumber, "String longer than 255 bytes.");
+        return -1;
+      }
     }
 
     const std::string_view rest = line.substr(p);

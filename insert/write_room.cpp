@@ -6,7 +6,11 @@
 namespace h4 {
 
 void ReportInsertError(WindowLayer& window, std::int64_t lineNumber, std::string_view reason) {
-  window.AppendLog("[" + std::to_string(lineNumber + 1) + "] Insert Error: " + std::string(reason));
+  std::string line = "[";
+  line += std::to_string(lineNumber + 1);
+  line += "] Insert Error: ";
+  line += reason;
+  window.AppendLog(line);
   window.AppendLog("              Revise the script and try again. ");
 }
 
@@ -17,13 +21,15 @@ int CheckWriteRoom(std::int64_t position, std::int64_t lineNumber, std::int32_t 
   return -1;
 }
 
+std::int64_t WritableImageSize(const RomImage& rom) {
+  if (!rom.Buffers) return 0;
+  return std::min<std::int64_t>(rom.RomSize,
+                                static_cast<std::int64_t>(rom.Buffers->RomData.size()));
+}
+
 int CheckWriteInImage(std::int64_t offset, std::int64_t lineNumber, const RomImage& rom,
                       WindowLayer& window) {
-  const std::int64_t size =
-      rom.Buffers ? std::min<std::int64_t>(rom.RomSize,
-                                           static_cast<std::int64_t>(rom.Buffers->RomData.size()))
-                  : 0;
-  if (offset >= 0 && offset < size) return 0;
+  if (offset >= 0 && offset < WritableImageSize(rom)) return 0;
   ReportInsertError(window, lineNumber, "Write position outside the ROM image.");
   return -1;
 }

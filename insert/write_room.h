@@ -23,6 +23,10 @@ void ReportInsertError(WindowLayer& window, std::int64_t lineNumber, std::string
 int CheckWriteRoom(std::int64_t position, std::int64_t lineNumber, std::int32_t EndOffset,
                    WindowLayer& window);
 
+// How many bytes of the image the insertion may write, from offset 0: the
+// smaller of RomSize and RomData's size; 0 when the image has no buffers.
+std::int64_t WritableImageSize(const RomImage& rom);
+
 // Whether `offset` is a byte of the loaded image: 0 <= offset < RomSize (and
 // inside RomData). Run after CheckWriteRoom has allowed a byte, just before
 // it is written. Returns 0 when it is; otherwise reports the write outside
