@@ -46,8 +46,8 @@ inline constexpr int kMaxStringBytes = 255;
 //   2. "[$" reads the next two characters (fewer at the line's end) as a
 //      hexadecimal number (leading white space, one sign, hex digits; 0 when
 //      none) and gives its low eight bits, consuming five characters whatever
-//      they are; otherwise a "[" tries the bracketed entries, then the
-//      multi-character entries, then the single characters are tried;
+//      they are; otherwise the bracketed entries are tried (at a "[" only),
+//      then the multi-character entries, then the single characters;
 //   3. the byte goes to RomData[WritePos], then WritePos and LengthByte each
 //      grow by one.
 // Returns 0 when the whole line was encoded, and only then sets
