@@ -1,11 +1,13 @@
-// Building the script template of a full text region: 3,027 bytes of strings,
-// decoded through a table with an entry for every code (or through none).
+// Building the script template, and the pre-filled script, of a full text
+// region: 3,027 bytes of strings, decoded through a table with an entry for
+// every code (or through none).
 
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <string>
 
+#include "decode/filled_script.h"
 #include "decode/script_template.h"
 #include "decode/text_bank.h"
 
@@ -64,11 +66,14 @@ h4::CharTable FullTable() {
   return table;
 }
 
-void RunBuild(benchmark::State& state, const h4::CharTable& table) {
+using Builder = std::string (*)(h4::RomImage&, const h4::CharTable&);
+
+void RunBuild(benchmark::State& state, const h4::CharTable& table,
+              Builder build = h4::BuildScriptTemplate) {
   h4::RomImage rom = FullRegionImage();
   std::size_t templateSize = 0;
   for (auto _ : state) {
-    const std::string text = h4::BuildScriptTemplate(rom, table);
+    const std::string text = build(rom, table);
     templateSize = text.size();
     benchmark::DoNotOptimize(text.data());
   }
@@ -81,5 +86,17 @@ BENCHMARK(BM_BuildScriptTemplate_FullTable);
 
 void BM_BuildScriptTemplate_NoTable(benchmark::State& state) { RunBuild(state, h4::CharTable()); }
 BENCHMARK(BM_BuildScriptTemplate_NoTable);
+
+// Every text is checked against the encoder, and many must turn into [$HH]:
+// the table's letters repeat every 26 codes, and the lowest code wins.
+void BM_BuildFilledScript_FullTable(benchmark::State& state) {
+  RunBuild(state, FullTable(), h4::BuildFilledScript);
+}
+BENCHMARK(BM_BuildFilledScript_FullTable);
+
+void BM_BuildFilledScript_NoTable(benchmark::State& state) {
+  RunBuild(state, h4::CharTable(), h4::BuildFilledScript);
+}
+BENCHMARK(BM_BuildFilledScript_NoTable);
 
 }  // namespace

@@ -5,7 +5,8 @@
 namespace h4 {
 
 ParsedArguments ParseArguments(const std::vector<std::string>& args,
-                               std::initializer_list<std::string_view> valueOptions) {
+                               std::initializer_list<std::string_view> valueOptions,
+                               std::initializer_list<std::string_view> flagOptions) {
   Arguments parsed;
   bool optionsEnded = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -17,6 +18,10 @@ ParsedArguments ParseArguments(const std::vector<std::string>& args,
     }
     if (arg == "--") {
       optionsEnded = true;
+      continue;
+    }
+    if (std::find(flagOptions.begin(), flagOptions.end(), arg) != flagOptions.end()) {
+      if (!parsed.flags.insert(arg).second) return {std::nullopt, "option " + arg + " given twice"};
       continue;
     }
     if (std::find(valueOptions.begin(), valueOptions.end(), arg) == valueOptions.end()) {

@@ -3,6 +3,7 @@
 #include <initializer_list>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +16,10 @@ struct Arguments {
   std::vector<std::string> operands;
   // Options that take a value, by name ("-o"), with their value.
   std::map<std::string, std::string, std::less<>> options;
+  // Options that take no value ("--filled"), by name, when given.
+  std::set<std::string, std::less<>> flags;
+
+  bool HasFlag(std::string_view name) const { return flags.contains(name); }
 };
 
 // The arguments, or nullopt and the reason of a usage error.
@@ -24,12 +29,14 @@ struct ParsedArguments {
 };
 
 // Splits a subcommand's arguments. Each option in `valueOptions` (such as
-// "-o") takes the next argument as its value; options and operands may come
-// in any order; "--" ends the options, so later arguments are operands even
-// when they begin with "-"; "-" alone is an operand. A usage error is an
-// unknown option, an option without its value or given twice, or an empty
+// "-o") takes the next argument as its value; each option in `flagOptions`
+// (such as "--filled") stands alone. Options and operands may come in any
+// order; "--" ends the options, so later arguments are operands even when
+// they begin with "-"; "-" alone is an operand. A usage error is an unknown
+// option, an option without its value, an option given twice, or an empty
 // argument.
 ParsedArguments ParseArguments(const std::vector<std::string>& args,
-                               std::initializer_list<std::string_view> valueOptions);
+                               std::initializer_list<std::string_view> valueOptions,
+                               std::initializer_list<std::string_view> flagOptions = {});
 
 }  // namespace h4

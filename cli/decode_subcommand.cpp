@@ -35,7 +35,7 @@ bool WriteAll(const std::string& bytes, std::FILE* out) {
 }  // namespace
 
 int RunDecodeSubcommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
-  const ParsedArguments parsed = ParseArguments(args, {"-o"});
+  const ParsedArguments parsed = ParseArguments(args, {"-o"}, {"--filled"});
   if (!parsed.arguments) {
     UsageError(err, parsed.error);
     return kExitUsage;
@@ -47,6 +47,13 @@ int RunDecodeSubcommand(const std::vector<std::string>& args, std::FILE* out, st
   }
   if (operands.size() > 2) {
     UsageError(err, "too many arguments");
+    return kExitUsage;
+  }
+  const bool filled = parsed.arguments->HasFlag("--filled");
+  // The pre-filled text comes from the table; without one every code would
+  // stand as [$HH], which is a template of no use for translating.
+  if (filled && operands.size() < 2) {
+    UsageError(err, "--filled needs the TABLE");
     return kExitUsage;
   }
   const std::string& romPath = operands[0];
@@ -74,7 +81,11 @@ int RunDecodeSubcommand(const std::vector<std::string>& args, std::FILE* out, st
     if (LoadTableFile(table, window, window.StartDir()) != 0) return kExitStepFailed;
   }
 
-  DecodeTextCommand(rom, table, window);
+  if (filled) {
+    DecodeFilledTextCommand(rom, table, window);
+  } else {
+    DecodeTextCommand(rom, table, window);
+  }
   if (!window.Text()) return kExitStepFailed;
   const std::string& script = *window.Text();
 

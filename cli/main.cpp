@@ -25,6 +25,7 @@ constexpr Subcommand kSubcommands[] = {
 
 constexpr char kUsage[] =
     "Usage: h4text-cli decode ROM [TABLE] [-o SCRIPT]\n"
+    "       h4text-cli decode ROM TABLE --filled [-o SCRIPT]\n"
     "       h4text-cli --help\n";
 
 constexpr char kHelp[] =

@@ -1,19 +1,33 @@
 #include "decode/decode_command.h"
 
+#include "decode/filled_script.h"
 #include "decode/script_template.h"
 
 namespace h4 {
 
-void DecodeTextCommand(RomImage& rom, const CharTable& table, WindowLayer& window) {
+namespace {
+
+// Whether the image can be decoded; when not, logs why.
+bool ReadyToDecode(const RomImage& rom, WindowLayer& window) {
   if (!IsRomLoaded(rom)) {
     window.AppendLog("Error: ROM file not loaded.");
-    return;
+    return false;
   }
   if (!HoldsTextBank(rom)) {
     window.AppendLog("Error: ROM file too small to hold the text bank.");
-    return;
+    return false;
   }
-  window.ReplaceText(BuildScriptTemplate(rom, table));
+  return true;
+}
+
+}  // namespace
+
+void DecodeTextCommand(RomImage& rom, const CharTable& table, WindowLayer& window) {
+  if (ReadyToDecode(rom, window)) window.ReplaceText(BuildScriptTemplate(rom, table));
+}
+
+void DecodeFilledTextCommand(RomImage& rom, const CharTable& table, WindowLayer& window) {
+  if (ReadyToDecode(rom, window)) window.ReplaceText(BuildFilledScript(rom, table));
 }
 
 }  // namespace h4

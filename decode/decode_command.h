@@ -14,4 +14,9 @@ namespace h4 {
 // (the text view, CpuView and TargetMarks keep their content).
 void DecodeTextCommand(RomImage& rom, const CharTable& table, WindowLayer& window);
 
+// Decode Text for a translation: as DecodeTextCommand, with the same checks
+// and Log lines, but the text view receives the pre-filled script
+// (BuildFilledScript), whose blocks already hold the strings' current text.
+void DecodeFilledTextCommand(RomImage& rom, const CharTable& table, WindowLayer& window);
+
 }  // namespace h4

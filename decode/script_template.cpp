@@ -30,7 +30,10 @@ constexpr std::string_view kDeclarationStart =
     "; Declared List pointer ;\r\n"
     ";#######################;\r\n"
     "_Label_";
-constexpr std::string_view kEmptyBlock = "\r\n.TEXT\r\n\r\n.ENDT\r\n\r\n\r\n";
+constexpr std::string_view kBlockStart = "\r\n.TEXT\r\n";
+constexpr std::string_view kBlockEnd = ".ENDT\r\n\r\n\r\n";
+// The template's block body: one empty line for the new text.
+constexpr std::string_view kEmptyBody = "\r\n";
 
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 
@@ -74,6 +77,12 @@ bool HoldsTextBank(const RomImage& rom) {
 }
 
 std::string BuildScriptTemplate(RomImage& rom, const CharTable& table) {
+  return BuildScriptWithBlocks(
+      rom, table, [](std::string& out, std::span<const std::uint8_t>) { out += kEmptyBody; });
+}
+
+std::string BuildScriptWithBlocks(RomImage& rom, const CharTable& table,
+                                  const BlockBodyWriter& writeBody) {
   if (!HoldsTextBank(rom)) {
     throw std::invalid_argument("BuildScriptTemplate: the image does not hold the text bank");
   }
@@ -118,8 +127,12 @@ std::string BuildScriptTemplate(RomImage& rom, const CharTable& table) {
     AppendDecimal(out, length);
     out += "\r\n; ";
     ++a;
-    for (std::uint32_t end = a + length; a < end; ++a) AppendCode(out, cpuView[a], table);
-    out += kEmptyBlock;
+    const std::span<const std::uint8_t> codes(cpuView.data() + a, length);
+    for (const std::uint8_t code : codes) AppendCode(out, code, table);
+    out += kBlockStart;
+    writeBody(out, codes);
+    out += kBlockEnd;
+    a += length;
   }
   return out;
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
+#include <span>
 #include <string>
 
 #include "rom/rom_image.h"
@@ -28,5 +31,16 @@ bool HoldsTextBank(const RomImage& rom);
 // Precondition: HoldsTextBank(rom). When it does not hold, throws
 // std::invalid_argument and touches nothing.
 std::string BuildScriptTemplate(RomImage& rom, const CharTable& table);
+
+// Appends the body of one string's .TEXT block to `out`: the lines that stand
+// between its ".TEXT" and ".ENDT" lines, each ending in CR LF. `codes` are the
+// string's character codes, its length byte not included.
+using BlockBodyWriter = std::function<void(std::string& out, std::span<const std::uint8_t> codes)>;
+
+// The layout of BuildScriptTemplate, under the same precondition and with the
+// same effects on CpuView and TargetMarks, with each block's body written by
+// `writeBody` instead of the template's one empty line.
+std::string BuildScriptWithBlocks(RomImage& rom, const CharTable& table,
+                                  const BlockBodyWriter& writeBody);
 
 }  // namespace h4

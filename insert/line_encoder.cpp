@@ -61,6 +61,15 @@ EncodeIndex::EncodeIndex(const CharTable& table)
   }
 }
 
+EncodedTurn EncodeTurn(std::string_view rest, const EncodeIndex& index) {
+  if (rest.starts_with("[$")) return {RawCodeByte(rest.substr(2, 2)), 5};
+  EntryTrie::Match match;
+  if (rest[0] == '[') match = index.MatchBracketed(rest);
+  if (match.index < 0) match = index.MatchMulti(rest);
+  if (match.index >= 0) return {match.index, match.length};
+  return {index.MatchSingle(rest[0]), 1};
+}
+
 int EncodeTextLine(std::string_view line, RomImage& rom, std::int32_t& WritePos,
                    std::uint8_t& LengthByte, std::int64_t lineNumber, std::int32_t EndOffset,
                    const EncodeIndex& index, WindowLayer& window) {
@@ -82,34 +91,17 @@ int EncodeTextLine(std::string_view line, RomImage& rom, std::int32_t& WritePos,
       }
     }
 
-    const std::string_view rest = line.substr(p);
-    int byte = -1;
-    std::size_t consumed = 0;
-    if (rest.starts_with("[$")) {
-      byte = RawCodeByte(rest.substr(2, 2));
-      consumed = 5;
-    } else {
-      EntryTrie::Match match;
-      if (rest[0] == '[') match = index.MatchBracketed(rest);
-      if (match.index < 0) match = index.MatchMulti(rest);
-      if (match.index >= 0) {
-        byte = match.index;
-        consumed = match.length;
-      } else {
-        byte = index.MatchSingle(rest[0]);
-        consumed = 1;
-      }
-    }
-    if (byte < 0) {
+    const EncodedTurn turn = EncodeTurn(line.substr(p), index);
+    if (turn.byte < 0) {
       window.AppendLog("Insertion Error: 'STRING [" + std::string(line) + "]'.");
-      window.AppendLog("No match for for character '" + std::string(1, rest[0]) + "'.");
+      window.AppendLog("No match for for character '" + std::string(1, line[p]) + "'.");
       return -1;
     }
 
-    rom.Buffers->RomData[static_cast<std::size_t>(WritePos)] = static_cast<std::uint8_t>(byte);
+    rom.Buffers->RomData[static_cast<std::size_t>(WritePos)] = static_cast<std::uint8_t>(turn.byte);
     ++WritePos;
     ++LengthByte;
-    p += consumed;
+    p += turn.consumed;
   }
   rom.RomModified = true;
   return 0;

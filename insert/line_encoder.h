@@ -35,6 +35,18 @@ class EncodeIndex {
   std::array<std::int16_t, 256> single_{};
 };
 
+// What one turn of EncodeTextLine makes of the characters at the start of
+// `rest` (not empty), the checks before the turn aside: the byte it writes,
+// or -1 when the first character has no match, and how many characters it
+// consumes. A "[$" escape consumes five characters even where `rest` holds
+// fewer. This is the encoder's one reading of a line: whoever must know what
+// a text encodes to asks here.
+struct EncodedTurn {
+  int byte = -1;
+  std::size_t consumed = 0;
+};
+EncodedTurn EncodeTurn(std::string_view rest, const EncodeIndex& index);
+
 // The most bytes one string can hold: its length byte counts them.
 inline constexpr int kMaxStringBytes = 255;
 

@@ -9,6 +9,7 @@ namespace {
 
 using Strings = std::vector<std::string>;
 using Options = std::map<std::string, std::string, std::less<>>;
+using Flags = std::set<std::string, std::less<>>;
 
 struct ArgumentsCase {
   const char* name;
@@ -17,13 +18,14 @@ struct ArgumentsCase {
   Options options;
   // Empty when the arguments are accepted.
   std::string error;
+  Flags flags = {};
 };
 
 class ParseArgumentsTest : public testing::TestWithParam<ArgumentsCase> {};
 
 TEST_P(ParseArgumentsTest, SplitsOperandsAndOptions) {
   const ArgumentsCase& c = GetParam();
-  const ParsedArguments parsed = ParseArguments(c.args, {"-o", "-t"});
+  const ParsedArguments parsed = ParseArguments(c.args, {"-o", "-t"}, {"--filled", "--dry-run"});
   if (!c.error.empty()) {
     EXPECT_FALSE(parsed.arguments.has_value());
     EXPECT_EQ(parsed.error, c.error);
@@ -32,6 +34,7 @@ TEST_P(ParseArgumentsTest, SplitsOperandsAndOptions) {
   ASSERT_TRUE(parsed.arguments.has_value()) << parsed.error;
   EXPECT_EQ(parsed.arguments->operands, c.operands);
   EXPECT_EQ(parsed.arguments->options, c.options);
+  EXPECT_EQ(parsed.arguments->flags, c.flags);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -54,7 +57,19 @@ INSTANTIATE_TEST_SUITE_P(
         ArgumentsCase{"MissingValue", {"a.nes", "-o"}, {}, {}, "option -o needs a value"},
         ArgumentsCase{"EmptyValue", {"-o", ""}, {}, {}, "option -o needs a value"},
         ArgumentsCase{"GivenTwice", {"-o", "a", "-o", "b"}, {}, {}, "option -o given twice"},
-        ArgumentsCase{"EmptyOperand", {"a.nes", ""}, {}, {}, "empty argument"}),
+        ArgumentsCase{"EmptyOperand", {"a.nes", ""}, {}, {}, "empty argument"},
+        ArgumentsCase{"Flag", {"a.nes", "--filled"}, {"a.nes"}, {}, "", {"--filled"}},
+        ArgumentsCase{"FlagsAmongOptions",
+                      {"--dry-run", "-o", "s.txt", "a.nes", "--filled"},
+                      {"a.nes"},
+                      {{"-o", "s.txt"}},
+                      "",
+                      {"--dry-run", "--filled"}},
+        ArgumentsCase{"FlagTakesNoValue", {"--filled", "a.nes"}, {"a.nes"}, {}, "", {"--filled"}},
+        ArgumentsCase{"FlagAsValue", {"-o", "--filled"}, {}, {{"-o", "--filled"}}, ""},
+        ArgumentsCase{"FlagAfterDoubleDash", {"--", "--filled"}, {"--filled"}, {}, ""},
+        ArgumentsCase{"FlagTwice", {"--filled", "--filled"}, {}, {}, "option --filled given twice"},
+        ArgumentsCase{"FlagWithValue", {"--filled=yes"}, {}, {}, "unknown option '--filled=yes'"}),
     test::CaseName());
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/program.h"
+#include "decode/filled_script.h"
 #include "decode/text_bank_fixture.h"
 #include "support/case_name.h"
 #include "support/temp_dir.h"
@@ -121,6 +122,27 @@ TEST_F(DecodeSubcommandTest, WithoutTableEveryCodeIsRaw) {
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_EQ(test::FirstDifference(result.out, test::SampleBankTemplateWithoutTable()), "");
   EXPECT_EQ(result.err, RomLoadedLines());
+}
+
+std::string SampleBankFilledScript() {
+  RomImage rom = test::LoadedImage(test::SampleBankImage());
+  return BuildFilledScript(rom, test::SampleBankTable());
+}
+
+TEST_F(DecodeSubcommandTest, FilledScriptToStandardOutput) {
+  const CliResult result = Run({"decode", rom_, table_, "--filled"});
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(test::FirstDifference(result.out, SampleBankFilledScript()), "");
+  EXPECT_NE(result.out.find(".TEXT\r\nAB[$40]\r\n.ENDT\r\n"), std::string::npos);
+  EXPECT_EQ(result.err, RomLoadedLines() + TableLoadedLine());
+}
+
+TEST_F(DecodeSubcommandTest, FilledScriptToScriptFile) {
+  const std::string script = dir_.File("script.txt");
+  const CliResult result = Run({"decode", "--filled", rom_, "-o", script, table_});
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(test::FirstDifference(ReadFileString(script), SampleBankFilledScript()), "");
 }
 
 TEST_F(DecodeSubcommandTest, RelativePathsAreLoggedAsFullPaths) {
@@ -258,6 +280,12 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"OutputOverRom",
                   {"decode", "game.nes", "-o", "./game.nes"},
                   "h4text-cli decode: SCRIPT must not be the ROM or TABLE file"},
+        UsageCase{"FilledWithoutTable",
+                  {"decode", "game.nes", "--filled", "-o", "script.txt"},
+                  "h4text-cli decode: --filled needs the TABLE"},
+        UsageCase{"FilledTwice",
+                  {"decode", "game.nes", "game.tbl", "--filled", "--filled"},
+                  "h4text-cli decode: option --filled given twice"},
         UsageCase{"OutputOverTable",
                   {"decode", "game.nes", "game.tbl", "-o", "game.tbl"},
                   "h4text-cli decode: SCRIPT must not be the ROM or TABLE file"}),
