@@ -119,12 +119,15 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "h4demo: the script must have %zu pointed strings\n", kPointerCount);
     return 1;
   }
-  // The rest of the region is free space: strings of blanks, ending exactly
-  // where the region ends.
+  // The rest of the region is free space: strings of dashes, ending exactly
+  // where the region ends, as the game's region ends with its last string.
+  // A translation takes its room from them (dashes, unlike blanks, show as
+  // plain text in a pre-filled script, where a blank at either end of a line
+  // has to be written [$20]).
   while (at < kTextEnd) {
     const std::size_t length = std::min<std::size_t>(255, kTextEnd - at - 1);
     image[at++] = static_cast<std::uint8_t>(length);
-    for (std::size_t i = 0; i < length; ++i) image[at++] = ' ';
+    for (std::size_t i = 0; i < length; ++i) image[at++] = '-';
   }
 
   std::FILE* out = std::fopen(argv[1], "wb");

@@ -6,56 +6,21 @@
 #include <string>
 
 #include "support/case_name.h"
+#include "support/ips_apply.h"
 
 namespace h4 {
 namespace {
 
-struct Record {
-  std::uint32_t offset;
-  std::uint32_t size;
-};
-
-// Applies a patch the plain way, checking its framing as it goes; records
-// every record seen so tests can check their limits.
-std::vector<std::uint8_t> Apply(const std::vector<std::uint8_t>& patch,
-                                std::vector<std::uint8_t> image, std::vector<Record>& records) {
-  const std::string header(patch.begin(), patch.begin() + 5);
-  EXPECT_EQ(header, "PATCH");
-  std::size_t p = 5;
-  while (true) {
-    if (p + 3 > patch.size()) {
-      ADD_FAILURE() << "patch ends without EOF";
-      return image;
-    }
-    if (patch[p] == 'E' && patch[p + 1] == 'O' && patch[p + 2] == 'F') {
-      EXPECT_EQ(p + 3, patch.size()) << "bytes after EOF";
-      return image;
-    }
-    if (p + 5 > patch.size()) {
-      ADD_FAILURE() << "truncated record header";
-      return image;
-    }
-    const std::uint32_t offset = (patch[p] << 16) | (patch[p + 1] << 8) | patch[p + 2];
-    const std::uint32_t size = (patch[p + 3] << 8) | patch[p + 4];
-    p += 5;
-    records.push_back({offset, size});
-    if (size == 0 || p + size > patch.size() || offset + size > image.size()) {
-      ADD_FAILURE() << std::hex << "bad record at 0x" << offset << " size 0x" << size;
-      return image;
-    }
-    std::copy(patch.begin() + static_cast<std::ptrdiff_t>(p),
-              patch.begin() + static_cast<std::ptrdiff_t>(p + size), image.begin() + offset);
-    p += size;
-  }
-}
+using test::ApplyIpsPatch;
+using test::IpsRecord;
 
 void ExpectPatchTurnsInto(const std::vector<std::uint8_t>& before,
                           const std::vector<std::uint8_t>& after) {
   const auto patch = MakeIpsPatch(before, after);
   ASSERT_TRUE(patch.has_value());
-  std::vector<Record> records;
-  EXPECT_TRUE(Apply(*patch, before, records) == after);
-  for (const Record& r : records) {
+  std::vector<IpsRecord> records;
+  EXPECT_TRUE(ApplyIpsPatch(*patch, before, records) == after);
+  for (const IpsRecord& r : records) {
     EXPECT_NE(r.offset, kIpsEofOffset);
     EXPECT_GE(r.size, 1u);
     EXPECT_LE(r.size, kIpsMaxRecordSize);
