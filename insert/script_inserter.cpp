@@ -126,17 +126,32 @@ class ScriptInserter {
   // writes exactly the same slots before it, so the bytes end the same.
   void ResolvePointers() {
     std::unordered_map<std::string_view, std::size_t> lastLabelOf;
-    for (std::size_t i = 0; i < labels_.size(); ++i) lastLabelOf[labels_[i].name] = i;
-    std::unordered_map<std::string_view, std::vector<std::int32_t>> slotsOf;
-    for (const PointerEntry& pointer : pointers_) slotsOf[pointer.name].push_back(pointer.slot);
+    lastLabelOf.reserve(labels_.size());
+    for (std::size_t i = 0; i < labels_.size(); ++i) {
+      lastLabelOf.insert_or_assign(labels_[i].name, i);
+    }
+    // The pointers of each name in declaration order: the first one by name,
+    // each of them linked to the next.
+    constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    std::unordered_map<std::string_view, std::size_t> firstPointerOf;
+    firstPointerOf.reserve(pointers_.size());
+    std::vector<std::size_t> nextPointer(pointers_.size(), kNone);
+    for (std::size_t i = pointers_.size(); i-- > 0;) {
+      const auto [first, added] = firstPointerOf.try_emplace(pointers_[i].name, i);
+      if (!added) {
+        nextPointer[i] = first->second;
+        first->second = i;
+      }
+    }
 
     for (std::size_t i = 0; i < labels_.size(); ++i) {
       const LabelEntry& label = labels_[i];
-      if (lastLabelOf[label.name] != i) continue;
-      const auto slots = slotsOf.find(label.name);
-      if (slots == slotsOf.end()) continue;
-      for (const std::int32_t slot : slots->second) {
+      if (lastLabelOf.find(label.name)->second != i) continue;
+      const auto first = firstPointerOf.find(label.name);
+      if (first == firstPointerOf.end()) continue;
+      for (std::size_t p = first->second; p != kNone; p = nextPointer[p]) {
         // Slots were checked against the image when their .POINTER line was read.
+        const std::int32_t slot = pointers_[p].slot;
         journal_.Save(slot, std::int64_t{slot} + 2);
         data_[static_cast<std::size_t>(slot)] = static_cast<std::uint8_t>(label.address & 0xFF);
         data_[static_cast<std::size_t>(slot) + 1] = static_cast<std::uint8_t>(label.address >> 8);
