@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <optional>
 #include <ostream>
 #include <random>
 #include <sstream>
@@ -13,9 +14,11 @@
 #include "decode/script_template.h"
 #include "decode/text_bank_fixture.h"
 #include "insert/plain_line_encoder.h"
+#include "insert/script_inserter.h"
 #include "insert/script_reader.h"
 #include "support/case_name.h"
 #include "support/scripted_window.h"
+#include "support/temp_dir.h"
 
 namespace h4 {
 namespace {
@@ -461,6 +464,100 @@ TEST(FilledScriptProperty, BlocksReadBackAndTheRestIsTheTemplate) {
       }
     }
   }
+}
+
+// --- The round trip through the insertion ---------------------------------
+
+// The filled script with its .END-TEXT bound moved to the end of the text
+// bank, past any last string.
+std::string WithRoomToTheBankEnd(std::string script) {
+  const std::string bound = ".END-TEXT   = $0x2FC50\r\n";
+  const std::size_t at = script.find(bound);
+  EXPECT_NE(at, std::string::npos);
+  if (at != std::string::npos) script.replace(at, bound.size(), ".END-TEXT   = $0x30010\r\n");
+  return script;
+}
+
+struct Insertion {
+  int result = -1;
+  Bytes image;
+  Lines log;
+};
+
+// Inserts `script` into `image` through the insertion driver, as Insert TEXT
+// data to ROM does with one file.
+Insertion Insert(const Bytes& image, const CharTable& table, const std::string& script) {
+  test::TempDir dir;
+  const std::string path = dir.File("script.txt");
+  test::WriteFileText(path, script);
+  RomImage rom = test::LoadedImage(image);
+  const EncodeIndex index(table);
+  std::optional<std::int32_t> PtrListOffset;
+  test::ScriptedWindow window;
+  InsertFileReport report;
+  Insertion insertion;
+  insertion.result = InsertScriptFile(rom, index, PtrListOffset, path, window, report);
+  insertion.image = rom.Buffers->RomData;
+  insertion.log = window.LogLines();
+  return insertion;
+}
+
+// The first offsets at which two images differ, in hex.
+std::string Differences(const Bytes& actual, const Bytes& expected) {
+  if (actual.size() != expected.size()) return "sizes differ";
+  std::string out;
+  int shown = 0;
+  for (std::size_t i = 0; i < actual.size() && shown < 16; ++i) {
+    if (actual[i] == expected[i]) continue;
+    char line[64];
+    std::snprintf(line, sizeof line, "0x%05zX: %02X, expected %02X\n", i, actual[i], expected[i]);
+    out += line;
+    ++shown;
+  }
+  return out;
+}
+
+// Inserting the unchanged filled script of generated images and tables gives
+// back the image byte for byte: every string, every pointer, and nothing else
+// touched.
+TEST(FilledScriptRoundTrip, UnchangedScriptGivesBackTheImage) {
+  for (std::uint32_t seed = 1; seed <= 40; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    TableMaker maker(seed * 104729);
+    const CharTable table = maker.Make();
+    std::vector<std::size_t> lengths;
+    const Bytes image = ImageMaker(maker).Make(lengths);
+    const std::string script = WithRoomToTheBankEnd(BuildFilled(image, table));
+
+    const Insertion insertion = Insert(image, table, script);
+    EXPECT_EQ(insertion.result, 0) << (insertion.log.empty() ? "" : insertion.log.back());
+    EXPECT_EQ(Differences(insertion.image, image), "");
+  }
+}
+
+TEST(FilledScriptRoundTrip, SampleBankGivesBackTheImage) {
+  const Bytes image = test::SampleBankImage();
+  for (const CharTable& table : {test::SampleBankTable(), CharTable()}) {
+    const Insertion insertion =
+        Insert(image, table, WithRoomToTheBankEnd(BuildFilled(image, table)));
+    EXPECT_EQ(insertion.result, 0);
+    EXPECT_EQ(Differences(insertion.image, image), "");
+  }
+}
+
+// With the template's own bound the last byte of a full region cannot be
+// written: the unchanged script fails its room check on that byte, and the
+// image is left as it was.
+TEST(FilledScriptRoundTrip, TemplateBoundLeavesNoRoomForTheLastByte) {
+  const Bytes image = test::SampleBankImage();
+  const std::string script = BuildFilled(image, test::SampleBankTable());
+  const Insertion insertion = Insert(image, test::SampleBankTable(), script);
+  EXPECT_EQ(insertion.result, -1);
+  ASSERT_GE(insertion.log.size(), 3u);
+  EXPECT_NE(insertion.log[1].find("] Insert Error: Maximum position reached with data remaining. "),
+            std::string::npos)
+      << insertion.log[1];
+  EXPECT_EQ(Differences(insertion.image, image), "");
 }
 
 }  // namespace
