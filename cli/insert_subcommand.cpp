@@ -8,7 +8,10 @@
 #include "cli/arguments.h"
 #include "cli/cli_window.h"
 #include "cli/exit_code.h"
+#include "cli/room_report.h"
+#include "common/atomic_file.h"
 #include "insert/insert_command.h"
+#include "patch/ips_patch.h"
 #include "rom/rom_commands.h"
 #include "rom/rom_image.h"
 #include "table/char_table.h"
@@ -34,8 +37,8 @@ std::string FullPath(const std::string& path) {
 
 }  // namespace
 
-int RunInsertSubcommand(const std::vector<std::string>& args, std::FILE*, std::FILE* err) {
-  const ParsedArguments parsed = ParseArguments(args, {"-o"});
+int RunInsertSubcommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
+  const ParsedArguments parsed = ParseArguments(args, {"-o", "--ips"}, {"--dry-run"});
   if (!parsed.arguments) {
     UsageError(err, parsed.error);
     return kExitUsage;
@@ -49,16 +52,33 @@ int RunInsertSubcommand(const std::vector<std::string>& args, std::FILE*, std::F
   const std::string& romPath = operands[0];
   const std::string& tablePath = operands[1];
   const std::vector<std::string> scripts(operands.begin() + 2, operands.end());
-  const auto output = parsed.arguments->options.find("-o");
-  const std::optional<std::string> outPath = output == parsed.arguments->options.end()
-                                                 ? std::nullopt
-                                                 : std::optional<std::string>(output->second);
+  const auto& options = parsed.arguments->options;
+  const auto output = options.find("-o");
+  const std::optional<std::string> outPath =
+      output == options.end() ? std::nullopt : std::optional<std::string>(output->second);
+  const auto ips = options.find("--ips");
+  const std::optional<std::string> patchPath =
+      ips == options.end() ? std::nullopt : std::optional<std::string>(ips->second);
+  const bool dryRun = parsed.arguments->HasFlag("--dry-run");
+  if (outPath && patchPath) {
+    UsageError(err, "-o and --ips cannot be used together");
+    return kExitUsage;
+  }
   // Writing the image over the table or a script would destroy it.
   if (outPath) {
     bool overInput = SameFile(*outPath, tablePath);
     for (const std::string& script : scripts) overInput = overInput || SameFile(*outPath, script);
     if (overInput) {
       UsageError(err, "OUT must not be the TABLE or a SCRIPT file");
+      return kExitUsage;
+    }
+  }
+  // So would writing the patch over any input, the image included.
+  if (patchPath) {
+    bool overInput = SameFile(*patchPath, romPath) || SameFile(*patchPath, tablePath);
+    for (const std::string& script : scripts) overInput = overInput || SameFile(*patchPath, script);
+    if (overInput) {
+      UsageError(err, "PATCH must not be the ROM, TABLE or a SCRIPT file");
       return kExitUsage;
     }
   }
@@ -75,10 +95,41 @@ int RunInsertSubcommand(const std::vector<std::string>& args, std::FILE*, std::F
   window.AddFileAnswer(tablePath);
   if (LoadTableFile(table, window, window.StartDir()) != 0) return kExitStepFailed;
 
+  // The image as loaded: what the patch turns into the result.
+  std::vector<std::uint8_t> before;
+  if (patchPath) before = rom.Buffers->RomData;
+
   window.AddFilesAnswer(scripts);
   std::vector<InsertFileReport> reports;
-  if (InsertTextCommand(rom, table, PtrListOffset, window, window.StartDir(), reports) != 0) {
-    return kExitStepFailed;
+  const int inserted =
+      InsertTextCommand(rom, table, PtrListOffset, window, window.StartDir(), reports);
+
+  if (dryRun) {
+    std::string text;
+    for (std::size_t i = 0; i < reports.size(); ++i) {
+      if (i > 0) text += "\n";
+      text += FormatRoomReport(scripts[i], reports[i]);
+    }
+    if (std::fwrite(text.data(), 1, text.size(), out) != text.size() || std::fflush(out) != 0) {
+      std::fprintf(err, "h4text-cli: could not write the room report to standard output.\n");
+      return kExitStepFailed;
+    }
+    return inserted == 0 ? kExitSuccess : kExitStepFailed;
+  }
+  if (inserted != 0) return kExitStepFailed;
+
+  if (patchPath) {
+    const std::optional<std::vector<std::uint8_t>> patch =
+        MakeIpsPatch(before, rom.Buffers->RomData);
+    if (!patch) {
+      std::fprintf(err, "h4text-cli: the changes lie beyond what an IPS patch can address.\n");
+      return kExitStepFailed;
+    }
+    if (ReplaceFileContent(*patchPath, *patch) != ReplaceResult::kOk) {
+      std::fprintf(err, "h4text-cli: could not write the patch to '%s'.\n", patchPath->c_str());
+      return kExitStepFailed;
+    }
+    return kExitSuccess;
   }
 
   if (outPath) rom.RomPath = FullPath(*outPath);

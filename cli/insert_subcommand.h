@@ -6,18 +6,28 @@
 
 namespace h4 {
 
-// h4text-cli insert ROM TABLE SCRIPT... [-o OUT]
+// h4text-cli insert ROM TABLE SCRIPT... [-o OUT | --ips PATCH] [--dry-run]
 //
 // Runs the program's own commands: Open ROM file with ROM, Open TABLE file
 // with TABLE, then Insert TEXT data to ROM with the SCRIPT files in the order
 // given; their Log lines go to `err`, as the window's Log shows them. Only when
-// every script got through is the image written, as Save ROM file writes it
-// (never left half written): to OUT when -o is given, else back over ROM.
-// `args` are the arguments after "insert"; `out` is not used.
+// every script got through is anything written, never half written:
+//  - without -o and --ips, the image, as Save ROM file writes it, back over
+//    ROM;
+//  - with -o, the image to OUT instead;
+//  - with --ips, instead of the image, an IPS patch (MakeIpsPatch) that turns
+//    ROM as it was read into the image the scripts made; ROM is left alone.
+// With --dry-run the insertion runs the same way in memory and nothing is
+// written (the output named by -o or --ips is not even opened); instead a
+// room report for each script the insertion tried (FormatRoomReport, one
+// empty line between two) goes to `out`, also when a script failed.
+// `args` are the arguments after "insert".
 //
-// Returns kExitSuccess; kExitStepFailed when a step failed (its Log lines
-// went to `err`; no file was written); kExitUsage after writing the reason of
-// a wrong command line to `err` (the caller adds the usage text).
+// Returns kExitSuccess; kExitStepFailed when a step failed (its Log lines,
+// or the companion's own line naming what could not be written, went to
+// `err`; no file was written), with --dry-run exactly when the insertion
+// failed; kExitUsage after writing the reason of a wrong command line to
+// `err` (the caller adds the usage text).
 int RunInsertSubcommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err);
 
 }  // namespace h4

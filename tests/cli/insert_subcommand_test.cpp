@@ -12,6 +12,7 @@
 #include "decode/text_bank_fixture.h"
 #include "insert/cycle_fixture.h"
 #include "support/case_name.h"
+#include "support/ips_apply.h"
 #include "support/temp_dir.h"
 
 namespace h4 {
@@ -98,6 +99,120 @@ TEST_F(InsertSubcommandTest, InsertsScriptsInTheOrderGiven) {
   EXPECT_TRUE(ReadFileBytes(rom_) == expected);
 }
 
+// --- Dry runs ---------------------------------------------------------------
+
+// The room report of kScript on the sample bank: one string of 3 bytes,
+// written from 0x2F07D; the region's last usable byte is 0x2FC4E.
+constexpr char kScriptReport[] =
+    "script.txt: inserted\n"
+    "  region:  0x2F07D to 0x2FC50, 3026 bytes of room\n"
+    "  used:    4 bytes in 1 string\n"
+    "  left:    3022 bytes\n"
+    "  longest strings (bytes, string number, label):\n"
+    "        3    #1  _Label_0000B06D\n";
+
+TEST_F(InsertSubcommandTest, DryRunReportsRoomAndWritesNothing) {
+  for (const std::vector<std::string>& extra :
+       {std::vector<std::string>{}, {"-o", "out.nes"}, {"--ips", "out.ips"}}) {
+    std::vector<std::string> args = {"insert", "--dry-run", "game.nes", "game.tbl", "script.txt"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    const CliResult result = Run(args);
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.out, kScriptReport);
+    // The Log of a real run, up to the saving that a dry run leaves out.
+    EXPECT_EQ(result.err,
+              LoadLines(rom_) + "Inserting '" + script_ + "'.\n" + kProcessCompleted + "\n");
+    EXPECT_TRUE(ReadFileBytes(rom_) == original_) << "the cartridge file was changed";
+    EXPECT_FALSE(std::filesystem::exists(dir_.File("out.nes")));
+    EXPECT_FALSE(std::filesystem::exists(dir_.File("out.ips")));
+  }
+}
+
+// A dry run exits as the real run would, and reports every file it tried,
+// the failed one with what it reached.
+TEST_F(InsertSubcommandTest, DryRunOfAFailingScriptExitsWithOne) {
+  // Room for five bytes: "BA" takes three, "AB" stops after its first code.
+  WriteFileText(dir_.File("full.txt"),
+                ".START-TEXT = $2F07D\n.END-TEXT = $2F083\n_Label_x:\n.TEXT\nBA\n.TEXT\nAB\n");
+  const CliResult result =
+      Run({"insert", "game.nes", "game.tbl", "script.txt", "full.txt", "none.txt", "--dry-run"});
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.out, std::string(kScriptReport) +
+                            "\n"
+                            "full.txt: failed\n"
+                            "  region:  0x2F07D to 0x2F083, 5 bytes of room\n"
+                            "  used:    5 bytes in 2 strings\n"
+                            "  left:    0 bytes\n"
+                            "  longest strings (bytes, string number, label):\n"
+                            "        2    #1  _Label_x\n"
+                            "        1    #2  (no label)\n");
+  EXPECT_NE(result.err.find("[8] Insert Error: Maximum position reached with data remaining. \n"),
+            std::string::npos)
+      << result.err;
+  EXPECT_TRUE(ReadFileBytes(rom_) == original_);
+}
+
+TEST_F(InsertSubcommandTest, DryRunNamesAScriptThatCannotBeOpened) {
+  const CliResult result = Run({"insert", "--dry-run", "game.nes", "game.tbl", "none.txt"});
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.out, "none.txt: could not be opened\n");
+}
+
+TEST_F(InsertSubcommandTest, DryRunWithFullStandardOutputFails) {
+  const CliResult result =
+      test::RunCli(dir_, {"insert", "--dry-run", "game.nes", "game.tbl", "script.txt"}, dir_.path(),
+                   "/dev/full");
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_TRUE(
+      result.err.ends_with("h4text-cli: could not write the room report to standard output.\n"))
+      << result.err;
+}
+
+// --- IPS patches --------------------------------------------------------------
+
+// The patch, applied to the cartridge file as it was, gives the image that
+// a plain insert writes; the cartridge file itself is left alone.
+TEST_F(InsertSubcommandTest, IpsPatchGivesTheImageAPlainInsertWrites) {
+  // Two scripts: strings at the region's start and a pointer moved, so the
+  // patch holds records far apart.
+  WriteFileText(dir_.File("second.txt"),
+                ".START-TEXT = $2F500\n.END-TEXT = $2FC50\n.PTRLIST $2F067\n"
+                ".POINTER _Label_a\n.POINTER _Label_b\n"
+                "_Label_a\n.TEXT\nABBA\n_Label_b\n.TEXT\nBing\n");
+  const CliResult plain =
+      Run({"insert", "game.nes", "game.tbl", "script.txt", "second.txt", "-o", "plain.nes"});
+  ASSERT_EQ(plain.exitCode, 0) << plain.err;
+  const CliResult patched =
+      Run({"insert", "game.nes", "game.tbl", "script.txt", "second.txt", "--ips", "out.ips"});
+  EXPECT_EQ(patched.exitCode, 0) << patched.err;
+  EXPECT_EQ(patched.out, "");
+  EXPECT_EQ(patched.err, LoadLines(rom_) + "Inserting '" + script_ + "'.\nInserting '" +
+                             dir_.File("second.txt") + "'.\n" + kProcessCompleted + "\n");
+  EXPECT_TRUE(ReadFileBytes(rom_) == original_) << "the cartridge file was changed";
+
+  const Bytes expected = ReadFileBytes(dir_.File("plain.nes"));
+  ASSERT_FALSE(expected == original_);
+  std::vector<test::IpsRecord> records;
+  const Bytes applied =
+      test::ApplyIpsPatch(ReadFileBytes(dir_.File("out.ips")), original_, records);
+  EXPECT_TRUE(applied == expected);
+  EXPECT_GE(records.size(), 2u);
+}
+
+// Scripts that change nothing make a patch of nothing but its frame.
+TEST_F(InsertSubcommandTest, IpsPatchOfNoChangeIsEmpty) {
+  WriteFileText(dir_.File("same.txt"), ".START-TEXT = $2F07D\n.END-TEXT = $2FC50\n.TEXT\nABing\n");
+  Bytes image = original_;
+  image[0x2F07D] = 0x03;
+  image[0x2F07E] = 0x0A;
+  image[0x2F07F] = 0x0B;
+  image[0x2F080] = 0x24;
+  WriteFileBytes(rom_, image);
+  const CliResult result = Run({"insert", "game.nes", "game.tbl", "same.txt", "--ips", "out.ips"});
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(ReadFileString(dir_.File("out.ips")), "PATCHEOF");
+}
+
 // A failed step exits with 1 after its lines, and no file is written.
 struct FailureCase {
   const char* name;
@@ -161,6 +276,15 @@ INSTANTIATE_TEST_SUITE_P(
             kLoaded + "Inserting '{script}'.\nInserting '{dir}/bad.txt'.\n" +
                 "Insertion Error: 'STRING [AB~]'.\nNo match for for character '~'.\n" +
                 "       Changes from this file were undone.\n"},
+        FailureCase{"PatchAfterAFailedScript",
+                    {"insert", "{rom}", "{table}", "{dir}/bad.txt", "--ips", "{dir}/out.nes"},
+                    kLoaded + "Inserting '{dir}/bad.txt'.\n" +
+                        "Insertion Error: 'STRING [AB~]'.\nNo match for for character '~'.\n" +
+                        "       Changes from this file were undone.\n"},
+        FailureCase{"PatchInMissingFolder",
+                    {"insert", "{rom}", "{table}", "{script}", "--ips", "{dir}/no/such/out.ips"},
+                    kLoaded + "Inserting '{script}'.\n" + kProcessCompleted +
+                        "\nh4text-cli: could not write the patch to '{dir}/no/such/out.ips'.\n"},
         FailureCase{"OutInMissingFolder",
                     {"insert", "{rom}", "{table}", "{script}", "-o", "{dir}/no/such/out.nes"},
                     kLoaded + "Inserting '{script}'.\n" + kProcessCompleted +
@@ -205,6 +329,24 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"OutOverTable",
                   {"insert", "game.nes", "game.tbl", "script.txt", "-o", "./game.tbl"},
                   "h4text-cli insert: OUT must not be the TABLE or a SCRIPT file"},
+        UsageCase{"OutAndPatch",
+                  {"insert", "game.nes", "game.tbl", "script.txt", "-o", "a.nes", "--ips", "a.ips"},
+                  "h4text-cli insert: -o and --ips cannot be used together"},
+        UsageCase{"PatchWithoutValue",
+                  {"insert", "game.nes", "game.tbl", "script.txt", "--ips"},
+                  "h4text-cli insert: option --ips needs a value"},
+        UsageCase{"PatchOverRom",
+                  {"insert", "game.nes", "game.tbl", "script.txt", "--ips", "game.nes"},
+                  "h4text-cli insert: PATCH must not be the ROM, TABLE or a SCRIPT file"},
+        UsageCase{"PatchOverTable",
+                  {"insert", "game.nes", "game.tbl", "script.txt", "--ips", "./game.tbl"},
+                  "h4text-cli insert: PATCH must not be the ROM, TABLE or a SCRIPT file"},
+        UsageCase{"PatchOverScript",
+                  {"insert", "game.nes", "game.tbl", "script.txt", "--ips", "script.txt"},
+                  "h4text-cli insert: PATCH must not be the ROM, TABLE or a SCRIPT file"},
+        UsageCase{"DryRunTwice",
+                  {"insert", "--dry-run", "game.nes", "game.tbl", "script.txt", "--dry-run"},
+                  "h4text-cli insert: option --dry-run given twice"},
         UsageCase{"OutOverScript",
                   {"insert", "game.nes", "game.tbl", "game.tbl", "script.txt", "-o", "script.txt"},
                   "h4text-cli insert: OUT must not be the TABLE or a SCRIPT file"}),

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "insert/insert_report.h"
+
+namespace h4 {
+
+// How many of a file's strings a room report lists, longest first.
+inline constexpr std::size_t kRoomReportLongest = 5;
+
+// The room report of one script file of a dry run, for a person to read and
+// for a translation project to keep and compare from one run to the next:
+// the same report always gives the same text, and it names the file as
+// `name` (the path as given on the command line), not by its full path.
+//
+//   script.txt: inserted
+//     region:  0x2F07D to 0x2FC50, 3026 bytes of room
+//     used:    2998 bytes in 30 strings
+//     left:    28 bytes
+//     longest strings (bytes, string number, label):
+//        255  #14  _Label_0000B19A
+//         35   #9  (no label)
+//
+// The first line says "inserted", "failed" (the Log says why; the numbers
+// are those reached when it stopped) or "could not be opened" (nothing
+// else follows). "room" is what the region's bounds let strings use: the
+// last byte a string can take is .END-TEXT - 2, so the room is .END-TEXT - 1
+// - .START-TEXT. Strings are numbered from 1 in the order of their .TEXT
+// lines; of strings of equal length the earlier comes first. A file without
+// .START-TEXT or .END-TEXT says so instead of the numbers that need it.
+// Every line ends in "\n".
+std::string FormatRoomReport(std::string_view name, const InsertFileReport& report);
+
+}  // namespace h4
