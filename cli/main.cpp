@@ -1,5 +1,6 @@
 // h4text-cli: runs the program's commands on files named on the command line.
-// Each subcommand is one function; this file only picks it.
+// Each subcommand is one function; this file only picks it, and holds the
+// help texts.
 
 #include <cstdio>
 #include <string>
@@ -18,65 +19,152 @@ using SubcommandFunction = int (*)(const std::vector<std::string>& args, std::FI
 struct Subcommand {
   std::string_view name;
   SubcommandFunction run;
+  // Its synopsis lines, each "  h4text-cli NAME ...\n".
+  std::string_view usage;
+  // What it does and every option it takes, each with an example.
+  std::string_view help;
 };
 
 constexpr Subcommand kSubcommands[] = {
-    {"decode", h4::RunDecodeSubcommand},
-    {"insert", h4::RunInsertSubcommand},
+    {"decode", h4::RunDecodeSubcommand,
+     "  h4text-cli decode ROM [TABLE] [-o SCRIPT]\n"
+     "  h4text-cli decode ROM TABLE --filled [-o SCRIPT]\n",
+     "  decode ROM [TABLE] [-o SCRIPT]\n"
+     "  decode ROM TABLE --filled [-o SCRIPT]\n"
+     "      Loads the cartridge image ROM (an iNES .nes file) and, when given, the\n"
+     "      character table TABLE (a .tbl file), and decodes the text bank into the\n"
+     "      script template, byte for byte as Decode Text shows it in the window\n"
+     "      (CR LF line ends). Without TABLE, and for codes the table has no text\n"
+     "      for, each code shows as [$HH]. The script goes to standard output.\n"
+     "      -o SCRIPT  write the script to the file SCRIPT, replacing it whole,\n"
+     "                 instead of to standard output. SCRIPT must not be ROM or\n"
+     "                 TABLE.\n"
+     "      Example: h4text-cli decode halcyra4.nes halcyra4.tbl -o script.txt\n"
+     "      --filled   write the pre-filled script instead of the template: each\n"
+     "                 .TEXT block already holds its string's current text, in a\n"
+     "                 form that insert turns back into exactly the same bytes\n"
+     "                 (the table's text where that is safe, [$HH] where it is\n"
+     "                 not), so a translation is made by editing that text.\n"
+     "                 TABLE is required. Inserted unchanged, the script needs\n"
+     "                 one byte more than the region has (its last byte cannot\n"
+     "                 be written): shorten some text first.\n"
+     "      Example: h4text-cli decode halcyra4.nes halcyra4.tbl --filled -o script.txt\n"},
+    {"insert", h4::RunInsertSubcommand,
+     "  h4text-cli insert ROM TABLE SCRIPT... [-o OUT]\n"
+     "  h4text-cli insert ROM TABLE SCRIPT... --ips PATCH\n"
+     "  h4text-cli insert ROM TABLE SCRIPT... --dry-run\n",
+     "  insert ROM TABLE SCRIPT... [-o OUT]\n"
+     "  insert ROM TABLE SCRIPT... --ips PATCH\n"
+     "  insert ROM TABLE SCRIPT... --dry-run\n"
+     "      Loads the cartridge image ROM and the character table TABLE, and\n"
+     "      inserts the script files SCRIPT... into the image in the order given,\n"
+     "      as Insert TEXT data to ROM does: each text block is encoded through\n"
+     "      the table and written from the script's .START-TEXT offset, and the\n"
+     "      pointer list is rewritten. Only when every script got through is the\n"
+     "      image written, as Save ROM file writes it (never left half written):\n"
+     "      back over ROM, unless -o or --ips says otherwise. When a script\n"
+     "      fails, nothing is written and the exit code is 1.\n"
+     "      -o OUT       write the image to the file OUT instead of back over ROM.\n"
+     "                   OUT must not be TABLE or a SCRIPT.\n"
+     "      Example: h4text-cli insert halcyra4.nes halcyra4.tbl script.txt -o translated.nes\n"
+     "      --ips PATCH  write an IPS patch that turns ROM, as it was read, into\n"
+     "                   the image the scripts make, instead of writing the\n"
+     "                   image; ROM is left alone. Not together with -o. PATCH\n"
+     "                   must not be ROM, TABLE or a SCRIPT.\n"
+     "      Example: h4text-cli insert halcyra4.nes halcyra4.tbl script.txt --ips translation.ips\n"
+     "      --dry-run    run the whole insertion in memory and write nothing (not\n"
+     "                   even OUT or PATCH when given); instead print a room\n"
+     "                   report for each script on standard output: the region\n"
+     "                   its .START-TEXT and .END-TEXT declare, the bytes used\n"
+     "                   and left, and its five longest strings with their\n"
+     "                   labels. Exits as the real run would: 1 when a script\n"
+     "                   does not fit or fails.\n"
+     "      Example: h4text-cli insert halcyra4.nes halcyra4.tbl script.txt --dry-run\n"},
 };
 
-constexpr char kUsage[] =
-    "Usage: h4text-cli decode ROM [TABLE] [-o SCRIPT]\n"
-    "       h4text-cli decode ROM TABLE --filled [-o SCRIPT]\n"
-    "       h4text-cli insert ROM TABLE SCRIPT... [-o OUT]\n"
-    "       h4text-cli --help\n";
-
-constexpr char kHelp[] =
+constexpr char kIntro[] =
     "h4text-cli: the command-line companion of Halcyra 4: Miscellaneous Text Utility.\n"
     "It runs the program's own commands on the files you name. The lines the\n"
-    "program's Log would show go to standard error, one per line.\n"
-    "\n"
-    "Usage:\n"
-    "  h4text-cli decode ROM [TABLE] [-o SCRIPT]\n"
-    "  h4text-cli insert ROM TABLE SCRIPT... [-o OUT]\n"
-    "  h4text-cli --help\n"
-    "\n"
-    "Subcommands:\n"
-    "  decode ROM [TABLE] [-o SCRIPT]\n"
-    "      Loads the cartridge image ROM (an iNES .nes file) and, when given, the\n"
-    "      character table TABLE (a .tbl file), and decodes the text bank into the\n"
-    "      script template, byte for byte as Decode Text shows it in the window\n"
-    "      (CR LF line ends). Without TABLE, and for codes the table has no text\n"
-    "      for, each code shows as [$HH].\n"
-    "      -o SCRIPT  write the template to the file SCRIPT, replacing it whole,\n"
-    "                 instead of to standard output. SCRIPT must not be ROM or\n"
-    "                 TABLE.\n"
-    "  insert ROM TABLE SCRIPT... [-o OUT]\n"
-    "      Loads the cartridge image ROM and the character table TABLE, and\n"
-    "      inserts the script files SCRIPT... into the image in the order given,\n"
-    "      as Insert TEXT data to ROM does: each text block is encoded through\n"
-    "      the table and written from the script's .START-TEXT offset, and the\n"
-    "      pointer list is rewritten. Only when every script got through is the\n"
-    "      image written, as Save ROM file writes it (never left half written);\n"
-    "      when a script fails, nothing is written and the exit code is 1.\n"
-    "      -o OUT     write the image to the file OUT instead of back over ROM.\n"
-    "                 OUT must not be TABLE or a SCRIPT.\n"
-    "\n"
+    "program's Log would show go to standard error, one per line.\n";
+
+constexpr char kHelpUsage[] =
+    "  h4text-cli SUBCOMMAND --help\n"
+    "  h4text-cli --help\n";
+
+constexpr char kCommonOptions[] =
     "Options:\n"
-    "  -h, --help    show this help and exit.\n"
+    "  -h, --help    show this help and exit; after a subcommand's name, the help\n"
+    "                of that subcommand alone.\n"
+    "      Example: h4text-cli insert --help\n"
     "  --            after a subcommand's name: every later argument is a file\n"
     "                name, even one that begins with \"-\".\n"
+    "      Example: h4text-cli decode -o script.txt -- -halcyra4.nes\n"
     "\n"
     "Exit codes:\n"
     "  0  success\n"
     "  1  a step failed; the line on standard error says why\n"
-    "  2  wrong command line; a short usage text follows the reason\n"
-    "\n"
-    "Examples:\n"
-    "  h4text-cli decode halcyra4.nes halcyra4.tbl -o script.txt\n"
-    "  h4text-cli decode halcyra4.nes > raw-script.txt\n"
-    "  h4text-cli insert halcyra4.nes halcyra4.tbl script.txt -o translated.nes\n";
+    "  2  wrong command line; a short usage text follows the reason\n";
 
+// A translation project's round: a pre-filled script once, then checks and
+// builds after every edit.
+constexpr char kExamples[] =
+    "Examples:\n"
+    "  h4text-cli decode halcyra4.nes halcyra4.tbl --filled -o script.txt\n"
+    "  h4text-cli decode halcyra4.nes > raw-script.txt\n"
+    "  h4text-cli insert halcyra4.nes halcyra4.tbl script.txt --dry-run\n"
+    "  h4text-cli insert halcyra4.nes halcyra4.tbl script.txt -o translated.nes\n"
+    "  h4text-cli insert halcyra4.nes halcyra4.tbl script.txt --ips translation.ips\n";
+
+// Every synopsis, in the form "Usage: ..." and then indented to match.
+std::string UsageText() {
+  std::string lines;
+  for (const Subcommand& subcommand : kSubcommands) lines += subcommand.usage;
+  lines += kHelpUsage;
+  std::string text;
+  bool first = true;
+  for (std::size_t at = 0; at < lines.size();) {
+    const std::size_t end = lines.find('\n', at) + 1;
+    text += first ? "Usage: " : "       ";
+    text += std::string_view(lines).substr(at + 2, end - at - 2);
+    first = false;
+    at = end;
+  }
+  return text;
+}
+
+std::string FullHelp() {
+  std::string text = std::string(kIntro) + "\nUsage:\n";
+  for (const Subcommand& subcommand : kSubcommands) text += subcommand.usage;
+  text += kHelpUsage;
+  text += "\nSubcommands:\n";
+  for (const Subcommand& subcommand : kSubcommands) text += subcommand.help;
+  text += "\n";
+  text += kCommonOptions;
+  text += "\n";
+  text += kExamples;
+  return text;
+}
+
+std::string SubcommandHelp(const Subcommand& subcommand) {
+  std::string text = std::string(kIntro) + "\nUsage:\n";
+  text += subcommand.usage;
+  text += "\n";
+  text += subcommand.help;
+  text += "\n";
+  text += kCommonOptions;
+  text += "\nExamples:\n";
+  // The examples of this subcommand: the lines of its help that show one.
+  const std::string_view help = subcommand.help;
+  for (std::size_t at = help.find("Example: "); at != std::string_view::npos;
+       at = help.find("Example: ", at + 1)) {
+    const std::size_t start = at + 9;
+    text += "  ";
+    text += help.substr(start, help.find('\n', start) + 1 - start);
+  }
+  return text;
+}
+
+// Whether the arguments ask for help; "--" ends the options.
 bool WantsHelp(const std::vector<std::string>& args) {
   for (const std::string& arg : args) {
     if (arg == "--") return false;
@@ -87,7 +175,7 @@ bool WantsHelp(const std::vector<std::string>& args) {
 
 int UsageError(const std::string& reason) {
   if (!reason.empty()) std::fprintf(stderr, "h4text-cli: %s\n", reason.c_str());
-  std::fputs(kUsage, stderr);
+  std::fputs(UsageText().c_str(), stderr);
   std::fputs("Run 'h4text-cli --help' for details.\n", stderr);
   return h4::kExitUsage;
 }
@@ -97,7 +185,11 @@ int UsageError(const std::string& reason) {
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   if (WantsHelp(args)) {
-    std::fputs(kHelp, stdout);
+    std::string help = FullHelp();
+    for (const Subcommand& subcommand : kSubcommands) {
+      if (args[0] == subcommand.name) help = SubcommandHelp(subcommand);
+    }
+    std::fputs(help.c_str(), stdout);
     return h4::kExitSuccess;
   }
   if (args.empty()) return UsageError("missing subcommand");
