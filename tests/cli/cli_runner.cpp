@@ -16,8 +16,9 @@ std::string ReadFileString(const std::string& path) {
   return std::string(bytes.begin(), bytes.end());
 }
 
-CliResult RunCli(const TempDir& dir, const std::vector<std::string>& args, const std::string& cwd,
-                 const std::string& stdoutPath) {
+CliResult RunProgram(const TempDir& dir, const std::string& program,
+                     const std::vector<std::string>& args, const std::string& cwd,
+                     const std::string& stdoutPath) {
   const std::string outPath = stdoutPath.empty() ? dir.File("cli.stdout") : stdoutPath;
   const std::string errPath = dir.File("cli.stderr");
   posix_spawn_file_actions_t actions;
@@ -29,7 +30,7 @@ CliResult RunCli(const TempDir& dir, const std::vector<std::string>& args, const
                                    0600);
   posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
 
-  std::vector<std::string> argv_strings{H4_CLI_PATH};
+  std::vector<std::string> argv_strings{program};
   argv_strings.insert(argv_strings.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (std::string& arg : argv_strings) argv.push_back(arg.data());
@@ -37,17 +38,22 @@ CliResult RunCli(const TempDir& dir, const std::vector<std::string>& args, const
 
   CliResult result;
   pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, H4_CLI_PATH, &actions, nullptr, argv.data(), environ);
+  const int spawned = posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) {
-    ADD_FAILURE() << "cannot start " << H4_CLI_PATH;
-    return result;
-  }
+  if (spawned != 0) return result;
+  result.started = true;
   int status = 0;
   waitpid(pid, &status, 0);
   result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   if (stdoutPath.empty()) result.out = ReadFileString(outPath);
   result.err = ReadFileString(errPath);
+  return result;
+}
+
+CliResult RunCli(const TempDir& dir, const std::vector<std::string>& args, const std::string& cwd,
+                 const std::string& stdoutPath) {
+  CliResult result = RunProgram(dir, H4_CLI_PATH, args, cwd, stdoutPath);
+  if (!result.started) ADD_FAILURE() << "cannot start " << H4_CLI_PATH;
   return result;
 }
 
