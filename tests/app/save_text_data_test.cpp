@@ -90,7 +90,8 @@ std::string EveryByte() {
   return all;
 }
 
-class SaveTextDataWrites : public SaveTextDataTest, public testing::WithParamInterface<WriteCase> {};
+class SaveTextDataWrites : public SaveTextDataTest,
+                           public testing::WithParamInterface<WriteCase> {};
 
 TEST_P(SaveTextDataWrites, WritesExactlyTheViewsBytes) {
   const WriteCase& c = GetParam();
@@ -112,12 +113,12 @@ TEST_P(SaveTextDataWrites, WritesExactlyTheViewsBytes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SaveTextDataWrites,
-    testing::Values(
-        WriteCase{"EmptyViewGivesAnEmptyFile", "", std::nullopt},
-        WriteCase{"CrLfLinesKeptAsTheyAre", ".TEXT\r\n\r\n.ENDT\r\n\r\n\r\n", std::nullopt},
-        WriteCase{"EveryByteValue", EveryByte(), std::nullopt},
-        WriteCase{"LongerFileReplacedWhole", "short", std::string(5000, 'x')},
-        WriteCase{"EmptyViewEmptiesAnExistingFile", "", std::string("old script\r\n")}),
+    testing::Values(WriteCase{"EmptyViewGivesAnEmptyFile", "", std::nullopt},
+                    WriteCase{"CrLfLinesKeptAsTheyAre", ".TEXT\r\n\r\n.ENDT\r\n\r\n\r\n",
+                              std::nullopt},
+                    WriteCase{"EveryByteValue", EveryByte(), std::nullopt},
+                    WriteCase{"LongerFileReplacedWhole", "short", std::string(5000, 'x')},
+                    WriteCase{"EmptyViewEmptiesAnExistingFile", "", std::string("old script\r\n")}),
     test::CaseName());
 
 TEST_F(SaveTextDataTest, ACharacterThatIsNoByteWritesNothing) {
