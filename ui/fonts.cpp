@@ -2,6 +2,9 @@
 
 #include <QApplication>
 #include <QFontDatabase>
+#include <QFontInfo>
+#include <QStringList>
+#include <algorithm>
 
 namespace h4 {
 
@@ -13,9 +16,19 @@ QFont WindowFont() {
 }
 
 QFont TextViewFont() {
-  QFont font = QFontDatabase::hasFamily(QStringLiteral("Courier New"))
-                   ? QFont(QStringLiteral("Courier New"))
-                   : QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  QFont font(QStringLiteral("Courier New"));
+  if (!QFontDatabase::hasFamily(font.family())) {
+    font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    // The system's choice may be a font that is not strictly monospaced;
+    // then any installed one that is.
+    if (!QFontInfo(font).fixedPitch()) {
+      const QStringList families = QFontDatabase::families();
+      const auto fixed = std::find_if(families.begin(), families.end(), [](const QString& family) {
+        return QFontDatabase::isFixedPitch(family) && !QFontDatabase::isPrivateFamily(family);
+      });
+      if (fixed != families.end()) font = QFont(*fixed);
+    }
+  }
   font.setStyleHint(QFont::TypeWriter);
   font.setFixedPitch(true);
   font.setPointSize(9);

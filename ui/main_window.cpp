@@ -221,17 +221,26 @@ void TForm1::closeEvent(QCloseEvent* event) {
 
 bool TForm1::event(QEvent* event) {
   const bool handled = QMainWindow::event(event);
-  // The outer size counts the frame, which is known only once the window
-  // manager has framed the window; settle it the first time it shows.
-  if (!outerSizeSettled_ && isVisible() &&
-      (event->type() == QEvent::Move || event->type() == QEvent::Resize)) {
-    const QSize frame = frameGeometry().size() - size();
-    if (!frame.isEmpty()) {
-      outerSizeSettled_ = true;
-      resize(kOuterSize - frame);
-    }
+  switch (event->type()) {
+    case QEvent::Show:
+    case QEvent::Move:
+    case QEvent::Resize:
+      SettleOuterSize();
+      break;
+    default:
+      break;
   }
   return handled;
+}
+
+void TForm1::SettleOuterSize() {
+  // The outer size counts the frame, which is known only once the window
+  // is framed; settle it the first time the frame shows.
+  if (outerSizeSettled_ || !isVisible()) return;
+  const QSize frame = frameGeometry().size() - size();
+  if (frame.isEmpty()) return;
+  outerSizeSettled_ = true;
+  resize(kOuterSize - frame);
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {

@@ -103,6 +103,7 @@ class TForm1 : public QMainWindow {
   template <typename Command>
   void RunCommand(Command&& command);
   WindowLayer& Window() { return *window_; }
+  void SettleOuterSize();
 
   std::unique_ptr<QtWindowLayer> qtWindow_;
   WindowLayer* window_;
