@@ -1,5 +1,7 @@
 #include "ui/qt_window_layer.h"
 
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -79,7 +81,13 @@ std::optional<std::vector<std::string>> QtWindowLayer::Run(QFileDialog& dialog,
   if (setup.fileName) lastName = FromPath(*setup.fileName);
   SetFileNameField(dialog, folder, lastName);
 
-  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  const int answer = dialog.exec();
+  // A name completion list still pending when the name was accepted would
+  // stay on screen after the dialog and take the next keys.
+  for (QCompleter* completer : dialog.findChildren<QCompleter*>()) {
+    if (completer->popup() != nullptr) completer->popup()->hide();
+  }
+  if (answer != QDialog::Accepted) return std::nullopt;
   const QStringList chosen = dialog.selectedFiles();
   if (chosen.isEmpty()) return std::nullopt;
   lastName = chosen.front();
