@@ -15,6 +15,7 @@
 #include "app/close_query.h"
 #include "app/save_text_data.h"
 #include "common/program.h"
+#include "decode/decode_command.h"
 #include "rom/rom_commands.h"
 #include "ui/About.h"
 #include "ui/error_box.h"
@@ -194,7 +195,9 @@ void TForm1::SaveROMfile1Click() {
 
 void TForm1::Exitprogram1Click() { close(); }
 
-void TForm1::DecodeText1Click() {}
+void TForm1::DecodeText1Click() {
+  RunCommand([this] { DecodeTextCommand(RomImage, CharTable, Window()); });
+}
 
 void TForm1::DumpTEXTdatatoafile1Click() {
   RunCommand([this] {

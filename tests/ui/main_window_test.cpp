@@ -233,7 +233,8 @@ INSTANTIATE_TEST_SUITE_P(
                    {"Select a 'TABLE' file to use."},
                    {"Error: No TABLE file loaded!"}},
         CommandRow{"SaveRomFile", "SaveROMfile1", {}, {"Error: No ROM file loaded!"}},
-        CommandRow{"SaveTextData", "DumpTEXTdatatoafile1", {}, {"Error: ROM file not loaded."}}),
+        CommandRow{"SaveTextData", "DumpTEXTdatatoafile1", {}, {"Error: ROM file not loaded."}},
+        CommandRow{"DecodeText", "DecodeText1", {}, {"Error: ROM file not loaded."}}),
     test::CaseName());
 
 TEST_F(MainWindowTest, ClearLogEmptiesTheLogOnly) {
@@ -478,6 +479,52 @@ TEST_F(MainWindowTest, SaveTextDataRightAfterTheViewWasReplacedWritesTheSameByte
     EXPECT_EQ(written[i], static_cast<std::uint8_t>(script[i]))
         << std::hex << "at 0x" << i << ": 0x" << int{written[i]} << " instead of 0x"
         << int{static_cast<std::uint8_t>(script[i])};
+  }
+}
+
+// An image whose text bank holds every code from 0x00 to 0xFF, and a table
+// that gives each code its own byte as text (but CR and LF, which no table
+// text holds): the template then holds every byte a template can hold.
+TEST_F(MainWindowTest, SaveTextDataRightAfterDecodeTextWritesTheTemplatesBytes) {
+  std::vector<std::uint8_t> image = RomBytes(0x30010, 9);
+  for (int n = 0; n < 11; ++n) {
+    image[0x2F067 + 2 * n] = 0x6D;
+    image[0x2F068 + 2 * n] = 0xB0;
+  }
+  std::size_t at = 0x2F07D;
+  for (int string = 0; string < 3; ++string) {
+    image[at++] = 0xFF;
+    for (int code = 0; code < 0xFF; ++code) image[at++] = static_cast<std::uint8_t>(code + string);
+  }
+  LoadRom(image);
+  for (int code = 1; code < 256; ++code) {
+    if (code != '\r' && code != '\n') {
+      form_.CharTable.DecodeTable[code] = std::string(1, static_cast<char>(code));
+    }
+  }
+  form_.vmText->setPlainText("what the user had typed");
+  ForgetRecords();
+
+  form_.DecodeText1->trigger();
+  ASSERT_TRUE(window_.text.has_value()) << "Decode Text replaced the view";
+  const std::string& decoded = *window_.text;
+  ASSERT_EQ(decoded.rfind(".START-TEXT = $0x2F07D\r\n", 0), 0u);
+  for (int code = 1; code < 256; ++code) {
+    EXPECT_NE(decoded.find(static_cast<char>(code)), std::string::npos) << std::hex << code;
+  }
+  EXPECT_TRUE(LogViewLines(form_).empty());
+  EXPECT_TRUE(form_.vmText->toPlainText().startsWith(".START-TEXT = $0x2F07D\n"));
+
+  const std::string path = dir_.File("template.txt");
+  window_.saveAnswers.push_back(path);
+  form_.DumpTEXTdatatoafile1->trigger();
+  EXPECT_EQ(LogViewLines(form_), (Lines{"Success: TEXT data saved to '" + path + "'."}));
+  const std::vector<std::uint8_t> written = ReadFileBytes(path);
+  ASSERT_EQ(written.size(), decoded.size());
+  for (std::size_t i = 0; i < decoded.size(); ++i) {
+    EXPECT_EQ(written[i], static_cast<std::uint8_t>(decoded[i]))
+        << std::hex << "at 0x" << i << ": 0x" << int{written[i]} << " instead of 0x"
+        << int{static_cast<std::uint8_t>(decoded[i])};
   }
 }
 
