@@ -206,6 +206,8 @@ struct CommandRow {
   Lines logLines;
 };
 
+void PrintTo(const CommandRow& row, std::ostream* out) { *out << row.name; }
+
 class MenuCommandTest : public MainWindowTest, public testing::WithParamInterface<CommandRow> {};
 
 TEST_P(MenuCommandTest, ItemFoundByItsNameRunsItsCommand) {
@@ -302,6 +304,8 @@ struct KeyRow {
   const char* item;
 };
 
+void PrintTo(const KeyRow& row, std::ostream* out) { *out << row.name; }
+
 class ShortcutTest : public MainWindowTest, public testing::WithParamInterface<KeyRow> {};
 
 TEST_P(ShortcutTest, MenuKeyWithTheTextViewFocusedRunsItsItem) {
@@ -362,6 +366,8 @@ struct CloseRoute {
   void (*close)(TForm1& form);
 };
 
+void PrintTo(const CloseRoute& row, std::ostream* out) { *out << row.name; }
+
 class CloseRouteTest : public MainWindowTest, public testing::WithParamInterface<CloseRoute> {};
 
 TEST_P(CloseRouteTest, AsksOnceAboutUnsavedChangesAndCloses) {
@@ -400,6 +406,8 @@ struct ClosePath {
   std::optional<bool> answer;  // nullopt: no question
   bool saveFails;
 };
+
+void PrintTo(const ClosePath& row, std::ostream* out) { *out << row.name; }
 
 class ClosePathTest : public MainWindowTest, public testing::WithParamInterface<ClosePath> {};
 

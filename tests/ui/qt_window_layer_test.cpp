@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -260,6 +262,29 @@ TEST_F(RealDialogsTest, SaveRomFileQuestionNoLeavesTheFile) {
   form_.SaveROMfile1->trigger();
   EXPECT_EQ(ReadFileBytes(rom), RomBytes(0x200, 5)) << "Escape answers No";
   EXPECT_EQ(LogViewLines(form_), (Lines{kProcessCompleted}));
+}
+
+// A name completion list still open when the name is accepted goes with the
+// dialog; left on screen it would take the keys meant for the window.
+TEST_F(RealDialogsTest, NameCompletionListClosesWithTheDialog) {
+  const std::string rom = start_ + "/game.nes";
+  WriteFileBytes(rom, RomBytes(0x200, 5));
+  QWidget* popup = nullptr;
+  driver_.Then([&](QWidget* dialog) {
+    auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(field, nullptr);
+    ASSERT_NE(field->completer(), nullptr);
+    popup = field->completer()->popup();
+    // The list as the completion shows it while a name is typed.
+    popup->show();
+    ASSERT_TRUE(popup->isVisible());
+    field->setText(QString::fromStdString(rom));
+    static_cast<QDialog*>(dialog)->accept();
+  });
+  form_.OpenROMfile1->trigger();
+  ASSERT_NE(popup, nullptr);
+  EXPECT_FALSE(popup->isVisible());
+  EXPECT_TRUE(IsRomLoaded(form_.RomImage));
 }
 
 struct FilterRow {
