@@ -25,8 +25,10 @@ QString FromFixedText(const std::string& text) { return QString::fromLatin1(text
 
 // Puts `name` into the dialog's file name field without leaving `folder`:
 // a file in that folder by its name, any other by its full path (the dialog
-// accepts a full path typed there).
-void SetFileNameField(QFileDialog& dialog, const QString& folder, const QString& name) {
+// accepts a full path typed there). The files selected in its list at its
+// last use are deselected: a selection outranks the typed name, so the shared
+// dialog would otherwise answer with the previous command's file.
+void PresetFileName(QFileDialog& dialog, const QString& folder, const QString& name) {
   QLineEdit* field = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
   const QFileInfo info(name);
   const bool inFolder =
@@ -37,7 +39,13 @@ void SetFileNameField(QFileDialog& dialog, const QString& folder, const QString&
     if (!shown.isEmpty()) dialog.selectFile(shown);
     return;
   }
+  // Setting the field selects in the list what it names (an empty field
+  // names the folder itself), so the selection is cleared after it.
   field->setText(shown);
+  for (const char* view : {"listView", "treeView"}) {
+    auto* files = dialog.findChild<QAbstractItemView*>(QString::fromLatin1(view));
+    if (files != nullptr && files->selectionModel() != nullptr) files->selectionModel()->clear();
+  }
 }
 
 }  // namespace
@@ -79,7 +87,7 @@ std::optional<std::vector<std::string>> QtWindowLayer::Run(QFileDialog& dialog,
   const QString folder = FromPath(setup.initialDir);
   dialog.setDirectory(folder);
   if (setup.fileName) lastName = FromPath(*setup.fileName);
-  SetFileNameField(dialog, folder, lastName);
+  PresetFileName(dialog, folder, lastName);
 
   const int answer = dialog.exec();
   // A name completion list still pending when the name was accepted would

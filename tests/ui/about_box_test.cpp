@@ -1,5 +1,3 @@
-#include "ui/About.h"
-
 #include <gtest/gtest.h>
 
 #include <QFrame>
@@ -11,6 +9,7 @@
 #include <QTest>
 
 #include "common/program.h"
+#include "ui/About.h"
 #include "ui/pictures.h"
 
 namespace h4 {

@@ -171,9 +171,10 @@ TEST_F(MainWindowTest, MenuHoldsEveryItemWithItsCaptionShortcutAndPlace) {
   QMenuBar* bar = form_.findChild<QMenuBar*>("MainMenu1");
   ASSERT_NE(bar, nullptr);
   EXPECT_EQ(bar, form_.menuBar());
-  const std::pair<const char*, const char*> menus[] = {
-      {"File1", "&File"}, {"Edit1", "&Project"}, {"Miscellaneous1", "&Miscellaneous"},
-      {"Help1", "&Help"}};
+  const std::pair<const char*, const char*> menus[] = {{"File1", "&File"},
+                                                       {"Edit1", "&Project"},
+                                                       {"Miscellaneous1", "&Miscellaneous"},
+                                                       {"Help1", "&Help"}};
   ASSERT_EQ(bar->actions().size(), 4);
   for (int i = 0; i < 4; ++i) {
     QMenu* menu = form_.findChild<QMenu*>(menus[i].first);
@@ -316,8 +317,8 @@ TEST_P(ShortcutTest, MenuKeyWithTheTextViewFocusedRunsItsItem) {
 
   std::vector<std::unique_ptr<QSignalSpy>> spies;
   for (const MenuRow& menuRow : kMenu) {
-    spies.push_back(std::make_unique<QSignalSpy>(form_.findChild<QAction*>(menuRow.name),
-                                                 &QAction::triggered));
+    spies.push_back(
+        std::make_unique<QSignalSpy>(form_.findChild<QAction*>(menuRow.name), &QAction::triggered));
   }
   QTest::keyClick(form_.vmText, row.key, row.modifiers);
 
@@ -392,12 +393,13 @@ TEST_P(CloseRouteTest, AsksOnceAboutUnsavedChangesAndCloses) {
 
 INSTANTIATE_TEST_SUITE_P(
     Routes, CloseRouteTest,
-    testing::Values(
-        CloseRoute{"ExitProgram", [](TForm1& form) { form.Exitprogram1->trigger(); }},
-        CloseRoute{"AltX",
-                   [](TForm1& form) { QTest::keyClick(form.vmText, Qt::Key_X, Qt::AltModifier); }},
-        CloseRoute{"CloseButton", [](TForm1& form) { form.windowHandle()->close(); }},
-        CloseRoute{"SystemRequest", [](TForm1&) { QApplication::closeAllWindows(); }}),
+    testing::Values(CloseRoute{"ExitProgram", [](TForm1& form) { form.Exitprogram1->trigger(); }},
+                    CloseRoute{"AltX",
+                               [](TForm1& form) {
+                                 QTest::keyClick(form.vmText, Qt::Key_X, Qt::AltModifier);
+                               }},
+                    CloseRoute{"CloseButton", [](TForm1& form) { form.windowHandle()->close(); }},
+                    CloseRoute{"SystemRequest", [](TForm1&) { QApplication::closeAllWindows(); }}),
     test::CaseName());
 
 struct ClosePath {
@@ -433,7 +435,8 @@ TEST_P(ClosePathTest, CloseQueryAnswersAndTheWindowClosesAllTheSame) {
   EXPECT_EQ(ReadFileBytes(path), expectSaved ? saved : onDisk);
   Lines expectedLog;
   if (expectSaved) expectedLog = {"ROM data was saved to 'game.nes'."};
-  if (c.saveFails) expectedLog = {"Error: Could not open ROM '" + dir_.File("gone/game.nes") + "'."};
+  if (c.saveFails)
+    expectedLog = {"Error: Could not open ROM '" + dir_.File("gone/game.nes") + "'."};
   EXPECT_EQ(LogViewLines(form_), expectedLog);
 }
 

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <QAction>
 #include <QAbstractItemView>
+#include <QAction>
 #include <QCompleter>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -36,12 +36,22 @@ QString FileNameField(QWidget* dialog) {
   return field != nullptr ? field->text() : QString();
 }
 
+// True when nothing is selected in the dialog's list of files: a selection
+// would outrank the name in the file name field.
+bool NothingSelected(QWidget* dialog) {
+  auto* files = dialog->findChild<QAbstractItemView*>(QStringLiteral("listView"));
+  EXPECT_NE(files, nullptr);
+  return files == nullptr || files->selectionModel()->selectedRows().isEmpty();
+}
+
 // Types `text` into the dialog's file name field and presses its accept
 // button, as a user does.
 void TypeAndAccept(QWidget* dialog, const std::string& text) {
   auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
   ASSERT_NE(field, nullptr);
   field->setText(QString::fromStdString(text));
+  // A completion list that has just popped up would take the Return.
+  if (field->completer() != nullptr) field->completer()->popup()->hide();
   QTest::keyClick(field, Qt::Key_Return);
 }
 
@@ -71,6 +81,7 @@ class RealDialogsTest : public testing::Test {
     EXPECT_EQ(files->directory().absolutePath().toStdString(), start_);
     EXPECT_EQ(files->acceptMode(), QFileDialog::AcceptOpen);
     EXPECT_EQ(FileNameField(dialog), fileName);
+    EXPECT_TRUE(NothingSelected(dialog)) << "nothing is left selected from the last use";
   }
 
   TempDir dir_;
@@ -159,10 +170,10 @@ TEST_F(RealDialogsTest, SharedOpenDialogOffersTheLastNameWhenGivenNone) {
   EXPECT_EQ(layer.AskOpenFile({"first", "Script Text file(s)|*.txt", start_, ""}), other);
 
   driver_.Then([&](QWidget* dialog) {
-    ExpectOpenDialog(dialog, "Select the '*.TXT' file(s) to insert.",
-                     "Script Text file(s) (*.txt)", QString::fromStdString(other));
+    ExpectOpenDialog(dialog, "Select the '*.TXT' file(s) to insert.", "Script Text file(s) (*.txt)",
+                     QString::fromStdString(other));
     EXPECT_EQ(qobject_cast<QFileDialog*>(dialog)->fileMode(), QFileDialog::ExistingFiles);
-    QTest::keyClick(dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")), Qt::Key_Return);
+    TypeAndAccept(dialog, other);
   });
   EXPECT_EQ(layer.AskOpenFiles(chooseScripts), std::vector<std::string>{other});
 
@@ -304,10 +315,12 @@ TEST_P(QtNameFiltersTest, ShowsTheFilterAsQtDoes) {
 INSTANTIATE_TEST_SUITE_P(
     Filters, QtNameFiltersTest,
     testing::Values(FilterRow{"Rom", "Nes file|*.nes", {"Nes file (*.nes)"}},
-                    FilterRow{"Scripts", "Script Text file(s)|*.txt", {"Script Text file(s) (*.txt)"}},
+                    FilterRow{
+                        "Scripts", "Script Text file(s)|*.txt", {"Script Text file(s) (*.txt)"}},
                     FilterRow{"AllFiles", "All files|*.*", {"All files (*)"}},
                     FilterRow{"SeveralPatterns", "Images|*.nes;*.fds", {"Images (*.nes *.fds)"}},
-                    FilterRow{"TwoEntries", "Nes file|*.nes|Table file|*.tbl",
+                    FilterRow{"TwoEntries",
+                              "Nes file|*.nes|Table file|*.tbl",
                               {"Nes file (*.nes)", "Table file (*.tbl)"}}),
     test::CaseName());
 
