@@ -16,6 +16,7 @@
 #include "app/save_text_data.h"
 #include "common/program.h"
 #include "decode/decode_command.h"
+#include "insert/insert_command.h"
 #include "rom/rom_commands.h"
 #include "ui/About.h"
 #include "ui/error_box.h"
@@ -206,7 +207,9 @@ void TForm1::DumpTEXTdatatoafile1Click() {
   });
 }
 
-void TForm1::InsertTEXTdatatoROM1Click() {}
+void TForm1::InsertTEXTdatatoROM1Click() {
+  RunCommand([this] { InsertTextCommand(RomImage, CharTable, PtrListOffset, Window(), StartDir); });
+}
 
 void TForm1::ClearLog1Click() { Log->clear(); }
 

@@ -237,7 +237,8 @@ INSTANTIATE_TEST_SUITE_P(
                    {"Error: No TABLE file loaded!"}},
         CommandRow{"SaveRomFile", "SaveROMfile1", {}, {"Error: No ROM file loaded!"}},
         CommandRow{"SaveTextData", "DumpTEXTdatatoafile1", {}, {"Error: ROM file not loaded."}},
-        CommandRow{"DecodeText", "DecodeText1", {}, {"Error: ROM file not loaded."}}),
+        CommandRow{"DecodeText", "DecodeText1", {}, {"Error: ROM file not loaded."}},
+        CommandRow{"InsertText", "InsertTEXTdatatoROM1", {}, {"Error: ROM file not loaded."}}),
     test::CaseName());
 
 TEST_F(MainWindowTest, ClearLogEmptiesTheLogOnly) {
@@ -493,10 +494,9 @@ TEST_F(MainWindowTest, SaveTextDataRightAfterTheViewWasReplacedWritesTheSameByte
   }
 }
 
-// An image whose text bank holds every code from 0x00 to 0xFF, and a table
-// that gives each code its own byte as text (but CR and LF, which no table
-// text holds): the template then holds every byte a template can hold.
-TEST_F(MainWindowTest, SaveTextDataRightAfterDecodeTextWritesTheTemplatesBytes) {
+// An image whose text bank holds every code from 0x00 to 0xFF: three strings
+// of 255 codes, all eleven pointers on the first.
+std::vector<std::uint8_t> TextBankImage() {
   std::vector<std::uint8_t> image = RomBytes(0x30010, 9);
   for (int n = 0; n < 11; ++n) {
     image[0x2F067 + 2 * n] = 0x6D;
@@ -507,7 +507,13 @@ TEST_F(MainWindowTest, SaveTextDataRightAfterDecodeTextWritesTheTemplatesBytes) 
     image[at++] = 0xFF;
     for (int code = 0; code < 0xFF; ++code) image[at++] = static_cast<std::uint8_t>(code + string);
   }
-  LoadRom(image);
+  return image;
+}
+
+// The text bank image with a table that gives each code its own byte as text (but CR and LF, which
+// no table text holds): the template then holds every byte a template can hold.
+TEST_F(MainWindowTest, SaveTextDataRightAfterDecodeTextWritesTheTemplatesBytes) {
+  LoadRom(TextBankImage());
   for (int code = 1; code < 256; ++code) {
     if (code != '\r' && code != '\n') {
       form_.CharTable.DecodeTable[code] = std::string(1, static_cast<char>(code));
@@ -537,6 +543,43 @@ TEST_F(MainWindowTest, SaveTextDataRightAfterDecodeTextWritesTheTemplatesBytes) 
         << std::hex << "at 0x" << i << ": 0x" << int{written[i]} << " instead of 0x"
         << int{static_cast<std::uint8_t>(decoded[i])};
   }
+}
+
+// The whole cycle through the menu: decode, save the script, insert it back,
+// and the close query offers to save the changed image.
+TEST_F(MainWindowTest, DecodeSaveInsertAndCloseThroughTheMenu) {
+  const std::string rom = LoadRom(TextBankImage());
+  const std::string table = dir_.File("letters.tbl");
+  test::WriteFileText(table, "00=A\n01=B\n02=C\n");
+  window_.openAnswers.push_back(table);
+  form_.OpenTABLEfile1->trigger();
+  form_.DecodeText1->trigger();
+  const std::string script = dir_.File("script.txt");
+  window_.saveAnswers.push_back(script);
+  form_.DumpTEXTdatatoafile1->trigger();
+  ForgetRecords();
+
+  window_.openManyAnswers.push_back(std::vector<std::string>{script});
+  form_.InsertTEXTdatatoROM1->trigger();
+  ASSERT_EQ(window_.dialogs.size(), 1u);
+  const FileDialogSetup& setup = window_.dialogs[0].setup;
+  EXPECT_EQ(window_.dialogs[0].kind, test::ScriptedWindow::DialogKind::kOpenFiles);
+  EXPECT_EQ(setup.title, "Select the '*.TXT' file(s) to insert.");
+  EXPECT_EQ(setup.initialDir, form_.StartDir);
+  EXPECT_EQ(setup.fileName, std::nullopt) << "the dialog keeps the name of its last use";
+  const Lines log = LogViewLines(form_);
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.front(), "Inserting '" + script + "'.");
+  EXPECT_EQ(log.back(), kProcessCompleted);
+  EXPECT_EQ(form_.PtrListOffset, std::optional<std::int32_t>(0x2F067));
+  ASSERT_TRUE(form_.RomImage.RomModified);
+  const std::vector<std::uint8_t> inserted = form_.RomImage.Buffers->RomData;
+  EXPECT_EQ(inserted[0x2F07D], 0) << "the empty block became a string of length 0";
+
+  window_.yesNoAnswers.push_back(true);
+  form_.Exitprogram1->trigger();
+  EXPECT_EQ(window_.questions.size(), 1u);
+  EXPECT_EQ(ReadFileBytes(rom), inserted);
 }
 
 TEST_F(MainWindowTest, SaveTextDataRefusesACharacterThatIsNoByte) {
@@ -650,8 +693,10 @@ TEST_F(MainWindowTest, EveryDialogIsGivenStartDirEachTime) {
   form.OpenROMfile1->trigger();
   form.OpenTABLEfile1->trigger();
   form.DumpTEXTdatatoafile1->trigger();
+  window.openManyAnswers = {std::nullopt};
+  form.InsertTEXTdatatoROM1->trigger();
 
-  ASSERT_EQ(window.dialogs.size(), 6u);
+  ASSERT_EQ(window.dialogs.size(), 7u);
   for (const auto& dialog : window.dialogs) {
     EXPECT_EQ(dialog.setup.initialDir, form.StartDir) << dialog.setup.title;
   }

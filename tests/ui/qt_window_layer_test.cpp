@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <algorithm>
 #include <filesystem>
 
 #include "common/program.h"
@@ -190,6 +191,40 @@ TEST_F(RealDialogsTest, SharedOpenDialogOffersTheLastNameWhenGivenNone) {
     qobject_cast<QFileDialog*>(dialog)->reject();
   });
   EXPECT_EQ(layer.AskOpenFile({"again", "Nes file|*.nes", start_, ""}), std::nullopt);
+}
+
+// Insert asks for a table first when none is loaded, then for the scripts in
+// the same dialog, which offers the name it was last given.
+TEST_F(RealDialogsTest, InsertAsksForATableThenForScriptsInTheSharedDialog) {
+  const std::string rom = elsewhere_ + "/game.nes";
+  WriteFileBytes(rom, RomBytes(0x30010, 5));
+  const std::string table = elsewhere_ + "/names.tbl";
+  test::WriteFileText(table, "41=A\n");
+  const std::string script = start_ + "/chapter.txt";
+  test::WriteFileText(script, "; nothing to insert\n");
+  driver_.Then([&](QWidget* dialog) { TypeAndAccept(dialog, rom); });
+  form_.OpenROMfile1->trigger();
+  form_.Log->clear();
+
+  driver_.Then([&](QWidget* dialog) {
+    ExpectOpenDialog(dialog, "Select a 'TABLE' file to use.", "Table file (*.tbl)", "");
+    TypeAndAccept(dialog, table);
+  });
+  driver_.Then([&](QWidget* dialog) {
+    ExpectOpenDialog(dialog, "Select the '*.TXT' file(s) to insert.", "Script Text file(s) (*.txt)",
+                     QString::fromStdString(table));
+    EXPECT_EQ(qobject_cast<QFileDialog*>(dialog)->fileMode(), QFileDialog::ExistingFiles);
+    TypeAndAccept(dialog, "chapter.txt");
+  });
+  form_.InsertTEXTdatatoROM1->trigger();
+
+  EXPECT_EQ(driver_.Answered(), 3);
+  EXPECT_EQ(form_.CharTable.TablePath, table);
+  const Lines log = LogViewLines(form_);
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.front(), "Table file '" + table + "' loaded successfully!");
+  EXPECT_EQ(log.back(), kProcessCompleted);
+  EXPECT_NE(std::find(log.begin(), log.end(), "Inserting '" + script + "'."), log.end());
 }
 
 TEST_F(RealDialogsTest, SeveralFilesComeBackInTheDialogsOrder) {
