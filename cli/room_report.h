@@ -21,8 +21,8 @@ inline constexpr std::size_t kRoomReportLongest = 5;
 //     used:    2998 bytes in 30 strings
 //     left:    28 bytes
 //     longest strings (bytes, string number, label):
-//        255  #14  _Label_0000B19A
-//         35   #9  (no label)
+//         255   #14  _Label_0000B19A
+//          35    #9  (no label)
 //
 // The first line says "inserted", "failed" (the Log says why; the numbers
 // are those reached when it stopped) or "could not be opened" (nothing

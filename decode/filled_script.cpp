@@ -13,7 +13,6 @@ namespace {
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 // Width of the "[$HH]" form of a code.
 constexpr std::size_t kRawWidth = 5;
-constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
 // Characters that the script reader trims from both ends of a line.
 bool IsTrimmed(char c) { return static_cast<unsigned char>(c) <= 0x20; }
@@ -25,9 +24,9 @@ class LineFiller {
  public:
   LineFiller(const CharTable& table, const EncodeIndex& index) : table_(table), index_(index) {}
 
-  // Appends the lines of `codes` to `lines`: cut where the table texts reach
-  // kFilledLineTextWidth characters, each cut split again while its final
-  // form is longer than kFilledLineMaxWidth.
+  // Appends the lines of `codes` to `lines`: each line takes codes while
+  // their first forms fit in kFilledLineTextWidth characters, and is split
+  // in halves again while its final form is longer than kFilledLineMaxWidth.
   void Fill(std::span<const std::uint8_t> codes, std::vector<std::string>& lines) const {
     std::size_t begin = 0;
     while (begin < codes.size()) {

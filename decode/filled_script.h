@@ -12,7 +12,9 @@
 
 namespace h4 {
 
-// A filled line is cut once its table texts reach this many characters...
+// A filled line takes a string's codes while their table texts (or the
+// five characters of "[$HH]", for a code whose text cannot be used) fit in
+// this many characters...
 inline constexpr std::size_t kFilledLineTextWidth = 100;
 // ...and a line that its "[$HH]" forms have made longer than this is split
 // again, so every line stays well inside one 254-character read of the
