@@ -17,6 +17,15 @@ constexpr std::size_t kRawWidth = 5;
 // Characters that the script reader trims from both ends of a line.
 bool IsTrimmed(char c) { return static_cast<unsigned char>(c) <= 0x20; }
 
+// Whether a line would be a comment outside a block. Inside one it is text,
+// but a line that reads as a comment to the eye (or to the reader, should
+// its block's .TEXT line be lost in editing) would be misread; such lines
+// begin with their first code in the "[$HH]" form instead.
+bool LooksLikeComment(std::string_view line) {
+  return line.starts_with(';') || line.starts_with('{') || line.starts_with('}') ||
+         line.starts_with("//");
+}
+
 // Makes the lines of one string. Every decision about a code is checked
 // against the script reader and the encoder themselves, so whatever the
 // table holds, a line is kept only once it reads back exactly.
@@ -73,11 +82,10 @@ class LineFiller {
   // reads a line inside a block: each code that does not come back as
   // itself, from its own characters, takes the "[$HH]" form; so do the codes
   // at either end when trimming would cut into them, and the first code when
-  // the line would be read as a directive or label. A code's form depends on
-  // the characters after it too, so the reading is repeated until a whole
-  // reading changes nothing. This ends: a code in the "[$HH]" form always
-  // comes back, so each reading but the last changes one more code, and a
-  // line of nothing but such forms is exact.
+  // the line would be read as a directive or label or looks like a comment. A code's form depends
+  // on the characters after it too, so the reading is repeated until a whole reading changes
+  // nothing. This ends: a code in the "[$HH]" form always comes back, so each reading but the last
+  // changes one more code, and a line of nothing but such forms is exact.
   std::string FaithfulLine(std::span<const std::uint8_t> codes) const {
     std::vector<bool> raw(codes.size());
     std::string line;
@@ -100,7 +108,7 @@ class LineFiller {
         raw[last] = true;
         changed = true;
       }
-      if (IsTrimmed(line.front()) ||
+      if (IsTrimmed(line.front()) || LooksLikeComment(line) ||
           ClassifyLine(line, BlockState::kInside).kind != LineKind::kTextLine) {
         MakeRaw(line, 0, codes[0]);
         raw[0] = true;
