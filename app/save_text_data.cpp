@@ -5,13 +5,14 @@
 #include <stdexcept>
 
 #include "common/atomic_file.h"
+#include "common/program.h"
 
 namespace h4 {
 
 void SaveTextDataCommand(const RomImage& rom, WindowLayer& window, const std::string& StartDir,
                          const TextViewBytes& text) {
   if (!IsRomLoaded(rom)) {
-    window.AppendLog("Error: ROM file not loaded.");
+    window.AppendLog(kRomNotLoaded);
     return;
   }
   const std::optional<std::string> path = window.AskSaveFile({

@@ -11,4 +11,8 @@ inline constexpr char kProgramTitle[] = "Halcyra 4: Miscellaneous Text Utility";
 inline constexpr char kProcessCompleted[] =
     "-------------------- Process completed --------------------";
 
+// The Log line of a command that needs the cartridge image when none is
+// loaded (Decode Text, Insert TEXT data to ROM, Save TEXT DATA to a file).
+inline constexpr char kRomNotLoaded[] = "Error: ROM file not loaded.";
+
 }  // namespace h4

@@ -1,5 +1,6 @@
 #include "decode/decode_command.h"
 
+#include "common/program.h"
 #include "decode/filled_script.h"
 #include "decode/script_template.h"
 
@@ -10,7 +11,7 @@ namespace {
 // Whether the image can be decoded; when not, logs why.
 bool ReadyToDecode(const RomImage& rom, WindowLayer& window) {
   if (!IsRomLoaded(rom)) {
-    window.AppendLog("Error: ROM file not loaded.");
+    window.AppendLog(kRomNotLoaded);
     return false;
   }
   if (!HoldsTextBank(rom)) {

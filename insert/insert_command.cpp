@@ -17,7 +17,7 @@ int InsertTextCommand(RomImage& rom, CharTable& table, std::optional<std::int32_
                       std::vector<InsertFileReport>& reports) {
   reports.clear();
   if (!IsRomLoaded(rom)) {
-    window.AppendLog("Error: ROM file not loaded.");
+    window.AppendLog(kRomNotLoaded);
     return -1;
   }
   if (table.TablePath.empty() && LoadTableFile(table, window, StartDir) != 0) return -1;

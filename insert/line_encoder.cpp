@@ -4,37 +4,16 @@
 #include <string>
 #include <vector>
 
+#include "common/hex_field.h"
 #include "insert/write_room.h"
 
 namespace h4 {
 
 namespace {
 
-bool IsSpace(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // The byte of a raw code: the digits after "[$", at most two characters.
 std::uint8_t RawCodeByte(std::string_view digits) {
-  std::size_t p = 0;
-  while (p < digits.size() && IsSpace(digits[p])) ++p;
-  bool negative = false;
-  if (p < digits.size() && (digits[p] == '+' || digits[p] == '-')) {
-    negative = digits[p] == '-';
-    ++p;
-  }
-  unsigned value = 0;
-  for (; p < digits.size() && HexDigit(digits[p]) >= 0; ++p) {
-    value = value * 16 + static_cast<unsigned>(HexDigit(digits[p]));
-  }
-  return static_cast<std::uint8_t>(negative ? 0u - value : value);
+  return static_cast<std::uint8_t>(ReadHexField(digits) & 0xFF);
 }
 
 std::vector<EntryTrie::Entry> EncodeEntries(const CharTable& table, bool bracketedOnly) {

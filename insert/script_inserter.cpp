@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/unique_file.h"
 #include "decode/text_bank.h"
 #include "insert/script_reader.h"
 #include "insert/write_room.h"
@@ -18,10 +19,6 @@ namespace {
 
 constexpr char kNoStartingOffset[] =
     "File Write Request: No STARTING offse declared for insertion.";
-
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
 
 // The bytes of RomData that one file is about to overwrite, saved so that a
 // failed file can be undone. Every write of the file is preceded by a Save of
@@ -257,7 +254,7 @@ int InsertScriptFile(RomImage& rom, const EncodeIndex& index,
                      WindowLayer& window, InsertFileReport& report) {
   report = InsertFileReport{};
   report.path = path;
-  const std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+  const UniqueFile file(std::fopen(path.c_str(), "rb"));
   if (!file) {
     window.AppendLog("Error: Could not open INPUT TEXT file.");
     window.AppendLog("       Fix the error before continuing.");

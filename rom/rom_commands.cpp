@@ -8,15 +8,11 @@
 
 #include "common/atomic_file.h"
 #include "common/program.h"
+#include "common/unique_file.h"
 
 namespace h4 {
 
 namespace {
-
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
 
 // What follows the last directory separator.
 std::string FileNamePart(const std::string& path) {
@@ -50,7 +46,7 @@ void OpenRomFileCommand(RomImage& rom, WindowLayer& window, const std::string& S
   rom.RomPath = *chosen;
 
   static constexpr char kCannotOpen[] = "Error: Could not open ROM file.";
-  File file(std::fopen(rom.RomPath.c_str(), "rb"));
+  UniqueFile file(std::fopen(rom.RomPath.c_str(), "rb"));
   if (!file) {
     window.ShowMessage(kCannotOpen);
     return;

@@ -3,46 +3,15 @@
 #include <memory>
 #include <optional>
 
+#include "common/hex_field.h"
 #include "common/text_line_reader.h"
+#include "common/unique_file.h"
 
 namespace h4 {
 
-namespace {
-
-bool IsSpace(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// Reads the two-character index field of an entry line.
-int ReadIndex(std::string_view field) {
-  std::size_t p = 0;
-  while (p < field.size() && IsSpace(field[p])) ++p;
-  bool negative = false;
-  if (p < field.size() && (field[p] == '+' || field[p] == '-')) {
-    negative = field[p] == '-';
-    ++p;
-  }
-  int value = 0;
-  for (; p < field.size() && HexDigit(field[p]) >= 0; ++p) value = value * 16 + HexDigit(field[p]);
-  return negative ? -value : value;
-}
-
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-
-}  // namespace
-
 void ApplyTableLine(CharTable& table, std::string_view line) {
   if (line.size() < 3 || line[2] != '=') return;
-  const int index = ReadIndex(line.substr(0, 2));
+  const int index = ReadHexField(line.substr(0, 2));
   if (index < 0 || index >= kTableEntries) return;
   std::string_view text = line.substr(3);
   if (const std::size_t nul = text.find('\0'); nul != std::string_view::npos) {
@@ -75,7 +44,7 @@ int LoadTableFile(CharTable& table, WindowLayer& window, const std::string& Star
 
   // The new table is built aside, so a file that cannot be read leaves the
   // table in use untouched.
-  const std::unique_ptr<std::FILE, FileCloser> file(std::fopen(chosen->c_str(), "rb"));
+  const UniqueFile file(std::fopen(chosen->c_str(), "rb"));
   CharTable loaded;
   if (!file || !ReadTableFile(file.get(), loaded)) {
     window.AppendLog("Error: Could not open TABLE file '" + *chosen + "'.");

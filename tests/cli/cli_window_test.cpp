@@ -6,12 +6,10 @@
 #include <filesystem>
 #include <memory>
 
+#include "common/unique_file.h"
+
 namespace h4 {
 namespace {
-
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
 
 // Everything written to a temporary stream so far.
 std::string Contents(std::FILE* file) {
@@ -24,7 +22,7 @@ std::string Contents(std::FILE* file) {
 
 class CliWindowTest : public testing::Test {
  protected:
-  std::unique_ptr<std::FILE, FileCloser> err_{std::tmpfile()};
+  UniqueFile err_{std::tmpfile()};
   CliWindow window_{err_.get()};
   const FileDialogSetup setup_{"title", "Nes file|*.nes", "/start", std::string()};
 };
