@@ -25,9 +25,8 @@ std::string FileNamePart(const std::string& path) {
 }
 
 void OfferToSaveChanges(RomImage& rom, WindowLayer& window) {
-  if (rom.RomModified &&
-      window.AskYesNo("ROM data modified. Save data back to the ROM file?",
-                      "Save modified ROM data...")) {
+  if (rom.RomModified && window.AskYesNo("ROM data modified. Save data back to the ROM file?",
+                                         "Save modified ROM data...")) {
     SaveRomFile(rom, window);
   }
 }

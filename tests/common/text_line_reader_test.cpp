@@ -59,17 +59,30 @@ INSTANTIATE_TEST_SUITE_P(
         ReaderCase{"CrLfReadsAsLf", "ab\r\ncd\r\n", {{"ab", true}, {"cd", true}}},
         ReaderCase{"CrDroppedAnywhere", "a\rb\r\r\n\rc", {{"ab", true}, {"c", false}}},
         ReaderCase{"EmptyLinesKept", "\n\nx\n", {{"", true}, {"", true}, {"x", true}}},
-        ReaderCase{"SubEndsTheFile", "ab\ncd\x1A" "ef\ngh\n", {{"ab", true}, {"cd", false}}},
-        ReaderCase{"SubAtLineStart", "ab\n\x1A" "cd\n", {{"ab", true}}},
-        ReaderCase{"ZeroBytesPassThrough", std::string("a\0b\n", 4), {{std::string("a\0b", 3), true}}},
+        ReaderCase{"SubEndsTheFile",
+                   "ab\ncd\x1A"
+                   "ef\ngh\n",
+                   {{"ab", true}, {"cd", false}}},
+        ReaderCase{"SubAtLineStart",
+                   "ab\n\x1A"
+                   "cd\n",
+                   {{"ab", true}}},
+        ReaderCase{
+            "ZeroBytesPassThrough", std::string("a\0b\n", 4), {{std::string("a\0b", 3), true}}},
         ReaderCase{"HighBytesUnchanged", "\xE9\xFF\x80\n", {{"\xE9\xFF\x80", true}}},
         ReaderCase{"253CharsAndLfIsOneRead", k253 + "\nz", {{k253, true}, {"z", false}}},
-        ReaderCase{"254CharsThenEmptyPiece", k254 + "\nz", {{k254, false}, {"", true}, {"z", false}}},
-        ReaderCase{"254CharsCrLfThenEmptyPiece", k254 + "\r\nz", {{k254, false}, {"", true}, {"z", false}}},
-        ReaderCase{"CrDoesNotCount", std::string(253, 'c') + "\r\r\r\n", {{std::string(253, 'c'), true}}},
-        ReaderCase{"300CharsSplit254And46", std::string(300, 'd') + "\n",
+        ReaderCase{
+            "254CharsThenEmptyPiece", k254 + "\nz", {{k254, false}, {"", true}, {"z", false}}},
+        ReaderCase{"254CharsCrLfThenEmptyPiece",
+                   k254 + "\r\nz",
+                   {{k254, false}, {"", true}, {"z", false}}},
+        ReaderCase{
+            "CrDoesNotCount", std::string(253, 'c') + "\r\r\r\n", {{std::string(253, 'c'), true}}},
+        ReaderCase{"300CharsSplit254And46",
+                   std::string(300, 'd') + "\n",
                    {{std::string(254, 'd'), false}, {std::string(46, 'd'), true}}},
-        ReaderCase{"LongLineAtEnd", std::string(508, 'e'),
+        ReaderCase{"LongLineAtEnd",
+                   std::string(508, 'e'),
                    {{std::string(254, 'e'), false}, {std::string(254, 'e'), false}}}),
     test::CaseName());
 

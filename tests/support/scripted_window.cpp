@@ -24,11 +24,9 @@ std::optional<std::string> ScriptedWindow::AskOpenFile(const FileDialogSetup& se
   return Take(openAnswers, "open-file dialog", std::optional<std::string>());
 }
 
-std::optional<std::vector<std::string>> ScriptedWindow::AskOpenFiles(
-    const FileDialogSetup& setup) {
+std::optional<std::vector<std::string>> ScriptedWindow::AskOpenFiles(const FileDialogSetup& setup) {
   dialogs.push_back({DialogKind::kOpenFiles, setup});
-  return Take(openManyAnswers, "multi-file open dialog",
-              std::optional<std::vector<std::string>>());
+  return Take(openManyAnswers, "multi-file open dialog", std::optional<std::vector<std::string>>());
 }
 
 std::optional<std::string> ScriptedWindow::AskSaveFile(const FileDialogSetup& setup) {

@@ -6,10 +6,9 @@
 #include <filesystem>
 #include <map>
 
+#include "support/case_name.h"
 #include "support/scripted_window.h"
 #include "support/temp_dir.h"
-
-#include "support/case_name.h"
 
 namespace h4 {
 namespace {
@@ -33,7 +32,8 @@ CharTable ReadFromText(std::string text) {
 Entries NonEmpty(const std::array<std::string, kTableEntries>& entries) {
   Entries result;
   for (int i = 0; i < kTableEntries; ++i) {
-    if (!entries[static_cast<std::size_t>(i)].empty()) result[i] = entries[static_cast<std::size_t>(i)];
+    if (!entries[static_cast<std::size_t>(i)].empty())
+      result[i] = entries[static_cast<std::size_t>(i)];
   }
   return result;
 }
@@ -61,7 +61,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         TableCase{"SingleCharacter", "41=A\n", {{0x41, "A"}}, {}},
         TableCase{"MultiCharacterInBoth", "24=ing\n", {{0x24, "ing"}}, {{0x24, "ing"}}},
-        TableCase{"TrailingBlankKept", "20= \n1A=e \n", {{0x20, " "}, {0x1A, "e "}}, {{0x1A, "e "}}},
+        TableCase{
+            "TrailingBlankKept", "20= \n1A=e \n", {{0x20, " "}, {0x1A, "e "}}, {{0x1A, "e "}}},
         TableCase{"LeadingBlankKept", "1B= t\n", {{0x1B, " t"}}, {{0x1B, " t"}}},
         TableCase{"EqualsSignAsText", "3D==\n", {{0x3D, "="}}, {}},
         TableCase{"EqualsSignsInsideText", "50=a=b\n", {{0x50, "a=b"}}, {{0x50, "a=b"}}},
@@ -73,16 +74,25 @@ INSTANTIATE_TEST_SUITE_P(
         TableCase{"NegativeIndexMakesNoEntry", "-1=x\n-F=y\n", {}, {}},
         TableCase{"NotEntryLines", "A=x\n041=x\n\nab\n;6A=ne\n4", {}, {}},
         TableCase{"LaterLongTextWins", "41=c\n41=ab\n", {{0x41, "ab"}}, {{0x41, "ab"}}},
-        TableCase{"LaterSingleCharKeepsLongInEncode", "41=ab\n41=c\n", {{0x41, "c"}}, {{0x41, "ab"}}},
-        TableCase{"CrLfLineEnds", "41=A\r\n24=ing\r\n", {{0x41, "A"}, {0x24, "ing"}}, {{0x24, "ing"}}},
+        TableCase{
+            "LaterSingleCharKeepsLongInEncode", "41=ab\n41=c\n", {{0x41, "c"}}, {{0x41, "ab"}}},
+        TableCase{
+            "CrLfLineEnds", "41=A\r\n24=ing\r\n", {{0x41, "A"}, {0x24, "ing"}}, {{0x24, "ing"}}},
         TableCase{"CarriageReturnInsideDropped", "41=a\rb\n", {{0x41, "ab"}}, {{0x41, "ab"}}},
-        TableCase{"ZeroByteEndsText", std::string("51=ab\0cd\n", 9), {{0x51, "ab"}}, {{0x51, "ab"}}},
-        TableCase{"SubByteEndsFile", "41=A\n\x1A" "42=B\n", {{0x41, "A"}}, {}},
+        TableCase{
+            "ZeroByteEndsText", std::string("51=ab\0cd\n", 9), {{0x51, "ab"}}, {{0x51, "ab"}}},
+        TableCase{"SubByteEndsFile",
+                  "41=A\n\x1A"
+                  "42=B\n",
+                  {{0x41, "A"}},
+                  {}},
         TableCase{"HighBytesKept", "E0=\xE9\xE8\n", {{0xE0, "\xE9\xE8"}}, {{0xE0, "\xE9\xE8"}}},
         TableCase{"LastLineWithoutLineFeed", "41=A", {{0x41, "A"}}, {}},
         // 300 characters: the first 254 are one line, the other 46 the next.
-        TableCase{"LongLineSplit", "42=" + k251x + "43=" + k43y + "\n",
-                  {{0x42, k251x}, {0x43, k43y}}, {{0x42, k251x}, {0x43, k43y}}}),
+        TableCase{"LongLineSplit",
+                  "42=" + k251x + "43=" + k43y + "\n",
+                  {{0x42, k251x}, {0x43, k43y}},
+                  {{0x42, k251x}, {0x43, k43y}}}),
     test::CaseName());
 
 TEST(TableFile, CrLfAndLfLoadIdentically) {
