@@ -12,7 +12,9 @@ T Take(std::deque<T>& queue, const char* what, T unanswered) {
     ADD_FAILURE() << "unexpected " << what << ": no answer was scripted";
     return unanswered;
   }
-  T answer = std::move(queue.front());
+  // Copied, not moved: GCC 12 warns falsely about moving from an optional
+  // vector at -O2.
+  const T answer = queue.front();
   queue.pop_front();
   return answer;
 }

@@ -1,0 +1,85 @@
+// Building the script template of a full text region: 3,027 bytes of strings,
+// decoded through a table with an entry for every code (or through none).
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <string>
+
+#include "decode/script_template.h"
+#include "decode/text_bank.h"
+
+namespace {
+
+constexpr std::int64_t kRegionBytes = h4::TextEnd - h4::TextStart;
+
+// An image whose text region is filled with strings of 0 to 40 codes, the
+// way the game's menus and messages look, and whose pointers name eleven of
+// their starts.
+h4::RomImage FullRegionImage() {
+  h4::RomImage rom;
+  rom.RomPath = "bench.nes";
+  rom.RomSize = 0x40010;
+  h4::RomBuffers buffers;
+  buffers.RomData.assign(static_cast<std::size_t>(rom.RomSize), 0);
+  buffers.CpuView.assign(h4::kCpuViewSize, 0);
+  buffers.TargetMarks.assign(static_cast<std::size_t>(rom.RomSize), 0);
+
+  std::uint32_t seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return seed >> 16;
+  };
+  const auto offsetOf = [](unsigned address) {
+    return static_cast<std::size_t>(address - h4::TextBankBase + h4::TextBankOffset);
+  };
+  int pointers = 0;
+  for (unsigned a = h4::TextStart; a < h4::TextEnd;) {
+    const unsigned length = next() % 41;
+    buffers.RomData[offsetOf(a)] = static_cast<std::uint8_t>(length);
+    if (pointers < h4::PointerCount && next() % 8 == 0) {
+      const std::size_t slot = static_cast<std::size_t>(h4::PointerListOffset + 2 * pointers++);
+      buffers.RomData[slot] = static_cast<std::uint8_t>(a & 0xFF);
+      buffers.RomData[slot + 1] = static_cast<std::uint8_t>(a >> 8);
+    }
+    for (unsigned i = 1; i <= length; ++i) {
+      buffers.RomData[offsetOf(a + i)] = static_cast<std::uint8_t>(next());
+    }
+    a += 1 + length;
+  }
+  rom.Buffers.emplace(std::move(buffers));
+  return rom;
+}
+
+// Every code has a text: single letters and two-letter pairs, as a table
+// with dual-tile entries has.
+h4::CharTable FullTable() {
+  h4::CharTable table;
+  for (int code = 0; code < h4::kTableEntries; ++code) {
+    std::string text(1, static_cast<char>('A' + code % 26));
+    if (code >= 0x80) text += static_cast<char>('a' + code % 26);
+    table.DecodeTable[static_cast<std::size_t>(code)] = text;
+    if (text.size() > 1) table.EncodeTable[static_cast<std::size_t>(code)] = text;
+  }
+  return table;
+}
+
+void RunBuild(benchmark::State& state, const h4::CharTable& table) {
+  h4::RomImage rom = FullRegionImage();
+  std::size_t templateSize = 0;
+  for (auto _ : state) {
+    const std::string text = h4::BuildScriptTemplate(rom, table);
+    templateSize = text.size();
+    benchmark::DoNotOptimize(text.data());
+  }
+  state.SetBytesProcessed(state.iterations() * kRegionBytes);
+  state.counters["template_bytes"] = static_cast<double>(templateSize);
+}
+
+void BM_BuildScriptTemplate_FullTable(benchmark::State& state) { RunBuild(state, FullTable()); }
+BENCHMARK(BM_BuildScriptTemplate_FullTable);
+
+void BM_BuildScriptTemplate_NoTable(benchmark::State& state) { RunBuild(state, h4::CharTable()); }
+BENCHMARK(BM_BuildScriptTemplate_NoTable);
+
+}  // namespace

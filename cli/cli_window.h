@@ -1,0 +1,68 @@
+#pragma once
+
+#include <cstdio>
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/window_layer.h"
+
+namespace h4 {
+
+// The window layer of the command-line companion. There is no one to ask:
+//  - file dialogs are answered, in the order they are shown, from answers the
+//    subcommand queued from its command line; a dialog with no answer left is
+//    cancelled. Paths are given as a file dialog gives them, made absolute
+//    against the current directory;
+//  - yes/no questions get the subcommand's standing answer, No unless it says
+//    otherwise; the question itself is not shown;
+//  - Log lines and modal messages are written to `err` (normally standard
+//    error), each as one line ending in "\n", exactly as the window shows them;
+//  - the text view is kept in memory for the subcommand to write out;
+//  - a request to close the main window is recorded.
+// The window does not own `err`.
+class CliWindow : public WindowLayer {
+ public:
+  // Records the current directory as StartDir, as the main window does when
+  // it is created (empty when it cannot be read).
+  explicit CliWindow(std::FILE* err);
+
+  // The initial directory of every file dialog.
+  const std::string& StartDir() const { return startDir_; }
+
+  // Queues the answer of the next one-file dialog (open or save).
+  void AddFileAnswer(const std::string& path);
+  // Queues the answer of the next several-file open dialog.
+  void AddFilesAnswer(const std::vector<std::string>& paths);
+  void SetYesNoAnswer(bool yes) { yesNoAnswer_ = yes; }
+
+  // The text view: nullopt until a command replaced its content.
+  const std::optional<std::string>& Text() const { return text_; }
+  bool CloseRequested() const { return closeRequested_; }
+
+  std::optional<std::string> AskOpenFile(const FileDialogSetup& setup) override;
+  std::optional<std::vector<std::string>> AskOpenFiles(const FileDialogSetup& setup) override;
+  std::optional<std::string> AskSaveFile(const FileDialogSetup& setup) override;
+  void ShowMessage(const std::string& text) override;
+  bool AskYesNo(const std::string& text, const std::string& caption) override;
+  void AppendLog(const std::string& line) override;
+  void ReplaceText(const std::string& text) override;
+  void CloseMainWindow() override;
+
+ private:
+  // The next queued answer; nullopt (cancelled) when none is left.
+  std::optional<std::vector<std::string>> NextAnswer();
+  // The next answer of a one-file dialog: cancelled unless it holds one path.
+  std::optional<std::string> NextSingleAnswer();
+  void WriteLine(const std::string& line);
+
+  std::FILE* err_;
+  std::string startDir_;
+  std::deque<std::vector<std::string>> answers_;
+  bool yesNoAnswer_ = false;
+  std::optional<std::string> text_;
+  bool closeRequested_ = false;
+};
+
+}  // namespace h4

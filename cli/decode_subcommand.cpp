@@ -1,0 +1,97 @@
+#include "cli/decode_subcommand.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <system_error>
+
+#include "cli/arguments.h"
+#include "cli/cli_window.h"
+#include "cli/exit_code.h"
+#include "common/atomic_file.h"
+#include "decode/decode_command.h"
+#include "rom/rom_commands.h"
+#include "rom/rom_image.h"
+#include "table/char_table.h"
+
+namespace h4 {
+
+namespace {
+
+void UsageError(std::FILE* err, const std::string& reason) {
+  std::fprintf(err, "h4text-cli decode: %s\n", reason.c_str());
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+  std::error_code ec;
+  return std::filesystem::equivalent(a, b, ec) && !ec;
+}
+
+bool WriteAll(const std::string& bytes, std::FILE* out) {
+  return std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size() && std::fflush(out) == 0 &&
+         std::ferror(out) == 0;
+}
+
+}  // namespace
+
+int RunDecodeSubcommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
+  const ParsedArguments parsed = ParseArguments(args, {"-o"});
+  if (!parsed.arguments) {
+    UsageError(err, parsed.error);
+    return kExitUsage;
+  }
+  const std::vector<std::string>& operands = parsed.arguments->operands;
+  if (operands.empty()) {
+    UsageError(err, "missing ROM");
+    return kExitUsage;
+  }
+  if (operands.size() > 2) {
+    UsageError(err, "too many arguments");
+    return kExitUsage;
+  }
+  const std::string& romPath = operands[0];
+  const std::string* tablePath = operands.size() == 2 ? &operands[1] : nullptr;
+  const auto output = parsed.arguments->options.find("-o");
+  const std::string* scriptPath =
+      output == parsed.arguments->options.end() ? nullptr : &output->second;
+  // Writing the script over one of the inputs would destroy it.
+  if (scriptPath != nullptr && (SameFile(*scriptPath, romPath) ||
+                                (tablePath != nullptr && SameFile(*scriptPath, *tablePath)))) {
+    UsageError(err, "SCRIPT must not be the ROM or TABLE file");
+    return kExitUsage;
+  }
+
+  CliWindow window(err);
+  RomImage rom;
+  CharTable table;
+
+  window.AddFileAnswer(romPath);
+  OpenRomFileCommand(rom, window, window.StartDir());
+  if (!IsRomLoaded(rom)) return kExitStepFailed;
+
+  if (tablePath != nullptr) {
+    window.AddFileAnswer(*tablePath);
+    if (LoadTableFile(table, window, window.StartDir()) != 0) return kExitStepFailed;
+  }
+
+  DecodeTextCommand(rom, table, window);
+  if (!window.Text()) return kExitStepFailed;
+  const std::string& script = *window.Text();
+
+  if (scriptPath == nullptr) {
+    if (!WriteAll(script, out)) {
+      std::fprintf(err, "h4text-cli: could not write the script to standard output.\n");
+      return kExitStepFailed;
+    }
+    return kExitSuccess;
+  }
+  const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(script.data()),
+                                            script.size());
+  if (ReplaceFileContent(*scriptPath, bytes) != ReplaceResult::kOk) {
+    std::fprintf(err, "h4text-cli: could not write the script to '%s'.\n", scriptPath->c_str());
+    return kExitStepFailed;
+  }
+  return kExitSuccess;
+}
+
+}  // namespace h4

@@ -1,0 +1,92 @@
+#include "cli/cli_window.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+
+namespace h4 {
+namespace {
+
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+// Everything written to a temporary stream so far.
+std::string Contents(std::FILE* file) {
+  std::rewind(file);
+  std::string text;
+  for (int c = std::fgetc(file); c != EOF; c = std::fgetc(file))
+    text.push_back(static_cast<char>(c));
+  return text;
+}
+
+class CliWindowTest : public testing::Test {
+ protected:
+  std::unique_ptr<std::FILE, FileCloser> err_{std::tmpfile()};
+  CliWindow window_{err_.get()};
+  const FileDialogSetup setup_{"title", "Nes file|*.nes", "/start", std::string()};
+};
+
+TEST_F(CliWindowTest, DialogsTakeTheQueuedAnswersInOrderThenCancel) {
+  window_.AddFileAnswer("/roms/game.nes");
+  window_.AddFilesAnswer({"/scripts/a.txt", "/scripts/b.txt"});
+  window_.AddFileAnswer("/out/script.txt");
+
+  EXPECT_EQ(window_.AskOpenFile(setup_), std::optional<std::string>("/roms/game.nes"));
+  EXPECT_EQ(window_.AskOpenFiles(setup_),
+            std::optional<std::vector<std::string>>({"/scripts/a.txt", "/scripts/b.txt"}));
+  EXPECT_EQ(window_.AskSaveFile(setup_), std::optional<std::string>("/out/script.txt"));
+  EXPECT_EQ(window_.AskOpenFile(setup_), std::nullopt);
+  EXPECT_EQ(window_.AskOpenFiles(setup_), std::nullopt);
+  EXPECT_EQ(window_.AskSaveFile(setup_), std::nullopt);
+}
+
+TEST_F(CliWindowTest, OneFileDialogGivenSeveralFilesIsCancelled) {
+  window_.AddFilesAnswer({"/a.txt", "/b.txt"});
+  window_.AddFilesAnswer({});
+  EXPECT_EQ(window_.AskOpenFile(setup_), std::nullopt);
+  EXPECT_EQ(window_.AskOpenFiles(setup_), std::nullopt);
+}
+
+TEST_F(CliWindowTest, RelativePathsAreAnsweredAsFullPaths) {
+  window_.AddFileAnswer("game.nes");
+  window_.AddFilesAnswer({"sub/a.txt"});
+  const std::filesystem::path here = std::filesystem::current_path();
+  EXPECT_EQ(window_.AskOpenFile(setup_), std::optional<std::string>((here / "game.nes").string()));
+  EXPECT_EQ(window_.AskOpenFiles(setup_),
+            std::optional<std::vector<std::string>>({(here / "sub/a.txt").string()}));
+  EXPECT_EQ(window_.StartDir(), here.string());
+}
+
+TEST_F(CliWindowTest, QuestionsAreAnsweredNoUnlessSetOtherwise) {
+  EXPECT_FALSE(window_.AskYesNo("Save data back to the ROM file?", "Save ROM data..."));
+  window_.SetYesNoAnswer(true);
+  EXPECT_TRUE(window_.AskYesNo("Save data back to the ROM file?", "Save ROM data..."));
+  EXPECT_EQ(Contents(err_.get()), "");
+}
+
+TEST_F(CliWindowTest, LogLinesAndMessagesGoToTheErrorStreamAsLines) {
+  window_.AppendLog("'/roms/game.nes' loaded successfully!");
+  window_.ShowMessage("Error: Could not open ROM file.");
+  window_.AppendLog("              Revise the script and try again. ");
+  window_.AppendLog("");
+  EXPECT_EQ(Contents(err_.get()),
+            "'/roms/game.nes' loaded successfully!\n"
+            "Error: Could not open ROM file.\n"
+            "              Revise the script and try again. \n"
+            "\n");
+}
+
+TEST_F(CliWindowTest, KeepsTheTextViewAndTheCloseRequest) {
+  EXPECT_FALSE(window_.Text().has_value());
+  EXPECT_FALSE(window_.CloseRequested());
+  window_.ReplaceText(std::string("a\r\nb\0\xFF", 6));
+  window_.CloseMainWindow();
+  EXPECT_EQ(window_.Text(), std::optional<std::string>(std::string("a\r\nb\0\xFF", 6)));
+  EXPECT_TRUE(window_.CloseRequested());
+}
+
+}  // namespace
+}  // namespace h4

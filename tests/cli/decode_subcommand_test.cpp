@@ -1,0 +1,290 @@
+// Runs the built h4text-cli as a user would and checks its exit code, its
+// standard output and its standard error byte for byte.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "common/program.h"
+#include "decode/text_bank_fixture.h"
+#include "support/case_name.h"
+#include "support/temp_dir.h"
+
+extern char** environ;
+
+namespace h4 {
+namespace {
+
+using test::ReadFileBytes;
+using test::TempDir;
+using test::WriteFileBytes;
+using test::WriteFileText;
+
+constexpr char kUsageLine[] = "Usage: h4text-cli decode ROM [TABLE] [-o SCRIPT]\n";
+
+struct CliResult {
+  int exitCode = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string ReadFileString(const std::string& path) {
+  const std::vector<std::uint8_t> bytes = ReadFileBytes(path);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+// Runs h4text-cli with `args` in the folder `cwd`; its standard output and
+// error are captured through files in `dir`, or standard output goes to
+// `stdoutPath` when one is given.
+CliResult RunCli(const TempDir& dir, const std::vector<std::string>& args, const std::string& cwd,
+                 const std::string& stdoutPath = "") {
+  const std::string outPath = stdoutPath.empty() ? dir.File("cli.stdout") : stdoutPath;
+  const std::string errPath = dir.File("cli.stderr");
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0600);
+  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0600);
+  posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
+
+  std::vector<std::string> argv_strings{H4_CLI_PATH};
+  argv_strings.insert(argv_strings.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& arg : argv_strings) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+
+  CliResult result;
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, H4_CLI_PATH, &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) {
+    ADD_FAILURE() << "cannot start " << H4_CLI_PATH;
+    return result;
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  if (stdoutPath.empty()) result.out = ReadFileString(outPath);
+  result.err = ReadFileString(errPath);
+  return result;
+}
+
+class DecodeSubcommandTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    rom_ = dir_.File("game.nes");
+    table_ = dir_.File("game.tbl");
+    WriteFileBytes(rom_, test::SampleBankImage());
+    WriteFileText(table_, test::SampleBankTableFile());
+  }
+
+  CliResult Run(const std::vector<std::string>& args) { return RunCli(dir_, args, dir_.path()); }
+
+  std::string RomLoadedLines() const {
+    return "'" + rom_ + "' loaded successfully!\n" + kProcessCompleted + "\n";
+  }
+  std::string TableLoadedLine() const {
+    return "Table file '" + table_ + "' loaded successfully!\n";
+  }
+
+  TempDir dir_;
+  std::string rom_;
+  std::string table_;
+};
+
+TEST_F(DecodeSubcommandTest, SampleBankToStandardOutput) {
+  const CliResult result = Run({"decode", rom_, table_});
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(test::FirstDifference(result.out, test::SampleBankTemplateWithTable()), "");
+  EXPECT_EQ(result.err, RomLoadedLines() + TableLoadedLine());
+}
+
+TEST_F(DecodeSubcommandTest, SampleBankToScriptFile) {
+  const std::string script = dir_.File("script.txt");
+  WriteFileText(script, "an older script, longer than nothing");
+  const CliResult result = Run({"decode", "-o", script, rom_, table_});
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(test::FirstDifference(ReadFileString(script), test::SampleBankTemplateWithTable()), "");
+  EXPECT_EQ(result.err, RomLoadedLines() + TableLoadedLine());
+}
+
+TEST_F(DecodeSubcommandTest, WithoutTableEveryCodeIsRaw) {
+  const CliResult result = Run({"decode", rom_});
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(test::FirstDifference(result.out, test::SampleBankTemplateWithoutTable()), "");
+  EXPECT_EQ(result.err, RomLoadedLines());
+}
+
+TEST_F(DecodeSubcommandTest, RelativePathsAreLoggedAsFullPaths) {
+  std::filesystem::create_directory(dir_.File("sub"));
+  const CliResult result =
+      RunCli(dir_, {"decode", "../game.nes", "../game.tbl", "-o", "out.txt"}, dir_.File("sub"));
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.err, "'" + dir_.File("sub") + "/../game.nes' loaded successfully!\n" +
+                            kProcessCompleted + "\nTable file '" + dir_.File("sub") +
+                            "/../game.tbl' loaded successfully!\n");
+  EXPECT_EQ(test::FirstDifference(ReadFileString(dir_.File("sub/out.txt")),
+                                  test::SampleBankTemplateWithTable()),
+            "");
+}
+
+TEST_F(DecodeSubcommandTest, DoubleDashAllowsNamesStartingWithDash) {
+  std::filesystem::copy_file(rom_, dir_.File("-game.nes"));
+  const CliResult result = Run({"decode", "-o", "script.txt", "--", "-game.nes"});
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(test::FirstDifference(ReadFileString(dir_.File("script.txt")),
+                                  test::SampleBankTemplateWithoutTable()),
+            "");
+}
+
+TEST_F(DecodeSubcommandTest, FullStandardOutputIsAFailedStep) {
+  const CliResult result = RunCli(dir_, {"decode", rom_}, dir_.path(), "/dev/full");
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.err,
+            RomLoadedLines() + "h4text-cli: could not write the script to standard output.\n");
+}
+
+// A failed step exits with 1 after its own line; nothing is written out.
+struct FailureCase {
+  const char* name;
+  // "{rom}", "{table}" and "{dir}" stand for the fixture's paths.
+  std::vector<std::string> args;
+  // The expected standard error, with the same placeholders.
+  std::string err;
+};
+
+std::string Substitute(std::string text, const std::string& key, const std::string& value) {
+  for (std::size_t at = text.find(key); at != std::string::npos;
+       at = text.find(key, at + value.size())) {
+    text.replace(at, key.size(), value);
+  }
+  return text;
+}
+
+class DecodeFailureTest : public DecodeSubcommandTest,
+                          public testing::WithParamInterface<FailureCase> {
+ protected:
+  std::string Fill(const std::string& text) const {
+    return Substitute(Substitute(Substitute(text, "{rom}", rom_), "{table}", table_), "{dir}",
+                      dir_.path());
+  }
+};
+
+TEST_P(DecodeFailureTest, ExitsWithOneAfterTheStepsLine) {
+  WriteFileBytes(dir_.File("small.nes"), test::PatternImage(0x3000F));
+  std::vector<std::string> args;
+  for (const std::string& arg : GetParam().args) args.push_back(Fill(arg));
+  const CliResult result = Run(args);
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, Fill(GetParam().err));
+  EXPECT_FALSE(std::filesystem::exists(dir_.File("script.txt")));
+}
+
+const std::string kLoaded = std::string("' loaded successfully!\n") + kProcessCompleted + "\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, DecodeFailureTest,
+    testing::Values(
+        FailureCase{"RomMissing",
+                    {"decode", "{dir}/none.nes", "{table}", "-o", "{dir}/script.txt"},
+                    "Error: Could not open ROM file.\n"},
+        FailureCase{"RomIsAFolder", {"decode", "{dir}"}, "Error: Could not open ROM file.\n"},
+        FailureCase{"RomTooSmall",
+                    {"decode", "{dir}/small.nes", "{table}", "-o", "{dir}/script.txt"},
+                    "'{dir}/small.nes" + kLoaded + "Table file '{table}' loaded successfully!\n" +
+                        "Error: ROM file too small to hold the text bank.\n"},
+        FailureCase{"TableMissing",
+                    {"decode", "{rom}", "{dir}/none.tbl", "-o", "{dir}/script.txt"},
+                    "'{rom}" + kLoaded + "Error: Could not open TABLE file '{dir}/none.tbl'.\n"},
+        FailureCase{"ScriptFolderMissing",
+                    {"decode", "{rom}", "-o", "{dir}/no/such/folder/script.txt"},
+                    "'{rom}" + kLoaded +
+                        "h4text-cli: could not write the script to "
+                        "'{dir}/no/such/folder/script.txt'.\n"}),
+    test::CaseName());
+
+// A wrong command line exits with 2, names the problem, shows the usage and
+// touches no file.
+struct UsageCase {
+  const char* name;
+  std::vector<std::string> args;
+  std::string reason;
+};
+
+class UsageErrorTest : public DecodeSubcommandTest,
+                       public testing::WithParamInterface<UsageCase> {};
+
+TEST_P(UsageErrorTest, ExitsWithTwoAndTheUsage) {
+  const std::vector<std::uint8_t> romBefore = ReadFileBytes(rom_);
+  const CliResult result = Run(GetParam().args);
+  EXPECT_EQ(result.exitCode, 2);
+  EXPECT_EQ(result.out, "");
+  EXPECT_TRUE(result.err.starts_with(GetParam().reason + "\n")) << result.err;
+  EXPECT_NE(result.err.find(kUsageLine), std::string::npos) << result.err;
+  EXPECT_EQ(ReadFileBytes(rom_), romBefore);
+  EXPECT_FALSE(std::filesystem::exists(dir_.File("script.txt")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UsageErrorTest,
+    testing::Values(
+        UsageCase{"NoArguments", {}, "h4text-cli: missing subcommand"},
+        UsageCase{
+            "UnknownSubcommand", {"encode", "game.nes"}, "h4text-cli: unknown subcommand 'encode'"},
+        UsageCase{"MissingRom", {"decode"}, "h4text-cli decode: missing ROM"},
+        UsageCase{"OnlyOutput", {"decode", "-o", "script.txt"}, "h4text-cli decode: missing ROM"},
+        UsageCase{"TooManyFiles",
+                  {"decode", "game.nes", "game.tbl", "more.tbl"},
+                  "h4text-cli decode: too many arguments"},
+        UsageCase{"OutputWithoutValue",
+                  {"decode", "game.nes", "-o"},
+                  "h4text-cli decode: option -o needs a value"},
+        UsageCase{"OutputTwice",
+                  {"decode", "game.nes", "-o", "script.txt", "-o", "b.txt"},
+                  "h4text-cli decode: option -o given twice"},
+        UsageCase{"UnknownOption",
+                  {"decode", "game.nes", "-x"},
+                  "h4text-cli decode: unknown option '-x'"},
+        UsageCase{"EmptyRomName", {"decode", ""}, "h4text-cli decode: empty argument"},
+        UsageCase{"OutputOverRom",
+                  {"decode", "game.nes", "-o", "./game.nes"},
+                  "h4text-cli decode: SCRIPT must not be the ROM or TABLE file"},
+        UsageCase{"OutputOverTable",
+                  {"decode", "game.nes", "game.tbl", "-o", "game.tbl"},
+                  "h4text-cli decode: SCRIPT must not be the ROM or TABLE file"}),
+    test::CaseName());
+
+struct HelpCase {
+  const char* name;
+  std::vector<std::string> args;
+};
+
+class HelpTest : public DecodeSubcommandTest, public testing::WithParamInterface<HelpCase> {};
+
+TEST_P(HelpTest, ExplainsEverySubcommandAndOption) {
+  const CliResult result = Run(GetParam().args);
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.err, "");
+  for (const char* part : {"decode ROM [TABLE] [-o SCRIPT]", "-o SCRIPT", "-h, --help", "--  ",
+                           "Exit codes:", "Examples:", "h4text-cli decode halcyra4.nes"}) {
+    EXPECT_NE(result.out.find(part), std::string::npos) << "missing: " << part;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Requests, HelpTest,
+                         testing::Values(HelpCase{"Long", {"--help"}}, HelpCase{"Short", {"-h"}},
+                                         HelpCase{"AfterSubcommand", {"decode", "--help"}},
+                                         HelpCase{"AmongFiles", {"decode", "game.nes", "-h"}}),
+                         test::CaseName());
+
+}  // namespace
+}  // namespace h4
