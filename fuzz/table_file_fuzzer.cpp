@@ -28,8 +28,11 @@ void CheckShape(const CharTable& table) {
            Escaped(decode) + ", EncodeTable " + Escaped(encode));
     };
     for (const std::string* text : {&decode, &encode}) {
-      if (text->find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos) {
-        fail("a text holds a CR, LF or zero byte");
+      // The file format leaves none of these in a text (a line feed ends
+      // the line, CRs are dropped, 0x1A ends the file, a zero byte ends the
+      // text); a template showing a CR, LF or 0x1A could not be read back.
+      if (text->find_first_of(std::string_view("\r\n\0\x1A", 4)) != std::string::npos) {
+        fail("a text holds a CR, LF, 0x1A or zero byte");
       }
       if (text->size() > 251) fail("a text is longer than 251 characters");
     }

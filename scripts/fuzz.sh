@@ -28,19 +28,27 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_CO
   -DH4_FUZZ=ON -DH4_BUILD_TESTS=OFF -DH4_BUILD_BENCHMARKS=OFF -DH4_BUILD_UI=OFF >/dev/null
 cmake --build "$build" -j "$(nproc)"
 
+# targets.txt: one target a line, the name of its dictionary (in fuzz/dict/)
+# after it when it has one.
+declare -A dictionary=()
+all=()
+while read -r name dict; do
+  [ -n "$name" ] || continue
+  all+=("$name")
+  dictionary[$name]=${dict:-}
+done < "$build/fuzz/targets.txt"
 if [ $# -gt 0 ]; then
   targets=("$@")
 else
-  mapfile -t targets < "$build/fuzz/targets.txt"
+  targets=("${all[@]}")
 fi
 
 mkdir -p "$build/artifacts" "$build/logs"
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 failed=()
 for target in "${targets[@]}"; do
-  [ -n "$target" ] || continue
   binary="$build/fuzz/fuzz_$target"
-  if [ ! -x "$binary" ]; then
+  if [ ! -x "$binary" ] || [ -z "${dictionary[$target]+set}" ]; then
     echo "no such fuzz target: $target" >&2
     exit 2
   fi
@@ -48,7 +56,7 @@ for target in "${targets[@]}"; do
   mkdir -p "$work"
   options=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1
     -artifact_prefix="$build/artifacts/$target-")
-  [ -f "fuzz/dict/$target.dict" ] && options+=(-dict="fuzz/dict/$target.dict")
+  [ -n "${dictionary[$target]}" ] && options+=(-dict="fuzz/dict/${dictionary[$target]}")
   log="$build/logs/$target.log"
   echo "fuzz_$target: ${seconds} s"
   if "$binary" "${options[@]}" "$work" "fuzz/corpus/$target" >"$log" 2>&1; then
