@@ -1,0 +1,64 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include "common/window_layer.h"
+#include "insert/entry_trie.h"
+#include "rom/rom_image.h"
+#include "table/char_table.h"
+
+namespace h4 {
+
+// What EncodeTextLine matches a line against, built from a CharTable:
+// - the bracketed entries: EncodeTable entries that begin with "[", letters a
+//   to z matched without regard to case;
+// - the multi-character entries: every non-empty EncodeTable entry, exact;
+// - the single characters: DecodeTable entries exactly one character long.
+// Within each the lowest index wins. Build it once per insertion, after the
+// table is loaded; it keeps no reference to the table.
+class EncodeIndex {
+ public:
+  explicit EncodeIndex(const CharTable& table);
+
+  // The lowest-index bracketed entry that `rest` begins with.
+  EntryTrie::Match MatchBracketed(std::string_view rest) const { return bracketed_.Find(rest); }
+  // The lowest-index multi-character entry that `rest` begins with.
+  EntryTrie::Match MatchMulti(std::string_view rest) const { return multi_.Find(rest); }
+  // The lowest index whose single character is `c`, or -1.
+  int MatchSingle(char c) const { return single_[static_cast<unsigned char>(c)]; }
+
+ private:
+  EntryTrie bracketed_;
+  EntryTrie multi_;
+  std::array<std::int16_t, 256> single_{};
+};
+
+// The most bytes one string can hold: its length byte counts them.
+inline constexpr int kMaxStringBytes = 255;
+
+// Encodes one text line of a block (trimmed, as the script reader gives it)
+// into rom.RomData from WritePos on. Each turn, while characters remain:
+//   1. CheckWriteRoom(WritePos + 1, lineNumber, EndOffset); then the byte at
+//      WritePos must lie inside the image (CheckWriteInImage); then the open
+//      string must hold fewer than 255 bytes (LengthByte < 255);
+//   2. "[$" reads the next two characters (fewer at the line's end) as a
+//      hexadecimal number (leading white space, one sign, hex digits; 0 when
+//      none) and gives its low eight bits, consuming five characters whatever
+//      they are; otherwise the bracketed entries are tried (at a "[" only),
+//      then the multi-character entries, then the single characters;
+//   3. the byte goes to RomData[WritePos], then WritePos and LengthByte each
+//      grow by one.
+// Returns 0 when the whole line was encoded, and only then sets
+// rom.RomModified (also for an empty line). Returns -1 when a check failed or
+// a character has no match, after logging why; the bytes of the earlier
+// turns stay written and counted, RomModified is left alone, and the caller
+// ends the command (closing its script file).
+// Writes only RomData[WritePos .. WritePos + line.size()) and LengthByte,
+// which is a byte of RomData held by the caller.
+int EncodeTextLine(std::string_view line, RomImage& rom, std::int32_t& WritePos,
+                   std::uint8_t& LengthByte, std::int64_t lineNumber, std::int32_t EndOffset,
+                   const EncodeIndex& index, WindowLayer& window);
+
+}  // namespace h4

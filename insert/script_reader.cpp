@@ -1,0 +1,137 @@
+#include "insert/script_reader.h"
+
+#include <array>
+
+#include "insert/number_literal.h"
+
+namespace h4 {
+
+namespace {
+
+struct Prefix {
+  std::string_view text;
+  LineKind kind;
+};
+
+// In the order in which they are tested; the first match decides.
+constexpr std::array<Prefix, 7> kPrefixes{{
+    {".TEXT", LineKind::kText},
+    {".ENDT", LineKind::kEndt},
+    {".START-TEXT", LineKind::kStartText},
+    {".END-TEXT", LineKind::kEndText},
+    {".PTRLIST", LineKind::kPtrList},
+    {".POINTER", LineKind::kPointer},
+    {"_Label_", LineKind::kLabel},
+}};
+
+char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool BeginsWithIgnoringCase(std::string_view line, std::string_view prefix) {
+  if (line.size() < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i) {
+    if (AsciiLower(line[i]) != AsciiLower(prefix[i])) return false;
+  }
+  return true;
+}
+
+// The white space that separates the tokens of a directive.
+bool IsTokenSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// The second token of `text`, or its first when it has only one (empty when
+// it has none).
+std::string_view SecondTokenOrFirst(std::string_view text) {
+  std::string_view token;
+  std::size_t p = 0;
+  for (int taken = 0; taken < 2; ++taken) {
+    while (p < text.size() && IsTokenSpace(text[p])) ++p;
+    if (p == text.size()) break;
+    const std::size_t start = p;
+    while (p < text.size() && !IsTokenSpace(text[p])) ++p;
+    token = text.substr(start, p - start);
+  }
+  return token;
+}
+
+// The argument of .START-TEXT, .END-TEXT, .PTRLIST and .POINTER lines.
+std::string DirectiveArgument(std::string_view line) {
+  std::string spaced(line);
+  if (const std::size_t equals = spaced.find('='); equals != std::string::npos) {
+    spaced[equals] = ' ';
+  }
+  return std::string(SecondTokenOrFirst(spaced));
+}
+
+// The name declared by a label line.
+std::string LabelName(std::string_view line) {
+  return std::string(SecondTokenOrFirst(line.substr(0, line.find(':'))));
+}
+
+bool IsComment(std::string_view trimmed) {
+  const char first = trimmed[0];
+  return first == ';' || first == '{' || first == '}' || trimmed.starts_with("//");
+}
+
+}  // namespace
+
+std::string_view TrimLine(std::string_view line) {
+  const auto blank = [](char c) { return static_cast<unsigned char>(c) <= 0x20; };
+  std::size_t begin = 0;
+  std::size_t end = line.size();
+  while (begin < end && blank(line[begin])) ++begin;
+  while (end > begin && blank(line[end - 1])) --end;
+  return line.substr(begin, end - begin);
+}
+
+ClassifiedLine ClassifyLine(std::string_view trimmed, BlockState block) {
+  ClassifiedLine result;
+  if (trimmed.empty()) return result;
+  if (block == BlockState::kOutside && IsComment(trimmed)) {
+    result.kind = LineKind::kComment;
+    return result;
+  }
+  result.kind = LineKind::kTextLine;
+  for (const Prefix& prefix : kPrefixes) {
+    if (BeginsWithIgnoringCase(trimmed, prefix.text)) {
+      result.kind = prefix.kind;
+      break;
+    }
+  }
+  switch (result.kind) {
+    case LineKind::kStartText:
+    case LineKind::kEndText:
+    case LineKind::kPtrList:
+      result.value = ParseNumber(DirectiveArgument(trimmed));
+      break;
+    case LineKind::kPointer:
+      result.name = DirectiveArgument(trimmed);
+      break;
+    case LineKind::kLabel:
+      result.name = LabelName(trimmed);
+      break;
+    case LineKind::kEmpty:
+    case LineKind::kComment:
+    case LineKind::kText:
+    case LineKind::kEndt:
+    case LineKind::kTextLine:
+      break;
+  }
+  return result;
+}
+
+bool ScriptReader::Next(BlockState block, ScriptLine& line) {
+  if (!reader_.Next(piece_)) return false;
+  ++lineNumber_;
+  line.lineNumber = lineNumber_;
+  line.text.assign(TrimLine(piece_.text));
+  if (commentGoesOn_) {
+    static_cast<ClassifiedLine&>(line) = ClassifiedLine{LineKind::kComment, 0, {}};
+  } else {
+    static_cast<ClassifiedLine&>(line) = ClassifyLine(line.text, block);
+  }
+  commentGoesOn_ = line.kind == LineKind::kComment && !piece_.lineFeed;
+  return true;
+}
+
+}  // namespace h4

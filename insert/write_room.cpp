@@ -1,0 +1,37 @@
+#include "insert/write_room.h"
+
+#include <algorithm>
+#include <string>
+
+namespace h4 {
+
+void ReportInsertError(WindowLayer& window, std::int64_t lineNumber, std::string_view reason) {
+  std::string line = "[";
+  line += std::to_string(lineNumber + 1);
+  line += "] Insert Error: ";
+  line += reason;
+  window.AppendLog(line);
+  window.AppendLog("              Revise the script and try again. ");
+}
+
+int CheckWriteRoom(std::int64_t position, std::int64_t lineNumber, std::int32_t EndOffset,
+                   WindowLayer& window) {
+  if (position < EndOffset) return 0;
+  ReportInsertError(window, lineNumber, "Maximum position reached with data remaining. ");
+  return -1;
+}
+
+std::int64_t WritableImageSize(const RomImage& rom) {
+  if (!rom.Buffers) return 0;
+  return std::min<std::int64_t>(rom.RomSize,
+                                static_cast<std::int64_t>(rom.Buffers->RomData.size()));
+}
+
+int CheckWriteInImage(std::int64_t offset, std::int64_t lineNumber, const RomImage& rom,
+                      WindowLayer& window) {
+  if (offset >= 0 && offset < WritableImageSize(rom)) return 0;
+  ReportInsertError(window, lineNumber, "Write position outside the ROM image.");
+  return -1;
+}
+
+}  // namespace h4

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "common/window_layer.h"
+#include "rom/rom_image.h"
+
+namespace h4 {
+
+// Ends an insertion with an error about script line `lineNumber`: appends
+// "[" + (lineNumber + 1) + "] Insert Error: " + reason, then the line asking
+// to revise the script. Every check that guards a write of the insertion
+// reports through here.
+void ReportInsertError(WindowLayer& window, std::int64_t lineNumber, std::string_view reason);
+
+// Whether the next byte fits in the text region. Callers pass WritePos + 1 as
+// `position` (computed in 64 bits, so it cannot overflow), which makes
+// EndOffset - 2 the last offset that can receive a byte; while EndOffset is
+// -1 (no .END-TEXT read yet) every position of the image fails. Returns 0
+// when position < EndOffset; otherwise reports that the region is full and
+// returns -1, and the caller writes nothing more and ends the command.
+int CheckWriteRoom(std::int64_t position, std::int64_t lineNumber, std::int32_t EndOffset,
+                   WindowLayer& window);
+
+// How many bytes of the image the insertion may write, from offset 0: the
+// smaller of RomSize and RomData's size; 0 when the image has no buffers.
+std::int64_t WritableImageSize(const RomImage& rom);
+
+// Whether `offset` is a byte of the loaded image: 0 <= offset < RomSize (and
+// inside RomData). Run after CheckWriteRoom has allowed a byte, just before
+// it is written. Returns 0 when it is; otherwise reports the write outside
+// the image and returns -1, and the caller writes nothing and ends the
+// command. An image without buffers holds no byte at all.
+int CheckWriteInImage(std::int64_t offset, std::int64_t lineNumber, const RomImage& rom,
+                      WindowLayer& window);
+
+}  // namespace h4

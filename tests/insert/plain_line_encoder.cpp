@@ -1,0 +1,82 @@
+#include "plain_line_encoder.h"
+
+#include <cstdlib>
+#include <string>
+
+#include "insert/write_room.h"
+
+namespace h4::test {
+
+namespace {
+
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
+
+bool BeginsWith(std::string_view rest, std::string_view entry, bool ignoreCase) {
+  if (entry.size() > rest.size()) return false;
+  for (std::size_t i = 0; i < entry.size(); ++i) {
+    const bool same = ignoreCase ? Lower(rest[i]) == Lower(entry[i]) : rest[i] == entry[i];
+    if (!same) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int PlainEncodeTextLine(std::string_view line, RomImage& rom, std::int32_t& WritePos,
+                        std::uint8_t& LengthByte, std::int64_t lineNumber, std::int32_t EndOffset,
+                        const CharTable& table, WindowLayer& window) {
+  std::size_t p = 0;
+  const std::size_t n = line.size();
+  while (p < n) {
+    if (CheckWriteRoom(std::int64_t{WritePos} + 1, lineNumber, EndOffset, window) != 0) return -1;
+    if (CheckWriteInImage(WritePos, lineNumber, rom, window) != 0) return -1;
+    if (LengthByte == 255) {
+      ReportInsertError(window, lineNumber, "String longer than 255 bytes.");
+      return -1;
+    }
+    int byte = -1;
+    std::size_t length = 0;
+    if (line[p] == '[' && p + 1 < n && line[p + 1] == '$') {
+      // strtol over a copy of at most two characters, as the rule reads.
+      const std::string digits(line.substr(p + 2, 2));
+      byte = static_cast<int>(std::strtol(digits.c_str(), nullptr, 16) & 0xFF);
+      length = 5;
+    }
+    if (byte < 0 && line[p] == '[') {
+      for (int i = 0; i < 256 && byte < 0; ++i) {
+        const std::string& entry = table.EncodeTable[static_cast<std::size_t>(i)];
+        if (!entry.empty() && entry[0] == '[' && BeginsWith(line.substr(p), entry, true)) {
+          byte = i;
+          length = entry.size();
+        }
+      }
+    }
+    for (int i = 0; i < 256 && byte < 0; ++i) {
+      const std::string& entry = table.EncodeTable[static_cast<std::size_t>(i)];
+      if (!entry.empty() && BeginsWith(line.substr(p), entry, false)) {
+        byte = i;
+        length = entry.size();
+      }
+    }
+    for (int i = 0; i < 256 && byte < 0; ++i) {
+      const std::string& entry = table.DecodeTable[static_cast<std::size_t>(i)];
+      if (entry.size() == 1 && entry[0] == line[p]) {
+        byte = i;
+        length = 1;
+      }
+    }
+    if (byte < 0) {
+      window.AppendLog("Insertion Error: 'STRING [" + std::string(line) + "]'.");
+      window.AppendLog("No match for for character '" + std::string(1, line[p]) + "'.");
+      return -1;
+    }
+    rom.Buffers->RomData[static_cast<std::size_t>(WritePos)] = static_cast<std::uint8_t>(byte);
+    WritePos = WritePos + 1;
+    LengthByte = static_cast<std::uint8_t>(LengthByte + 1);
+    p += length;
+  }
+  rom.RomModified = true;
+  return 0;
+}
+
+}  // namespace h4::test
