@@ -23,33 +23,11 @@
 
 #include "fuzz/fixtures.h"
 #include "fuzz/fuzz_check.h"
+#include "fuzz/fuzz_input.h"
 #include "fuzz/fuzz_window.h"
 #include "fuzz/insert_model.h"
 #include "insert/line_encoder.h"
 #include "insert/script_reader.h"
-
-namespace h4::fuzz {
-namespace {
-
-struct Reader {
-  std::span<const std::uint8_t> bytes;
-  std::span<const std::uint8_t> Take(std::size_t n) {
-    const std::span<const std::uint8_t> part = bytes.first(std::min(n, bytes.size()));
-    bytes = bytes.subspan(part.size());
-    return part;
-  }
-  unsigned Byte() {
-    const std::span<const std::uint8_t> b = Take(1);
-    return b.empty() ? 0 : b[0];
-  }
-  unsigned U16() {
-    const unsigned low = Byte();
-    return low | Byte() << 8;
-  }
-};
-
-}  // namespace
-}  // namespace h4::fuzz
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   h4::fuzz::DemoTable();
@@ -60,7 +38,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace h4;
   using namespace h4::fuzz;
-  Reader in{std::span(data, size)};
+  FuzzInput in(std::span(data, size));
   const unsigned flags = in.Byte();
   const std::size_t imageSize = 1 + in.U16() % 1024;
   const std::int32_t start = static_cast<std::int32_t>(in.U16() % (imageSize + 32)) - 16;
@@ -101,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ModelImage model{image, false, std::nullopt, {}};
   ModelString string{start, lengthPos};
 
-  const std::string_view text(reinterpret_cast<const char*>(in.bytes.data()), in.bytes.size());
+  const std::string_view text(reinterpret_cast<const char*>(in.Rest().data()), in.Rest().size());
   std::int64_t lineNumber = 0;
   for (std::size_t from = 0; from <= text.size();) {
     std::size_t to = text.find('\n', from);

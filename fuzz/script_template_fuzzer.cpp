@@ -26,6 +26,7 @@
 #include "decode/text_bank.h"
 #include "fuzz/fixtures.h"
 #include "fuzz/fuzz_check.h"
+#include "fuzz/fuzz_input.h"
 #include "fuzz/fuzz_window.h"
 #include "fuzz/memory_file.h"
 #include "insert/script_reader.h"
@@ -40,19 +41,10 @@ struct Input {
 };
 
 // Fills `input` (kept across runs, so its image buffer is reused).
-void Parse(std::span<const std::uint8_t> bytes, Input& input) {
-  const auto take = [&](std::size_t n) {
-    const std::span<const std::uint8_t> part = bytes.first(std::min(n, bytes.size()));
-    bytes = bytes.subspan(part.size());
-    return part;
-  };
-  const auto u16 = [&] {
-    const std::span<const std::uint8_t> b = take(2);
-    return static_cast<std::size_t>((b.size() > 0 ? b[0] : 0) | (b.size() > 1 ? b[1] << 8 : 0));
-  };
-  const std::span<const std::uint8_t> flagByte = take(1);
-  const unsigned flags = flagByte.empty() ? 0 : flagByte[0];
-  const std::size_t count = u16();
+void Parse(std::span<const std::uint8_t> data, Input& input) {
+  FuzzInput in(data);
+  const unsigned flags = in.Byte();
+  const std::size_t count = in.U16();
 
   input.table = CharTable();
   input.modified = (flags & 0x10) != 0;
@@ -66,11 +58,12 @@ void Parse(std::span<const std::uint8_t> bytes, Input& input) {
       input.table = DteTable();
       break;
     default:
-      input.table = LoadTable(take(u16()));
+      input.table = LoadTable(in.Take(in.U16()));
       break;
   }
 
   const std::size_t full = MinimumRomSize;
+  const std::span<const std::uint8_t> bytes = in.Rest();
   switch (flags & 3) {
     case 0:
       input.image.assign(bytes.begin(), bytes.end());
