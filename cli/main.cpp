@@ -8,6 +8,7 @@
 
 #include "cli/decode_subcommand.h"
 #include "cli/exit_code.h"
+#include "cli/insert_subcommand.h"
 
 namespace {
 
@@ -21,10 +22,12 @@ struct Subcommand {
 
 constexpr Subcommand kSubcommands[] = {
     {"decode", h4::RunDecodeSubcommand},
+    {"insert", h4::RunInsertSubcommand},
 };
 
 constexpr char kUsage[] =
     "Usage: h4text-cli decode ROM [TABLE] [-o SCRIPT]\n"
+    "       h4text-cli insert ROM TABLE SCRIPT... [-o OUT]\n"
     "       h4text-cli --help\n";
 
 constexpr char kHelp[] =
@@ -34,6 +37,7 @@ constexpr char kHelp[] =
     "\n"
     "Usage:\n"
     "  h4text-cli decode ROM [TABLE] [-o SCRIPT]\n"
+    "  h4text-cli insert ROM TABLE SCRIPT... [-o OUT]\n"
     "  h4text-cli --help\n"
     "\n"
     "Subcommands:\n"
@@ -46,6 +50,16 @@ constexpr char kHelp[] =
     "      -o SCRIPT  write the template to the file SCRIPT, replacing it whole,\n"
     "                 instead of to standard output. SCRIPT must not be ROM or\n"
     "                 TABLE.\n"
+    "  insert ROM TABLE SCRIPT... [-o OUT]\n"
+    "      Loads the cartridge image ROM and the character table TABLE, and\n"
+    "      inserts the script files SCRIPT... into the image in the order given,\n"
+    "      as Insert TEXT data to ROM does: each text block is encoded through\n"
+    "      the table and written from the script's .START-TEXT offset, and the\n"
+    "      pointer list is rewritten. Only when every script got through is the\n"
+    "      image written, as Save ROM file writes it (never left half written);\n"
+    "      when a script fails, nothing is written and the exit code is 1.\n"
+    "      -o OUT     write the image to the file OUT instead of back over ROM.\n"
+    "                 OUT must not be TABLE or a SCRIPT.\n"
     "\n"
     "Options:\n"
     "  -h, --help    show this help and exit.\n"
@@ -59,7 +73,8 @@ constexpr char kHelp[] =
     "\n"
     "Examples:\n"
     "  h4text-cli decode halcyra4.nes halcyra4.tbl -o script.txt\n"
-    "  h4text-cli decode halcyra4.nes > raw-script.txt\n";
+    "  h4text-cli decode halcyra4.nes > raw-script.txt\n"
+    "  h4text-cli insert halcyra4.nes halcyra4.tbl script.txt -o translated.nes\n";
 
 bool WantsHelp(const std::vector<std::string>& args) {
   for (const std::string& arg : args) {

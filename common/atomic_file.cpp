@@ -20,6 +20,14 @@ class Fd {
   explicit Fd(int fd) : fd_(fd) {}
   Fd(const Fd&) = delete;
   Fd& operator=(const Fd&) = delete;
+  Fd& operator=(Fd&& other) noexcept {
+    if (this != &other) {
+      if (fd_ >= 0) ::close(fd_);
+      fd_ = other.fd_;
+      other.fd_ = -1;
+    }
+    return *this;
+  }
   ~Fd() {
     if (fd_ >= 0) ::close(fd_);
   }
@@ -67,18 +75,8 @@ ReplaceResult WriteInPlace(const std::string& target, std::span<const std::uint8
   return ReplaceResult::kOk;
 }
 
-}  // namespace
-
-ReplaceResult ReplaceFileContent(const std::string& path, std::span<const std::uint8_t> bytes) {
-  // The same test a plain open for writing makes, without emptying the file.
-  struct stat old {};
-  bool haveMode = false;
-  {
-    Fd probe(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666));
-    if (!probe.valid()) return ReplaceResult::kCannotOpen;
-    haveMode = ::fstat(probe.get(), &old) == 0;
-  }
-
+ReplaceResult ReplaceExisting(const std::string& path, std::span<const std::uint8_t> bytes,
+                              const struct stat* old) {
   const std::string target = RealTarget(path);
   const std::filesystem::path targetPath(target);
   const std::string folder =
@@ -92,10 +90,10 @@ ReplaceResult ReplaceFileContent(const std::string& path, std::span<const std::u
   temp.assign(tempName.data());
 
   bool ok = WriteAll(fd.get(), bytes);
-  if (ok && haveMode) {
-    ok = ::fchmod(fd.get(), old.st_mode & 07777) == 0;
+  if (ok && old != nullptr) {
+    ok = ::fchmod(fd.get(), old->st_mode & 07777) == 0;
     // Keeping the owner only matters (and only works) when running as root.
-    if (ok && ::geteuid() == 0) (void)!::fchown(fd.get(), old.st_uid, old.st_gid);
+    if (ok && ::geteuid() == 0) (void)!::fchown(fd.get(), old->st_uid, old->st_gid);
   }
   ok = ok && ::fsync(fd.get()) == 0;
   ok = fd.Close() && ok;
@@ -108,6 +106,29 @@ ReplaceResult ReplaceFileContent(const std::string& path, std::span<const std::u
   Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dir.valid()) ::fsync(dir.get());
   return ReplaceResult::kOk;
+}
+
+}  // namespace
+
+ReplaceResult ReplaceFileContent(const std::string& path, std::span<const std::uint8_t> bytes) {
+  // The same test a plain open for writing makes, without emptying the file.
+  // A file that did not exist is created here, and removed again if the
+  // write then fails, so a failure leaves nothing behind.
+  struct stat old {};
+  bool haveMode = false;
+  bool created = false;
+  {
+    Fd probe(::open(path.c_str(), O_WRONLY | O_CLOEXEC));
+    if (!probe.valid() && errno == ENOENT) {
+      probe = Fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+      created = probe.valid();
+    }
+    if (!probe.valid()) return ReplaceResult::kCannotOpen;
+    haveMode = ::fstat(probe.get(), &old) == 0;
+  }
+  const ReplaceResult result = ReplaceExisting(path, bytes, haveMode ? &old : nullptr);
+  if (result != ReplaceResult::kOk && created) ::unlink(path.c_str());
+  return result;
 }
 
 }  // namespace h4

@@ -1,80 +1,30 @@
 // Runs the built h4text-cli as a user would and checks its exit code, its
 // standard output and its standard error byte for byte.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "cli_runner.h"
 #include "common/program.h"
 #include "decode/text_bank_fixture.h"
 #include "support/case_name.h"
 #include "support/temp_dir.h"
 
-extern char** environ;
-
 namespace h4 {
 namespace {
 
+using test::CliResult;
 using test::ReadFileBytes;
+using test::ReadFileString;
+using test::RunCli;
 using test::TempDir;
 using test::WriteFileBytes;
 using test::WriteFileText;
 
 constexpr char kUsageLine[] = "Usage: h4text-cli decode ROM [TABLE] [-o SCRIPT]\n";
-
-struct CliResult {
-  int exitCode = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string ReadFileString(const std::string& path) {
-  const std::vector<std::uint8_t> bytes = ReadFileBytes(path);
-  return std::string(bytes.begin(), bytes.end());
-}
-
-// Runs h4text-cli with `args` in the folder `cwd`; its standard output and
-// error are captured through files in `dir`, or standard output goes to
-// `stdoutPath` when one is given.
-CliResult RunCli(const TempDir& dir, const std::vector<std::string>& args, const std::string& cwd,
-                 const std::string& stdoutPath = "") {
-  const std::string outPath = stdoutPath.empty() ? dir.File("cli.stdout") : stdoutPath;
-  const std::string errPath = dir.File("cli.stderr");
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0600);
-  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0600);
-  posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
-
-  std::vector<std::string> argv_strings{H4_CLI_PATH};
-  argv_strings.insert(argv_strings.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& arg : argv_strings) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-
-  CliResult result;
-  pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, H4_CLI_PATH, &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) {
-    ADD_FAILURE() << "cannot start " << H4_CLI_PATH;
-    return result;
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  if (stdoutPath.empty()) result.out = ReadFileString(outPath);
-  result.err = ReadFileString(errPath);
-  return result;
-}
 
 class DecodeSubcommandTest : public testing::Test {
  protected:

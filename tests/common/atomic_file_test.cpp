@@ -58,28 +58,49 @@ TEST(ReplaceFileContent, PathThatCannotBeOpenedForWriting) {
   EXPECT_EQ(ReplaceFileContent(dir.File("missing/x.nes"), kOld), ReplaceResult::kCannotOpen);
 }
 
+// Runs ReplaceFileContent while files may not grow past 4 KiB, so that
+// writing `bytes` fails part-way.
+ReplaceResult ReplaceWithFileSizeLimit(const std::string& path,
+                                       const std::vector<std::uint8_t>& bytes) {
+  struct rlimit saved {};
+  EXPECT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  auto* previous = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = saved;
+  small.rlim_cur = 4096;
+  EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  const ReplaceResult result = ReplaceFileContent(path, bytes);
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, previous);
+  return result;
+}
+
+std::ptrdiff_t FilesIn(const std::string& folder) {
+  return std::distance(std::filesystem::directory_iterator(folder),
+                       std::filesystem::directory_iterator());
+}
+
 TEST(ReplaceFileContent, WriteFailingPartWayLeavesTheOldFileIntact) {
   TempDir dir;
   const std::string path = dir.File("game.nes");
   WriteFileBytes(path, kOld);
-  const std::vector<std::uint8_t> big(64 * 1024, 0xAA);
 
-  // Files may not grow past 4 KiB: the write of the new content fails part-way.
-  struct rlimit saved {};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-  auto* previous = std::signal(SIGXFSZ, SIG_IGN);
-  struct rlimit small = saved;
-  small.rlim_cur = 4096;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-  const ReplaceResult result = ReplaceFileContent(path, big);
-  ::setrlimit(RLIMIT_FSIZE, &saved);
-  std::signal(SIGXFSZ, previous);
-
-  EXPECT_EQ(result, ReplaceResult::kWriteFailed);
+  EXPECT_EQ(ReplaceWithFileSizeLimit(path, std::vector<std::uint8_t>(64 * 1024, 0xAA)),
+            ReplaceResult::kWriteFailed);
   EXPECT_EQ(ReadFileBytes(path), kOld);
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
-                          std::filesystem::directory_iterator()),
-            1);
+  EXPECT_EQ(FilesIn(dir.path()), 1);
+}
+
+TEST(ReplaceFileContent, WriteFailingToANewFileLeavesNothing) {
+  TempDir dir;
+  EXPECT_EQ(ReplaceWithFileSizeLimit(dir.File("new.nes"), std::vector<std::uint8_t>(64 * 1024)),
+            ReplaceResult::kWriteFailed);
+  EXPECT_EQ(FilesIn(dir.path()), 0);
+}
+
+TEST(ReplaceFileContent, CreatesAMissingFile) {
+  TempDir dir;
+  EXPECT_EQ(ReplaceFileContent(dir.File("new.nes"), kOld), ReplaceResult::kOk);
+  EXPECT_EQ(ReadFileBytes(dir.File("new.nes")), kOld);
 }
 
 }  // namespace

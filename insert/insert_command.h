@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/window_layer.h"
+#include "insert/insert_report.h"
+#include "rom/rom_image.h"
+#include "table/char_table.h"
+
+namespace h4 {
+
+// Insert TEXT data to ROM:
+// 1. without a loaded image, logs "Error: ROM file not loaded." and ends;
+// 2. without a table (TablePath empty), runs LoadTableFile first and ends
+//    when that loads none;
+// 3. asks for one or more script files (the dialog keeps the file name of
+//    its last use); when cancelled, logs "Error: No INPUT file loaded! Must
+//    load an INPUT script file." and ends;
+// 4. inserts the files in the dialog's order with InsertScriptFile; the first
+//    file that fails ends the command (files before it stay inserted, later
+//    ones are not read);
+// 5. when every file got through, logs the "Process completed" line.
+// PtrListOffset is the pointer list of the program's run: nullopt until the
+// first .PTRLIST line, then the value of the last one read by any file of
+// any run.
+void InsertTextCommand(RomImage& rom, CharTable& table, std::optional<std::int32_t>& PtrListOffset,
+                       WindowLayer& window, const std::string& StartDir);
+
+// The same command, reporting besides: `reports` is replaced by one entry for
+// each file the command tried, in order (a failed one last). Returns 0 when every
+// chosen file got through (the "Process completed" line was logged), -1 when
+// the command ended early.
+int InsertTextCommand(RomImage& rom, CharTable& table, std::optional<std::int32_t>& PtrListOffset,
+                      WindowLayer& window, const std::string& StartDir,
+                      std::vector<InsertFileReport>& reports);
+
+}  // namespace h4

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "common/window_layer.h"
+#include "insert/insert_report.h"
+#include "insert/line_encoder.h"
+#include "rom/rom_image.h"
+
+namespace h4 {
+
+// Inserts one script file into rom.RomData; the per-file part of Insert TEXT
+// data to ROM, with no dialog of its own.
+//
+// Opens `path`; when it cannot be opened, logs "Error: Could not open INPUT
+// TEXT file." and "       Fix the error before continuing." and returns -1
+// with nothing changed. Otherwise logs "Inserting '" + path + "'.", starts
+// from a fresh file state (WritePos 0, StartOffset and EndOffset -1, no labels
+// or pointers, outside a block) and acts on every line of the file in order:
+//   .START-TEXT n   StartOffset = WritePos = n;
+//   .END-TEXT n     EndOffset = n;
+//   .PTRLIST n      PtrListOffset = n (it outlives the file and the command);
+//   .POINTER name   fixes the pointer's slot now: PtrListOffset + 2 * (the
+//                   number of pointers the file declared before it);
+//   label           address FileOffsetToCpu(WritePos);
+//   .TEXT           room check, then StartOffset must be declared, then the
+//                   byte at WritePos must be inside the image; writes the
+//                   string's length byte 0 there and opens the block;
+//   .ENDT           closes the block;
+//   text line       inside a block of a file with a StartOffset, encoded by
+//                   EncodeTextLine into the open string; anywhere else an
+//                   error.
+// At the end of the file each label, in declaration order, writes its address
+// (low byte first) into the slot of every pointer of the same name (compared
+// byte for byte), in pointer order; a pointer without its label keeps its
+// bytes. Every byte written into RomData sets rom.RomModified.
+//
+// A .POINTER line fails when no .PTRLIST line has been read since the
+// program started (PtrListOffset is nullopt) or when its slot lies outside
+// the image (below 0 or above RomSize - 2).
+//
+// Returns 0 when the whole file got through. On any failure after the
+// "Inserting" line (the failure's own lines logged, the file closed) every
+// byte this file wrote is restored, rom.RomModified gets back the value it had
+// before the file, "       Changes from this file were undone." is logged,
+// and -1 is returned; PtrListOffset keeps what the file set.
+//
+// `report` is overwritten with what the file did (see InsertFileReport).
+// Precondition: `index` was built from the table in use.
+int InsertScriptFile(RomImage& rom, const EncodeIndex& index,
+                     std::optional<std::int32_t>& PtrListOffset, const std::string& path,
+                     WindowLayer& window, InsertFileReport& report);
+
+}  // namespace h4

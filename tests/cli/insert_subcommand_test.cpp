@@ -1,0 +1,268 @@
+// Runs the built h4text-cli insert as a user would: exit code, standard error
+// byte for byte, and the files it writes or leaves alone.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "cli_runner.h"
+#include "common/program.h"
+#include "decode/text_bank_fixture.h"
+#include "insert/cycle_fixture.h"
+#include "support/case_name.h"
+#include "support/temp_dir.h"
+
+namespace h4 {
+namespace {
+
+using test::CliResult;
+using test::ReadFileBytes;
+using test::ReadFileString;
+using test::TempDir;
+using test::WriteFileBytes;
+using test::WriteFileText;
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr char kUsageLine[] = "       h4text-cli insert ROM TABLE SCRIPT... [-o OUT]\n";
+constexpr char kScript[] =
+    ".START-TEXT = $2F07D\r\n.END-TEXT = $2FC50\r\n.PTRLIST = $2F067\r\n"
+    ".POINTER _Label_0000B06D\r\n_Label_0000B06D:\r\n.TEXT\r\nBAing\r\n.ENDT\r\n";
+
+class InsertSubcommandTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    rom_ = dir_.File("game.nes");
+    table_ = dir_.File("game.tbl");
+    script_ = dir_.File("script.txt");
+    original_ = test::SampleBankImage();
+    WriteFileBytes(rom_, original_);
+    WriteFileText(table_, test::SampleBankTableFile());
+    WriteFileText(script_, kScript);
+  }
+
+  CliResult Run(const std::vector<std::string>& args) {
+    return test::RunCli(dir_, args, dir_.path());
+  }
+
+  // The image kScript makes of the sample bank: BAing at 0xB06D, pointer 0
+  // unchanged (it already named 0xB06D).
+  Bytes Inserted() const {
+    Bytes image = original_;
+    const Bytes string = {0x03, 0x0B, 0x0A, 0x24};
+    std::copy(string.begin(), string.end(), image.begin() + 0x2F07D);
+    return image;
+  }
+
+  std::string LoadLines(const std::string& rom) const {
+    return "'" + rom + "' loaded successfully!\n" + kProcessCompleted + "\nTable file '" + table_ +
+           "' loaded successfully!\n";
+  }
+
+  TempDir dir_;
+  std::string rom_;
+  std::string table_;
+  std::string script_;
+  Bytes original_;
+};
+
+TEST_F(InsertSubcommandTest, WritesBackOverRom) {
+  const CliResult result = Run({"insert", rom_, table_, script_});
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, LoadLines(rom_) + "Inserting '" + script_ + "'.\n" + kProcessCompleted +
+                            "\nROM data was saved to 'game.nes'.\n");
+  EXPECT_TRUE(ReadFileBytes(rom_) == Inserted());
+}
+
+TEST_F(InsertSubcommandTest, WritesToOutAndLeavesRomAlone) {
+  const CliResult result = Run({"insert", "-o", "new.nes", rom_, table_, script_});
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.err, LoadLines(rom_) + "Inserting '" + script_ + "'.\n" + kProcessCompleted +
+                            "\nROM data was saved to 'new.nes'.\n");
+  EXPECT_TRUE(ReadFileBytes(rom_) == original_);
+  EXPECT_TRUE(ReadFileBytes(dir_.File("new.nes")) == Inserted());
+}
+
+TEST_F(InsertSubcommandTest, InsertsScriptsInTheOrderGiven) {
+  WriteFileText(dir_.File("second.txt"), ".START-TEXT = $2F07D\n.END-TEXT = $2FC50\n.TEXT\nB\n");
+  const CliResult result = Run({"insert", "game.nes", "game.tbl", "script.txt", "second.txt"});
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.err, LoadLines(rom_) + "Inserting '" + script_ + "'.\nInserting '" +
+                            dir_.File("second.txt") + "'.\n" + kProcessCompleted +
+                            "\nROM data was saved to 'game.nes'.\n");
+  Bytes expected = Inserted();
+  expected[0x2F07D] = 0x01;
+  expected[0x2F07E] = 0x0B;
+  EXPECT_TRUE(ReadFileBytes(rom_) == expected);
+}
+
+// A failed step exits with 1 after its lines, and no file is written.
+struct FailureCase {
+  const char* name;
+  // "{rom}", "{table}", "{script}" and "{dir}" stand for the fixture's paths.
+  std::vector<std::string> args;
+  std::string err;
+};
+
+std::string Substitute(std::string text, const std::string& key, const std::string& value) {
+  for (std::size_t at = text.find(key); at != std::string::npos;
+       at = text.find(key, at + value.size())) {
+    text.replace(at, key.size(), value);
+  }
+  return text;
+}
+
+class InsertCliFailureTest : public InsertSubcommandTest,
+                             public testing::WithParamInterface<FailureCase> {
+ protected:
+  std::string Fill(const std::string& text) const {
+    std::string filled = Substitute(text, "{rom}", rom_);
+    filled = Substitute(filled, "{table}", table_);
+    filled = Substitute(filled, "{script}", script_);
+    return Substitute(filled, "{dir}", dir_.path());
+  }
+};
+
+TEST_P(InsertCliFailureTest, ExitsWithOneAndWritesNothing) {
+  WriteFileText(dir_.File("bad.txt"), ".START-TEXT = $2F090\n.END-TEXT = $2FC50\n.TEXT\nAB~\n");
+  std::vector<std::string> args;
+  for (const std::string& arg : GetParam().args) args.push_back(Fill(arg));
+  const CliResult result = Run(args);
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, Fill(GetParam().err));
+  EXPECT_TRUE(ReadFileBytes(rom_) == original_) << "the cartridge file was changed";
+  EXPECT_FALSE(std::filesystem::exists(dir_.File("out.nes")));
+}
+
+const std::string kLoaded = "'{rom}' loaded successfully!\n" + std::string(kProcessCompleted) +
+                            "\nTable file '{table}' loaded successfully!\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, InsertCliFailureTest,
+    testing::Values(
+        FailureCase{"RomMissing",
+                    {"insert", "{dir}/none.nes", "{table}", "{script}", "-o", "{dir}/out.nes"},
+                    "Error: Could not open ROM file.\n"},
+        FailureCase{"TableMissing",
+                    {"insert", "{rom}", "{dir}/none.tbl", "{script}", "-o", "{dir}/out.nes"},
+                    "'{rom}' loaded successfully!\n" + std::string(kProcessCompleted) +
+                        "\nError: Could not open TABLE file '{dir}/none.tbl'.\n"},
+        FailureCase{"ScriptMissing",
+                    {"insert", "{rom}", "{table}", "{dir}/none.txt"},
+                    kLoaded + "Error: Could not open INPUT TEXT file.\n"
+                              "       Fix the error before continuing.\n"},
+        // The first script got through, the second failed: nothing is written.
+        FailureCase{
+            "SecondScriptFails",
+            {"insert", "{rom}", "{table}", "{script}", "{dir}/bad.txt", "-o", "{dir}/out.nes"},
+            kLoaded + "Inserting '{script}'.\nInserting '{dir}/bad.txt'.\n" +
+                "Insertion Error: 'STRING [AB~]'.\nNo match for for character '~'.\n" +
+                "       Changes from this file were undone.\n"},
+        FailureCase{"OutInMissingFolder",
+                    {"insert", "{rom}", "{table}", "{script}", "-o", "{dir}/no/such/out.nes"},
+                    kLoaded + "Inserting '{script}'.\n" + kProcessCompleted +
+                        "\nError: Could not open ROM '{dir}/no/such/out.nes'.\n"}),
+    test::CaseName());
+
+// A wrong command line exits with 2, names the problem, shows the usage and
+// touches no file.
+struct UsageCase {
+  const char* name;
+  std::vector<std::string> args;
+  std::string reason;
+};
+
+class InsertCliUsageTest : public InsertSubcommandTest,
+                           public testing::WithParamInterface<UsageCase> {};
+
+TEST_P(InsertCliUsageTest, ExitsWithTwoAndTheUsage) {
+  const std::string scriptBefore = ReadFileString(script_);
+  const CliResult result = Run(GetParam().args);
+  EXPECT_EQ(result.exitCode, 2);
+  EXPECT_EQ(result.out, "");
+  EXPECT_TRUE(result.err.starts_with(GetParam().reason + "\n")) << result.err;
+  EXPECT_NE(result.err.find(kUsageLine), std::string::npos) << result.err;
+  EXPECT_TRUE(ReadFileBytes(rom_) == original_);
+  EXPECT_EQ(ReadFileString(script_), scriptBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, InsertCliUsageTest,
+    testing::Values(
+        UsageCase{"NoFiles", {"insert"}, "h4text-cli insert: missing ROM"},
+        UsageCase{"OnlyRom", {"insert", "game.nes"}, "h4text-cli insert: missing TABLE"},
+        UsageCase{
+            "NoScript", {"insert", "game.nes", "game.tbl"}, "h4text-cli insert: missing SCRIPT"},
+        UsageCase{"OutWithoutValue",
+                  {"insert", "game.nes", "game.tbl", "script.txt", "-o"},
+                  "h4text-cli insert: option -o needs a value"},
+        UsageCase{"UnknownOption",
+                  {"insert", "game.nes", "game.tbl", "script.txt", "--dry"},
+                  "h4text-cli insert: unknown option '--dry'"},
+        UsageCase{"OutOverTable",
+                  {"insert", "game.nes", "game.tbl", "script.txt", "-o", "./game.tbl"},
+                  "h4text-cli insert: OUT must not be the TABLE or a SCRIPT file"},
+        UsageCase{"OutOverScript",
+                  {"insert", "game.nes", "game.tbl", "game.tbl", "script.txt", "-o", "script.txt"},
+                  "h4text-cli insert: OUT must not be the TABLE or a SCRIPT file"}),
+    test::CaseName());
+
+TEST_F(InsertSubcommandTest, HelpExplainsInsert) {
+  const CliResult result = Run({"--help"});
+  EXPECT_EQ(result.exitCode, 0);
+  for (const char* part : {"insert ROM TABLE SCRIPT... [-o OUT]", "-o OUT",
+                           "h4text-cli insert halcyra4.nes halcyra4.tbl script.txt"}) {
+    EXPECT_NE(result.out.find(part), std::string::npos) << "missing: " << part;
+  }
+}
+
+// The closed cycle through the companion alone.
+TEST_F(InsertSubcommandTest, FullCycleDecodeFillInsertDecode) {
+  const CliResult decoded = Run({"decode", "game.nes", "game.tbl", "-o", "template.txt"});
+  ASSERT_EQ(decoded.exitCode, 0) << decoded.err;
+  WriteFileText(dir_.File("filled.txt"),
+                test::FillSampleBlocks(ReadFileString(dir_.File("template.txt"))));
+
+  const CliResult inserted = Run({"insert", "game.nes", "game.tbl", "filled.txt", "-o", "new.nes"});
+  ASSERT_EQ(inserted.exitCode, 0) << inserted.err;
+  EXPECT_EQ(test::FilledSampleImageDifferences(ReadFileBytes(dir_.File("new.nes"))), "");
+
+  const CliResult again = Run({"decode", "new.nes", "game.tbl"});
+  ASSERT_EQ(again.exitCode, 0) << again.err;
+  EXPECT_EQ(test::FilledSampleTemplateDifferences(again.out), "");
+}
+
+// A string of 200 codes decoded without a table makes a comment line of
+// 1,000 characters; the whole of it stays a comment, so the template
+// inserts back.
+TEST_F(InsertSubcommandTest, TemplateWithLongRawCommentInsertsBack) {
+  Bytes image = test::PatternImage(0x40010);
+  test::SetPointers(image, {0xB06D, 0xB136, 0xB200, 0xB300, 0xB400, 0xB500, 0xB600, 0xB700, 0xB800,
+                            0xB900, 0xBA00});
+  Bytes string = {200};
+  for (int i = 0; i < 200; ++i) string.push_back(static_cast<std::uint8_t>(0x30 + i % 64));
+  test::PutBankBytes(image, 0xB06D, string);
+  WriteFileBytes(rom_, image);
+
+  const CliResult decoded = Run({"decode", "game.nes", "-o", "template.txt"});
+  ASSERT_EQ(decoded.exitCode, 0) << decoded.err;
+  ASSERT_NE(ReadFileString(dir_.File("template.txt")).find("; [$30][$31]"), std::string::npos);
+
+  const CliResult inserted =
+      Run({"insert", "game.nes", "game.tbl", "template.txt", "-o", "new.nes"});
+  EXPECT_EQ(inserted.exitCode, 0);
+  EXPECT_EQ(inserted.err, LoadLines(rom_) + "Inserting '" + dir_.File("template.txt") + "'.\n" +
+                              kProcessCompleted + "\nROM data was saved to 'new.nes'.\n");
+  const Bytes result = ReadFileBytes(dir_.File("new.nes"));
+  ASSERT_EQ(result.size(), image.size());
+  // The 200-code string is now empty; the next string follows it at once.
+  EXPECT_EQ(result[0x2F07D], 0x00);
+  EXPECT_EQ(result[0x2F069], 0x6E);
+  EXPECT_EQ(result[0x2F06A], 0xB0);
+}
+
+}  // namespace
+}  // namespace h4

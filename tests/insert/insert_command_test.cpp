@@ -1,0 +1,648 @@
+#include "insert/insert_command.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "common/program.h"
+#include "decode/text_bank_fixture.h"
+#include "insert/script_inserter.h"
+#include "support/case_name.h"
+#include "support/scripted_window.h"
+#include "support/temp_dir.h"
+
+namespace h4 {
+namespace {
+
+using test::ScriptedWindow;
+using test::TempDir;
+using Bytes = std::vector<std::uint8_t>;
+using Lines = std::vector<std::string>;
+
+constexpr char kRevise[] = "              Revise the script and try again. ";
+constexpr char kUndone[] = "       Changes from this file were undone.";
+constexpr char kNoStart[] = "File Write Request: No STARTING offse declared for insertion.";
+constexpr std::int32_t kImageSize = 0x40010;
+
+// An image in which every byte is a position-dependent pattern, the text
+// region included, so that any byte written (a 0 length byte too) shows.
+Bytes Canvas(std::size_t size = kImageSize) {
+  Bytes image(size);
+  for (std::size_t i = 0; i < size; ++i) {
+    image[i] = static_cast<std::uint8_t>(i * 13 + i / 256 + 0x51);
+  }
+  return image;
+}
+
+// `image` with `bytes` put at each offset, in order.
+Bytes Patched(Bytes image, const std::vector<std::pair<std::size_t, Bytes>>& patches) {
+  for (const auto& [offset, bytes] : patches) {
+    for (std::size_t i = 0; i < bytes.size(); ++i) image.at(offset + i) = bytes[i];
+  }
+  return image;
+}
+
+// Every offset at which the images differ, in hex; empty when equal.
+std::string Differences(const Bytes& actual, const Bytes& expected) {
+  if (actual.size() != expected.size()) {
+    return "sizes differ: " + std::to_string(actual.size()) + " and " +
+           std::to_string(expected.size());
+  }
+  std::string out;
+  int shown = 0;
+  for (std::size_t i = 0; i < actual.size(); ++i) {
+    if (actual[i] == expected[i]) continue;
+    if (++shown > 24) {
+      out += "...\n";
+      break;
+    }
+    char line[64];
+    std::snprintf(line, sizeof line, "0x%05zX: %02X, expected %02X\n", i, actual[i], expected[i]);
+    out += line;
+  }
+  return out;
+}
+
+// A..D, "ing" and a blank: enough for the scripts below; "~" has no entry.
+CharTable Table() {
+  return test::TableOf({{0x0A, "A"}, {0x0B, "B"}, {0x0C, "C"}, {0x0D, "D"}, {0x24, "ing"}});
+}
+
+// One run of the command over files written from script texts.
+class InsertRun {
+ public:
+  explicit InsertRun(Bytes image = Canvas()) : rom(test::LoadedImage(std::move(image))) {
+    table = Table();
+    before = rom.Buffers->RomData;
+  }
+
+  // Writes each script to its own file and queues them as the dialog's answer.
+  std::vector<std::string> Files(const std::vector<std::string>& scripts) {
+    std::vector<std::string> written;
+    for (const std::string& script : scripts) {
+      written.push_back(dir.File("script" + std::to_string(fileCount++) + ".txt"));
+      test::WriteFileText(written.back(), script);
+    }
+    return written;
+  }
+
+  int Run(const std::vector<std::string>& chosen) {
+    window.openManyAnswers.push_back(chosen);
+    return InsertTextCommand(rom, table, PtrListOffset, window, "/start/dir", reports);
+  }
+
+  int RunScripts(const std::vector<std::string>& scripts) {
+    paths = Files(scripts);
+    return Run(paths);
+  }
+
+  const Bytes& Data() const { return rom.Buffers->RomData; }
+
+  TempDir dir;
+  RomImage rom;
+  CharTable table;
+  ScriptedWindow window;
+  std::optional<std::int32_t> PtrListOffset;
+  std::vector<InsertFileReport> reports;
+  std::vector<std::string> paths;
+  Bytes before;
+  int fileCount = 0;
+};
+
+std::string Inserting(const std::string& path) { return "Inserting '" + path + "'."; }
+
+// --- The worked example ---------------------------------------------------
+
+constexpr char kWorkedExample[] =
+    ".START-TEXT = $0x2F07D\r\n"
+    ".END-TEXT   = $0x2FC50\r\n"
+    "\r\n"
+    ";-------------------------;\r\n"
+    "; Text block Pointer List ;\r\n"
+    ";-------------------------;\r\n"
+    ".PTRLIST = $2F067\r\n"
+    "{\r\n"
+    ".POINTER _Label_0000B06D\r\n"
+    ".POINTER _Label_0000B070\r\n"
+    "}\r\n"
+    "\r\n"
+    "\r\n"
+    "\r\n"
+    ";#######################;\r\n"
+    "; Declared List pointer ;\r\n"
+    ";#######################;\r\n"
+    "_Label_0000B06D:\r\n"
+    "; [0000B06D], Length: 2\r\n"
+    "; [$0A][$1B]\r\n"
+    ".TEXT\r\n"
+    "[$0A][$1B][$2C]\r\n"
+    ".ENDT\r\n"
+    "\r\n"
+    "\r\n"
+    "\r\n"
+    ";#######################;\r\n"
+    "; Declared List pointer ;\r\n"
+    ";#######################;\r\n"
+    "_Label_0000B070:\r\n"
+    "; [0000B070], Length: 1\r\n"
+    "; [$05]\r\n"
+    ".TEXT\r\n"
+    "\r\n"
+    ".ENDT\r\n";
+
+TEST(InsertTextCommand, WorkedExampleWritesStringsAndPointers) {
+  InsertRun run;
+  EXPECT_EQ(run.RunScripts({kWorkedExample}), 0);
+
+  const Bytes expected = Patched(run.before, {{0x2F07D, {0x03, 0x0A, 0x1B, 0x2C, 0x00}},
+                                              {0x2F067, {0x6D, 0xB0}},
+                                              {0x2F069, {0x71, 0xB0}}});
+  EXPECT_EQ(Differences(run.Data(), expected), "");
+  EXPECT_EQ(run.window.LogLines(), (Lines{Inserting(run.paths[0]), kProcessCompleted}));
+  EXPECT_TRUE(run.rom.RomModified);
+  EXPECT_EQ(run.PtrListOffset, 0x2F067);
+
+  ASSERT_EQ(run.reports.size(), 1u);
+  const InsertFileReport& report = run.reports[0];
+  EXPECT_EQ(report.path, run.paths[0]);
+  EXPECT_TRUE(report.opened);
+  EXPECT_TRUE(report.inserted);
+  EXPECT_EQ(report.StartOffset, 0x2F07D);
+  EXPECT_EQ(report.EndOffset, 0x2FC50);
+  EXPECT_EQ(report.HighestWritePos, 0x2F082);
+  ASSERT_EQ(report.strings.size(), 2u);
+  EXPECT_EQ(report.strings[0].offset, 0x2F07D);
+  EXPECT_EQ(report.strings[0].length, 3);
+  EXPECT_EQ(report.strings[0].label, "_Label_0000B06D");
+  EXPECT_EQ(report.strings[1].offset, 0x2F081);
+  EXPECT_EQ(report.strings[1].length, 0);
+  EXPECT_EQ(report.strings[1].label, "_Label_0000B070");
+}
+
+// --- The command's own steps ------------------------------------------------
+
+TEST(InsertTextCommand, AsksForScriptsWithItsOwnDialog) {
+  InsertRun run;
+  run.RunScripts({""});
+  ASSERT_EQ(run.window.dialogs.size(), 1u);
+  const ScriptedWindow::Dialog& dialog = run.window.dialogs[0];
+  EXPECT_EQ(dialog.kind, ScriptedWindow::DialogKind::kOpenFiles);
+  EXPECT_EQ(dialog.setup.title, "Select the '*.TXT' file(s) to insert.");
+  EXPECT_EQ(dialog.setup.filter, "Script Text file(s)|*.txt");
+  EXPECT_EQ(dialog.setup.initialDir, "/start/dir");
+  EXPECT_EQ(dialog.setup.fileName, std::nullopt) << "the dialog keeps its last file name";
+}
+
+TEST(InsertTextCommand, WithoutImageLogsAndAsksNothing) {
+  RomImage empty;
+  RomImage pathOnly;
+  pathOnly.RomPath = "/fixture/failed.nes";
+  for (RomImage* rom : {&empty, &pathOnly}) {
+    ScriptedWindow window;
+    CharTable table = Table();
+    std::optional<std::int32_t> PtrListOffset;
+    InsertTextCommand(*rom, table, PtrListOffset, window, "/start/dir");
+    EXPECT_EQ(window.LogLines(), Lines{"Error: ROM file not loaded."});
+    EXPECT_TRUE(window.dialogs.empty());
+    EXPECT_FALSE(rom->RomModified);
+  }
+}
+
+TEST(InsertTextCommand, WithoutTableAsksForOneFirstAndEndsWhenNoneIsLoaded) {
+  InsertRun run;
+  run.table = CharTable();
+  run.window.openAnswers.push_back(std::nullopt);
+  std::vector<InsertFileReport> reports;
+  EXPECT_EQ(
+      InsertTextCommand(run.rom, run.table, run.PtrListOffset, run.window, "/start/dir", reports),
+      -1);
+  ASSERT_EQ(run.window.dialogs.size(), 1u) << "no script dialog after the table failed";
+  EXPECT_EQ(run.window.dialogs[0].setup.title, "Select a 'TABLE' file to use.");
+  EXPECT_EQ(run.window.LogLines(), Lines{"Error: No TABLE file loaded!"});
+  EXPECT_EQ(Differences(run.Data(), run.before), "");
+}
+
+TEST(InsertTextCommand, WithoutTableLoadsOneAndInsertsThroughIt) {
+  InsertRun run;
+  run.table = CharTable();
+  const std::string tablePath = run.dir.File("game.tbl");
+  test::WriteFileText(tablePath, "41=X\r\n42=Y\r\n");
+  run.window.openAnswers.push_back(tablePath);
+
+  EXPECT_EQ(run.RunScripts({".START-TEXT = $2F07D\n.END-TEXT = $2FC50\n.TEXT\nXYX\n"}), 0);
+  EXPECT_EQ(Differences(run.Data(), Patched(run.before, {{0x2F07D, {0x03, 0x41, 0x42, 0x41}}})),
+            "");
+  EXPECT_EQ(run.window.LogLines(), (Lines{"Table file '" + tablePath + "' loaded successfully!",
+                                          Inserting(run.paths[0]), kProcessCompleted}));
+  EXPECT_EQ(run.table.TablePath, tablePath);
+}
+
+TEST(InsertTextCommand, CancelledDialogLogsAndChangesNothing) {
+  InsertRun run;
+  run.window.openManyAnswers.push_back(std::nullopt);
+  EXPECT_EQ(InsertTextCommand(run.rom, run.table, run.PtrListOffset, run.window, "/start/dir",
+                              run.reports),
+            -1);
+  EXPECT_EQ(run.window.LogLines(),
+            Lines{"Error: No INPUT file loaded! Must load an INPUT script file."});
+  EXPECT_EQ(Differences(run.Data(), run.before), "");
+  EXPECT_FALSE(run.rom.RomModified);
+  EXPECT_TRUE(run.reports.empty());
+}
+
+TEST(InsertTextCommand, FileThatCannotBeOpenedEndsTheCommandBeforeItsInsertingLine) {
+  InsertRun run;
+  std::vector<std::string> paths =
+      run.Files({".START-TEXT = $2F07D\n.END-TEXT = $2FC50\n.TEXT\nA\n",
+                 ".START-TEXT = $2F090\n.END-TEXT = $2FC50\n.TEXT\nB\n"});
+  paths.insert(paths.begin() + 1, run.dir.File("missing.txt"));
+  EXPECT_EQ(run.Run(paths), -1);
+
+  EXPECT_EQ(run.window.LogLines(),
+            (Lines{Inserting(paths[0]), "Error: Could not open INPUT TEXT file.",
+                   "       Fix the error before continuing."}));
+  // The first file stays inserted; the third is not read.
+  EXPECT_EQ(Differences(run.Data(), Patched(run.before, {{0x2F07D, {0x01, 0x0A}}})), "");
+  ASSERT_EQ(run.reports.size(), 2u);
+  EXPECT_TRUE(run.reports[0].inserted);
+  EXPECT_FALSE(run.reports[1].opened);
+  EXPECT_FALSE(run.reports[1].inserted);
+  EXPECT_EQ(run.reports[1].path, paths[1]);
+}
+
+TEST(InsertTextCommand, FileThatCannotBeReadIsUndoneWhole) {
+  InsertRun run;
+  // A folder opens as a stream on this system, but every read of it fails.
+  const std::string folder = run.dir.path();
+  std::vector<std::string> paths = {folder};
+  EXPECT_EQ(run.Run(paths), -1);
+  EXPECT_EQ(run.window.LogLines(),
+            (Lines{Inserting(folder), "Error: Could not read INPUT TEXT file.",
+                   "       Fix the error before continuing.", kUndone}));
+  EXPECT_EQ(Differences(run.Data(), run.before), "");
+  ASSERT_EQ(run.reports.size(), 1u);
+  EXPECT_FALSE(run.reports[0].inserted);
+}
+
+// --- Every failure ends the command, and the failed file is undone ---------
+
+// Writes a string and declares a pointer before the failing lines, so that
+// the undo has something to undo. Lines 1 to 8.
+constexpr char kPrelude[] =
+    ".START-TEXT = $2F07D\n"
+    ".END-TEXT = $2FC50\n"
+    ".PTRLIST = $2F067\n"
+    ".POINTER _Label_A\n"
+    "_Label_A:\n"
+    ".TEXT\n"
+    "AB[$40]\n"
+    ".ENDT\n";
+
+struct FailureCase {
+  const char* name;
+  std::string script;
+  Lines failure;  // the failure's own lines, between "Inserting" and the undo line
+};
+
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+
+Lines InsertError(int bracket, const std::string& reason) {
+  return {"[" + std::to_string(bracket) + "] Insert Error: " + reason, kRevise};
+}
+
+Lines NoRoom(int bracket) {
+  return InsertError(bracket, "Maximum position reached with data remaining. ");
+}
+
+// A block of `count` raw codes [$01], fifty to a line.
+std::string RawCodes(int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) {
+    text += "[$01]";
+    if (i % 50 == 49 || i == count - 1) text += "\n";
+  }
+  return text;
+}
+
+class InsertFailureTest : public testing::TestWithParam<FailureCase> {};
+
+TEST_P(InsertFailureTest, EndsTheCommandAndUndoesTheFile) {
+  const FailureCase& c = GetParam();
+  InsertRun run;
+  // A later file that would write if it were read.
+  EXPECT_EQ(run.RunScripts({c.script, ".START-TEXT = $2F200\n.END-TEXT = $2FC50\n.TEXT\nA\n"}), -1);
+
+  Lines log{Inserting(run.paths[0])};
+  log.insert(log.end(), c.failure.begin(), c.failure.end());
+  log.push_back(kUndone);
+  EXPECT_EQ(run.window.LogLines(), log);
+  EXPECT_EQ(Differences(run.Data(), run.before), "");
+  EXPECT_FALSE(run.rom.RomModified);
+  ASSERT_EQ(run.reports.size(), 1u) << "later files are not read";
+  EXPECT_TRUE(run.reports[0].opened);
+  EXPECT_FALSE(run.reports[0].inserted);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, InsertFailureTest,
+    testing::Values(
+        // No room: without .END-TEXT, every .TEXT line fails.
+        FailureCase{"NoEndTextReportsTheNextLineNumber",
+                    ".START-TEXT = $2F07D\n;remark\n.TEXT\nAB\n.ENDT\n", NoRoom(4)},
+        FailureCase{"TextAfterFiveCommentLines", ";1\n;2\n{\n}\n// 5\n.TEXT\n", NoRoom(7)},
+        FailureCase{"NoRoomForLengthByte", std::string(kPrelude) + ".END-TEXT = $2F081\n.TEXT\n",
+                    NoRoom(11)},
+        FailureCase{"RegionOfThreeBytesSecondEncodedByte",
+                    ".START-TEXT = $2F07D\n.END-TEXT = $2F080\n.TEXT\nAB\n", NoRoom(5)},
+        // Text where no string may begin.
+        FailureCase{"TextBeforeStartText", ".END-TEXT = $2FC50\n.TEXT\nA\n", {kNoStart}},
+        FailureCase{"TextLineOutsideBlock", std::string(kPrelude) + "AB\n", {kNoStart}},
+        FailureCase{"StrayWordBeforeStartText", "hello\n", {kNoStart}},
+        FailureCase{
+            "MisspelledDirective", std::string(kPrelude) + ".STRAT-TEXT = $2F100\n", {kNoStart}},
+        FailureCase{"TextLineAfterStartTextMinusOne",
+                    std::string(kPrelude) + ".TEXT\n.START-TEXT = -1\nA\n",
+                    {kNoStart}},
+        // The encoder's own failure.
+        FailureCase{"CharacterWithoutMatch",
+                    std::string(kPrelude) + ".TEXT\nAB~A\n",
+                    {"Insertion Error: 'STRING [AB~A]'.", "No match for for character '~'."}},
+        // Writes outside the image.
+        FailureCase{"LengthByteBeyondImage",
+                    std::string(kPrelude) + ".START-TEXT = $40010\n.END-TEXT = $50000\n.TEXT\n",
+                    InsertError(12, "Write position outside the ROM image.")},
+        FailureCase{"LengthByteBelowImage", ".START-TEXT = -5\n.END-TEXT = 100\n.TEXT\n",
+                    InsertError(4, "Write position outside the ROM image.")},
+        FailureCase{"EncodedByteBeyondImage",
+                    ".START-TEXT = $4000F\n.END-TEXT = $50000\n.TEXT\nA\n",
+                    InsertError(5, "Write position outside the ROM image.")},
+        // A string whose length byte cannot count its bytes.
+        FailureCase{"StringOf256Bytes",
+                    ".START-TEXT = $2F07D\n.END-TEXT = $2FC50\n.TEXT\n" + RawCodes(256),
+                    InsertError(10, "String longer than 255 bytes.")},
+        // Pointers that cannot be placed.
+        FailureCase{
+            "PointerWithoutPointerList",
+            ".START-TEXT = $2F07D\n.END-TEXT = $2FC50\n.TEXT\nAB\n.ENDT\n.POINTER _Label_A\n",
+            InsertError(7, "No pointer list declared for this pointer.")},
+        // The prelude declared one pointer, so this one is the list's second.
+        FailureCase{"PointerSlotOnLastByte",
+                    std::string(kPrelude) + ".PTRLIST = $4000D\n.POINTER x\n",
+                    InsertError(11, "Pointer slot outside the ROM image.")},
+        FailureCase{"SecondPointerSlotOnLastByte", ".PTRLIST = $4000D\n.POINTER a\n.POINTER b\n",
+                    InsertError(4, "Pointer slot outside the ROM image.")},
+        FailureCase{"PointerSlotFarBeyond32Bits", ".PTRLIST = $7FFFFFFF\n.POINTER a\n",
+                    InsertError(3, "Pointer slot outside the ROM image.")},
+        FailureCase{"PointerSlotBelowImage", ".PTRLIST = -2\n.POINTER _Label_A\n",
+                    InsertError(3, "Pointer slot outside the ROM image.")}),
+    test::CaseName());
+
+// --- Successful insertions: the bytes they leave ---------------------------
+
+struct InsertCase {
+  const char* name;
+  std::vector<std::string> scripts;
+  std::optional<std::int32_t> PtrListOffset;  // from an earlier run
+  std::vector<std::pair<std::size_t, Bytes>> patches;
+  bool RomModified;
+};
+
+void PrintTo(const InsertCase& c, std::ostream* os) { *os << c.name; }
+
+const std::string kRegion = ".START-TEXT = $2F07D\n.END-TEXT = $2FC50\n";
+const std::string kLongName = "_Label_" + std::string(40, 'x');
+
+class InsertBytesTest : public testing::TestWithParam<InsertCase> {};
+
+TEST_P(InsertBytesTest, LeavesTheseBytes) {
+  const InsertCase& c = GetParam();
+  InsertRun run;
+  run.PtrListOffset = c.PtrListOffset;
+  EXPECT_EQ(run.RunScripts(c.scripts), 0);
+  EXPECT_EQ(Differences(run.Data(), Patched(run.before, c.patches)), "");
+  Lines log;
+  for (const std::string& path : run.paths) log.push_back(Inserting(path));
+  log.push_back(kProcessCompleted);
+  EXPECT_EQ(run.window.LogLines(), log);
+  EXPECT_EQ(run.rom.RomModified, c.RomModified);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, InsertBytesTest,
+    testing::Values(
+        InsertCase{"EmptyFile", {""}, std::nullopt, {}, false},
+        InsertCase{"RegionOfThreeBytesOneEncodedByte",
+                   {".START-TEXT = $2F07D\n.END-TEXT = $2F080\n.TEXT\nA\n"},
+                   std::nullopt,
+                   {{0x2F07D, {0x01, 0x0A}}},
+                   true},
+        InsertCase{"StringOf255Bytes",
+                   {kRegion + ".TEXT\n" + RawCodes(255) + ".TEXT\nA\n"},
+                   std::nullopt,
+                   {{0x2F07D, {0xFF}}, {0x2F07E, Bytes(255, 0x01)}, {0x2F17D, {0x01, 0x0A}}},
+                   true},
+        // Every string is counted into its own length byte; .ENDT lines
+        // without a block change nothing.
+        InsertCase{"BlocksAndStrayEndt",
+                   {".ENDT\n" + kRegion + ".ENDT\n.TEXT\nA\nBC\n.ENDT\n.ENDT\n.TEXT\n.TEXT\ning\n"},
+                   std::nullopt,
+                   {{0x2F07D, {0x03, 0x0A, 0x0B, 0x0C, 0x00, 0x01, 0x24}}},
+                   true},
+        // Only a length byte is written, or only a pointer word: the image
+        // counts as changed all the same.
+        InsertCase{
+            "OnlyLengthByte", {kRegion + ".TEXT\n"}, std::nullopt, {{0x2F07D, {0x00}}}, true},
+        InsertCase{"OnlyPointerBeforeStartText",
+                   {".PTRLIST = $2F067\n.POINTER _Label_Z\n_Label_Z\n"},
+                   std::nullopt,
+                   {{0x2F067, {0xF0, 0xBF}}},
+                   true},
+        InsertCase{"PointerOnLastTwoBytesOfImage",
+                   {".PTRLIST = $4000E\n.POINTER _Label_Z\n_Label_Z\n"},
+                   std::nullopt,
+                   {{0x4000E, {0xF0, 0xBF}}},
+                   true},
+        InsertCase{"PointerListFromEarlierRun",
+                   {".POINTER _Label_Z\n_Label_Z\n"},
+                   0x2F067,
+                   {{0x2F067, {0xF0, 0xBF}}},
+                   true},
+        InsertCase{"TwoFilesWithTheSameStart",
+                   {kRegion + ".TEXT\nAAAA\n", kRegion + ".TEXT\nB\n"},
+                   std::nullopt,
+                   {{0x2F07D, {0x01, 0x0B, 0x0A, 0x0A, 0x0A}}},
+                   true},
+        InsertCase{"SecondFileUsesFirstFilesPointerList",
+                   {kRegion + ".PTRLIST = $2F067\n.POINTER _Label_X\n_Label_X\n.TEXT\nA\n",
+                    ".START-TEXT = $2F090\n.END-TEXT = $2FC50\n.POINTER _Label_Y\n_Label_Y:\n"
+                    ".TEXT\nB\n"},
+                   std::nullopt,
+                   {{0x2F07D, {0x01, 0x0A}}, {0x2F090, {0x01, 0x0B}}, {0x2F067, {0x80, 0xB0}}},
+                   true},
+        // If the second file began inside a block, its comment lines would
+        // be text lines before any .START-TEXT, and fail.
+        InsertCase{
+            "FirstFileEndsInsideBlock",
+            {kRegion + ".TEXT\nA\n",
+             ";remark\n{\n}\n// remark\n.START-TEXT = $2F090\n.END-TEXT = $2FC50\n.TEXT\nB\n"},
+            std::nullopt,
+            {{0x2F07D, {0x01, 0x0A}}, {0x2F090, {0x01, 0x0B}}},
+            true},
+        InsertCase{
+            "LaterOfTwoLabelsWins",
+            {kRegion +
+             ".PTRLIST = $2F067\n.POINTER _Label_A\n_Label_A\n.TEXT\nA\n_Label_A\n.TEXT\nB\n"},
+            std::nullopt,
+            {{0x2F07D, {0x01, 0x0A, 0x01, 0x0B}}, {0x2F067, {0x6F, 0xB0}}},
+            true},
+        InsertCase{"PointerWithoutLabelKeepsItsBytes",
+                   {".PTRLIST = $2F067\n.POINTER _Label_None\n.POINTER _Label_A\n" + kRegion +
+                    "_Label_A:\n.TEXT\nA\n"},
+                   std::nullopt,
+                   {{0x2F07D, {0x01, 0x0A}}, {0x2F069, {0x6D, 0xB0}}},
+                   true},
+        InsertCase{"LabelAndPointerDifferingInCase",
+                   {".PTRLIST = $2F067\n.POINTER _Label_0000B06D\n" + kRegion +
+                    "_label_0000B06D:\n.TEXT\nA\n"},
+                   std::nullopt,
+                   {{0x2F07D, {0x01, 0x0A}}},
+                   true},
+        // Names are compared whole, however long.
+        InsertCase{"LongNamesComparedWhole",
+                   {".PTRLIST = $2F067\n.POINTER " + kLongName + "1\n.POINTER " + kLongName +
+                    "2\n" + kRegion + kLongName + "2:\n.TEXT\nA\n"},
+                   std::nullopt,
+                   {{0x2F07D, {0x01, 0x0A}}, {0x2F069, {0x6D, 0xB0}}},
+                   true},
+        InsertCase{
+            "SeveralPointersToOneLabel",
+            {".PTRLIST = $2F067\n.POINTER _Label_A\n.POINTER _Label_B\n.POINTER _Label_A\n" +
+             kRegion + "_Label_B\n.TEXT\nA\n_Label_A\n.TEXT\nB\n"},
+            std::nullopt,
+            {{0x2F07D, {0x01, 0x0A, 0x01, 0x0B}}, {0x2F067, {0x6F, 0xB0, 0x6D, 0xB0, 0x6F, 0xB0}}},
+            true},
+        // A later .PTRLIST moves only the pointers declared after it, and
+        // they go on counting from the file's first pointer.
+        InsertCase{
+            "PointerSlotFixedWhenRead",
+            {".PTRLIST = $2F067\n.POINTER _Label_A\n.PTRLIST = $2F100\n.POINTER _Label_B\n" +
+             kRegion + "_Label_A\n.TEXT\nA\n_Label_B\n.TEXT\nB\n"},
+            std::nullopt,
+            {{0x2F07D, {0x01, 0x0A, 0x01, 0x0B}}, {0x2F067, {0x6D, 0xB0}}, {0x2F102, {0x6F, 0xB0}}},
+            true},
+        // Directives act inside a block: a label there takes an address in
+        // the middle of the string, and .START-TEXT moves WritePos while the
+        // bytes still count into the open string.
+        InsertCase{"DirectivesInsideBlock",
+                   {kRegion + ".PTRLIST = $2F067\n.POINTER _Label_M\n.TEXT\nA\n_Label_M\nB\n"
+                              ".START-TEXT = $2F090\nC\n"},
+                   std::nullopt,
+                   {{0x2F07D, {0x03, 0x0A, 0x0B}}, {0x2F090, {0x0C}}, {0x2F067, {0x6F, 0xB0}}},
+                   true}),
+    test::CaseName());
+
+// --- Undo of a failed file -------------------------------------------------
+
+TEST(InsertTextCommand, FailedSecondFileIsUndoneAndTheFirstStays) {
+  InsertRun run;
+  const std::string first = kRegion + ".PTRLIST = $2F067\n.POINTER _Label_A\n.POINTER _Label_B\n" +
+                            "_Label_A\n.TEXT\nAB\n_Label_B\n.TEXT\nCD\n";
+  // Overwrites the first file's strings, moves back inside its own block
+  // (so its bytes land on its length byte, which then counts on), and fails.
+  const std::string second =
+      kRegion + "_Label_B\n.TEXT\nDDDD\n.START-TEXT = $2F07D\nCC\n" + ".START-TEXT = $2F07E\nA~\n";
+  EXPECT_EQ(run.RunScripts({first, second}), -1);
+
+  const Bytes afterFirst = Patched(run.before, {{0x2F07D, {0x02, 0x0A, 0x0B, 0x02, 0x0C, 0x0D}},
+                                                {0x2F067, {0x6D, 0xB0, 0x70, 0xB0}}});
+  EXPECT_EQ(Differences(run.Data(), afterFirst), "");
+  EXPECT_TRUE(run.rom.RomModified) << "the first file's changes are still unsaved";
+  EXPECT_EQ(run.window.LogLines(),
+            (Lines{Inserting(run.paths[0]), Inserting(run.paths[1]),
+                   "Insertion Error: 'STRING [A~]'.", "No match for for character '~'.", kUndone}));
+  ASSERT_EQ(run.reports.size(), 2u);
+  EXPECT_TRUE(run.reports[0].inserted);
+  EXPECT_FALSE(run.reports[1].inserted);
+  // The report tells how far the failed file got.
+  EXPECT_EQ(run.reports[1].StartOffset, 0x2F07E);
+  EXPECT_EQ(run.reports[1].HighestWritePos, 0x2F082);
+  ASSERT_EQ(run.reports[1].strings.size(), 1u);
+  EXPECT_EQ(run.reports[1].strings[0].offset, 0x2F07D);
+  EXPECT_EQ(run.reports[1].strings[0].length, 7);
+  EXPECT_EQ(run.reports[1].strings[0].label, "_Label_B");
+}
+
+TEST(InsertTextCommand, FailedFileKeepsAnUnsavedImageMarkedChanged) {
+  InsertRun run;
+  run.rom.RomModified = true;
+  EXPECT_EQ(run.RunScripts({kRegion + ".TEXT\nA~\n"}), -1);
+  EXPECT_TRUE(run.rom.RomModified);
+  EXPECT_EQ(Differences(run.Data(), run.before), "");
+}
+
+// --- State across runs -----------------------------------------------------
+
+TEST(InsertTextCommand, PointerListOutlivesTheCommand) {
+  InsertRun run;
+  EXPECT_EQ(run.RunScripts({".PTRLIST = $2F067\n"}), 0);
+  EXPECT_EQ(run.PtrListOffset, 0x2F067);
+  // A second run of the command, as a later menu click.
+  EXPECT_EQ(run.RunScripts({".POINTER _Label_A\n.POINTER _Label_A\n_Label_A\n"}), 0);
+  EXPECT_EQ(Differences(run.Data(), Patched(run.before, {{0x2F067, {0xF0, 0xBF, 0xF0, 0xBF}}})),
+            "");
+}
+
+// --- One file without dialogs ------------------------------------------------
+
+TEST(InsertScriptFile, InsertsOneFileWithoutAskingAnything) {
+  InsertRun run;
+  const std::vector<std::string> paths =
+      run.Files({kRegion + "_Label_Q\n.TEXT\nAB\n.TEXT\n.ENDT\n_Label_R\n;x\n.TEXT\nC\n"});
+  const EncodeIndex index(run.table);
+  InsertFileReport report;
+  report.strings.push_back({1, 2, "left over"});
+  EXPECT_EQ(InsertScriptFile(run.rom, index, run.PtrListOffset, paths[0], run.window, report), 0);
+
+  EXPECT_TRUE(run.window.dialogs.empty());
+  EXPECT_EQ(run.window.LogLines(), Lines{Inserting(paths[0])}) << "no closing line of its own";
+  EXPECT_EQ(Differences(run.Data(),
+                        Patched(run.before, {{0x2F07D, {0x02, 0x0A, 0x0B, 0x00, 0x01, 0x0C}}})),
+            "");
+  EXPECT_TRUE(report.inserted);
+  ASSERT_EQ(report.strings.size(), 3u);
+  const std::pair<int, std::string> expected[] = {{2, "_Label_Q"}, {0, ""}, {1, "_Label_R"}};
+  const std::int32_t offsets[] = {0x2F07D, 0x2F080, 0x2F081};
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(report.strings[i].offset, offsets[i]) << i;
+    EXPECT_EQ(report.strings[i].length, expected[i].first) << i;
+    EXPECT_EQ(report.strings[i].label, expected[i].second) << i;
+  }
+  EXPECT_EQ(report.HighestWritePos, 0x2F083);
+}
+
+TEST(InsertScriptFile, ImageWithoutBuffersIsNeverWritten) {
+  RomImage rom;
+  rom.RomPath = "/fixture/game.nes";
+  rom.RomSize = kImageSize;
+  ScriptedWindow window;
+  TempDir dir;
+  const std::string path = dir.File("script.txt");
+  test::WriteFileText(path, kRegion + ".TEXT\nA\n");
+  std::optional<std::int32_t> PtrListOffset;
+  InsertFileReport report;
+  EXPECT_EQ(InsertScriptFile(rom, EncodeIndex(Table()), PtrListOffset, path, window, report), -1);
+  EXPECT_EQ(window.LogLines(), (Lines{Inserting(path),
+                                      "[4] Insert Error: Write position outside "
+                                      "the ROM image.",
+                                      kRevise, kUndone}));
+  EXPECT_FALSE(rom.RomModified);
+}
+
+}  // namespace
+}  // namespace h4
