@@ -26,6 +26,7 @@
 
 #include "fuzz/fixtures.h"
 #include "fuzz/fuzz_check.h"
+#include "fuzz/fuzz_input.h"
 #include "fuzz/fuzz_window.h"
 #include "fuzz/insert_model.h"
 #include "fuzz/memory_file.h"
@@ -47,19 +48,10 @@ struct Input {
   std::vector<std::span<const std::uint8_t>> files;
 };
 
-Input Parse(std::span<const std::uint8_t> bytes) {
-  const auto take = [&](std::size_t n) {
-    const std::span<const std::uint8_t> part = bytes.first(std::min(n, bytes.size()));
-    bytes = bytes.subspan(part.size());
-    return part;
-  };
-  const auto u16 = [&] {
-    const std::span<const std::uint8_t> b = take(2);
-    return static_cast<std::size_t>((b.size() > 0 ? b[0] : 0) | (b.size() > 1 ? b[1] << 8 : 0));
-  };
-  const std::span<const std::uint8_t> flagByte = take(1);
-  const unsigned flags = flagByte.empty() ? 0 : flagByte[0];
-  const std::size_t count = u16();
+Input Parse(std::span<const std::uint8_t> data) {
+  FuzzInput in(data);
+  const unsigned flags = in.Byte();
+  const std::size_t count = in.U16();
 
   Input input;
   static constexpr std::size_t kSizes[] = {0x30010, 0x40010, 0x2F100};
@@ -69,7 +61,7 @@ Input Parse(std::span<const std::uint8_t> bytes) {
       input.table = DteTable();
       break;
     case 2:
-      input.table = LoadTable(take(u16()));
+      input.table = LoadTable(in.Take(in.U16()));
       break;
     default:
       input.table = DemoTable();
@@ -80,6 +72,7 @@ Input Parse(std::span<const std::uint8_t> bytes) {
   if ((flags & 0x10) != 0) input.ptrList = 0x2F067;
   input.modified = (flags & 0x20) != 0;
 
+  const std::span<const std::uint8_t> bytes = in.Rest();
   const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   std::size_t from = 0;
   while (input.files.size() + 1 < kMaxFiles) {
