@@ -63,7 +63,8 @@ TEST(LargeInsert, MillionLineScriptOverAWideRegion) {
     line(".START-TEXT = " + std::to_string(kStart));
     line(".END-TEXT = " + std::to_string(kImageSize));
     line(".PTRLIST = " + std::to_string(kPtrList));
-    for (int k = 0; k < kPointers; ++k) line(".POINTER _Label_" + std::to_string(k * kPointerStep + 1));
+    for (int k = 0; k < kPointers; ++k)
+      line(".POINTER _Label_" + std::to_string(k * kPointerStep + 1));
     for (int k = 0; k < kStrings; ++k) {
       line("_Label_" + std::to_string(k) + ":");
       line(".TEXT");
@@ -142,11 +143,13 @@ TEST(LargeInsert, MillionLineScriptOverAWideRegion) {
     }
   }
 
-  // The script is read line by line; what it declares takes a few times its
-  // size at most.
-  EXPECT_LE(growth.Bytes(), MemoryBound(4 * scriptSize + (16 << 20)))
+  // The script is read line by line; what the insertion keeps (labels,
+  // pointers, its report of every string, what it needs to undo the file)
+  // takes a few times the size of the script and the image at most.
+  const std::int64_t input = scriptSize + kImageSize;
+  EXPECT_LE(growth.Bytes(), MemoryBound(4 * input))
       << "peak memory rose by " << growth.Bytes() / 1024 << " KiB for a script of "
-      << scriptSize / 1024 << " KiB";
+      << scriptSize / 1024 << " KiB and an image of " << kImageSize / 1024 << " KiB";
 }
 
 }  // namespace
