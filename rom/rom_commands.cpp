@@ -24,14 +24,17 @@ std::string FileNamePart(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+}  // namespace
+
 void OfferToSaveChanges(RomImage& rom, WindowLayer& window) {
-  if (rom.RomModified && window.AskYesNo("ROM data modified. Save data back to the ROM file?",
-                                         "Save modified ROM data...")) {
+  // Once the buffers are gone there is nothing left to save, whatever
+  // RomModified still says (a failed load after declining to save).
+  if (IsRomLoaded(rom) && rom.RomModified &&
+      window.AskYesNo("ROM data modified. Save data back to the ROM file?",
+                      "Save modified ROM data...")) {
     SaveRomFile(rom, window);
   }
 }
-
-}  // namespace
 
 void OpenRomFileCommand(RomImage& rom, WindowLayer& window, const std::string& StartDir) {
   const std::optional<std::string> chosen = window.AskOpenFile({

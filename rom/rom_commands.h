@@ -18,6 +18,11 @@ void OpenRomFileCommand(RomImage& rom, WindowLayer& window, const std::string& S
 // changed or not) and does so on Yes.
 void SaveRomFileCommand(RomImage& rom, WindowLayer& window);
 
+// Asks "ROM data modified. Save data back to the ROM file?" when a loaded
+// image holds unsaved changes, and saves it through SaveRomFile on Yes. Asks
+// nothing when the image is unchanged or not loaded.
+void OfferToSaveChanges(RomImage& rom, WindowLayer& window);
+
 // Writes the image back over RomPath, never leaving that file half written.
 // Returns 0 when the file was written or when there is no image to write, -1
 // after logging why it could not be written; RomModified is cleared only on

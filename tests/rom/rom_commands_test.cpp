@@ -248,6 +248,20 @@ TEST_F(RomCommandsTest, OpeningWithoutChangesAsksNothing) {
   EXPECT_TRUE(IsRomLoaded(rom_));
 }
 
+TEST_F(RomCommandsTest, AfterAFailedLoadThereIsNothingLeftToOfferToSave) {
+  Open(path_);
+  rom_.RomModified = true;
+  window_.yesNoAnswers.push_back(false);
+  Open(dir_.File("missing.nes"));
+  ASSERT_FALSE(IsRomLoaded(rom_));
+  ASSERT_TRUE(rom_.RomModified);
+  ResetRecords();
+
+  Open(path_);
+  EXPECT_TRUE(window_.questions.empty()) << "a Yes could not save anything";
+  EXPECT_TRUE(IsRomLoaded(rom_));
+}
+
 TEST(RomImage, FreeRomBuffersKeepsPathSizeAndFlag) {
   RomImage rom;
   rom.RomPath = "/x.nes";

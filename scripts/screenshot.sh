@@ -1,0 +1,98 @@
+#!/usr/bin/env bash
+# Starts the real program under a virtual X server, opens the demo cartridge
+# image and its table through the menu's keys, decodes the text bank and saves
+# a screenshot of the window (and one of the about box).
+#
+# Usage: scripts/screenshot.sh [WINDOW.png] [ABOUT.png]
+# Defaults: docs/h4text-window.png and build/screenshot/about.png.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+window_png=$(realpath -m "${1:-docs/h4text-window.png}")
+about_png=$(realpath -m "${2:-build/screenshot/about.png}")
+
+if [ -z "${H4_UNDER_XVFB:-}" ]; then
+  scripts/install-deps.sh
+  extra=()
+  for p in xdotool imagemagick openbox; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || extra+=("$p")
+  done
+  if [ ${#extra[@]} -gt 0 ]; then
+    sudo_cmd=()
+    [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+    "${sudo_cmd[@]}" apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq \
+      --no-install-recommends "${extra[@]}"
+  fi
+  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
+  cmake --build build -j "$(nproc)" --target h4text h4demo
+  export H4_UNDER_XVFB=1
+  exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$window_png" "$about_png"
+fi
+
+# From here on: inside the virtual X server.
+work="$root/build/screenshot"
+rm -rf "$work"
+mkdir -p "$work" "$(dirname "$window_png")" "$(dirname "$about_png")"
+build/examples/h4demo "$work/demo.nes"
+cp examples/demo.tbl "$work/demo.tbl"
+
+# A window manager, so that the windows have their frames and captions.
+openbox > /dev/null 2>&1 &
+wm=$!
+sleep 1
+
+# The program's folder when it starts is where its dialogs open.
+cd "$work"
+"$root/build/ui/h4text" &
+program=$!
+trap 'kill "$program" "$wm" 2>/dev/null || true' EXIT
+
+# Waits for a window whose title is $1 and gives it the keyboard.
+focus_window() {
+  local id=""
+  for _ in $(seq 100); do
+    id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1) && [ -n "$id" ] && break
+    sleep 0.1
+  done
+  [ -n "$id" ] || { echo "screenshot: no window '$1'" >&2; exit 1; }
+  xdotool windowfocus --sync "$id"
+  echo "$id"
+}
+
+# Answers the file dialog titled $1 with the file name $2.
+choose_file() {
+  focus_window "$1" > /dev/null
+  xdotool type --delay 20 "$2"
+  # Let the name completion catch up, as it does for a person typing.
+  sleep 0.7
+  xdotool key Return
+  sleep 0.5
+}
+
+main=$(focus_window "Halcyra 4: Miscellaneous Text Utility")
+xdotool key ctrl+o
+choose_file "Open the 'HALCYRA 4' NES file." demo.nes
+xdotool windowfocus --sync "$main" key ctrl+t
+choose_file "Select a 'TABLE' file to use." demo.tbl
+xdotool windowfocus --sync "$main" key ctrl+e
+sleep 1
+import -frame -window "$main" "$window_png"
+echo "screenshot: $window_png"
+
+xdotool windowfocus --sync "$main" key alt+h key Return
+about=$(focus_window "About")
+sleep 0.5
+import -frame -window "$about" "$about_png"
+echo "screenshot: $about_png"
+xdotool key Return
+sleep 0.3
+
+xdotool windowfocus --sync "$main" key alt+x
+for _ in $(seq 50); do kill -0 "$program" 2>/dev/null || break; sleep 0.1; done
+if kill -0 "$program" 2>/dev/null; then
+  echo "screenshot: the program did not close on Alt+X" >&2
+  exit 1
+fi
+kill "$wm" 2>/dev/null || true
+trap - EXIT

@@ -1,0 +1,28 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <cstdio>
+
+namespace {
+
+// The offscreen platform says, for each window shown, which window-manager
+// hints it ignores; everything else Qt says is kept.
+void DropOffscreenNotices(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  if (type == QtWarningMsg && text.startsWith(QStringLiteral("This plugin does not support"))) {
+    return;
+  }
+  std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, text)));
+}
+
+}  // namespace
+
+// The window's tests run on Qt's offscreen platform unless another is asked
+// for. Listing the tests needs no window system at all.
+int main(int argc, char** argv) {
+  testing::InitGoogleTest(&argc, argv);
+  if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  qInstallMessageHandler(DropOffscreenNotices);
+  QApplication application(argc, argv);
+  return RUN_ALL_TESTS();
+}

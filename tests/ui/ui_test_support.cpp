@@ -1,0 +1,48 @@
+#include "ui_test_support.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <filesystem>
+
+#include "ui/main_window.h"
+
+namespace h4::test {
+
+CurrentDir::CurrentDir(const std::string& path)
+    : previous_(std::filesystem::current_path().string()) {
+  std::filesystem::current_path(path);
+}
+
+CurrentDir::~CurrentDir() {
+  std::error_code ec;
+  std::filesystem::current_path(previous_, ec);
+}
+
+std::vector<std::string> LogViewLines(const TForm1& form) {
+  std::vector<std::string> lines;
+  const QString text = form.Log->toPlainText();
+  if (text.isEmpty()) return lines;
+  for (const QString& line : text.split(u'\n')) lines.push_back(line.toStdString());
+  return lines;
+}
+
+bool ShowWithTextViewFocused(TForm1& form) {
+  form.show();
+  form.activateWindow();
+  form.raise();
+  if (!QTest::qWaitForWindowActive(&form)) return false;
+  form.vmText->setFocus();
+  return QApplication::focusWidget() == form.vmText;
+}
+
+std::vector<std::uint8_t> RomBytes(std::size_t size, std::uint8_t seed) {
+  std::vector<std::uint8_t> bytes(size);
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>(i * 7 + seed);
+  return bytes;
+}
+
+}  // namespace h4::test

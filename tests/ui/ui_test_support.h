@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QStringList>
+#include <QWidget>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace h4 {
+class TForm1;
+}
+
+namespace h4::test {
+
+// The current folder changed for a test's time, then put back.
+class CurrentDir {
+ public:
+  explicit CurrentDir(const std::string& path);
+  CurrentDir(const CurrentDir&) = delete;
+  CurrentDir& operator=(const CurrentDir&) = delete;
+  ~CurrentDir();
+
+ private:
+  std::string previous_;
+};
+
+// The lines the Log view shows.
+std::vector<std::string> LogViewLines(const TForm1& form);
+
+// Shows the window, waits until it is active and puts the focus in the text
+// view. False when the platform never activated it.
+bool ShowWithTextViewFocused(TForm1& form);
+
+// A cartridge file of `size` bytes of a pattern seeded with `seed`.
+std::vector<std::uint8_t> RomBytes(std::size_t size, std::uint8_t seed);
+
+}  // namespace h4::test

@@ -1,0 +1,65 @@
+#include "ui/About.h"
+
+#include <QFrame>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPixmap>
+#include <QPushButton>
+#include <QScreen>
+
+#include "common/program.h"
+#include "ui/fonts.h"
+#include "ui/pictures.h"
+
+namespace h4 {
+
+TAboutBox::TAboutBox(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint) {
+  setObjectName(QStringLiteral("AboutBox"));
+  setWindowTitle(QStringLiteral("About"));
+  setFont(WindowFont());
+  setFixedSize(271, 300);
+
+  // Outer bevel lowered, inner bevel raised: an etched frame two pixels wide.
+  Panel1 = new QFrame(this);
+  Panel1->setObjectName(QStringLiteral("Panel1"));
+  Panel1->setGeometry(8, 8, 256, 224);
+  Panel1->setFrameStyle(QFrame::Box | QFrame::Sunken);
+  Panel1->setLineWidth(1);
+  Panel1->setMidLineWidth(0);
+
+  ProgramIcon = new QLabel(Panel1);
+  ProgramIcon->setObjectName(QStringLiteral("ProgramIcon"));
+  ProgramIcon->setGeometry(Panel1->contentsRect());
+  ProgramIcon->setScaledContents(true);
+  ProgramIcon->setPixmap(QPixmap::fromImage(AboutPicture()));
+
+  StaticText1 = new QLabel(this);
+  StaticText1->setObjectName(QStringLiteral("StaticText1"));
+  StaticText1->setGeometry(8, 236, 257, 32);
+  StaticText1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  StaticText1->setAlignment(Qt::AlignCenter);
+  StaticText1->setText(QString::fromLatin1(kProgramTitle) +
+                       QStringLiteral("\nWritten by the h4text developers"));
+
+  OKButton = new QPushButton(QStringLiteral("OK"), this);
+  OKButton->setObjectName(QStringLiteral("OKButton"));
+  OKButton->setGeometry(95, 271, 75, 25);
+  OKButton->setDefault(true);
+  connect(OKButton, &QPushButton::clicked, this, &TAboutBox::OKButtonClick);
+}
+
+void TAboutBox::OKButtonClick() { done(QDialog::Accepted); }
+
+void TAboutBox::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+  if (screen != nullptr) {
+    QRect frame = frameGeometry();
+    frame.moveCenter(screen->availableGeometry().center());
+    move(frame.topLeft());
+  }
+}
+
+}  // namespace h4

@@ -1,0 +1,263 @@
+#include "ui/main_window.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QTextDocument>
+#include <QVBoxLayout>
+#include <exception>
+#include <filesystem>
+
+#include "app/close_query.h"
+#include "app/save_text_data.h"
+#include "common/program.h"
+#include "decode/decode_command.h"
+#include "insert/insert_command.h"
+#include "rom/rom_commands.h"
+#include "ui/About.h"
+#include "ui/error_box.h"
+#include "ui/fonts.h"
+#include "ui/pictures.h"
+#include "ui/qt_window_layer.h"
+#include "ui/text_view_bytes.h"
+
+namespace h4 {
+
+namespace {
+
+// Where the window opens, and its outer size (frame included).
+constexpr QPoint kOpensAt(48, 55);
+constexpr QSize kOuterSize(434, 476);
+constexpr int kLogHeight = 89;
+
+QPlainTextEdit* MakeView(QWidget* parent, const char* name) {
+  auto* view = new QPlainTextEdit(parent);
+  view->setObjectName(QString::fromLatin1(name));
+  view->setLineWrapMode(QPlainTextEdit::NoWrap);
+  view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  // The layout's placeholder line; FormCreate clears it.
+  view->setPlainText(QString::fromLatin1(name));
+  return view;
+}
+
+QFileDialog* MakeDialog(QWidget* parent, const char* name, QFileDialog::AcceptMode mode) {
+  auto* dialog = new QFileDialog(parent);
+  dialog->setObjectName(QString::fromLatin1(name));
+  // Qt's own dialog everywhere, so that every setting given to it holds on
+  // every desktop.
+  dialog->setOption(QFileDialog::DontUseNativeDialog);
+  dialog->setAcceptMode(mode);
+  dialog->setModal(true);
+  return dialog;
+}
+
+QMenu* AddMenu(QMenuBar* bar, const char* name, const char* caption) {
+  QMenu* menu = bar->addMenu(QString::fromLatin1(caption));
+  menu->setObjectName(QString::fromLatin1(name));
+  return menu;
+}
+
+QAction* AddSeparator(QMenu* menu, const char* name) {
+  QAction* separator = menu->addSeparator();
+  separator->setObjectName(QString::fromLatin1(name));
+  return separator;
+}
+
+}  // namespace
+
+TForm1::TForm1(WindowLayer* window, QWidget* parent) : QMainWindow(parent) {
+  setObjectName(QStringLiteral("Form1"));
+  setWindowTitle(QString::fromLatin1(kProgramTitle));
+  setWindowIcon(ProgramIconSet());
+  setFont(WindowFont());
+  move(kOpensAt);
+  resize(kOuterSize);
+
+  auto* client = new QWidget(this);
+  auto* layout = new QVBoxLayout(client);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  vmText = MakeView(client, "vmText");
+  vmText->setFont(TextViewFont());
+  Log = MakeView(client, "Log");
+  Log->setReadOnly(true);
+  Log->setFixedHeight(kLogHeight);
+  QPalette buttonFace = Log->palette();
+  buttonFace.setColor(QPalette::Base, buttonFace.color(QPalette::Button));
+  Log->setPalette(buttonFace);
+  layout->addWidget(vmText, 1);
+  layout->addWidget(Log, 0);
+  setCentralWidget(client);
+  setTabOrder(vmText, Log);
+  // The menu's shortcuts come before the views' own keys (Ctrl+C clears the
+  // Log, Ctrl+V shows or hides it, also in the text view).
+  vmText->installEventFilter(this);
+  Log->installEventFilter(this);
+
+  FOpen1 = MakeDialog(this, "FOpen1", QFileDialog::AcceptOpen);
+  FSave1 = MakeDialog(this, "FSave1", QFileDialog::AcceptSave);
+  FSave1->setFileMode(QFileDialog::AnyFile);
+  FSave1->setOption(QFileDialog::DontConfirmOverwrite);
+
+  MainMenu1 = menuBar();
+  MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
+  File1 = AddMenu(MainMenu1, "File1", "&File");
+  OpenROMfile1 = AddItem(File1, "OpenROMfile1", "&Open ROM file",
+                         QKeySequence(Qt::CTRL | Qt::Key_O), &TForm1::OpenROMfile1Click);
+  OpenTABLEfile1 = AddItem(File1, "OpenTABLEfile1", "Open &TABLE file",
+                           QKeySequence(Qt::CTRL | Qt::Key_T), &TForm1::OpenTABLEfile1Click);
+  N1 = AddSeparator(File1, "N1");
+  SaveROMfile1 = AddItem(File1, "SaveROMfile1", "&Save ROM file",
+                         QKeySequence(Qt::CTRL | Qt::Key_S), &TForm1::SaveROMfile1Click);
+  N2 = AddSeparator(File1, "N2");
+  Exitprogram1 = AddItem(File1, "Exitprogram1", "E&xit program", QKeySequence(Qt::ALT | Qt::Key_X),
+                         &TForm1::Exitprogram1Click);
+  Edit1 = AddMenu(MainMenu1, "Edit1", "&Project");
+  DecodeText1 = AddItem(Edit1, "DecodeText1", "D&ecode Text", QKeySequence(Qt::CTRL | Qt::Key_E),
+                        &TForm1::DecodeText1Click);
+  N3 = AddSeparator(Edit1, "N3");
+  DumpTEXTdatatoafile1 =
+      AddItem(Edit1, "DumpTEXTdatatoafile1", "Save TEXT &DATA to a file",
+              QKeySequence(Qt::CTRL | Qt::Key_D), &TForm1::DumpTEXTdatatoafile1Click);
+  InsertTEXTdatatoROM1 =
+      AddItem(Edit1, "InsertTEXTdatatoROM1", "&Insert TEXT data to ROM",
+              QKeySequence(Qt::CTRL | Qt::Key_I), &TForm1::InsertTEXTdatatoROM1Click);
+  Miscellaneous1 = AddMenu(MainMenu1, "Miscellaneous1", "&Miscellaneous");
+  ClearLog1 = AddItem(Miscellaneous1, "ClearLog1", "&Clear Log", QKeySequence(Qt::CTRL | Qt::Key_C),
+                      &TForm1::ClearLog1Click);
+  ViewLog1 = AddItem(Miscellaneous1, "ViewLog1", "&View data Log",
+                     QKeySequence(Qt::CTRL | Qt::Key_V), &TForm1::ViewLog1Click);
+  // The toolkit inverts the check mark when the item is chosen.
+  ViewLog1->setCheckable(true);
+  ViewLog1->setChecked(true);
+  Help1 = AddMenu(MainMenu1, "Help1", "&Help");
+  About1 = AddItem(Help1, "About1", "About...", QKeySequence(), &TForm1::About1Click);
+
+  qtWindow_ = std::make_unique<QtWindowLayer>(*this, *vmText, *Log, *FOpen1, *FSave1);
+  window_ = window != nullptr ? window : qtWindow_.get();
+
+  FormCreate();
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::SetAboutBox(TAboutBox* box) { aboutBox_ = box; }
+
+WindowLayer& TForm1::QtWindow() { return *qtWindow_; }
+
+QAction* TForm1::AddItem(QMenu* menu, const char* name, const char* caption,
+                         const QKeySequence& shortcut, void (TForm1::*handler)()) {
+  auto* item = new QAction(QString::fromLatin1(caption), this);
+  item->setObjectName(QString::fromLatin1(name));
+  item->setShortcut(shortcut);
+  menu->addAction(item);
+  connect(item, &QAction::triggered, this, handler);
+  menuItems_.push_back(item);
+  return item;
+}
+
+template <typename Command>
+void TForm1::RunCommand(Command&& command) {
+  try {
+    command();
+  } catch (const std::exception& error) {
+    ShowErrorBox(this, QString::fromLocal8Bit(error.what()));
+  } catch (...) {
+    ShowErrorBox(this, QStringLiteral("Unknown error."));
+  }
+}
+
+void TForm1::FormCreate() {
+  StartDir = std::filesystem::current_path().string();
+  Log->clear();
+  vmText->clear();
+}
+
+void TForm1::FormCloseQuery() {
+  RunCommand([this] { CloseQueryCommand(RomImage, Window()); });
+}
+
+void TForm1::OpenROMfile1Click() {
+  RunCommand([this] { OpenRomFileCommand(RomImage, Window(), StartDir); });
+}
+
+void TForm1::OpenTABLEfile1Click() {
+  RunCommand([this] { LoadTableFile(CharTable, Window(), StartDir); });
+}
+
+void TForm1::SaveROMfile1Click() {
+  RunCommand([this] { SaveRomFileCommand(RomImage, Window()); });
+}
+
+void TForm1::Exitprogram1Click() { close(); }
+
+void TForm1::DecodeText1Click() {
+  RunCommand([this] { DecodeTextCommand(RomImage, CharTable, Window()); });
+}
+
+void TForm1::DumpTEXTdatatoafile1Click() {
+  RunCommand([this] {
+    SaveTextDataCommand(RomImage, Window(), StartDir,
+                        BytesFromViewText(vmText->document()->toRawText()));
+  });
+}
+
+void TForm1::InsertTEXTdatatoROM1Click() {
+  RunCommand([this] { InsertTextCommand(RomImage, CharTable, PtrListOffset, Window(), StartDir); });
+}
+
+void TForm1::ClearLog1Click() { Log->clear(); }
+
+void TForm1::ViewLog1Click() { Log->setVisible(ViewLog1->isChecked()); }
+
+void TForm1::About1Click() {
+  if (aboutBox_ != nullptr) aboutBox_->exec();
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+  FormCloseQuery();
+  // The close is never refused.
+  event->accept();
+}
+
+bool TForm1::event(QEvent* event) {
+  const bool handled = QMainWindow::event(event);
+  switch (event->type()) {
+    case QEvent::Show:
+    case QEvent::Move:
+    case QEvent::Resize:
+      SettleOuterSize();
+      break;
+    default:
+      break;
+  }
+  return handled;
+}
+
+void TForm1::SettleOuterSize() {
+  // The outer size counts the frame, which is known only once the window
+  // is framed; settle it the first time the frame shows.
+  if (outerSizeSettled_ || !isVisible()) return;
+  const QSize frame = frameGeometry().size() - size();
+  if (frame.isEmpty()) return;
+  outerSizeSettled_ = true;
+  resize(kOuterSize - frame);
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::ShortcutOverride) {
+    const QKeySequence pressed(static_cast<QKeyEvent*>(event)->keyCombination());
+    for (const QAction* item : menuItems_) {
+      // Left unaccepted, the key goes to the menu's shortcut.
+      if (item->isEnabled() && item->shortcut() == pressed) return true;
+    }
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+}  // namespace h4

@@ -1,0 +1,115 @@
+#pragma once
+
+#include <QMainWindow>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/window_layer.h"
+#include "rom/rom_image.h"
+#include "table/char_table.h"
+
+class QAction;
+class QFileDialog;
+class QMenu;
+class QMenuBar;
+class QPlainTextEdit;
+
+namespace h4 {
+
+class TAboutBox;
+class QtWindowLayer;
+
+// The main window: the script's text view above the Log, the menu that runs
+// every command, and the two file dialogs. It owns the working set that the
+// commands share for the whole run. Each handler only hands the working set
+// and the window layer to its core command; an error that escapes a command
+// ends that command and is shown in the error box, and the program goes on.
+class TForm1 : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  // `window` is where the commands reach the user; nullptr uses this
+  // window's own Qt implementation. Not owned; it must outlive the window.
+  // FormCreate has run when the constructor returns.
+  explicit TForm1(WindowLayer* window = nullptr, QWidget* parent = nullptr);
+  ~TForm1() override;
+
+  // The about box that About... shows. Not owned.
+  void SetAboutBox(TAboutBox* box);
+
+  // The Qt window layer over this window's views and dialogs, the one in use
+  // unless another was given to the constructor.
+  WindowLayer& QtWindow();
+
+  // The working set.
+  ::h4::RomImage RomImage;
+  ::h4::CharTable CharTable;
+  // The current folder when the window was created: the folder every file
+  // dialog opens in, every time.
+  std::string StartDir;
+  // The pointer list offset a script declared last; kept for the whole run.
+  std::optional<std::int32_t> PtrListOffset;
+
+  // The components, named as their Qt objects are.
+  QPlainTextEdit* vmText;
+  QPlainTextEdit* Log;
+  QMenuBar* MainMenu1;
+  QFileDialog* FOpen1;
+  QFileDialog* FSave1;
+  QMenu* File1;
+  QAction* OpenROMfile1;
+  QAction* OpenTABLEfile1;
+  QAction* N1;
+  QAction* SaveROMfile1;
+  QAction* N2;
+  QAction* Exitprogram1;
+  QMenu* Edit1;
+  QAction* DecodeText1;
+  QAction* N3;
+  QAction* DumpTEXTdatatoafile1;
+  QAction* InsertTEXTdatatoROM1;
+  QMenu* Miscellaneous1;
+  QAction* ClearLog1;
+  QAction* ViewLog1;
+  QMenu* Help1;
+  QAction* About1;
+
+ public slots:
+  void FormCreate();
+  void FormCloseQuery();
+  void OpenROMfile1Click();
+  void OpenTABLEfile1Click();
+  void SaveROMfile1Click();
+  void Exitprogram1Click();
+  void DecodeText1Click();
+  void DumpTEXTdatatoafile1Click();
+  void InsertTEXTdatatoROM1Click();
+  void ClearLog1Click();
+  void ViewLog1Click();
+  void About1Click();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  bool event(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  QAction* AddItem(QMenu* menu, const char* name, const char* caption, const QKeySequence& shortcut,
+                   void (TForm1::*handler)());
+  // Runs one command; an error escaping it is shown in the error box.
+  template <typename Command>
+  void RunCommand(Command&& command);
+  WindowLayer& Window() { return *window_; }
+  void SettleOuterSize();
+
+  std::unique_ptr<QtWindowLayer> qtWindow_;
+  WindowLayer* window_;
+  TAboutBox* aboutBox_ = nullptr;
+  std::vector<QAction*> menuItems_;
+  bool outerSizeSettled_ = false;
+};
+
+}  // namespace h4

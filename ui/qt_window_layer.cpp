@@ -1,0 +1,152 @@
+#include "ui/qt_window_layer.h"
+
+#include <QAbstractItemView>
+#include <QCompleter>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QStringDecoder>
+
+#include "common/program.h"
+#include "ui/text_view_bytes.h"
+
+namespace h4 {
+
+namespace {
+
+QString FromPath(const std::string& path) { return QFile::decodeName(path.c_str()); }
+std::string ToPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+QString FromFixedText(const std::string& text) { return QString::fromLatin1(text); }
+
+// Puts `name` into the dialog's file name field without leaving `folder`:
+// a file in that folder by its name, any other by its full path (the dialog
+// accepts a full path typed there). The files selected in its list at its
+// last use are deselected: a selection outranks the typed name, so the shared
+// dialog would otherwise answer with the previous command's file.
+void PresetFileName(QFileDialog& dialog, const QString& folder, const QString& name) {
+  QLineEdit* field = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+  const QFileInfo info(name);
+  const bool inFolder =
+      !name.isEmpty() && info.isAbsolute() && QDir(info.absolutePath()) == QDir(folder);
+  const QString shown = inFolder ? info.fileName() : name;
+  if (field == nullptr) {
+    // Not the widget-based dialog: the best it offers.
+    if (!shown.isEmpty()) dialog.selectFile(shown);
+    return;
+  }
+  // Setting the field selects in the list what it names (an empty field
+  // names the folder itself), so the selection is cleared after it.
+  field->setText(shown);
+  for (const char* view : {"listView", "treeView"}) {
+    auto* files = dialog.findChild<QAbstractItemView*>(QString::fromLatin1(view));
+    if (files != nullptr && files->selectionModel() != nullptr) files->selectionModel()->clear();
+  }
+}
+
+}  // namespace
+
+QStringList QtNameFilters(const std::string& filter) {
+  const QStringList parts = FromFixedText(filter).split(u'|');
+  QStringList filters;
+  for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+    QStringList patterns = parts[i + 1].split(u';', Qt::SkipEmptyParts);
+    for (QString& pattern : patterns) {
+      pattern = pattern.trimmed();
+      if (pattern == QStringLiteral("*.*")) pattern = QStringLiteral("*");
+    }
+    filters << parts[i] + QStringLiteral(" (") + patterns.join(u' ') + u')';
+  }
+  return filters;
+}
+
+QString LogLineText(const std::string& line) {
+  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  QString text = utf8.decode(QByteArrayView(line.data(), static_cast<qsizetype>(line.size())));
+  if (utf8.hasError()) text = QString::fromLatin1(line);
+  return text;
+}
+
+QtWindowLayer::QtWindowLayer(QWidget& mainWindow, QPlainTextEdit& textView, QPlainTextEdit& logView,
+                             QFileDialog& openDialog, QFileDialog& saveDialog)
+    : mainWindow_(mainWindow),
+      textView_(textView),
+      logView_(logView),
+      openDialog_(openDialog),
+      saveDialog_(saveDialog) {}
+
+std::optional<std::vector<std::string>> QtWindowLayer::Run(QFileDialog& dialog,
+                                                           const FileDialogSetup& setup,
+                                                           QString& lastName) {
+  dialog.setWindowTitle(FromFixedText(setup.title));
+  dialog.setNameFilters(QtNameFilters(setup.filter));
+  const QString folder = FromPath(setup.initialDir);
+  dialog.setDirectory(folder);
+  if (setup.fileName) lastName = FromPath(*setup.fileName);
+  PresetFileName(dialog, folder, lastName);
+
+  const int answer = dialog.exec();
+  // A name completion list still pending when the name was accepted would
+  // stay on screen after the dialog and take the next keys.
+  for (QCompleter* completer : dialog.findChildren<QCompleter*>()) {
+    if (completer->popup() != nullptr) completer->popup()->hide();
+  }
+  if (answer != QDialog::Accepted) return std::nullopt;
+  const QStringList chosen = dialog.selectedFiles();
+  if (chosen.isEmpty()) return std::nullopt;
+  lastName = chosen.front();
+  std::vector<std::string> paths;
+  for (const QString& path : chosen) paths.push_back(ToPath(path));
+  return paths;
+}
+
+std::optional<std::string> QtWindowLayer::AskOpenFile(const FileDialogSetup& setup) {
+  // A name typed into the dialog need not exist.
+  openDialog_.setFileMode(QFileDialog::AnyFile);
+  std::optional<std::vector<std::string>> chosen = Run(openDialog_, setup, lastOpenName_);
+  if (!chosen) return std::nullopt;
+  return std::move(chosen->front());
+}
+
+std::optional<std::vector<std::string>> QtWindowLayer::AskOpenFiles(const FileDialogSetup& setup) {
+  openDialog_.setFileMode(QFileDialog::ExistingFiles);
+  return Run(openDialog_, setup, lastOpenName_);
+}
+
+std::optional<std::string> QtWindowLayer::AskSaveFile(const FileDialogSetup& setup) {
+  std::optional<std::vector<std::string>> chosen = Run(saveDialog_, setup, lastSaveName_);
+  if (!chosen) return std::nullopt;
+  return std::move(chosen->front());
+}
+
+void QtWindowLayer::ShowMessage(const std::string& text) {
+  QMessageBox box(QMessageBox::NoIcon, FromFixedText(kProgramTitle), FromFixedText(text),
+                  QMessageBox::Ok, &mainWindow_);
+  box.exec();
+}
+
+bool QtWindowLayer::AskYesNo(const std::string& text, const std::string& caption) {
+  QMessageBox box(QMessageBox::Question, FromFixedText(caption), FromFixedText(text),
+                  QMessageBox::Yes | QMessageBox::No, &mainWindow_);
+  box.setDefaultButton(QMessageBox::Yes);
+  box.setEscapeButton(QMessageBox::No);
+  return box.exec() == QMessageBox::Yes;
+}
+
+void QtWindowLayer::AppendLog(const std::string& line) {
+  logView_.appendPlainText(LogLineText(line));
+}
+
+void QtWindowLayer::ReplaceText(const std::string& text) {
+  textView_.setUpdatesEnabled(false);
+  textView_.setPlainText(ViewTextFromBytes(text));
+  textView_.setUpdatesEnabled(true);
+}
+
+void QtWindowLayer::CloseMainWindow() { mainWindow_.close(); }
+
+}  // namespace h4

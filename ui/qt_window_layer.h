@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/window_layer.h"
+
+class QFileDialog;
+class QPlainTextEdit;
+class QWidget;
+
+namespace h4 {
+
+// The window layer on Qt Widgets: real file dialogs, message boxes and the
+// main window's two views. Every dialog and box is modal and returns once the
+// user has answered. Paths cross as the file system's bytes (UTF-8 here).
+class QtWindowLayer final : public WindowLayer {
+ public:
+  // Borrows the main window's parts; they must outlive this object.
+  // `openDialog` is the one open dialog that all opening commands share, so a
+  // file name a command does not set is the one it held after its last use.
+  QtWindowLayer(QWidget& mainWindow, QPlainTextEdit& textView, QPlainTextEdit& logView,
+                QFileDialog& openDialog, QFileDialog& saveDialog);
+
+  std::optional<std::string> AskOpenFile(const FileDialogSetup& setup) override;
+  std::optional<std::vector<std::string>> AskOpenFiles(const FileDialogSetup& setup) override;
+  std::optional<std::string> AskSaveFile(const FileDialogSetup& setup) override;
+  void ShowMessage(const std::string& text) override;
+  bool AskYesNo(const std::string& text, const std::string& caption) override;
+  void AppendLog(const std::string& line) override;
+  void ReplaceText(const std::string& text) override;
+  void CloseMainWindow() override;
+
+ private:
+  // Sets title, filter, folder and file name, then runs the dialog. Returns
+  // the chosen paths, or nullopt when cancelled.
+  std::optional<std::vector<std::string>> Run(QFileDialog& dialog, const FileDialogSetup& setup,
+                                              QString& lastName);
+
+  QWidget& mainWindow_;
+  QPlainTextEdit& textView_;
+  QPlainTextEdit& logView_;
+  QFileDialog& openDialog_;
+  QFileDialog& saveDialog_;
+  // Full path of the file each dialog held after its last use.
+  QString lastOpenName_;
+  QString lastSaveName_;
+};
+
+// A filter of the form "description|pattern" (pairs may repeat, separated by
+// "|") as Qt's file dialogs take it: "Nes file|*.nes" gives "Nes file
+// (*.nes)". "*.*" stands for every file, as where these filters come from, so
+// it becomes "*" (names without a dot included).
+QStringList QtNameFilters(const std::string& filter);
+
+// Text of a Log line: UTF-8 where the bytes are valid UTF-8 (paths), else
+// Latin-1, so that no byte is ever lost from the view.
+QString LogLineText(const std::string& line);
+
+}  // namespace h4
