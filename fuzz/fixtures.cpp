@@ -1,0 +1,61 @@
+#include "fuzz/fixtures.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+
+#include "fuzz/fuzz_check.h"
+#include "fuzz/memory_file.h"
+
+namespace h4::fuzz {
+
+void LoadRom(RomImage& rom, std::span<const std::uint8_t> image, std::uint8_t junk) {
+  rom.RomPath = "/fuzz/image.nes";
+  rom.RomSize = static_cast<std::int32_t>(image.size());
+  rom.RomModified = false;
+  if (!rom.Buffers) rom.Buffers.emplace();
+  rom.Buffers->RomData.assign(image.begin(), image.end());
+  rom.Buffers->CpuView.assign(kCpuViewSize, junk);
+  rom.Buffers->TargetMarks.assign(image.size(), junk);
+}
+
+std::string ReadSourceFile(const std::string& relativePath) {
+  const std::string path = std::string(H4_SOURCE_DIR) + "/" + relativePath;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) Fail("cannot read the fixture " + path);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+CharTable LoadTable(std::span<const std::uint8_t> bytes) {
+  std::FILE* stream = OpenMemoryStream(bytes);
+  CharTable table;
+  const bool ok = ReadTableFile(stream, table);
+  std::fclose(stream);
+  Require(ok, "a table in memory failed to read");
+  return table;
+}
+
+namespace {
+
+CharTable LoadFixtureTable(const std::string& relativePath) {
+  const std::string text = ReadSourceFile(relativePath);
+  CharTable table =
+      LoadTable(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+  table.TablePath = relativePath;
+  return table;
+}
+
+}  // namespace
+
+const CharTable& DemoTable() {
+  static const CharTable table = LoadFixtureTable("examples/demo.tbl");
+  return table;
+}
+
+const CharTable& DteTable() {
+  static const CharTable table = LoadFixtureTable("tests/data/nes-dte.tbl");
+  return table;
+}
+
+}  // namespace h4::fuzz

@@ -1,0 +1,106 @@
+// Loads arbitrary bytes as a table file through the Open TABLE file path and
+// through the stream reader with a read error injected, and checks the two
+// lookup tables against a plain reading of the rules for table files.
+
+#include <cstdint>
+#include <cstdio>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fuzz/fuzz_check.h"
+#include "fuzz/fuzz_window.h"
+#include "fuzz/memory_file.h"
+#include "fuzz/text_file_model.h"
+#include "table/char_table.h"
+
+namespace h4::fuzz {
+namespace {
+
+// What holds for every table, whatever file it came from.
+void CheckShape(const CharTable& table) {
+  for (std::size_t i = 0; i < 256; ++i) {
+    const std::string& decode = table.DecodeTable[i];
+    const std::string& encode = table.EncodeTable[i];
+    const auto fail = [&](const char* what) {
+      Fail("entry " + Hex(static_cast<std::int64_t>(i)) + ": " + what + "; DecodeTable " +
+           Escaped(decode) + ", EncodeTable " + Escaped(encode));
+    };
+    for (const std::string* text : {&decode, &encode}) {
+      // The file format leaves none of these in a text (a line feed ends
+      // the line, CRs are dropped, 0x1A ends the file, a zero byte ends the
+      // text); a template showing a CR, LF or 0x1A could not be read back.
+      if (text->find_first_of(std::string_view("\r\n\0\x1A", 4)) != std::string::npos) {
+        fail("a text holds a CR, LF, 0x1A or zero byte");
+      }
+      if (text->size() > 251) fail("a text is longer than 251 characters");
+    }
+    if (encode.size() == 1) fail("EncodeTable holds a single character");
+    // A long last text went to both tables.
+    if (decode.size() > 1 && encode != decode) fail("EncodeTable is not the last long text");
+  }
+}
+
+void CheckAgainstModel(const CharTable& table, const ModelTable& model) {
+  for (std::size_t i = 0; i < 256; ++i) {
+    if (table.DecodeTable[i] != model.decode[i] || table.EncodeTable[i] != model.encode[i]) {
+      Fail("entry " + Hex(static_cast<std::int64_t>(i)) + " is " + Escaped(table.DecodeTable[i]) +
+           " / " + Escaped(table.EncodeTable[i]) + ", a plain reading gives " +
+           Escaped(model.decode[i]) + " / " + Escaped(model.encode[i]));
+    }
+  }
+}
+
+// A table in use before the load, to see that nothing of it survives.
+CharTable PreviousTable() {
+  CharTable table;
+  table.TablePath = "/previous.tbl";
+  for (std::size_t i = 0; i < 256; i += 5) {
+    table.DecodeTable[i] = "old";
+    table.EncodeTable[i] = "old";
+  }
+  return table;
+}
+
+}  // namespace
+}  // namespace h4::fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace h4;
+  using namespace h4::fuzz;
+  const std::span<const std::uint8_t> bytes(data, size);
+  const ModelTable model = LoadModelTable(bytes);
+
+  {
+    const MemoryFile file(bytes);
+    FuzzWindow window;
+    window.openAnswers.push_back(file.path());
+    CharTable table = PreviousTable();
+    Require(LoadTableFile(table, window, "/start") == 0, "a readable table file failed to load");
+    if (window.log !=
+        std::vector<std::string>{"Table file '" + file.path() + "' loaded successfully!"}) {
+      Fail("the load did not log exactly its success line");
+    }
+    Require(table.TablePath == file.path(), "TablePath is not the chosen path");
+    CheckShape(table);
+    CheckAgainstModel(table, model);
+  }
+
+  // A read error part-way: the reader reports it, and up to it the tables
+  // are what the bytes before it give.
+  const std::size_t failAt =
+      size == 0 ? 0 : (static_cast<std::size_t>(data[0]) * 131 + size) % (size + 1);
+  const std::span<const std::uint8_t> before = bytes.first(failAt);
+  bool subBefore = false;
+  for (const std::uint8_t b : before) subBefore = subBefore || b == 0x1A;
+  const bool errorSeen = failAt < size && !subBefore;
+  std::FILE* stream = OpenMemoryStream(bytes, failAt);
+  CharTable table = PreviousTable();
+  const bool ok = ReadTableFile(stream, table);
+  std::fclose(stream);
+  Require(ok == !errorSeen, errorSeen ? "a read error was not reported" : "a good read failed");
+  CheckShape(table);
+  CheckAgainstModel(table, LoadModelTable(before));
+  return 0;
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace h4::fuzz {
+
+// A plain, slow reading of the rules for text files (table files and
+// scripts), written apart from the program's reader so the two can be
+// compared: the bytes up to the first 0x1A, every carriage return dropped,
+// then cut into reads of at most 254 characters, a line feed ending a read and
+// counting as one of its characters.
+struct ModelPiece {
+  std::string text;
+  bool lineFeed = false;
+  bool operator==(const ModelPiece&) const = default;
+};
+
+// The bytes the reader sees: everything before the first 0x1A, carriage
+// returns removed.
+std::string CleanText(std::span<const std::uint8_t> bytes);
+
+std::vector<ModelPiece> SplitTextFile(std::span<const std::uint8_t> bytes);
+
+// The two tables a table file gives, by the rules for table files, computed
+// from the pieces of SplitTextFile with the C library's strtol for the index.
+struct ModelTable {
+  std::array<std::string, 256> decode;
+  std::array<std::string, 256> encode;
+};
+
+ModelTable LoadModelTable(std::span<const std::uint8_t> bytes);
+
+}  // namespace h4::fuzz

@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets of fuzz/ with clang, AddressSanitizer and
+# UndefinedBehaviorSanitizer (in build-fuzz/), then runs each target for a
+# bounded time, starting from its seed inputs in fuzz/corpus/<target>/.
+#
+#   scripts/fuzz.sh [SECONDS_PER_TARGET] [TARGET...]
+#
+# SECONDS_PER_TARGET defaults to 30; TARGET names (such as table_file) pick
+# targets, all of them by default. New inputs found go to
+# build-fuzz/corpus/<target>/, never into the repository. An input that makes
+# a target fail is saved as build-fuzz/artifacts/<target>-crash-... and the
+# script exits 1 after running the other targets; replay it with
+#   build-fuzz/fuzz/fuzz_<target> FILE
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+seconds=${1:-30}
+if ! [[ "$seconds" =~ ^[0-9]+$ ]] || [ "$seconds" -eq 0 ]; then
+  echo "usage: scripts/fuzz.sh [SECONDS_PER_TARGET] [TARGET...]" >&2
+  exit 2
+fi
+shift || true
+
+scripts/install-deps.sh
+
+build=build-fuzz
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+  -DH4_FUZZ=ON -DH4_BUILD_TESTS=OFF -DH4_BUILD_BENCHMARKS=OFF -DH4_BUILD_UI=OFF >/dev/null
+cmake --build "$build" -j "$(nproc)"
+
+# targets.txt: one target a line, the name of its dictionary (in fuzz/dict/)
+# after it when it has one.
+declare -A dictionary=()
+all=()
+while read -r name dict; do
+  [ -n "$name" ] || continue
+  all+=("$name")
+  dictionary[$name]=${dict:-}
+done < "$build/fuzz/targets.txt"
+if [ $# -gt 0 ]; then
+  targets=("$@")
+else
+  targets=("${all[@]}")
+fi
+
+mkdir -p "$build/artifacts" "$build/logs"
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+failed=()
+for target in "${targets[@]}"; do
+  binary="$build/fuzz/fuzz_$target"
+  if [ ! -x "$binary" ] || [ -z "${dictionary[$target]+set}" ]; then
+    echo "no such fuzz target: $target" >&2
+    exit 2
+  fi
+  work="$build/corpus/$target"
+  mkdir -p "$work"
+  options=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1
+    -artifact_prefix="$build/artifacts/$target-")
+  [ -n "${dictionary[$target]}" ] && options+=(-dict="fuzz/dict/${dictionary[$target]}")
+  log="$build/logs/$target.log"
+  echo "fuzz_$target: ${seconds} s"
+  if "$binary" "${options[@]}" "$work" "fuzz/corpus/$target" >"$log" 2>&1; then
+    runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
+    cov=$(grep -o 'cov: [0-9]*' "$log" | tail -n 1 || true)
+    echo "  clean: ${runs:-?} runs, ${cov:-cov: ?}"
+  else
+    echo "  FAILED (log: $log)"
+    tail -n 40 "$log" | sed 's/^/    /'
+    failed+=("$target")
+  fi
+done
+
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "fuzz targets that failed: ${failed[*]}" >&2
+  exit 1
+fi
+echo "all fuzz targets ran clean"
