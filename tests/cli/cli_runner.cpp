@@ -57,4 +57,12 @@ CliResult RunCli(const TempDir& dir, const std::vector<std::string>& args, const
   return result;
 }
 
+std::string Substitute(std::string text, const std::string& key, const std::string& value) {
+  for (std::size_t at = text.find(key); at != std::string::npos;
+       at = text.find(key, at + value.size())) {
+    text.replace(at, key.size(), value);
+  }
+  return text;
+}
+
 }  // namespace h4::test

@@ -30,6 +30,10 @@ CliResult RunProgram(const TempDir& dir, const std::string& program,
                      const std::vector<std::string>& args, const std::string& cwd,
                      const std::string& stdoutPath = "");
 
+// `text` with every `key` replaced by `value`, as the failure tables spell
+// the fixture's paths ("{rom}", "{table}"...).
+std::string Substitute(std::string text, const std::string& key, const std::string& value);
+
 // The whole content of a file as a string of bytes.
 std::string ReadFileString(const std::string& path);
 

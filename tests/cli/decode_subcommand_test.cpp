@@ -21,6 +21,7 @@ using test::CliResult;
 using test::ReadFileBytes;
 using test::ReadFileString;
 using test::RunCli;
+using test::Substitute;
 using test::TempDir;
 using test::WriteFileBytes;
 using test::WriteFileText;
@@ -132,14 +133,6 @@ struct FailureCase {
   // The expected standard error, with the same placeholders.
   std::string err;
 };
-
-std::string Substitute(std::string text, const std::string& key, const std::string& value) {
-  for (std::size_t at = text.find(key); at != std::string::npos;
-       at = text.find(key, at + value.size())) {
-    text.replace(at, key.size(), value);
-  }
-  return text;
-}
 
 class DecodeFailureTest : public DecodeSubcommandTest,
                           public testing::WithParamInterface<FailureCase> {

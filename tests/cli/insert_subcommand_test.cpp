@@ -21,6 +21,7 @@ namespace {
 using test::CliResult;
 using test::ReadFileBytes;
 using test::ReadFileString;
+using test::Substitute;
 using test::TempDir;
 using test::WriteFileBytes;
 using test::WriteFileText;
@@ -220,14 +221,6 @@ struct FailureCase {
   std::vector<std::string> args;
   std::string err;
 };
-
-std::string Substitute(std::string text, const std::string& key, const std::string& value) {
-  for (std::size_t at = text.find(key); at != std::string::npos;
-       at = text.find(key, at + value.size())) {
-    text.replace(at, key.size(), value);
-  }
-  return text;
-}
 
 class InsertCliFailureTest : public InsertSubcommandTest,
                              public testing::WithParamInterface<FailureCase> {

@@ -18,6 +18,7 @@
 #include "insert/script_reader.h"
 #include "support/case_name.h"
 #include "support/scripted_window.h"
+#include "support/table_fixture.h"
 #include "support/temp_dir.h"
 
 namespace h4 {
@@ -26,19 +27,7 @@ namespace {
 using test::Bytes;
 using Lines = std::vector<std::string>;
 
-std::string Hex(const Bytes& bytes) {
-  std::ostringstream out;
-  for (const std::uint8_t b : bytes)
-    out << std::hex << std::uppercase << (b < 0x10 ? "0" : "") << int{b} << ' ';
-  return out.str();
-}
-
-// A table given as entry lines of a table file ("41=A"), applied in order.
-CharTable MakeTable(const std::vector<std::string>& lines) {
-  CharTable table;
-  for (const std::string& line : lines) ApplyTableLine(table, line);
-  return table;
-}
+using test::MakeTable;
 
 // What inserting `lines` as the text lines of one block gives, read by the
 // plain reading of the encoder's rules (not the encoder the filled script is
@@ -95,7 +84,7 @@ TEST_P(FilledLinesTest, UsesTableTextOnlyWhereItReadsBack) {
   const CharTable table = MakeTable(c.table);
   const Lines lines = Fill(c.codes, table);
   EXPECT_EQ(lines, c.lines);
-  EXPECT_EQ(Hex(ReadBack(lines, table)), Hex(c.codes));
+  EXPECT_EQ(test::HexBytes(ReadBack(lines, table)), test::HexBytes(c.codes));
 }
 
 const std::string kLong100(100, 'x');
@@ -209,7 +198,7 @@ TEST_P(FilledLineWidthTest, CutsLinesWellInsideOneRead) {
   std::vector<std::size_t> widths;
   for (const std::string& line : lines) widths.push_back(line.size());
   EXPECT_EQ(widths, c.widths);
-  EXPECT_EQ(Hex(ReadBack(lines, table)), Hex(c.codes));
+  EXPECT_EQ(test::HexBytes(ReadBack(lines, table)), test::HexBytes(c.codes));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -305,8 +294,9 @@ TEST(FilledLinesProperty, EveryStringReadsBackExactly) {
       const Lines lines = FilledLines(codes, table, index);
       const Bytes back = ReadBack(lines, table);
       if (back != codes) {
-        ADD_FAILURE() << "seed " << seed << ", string " << n << "\n  codes: " << Hex(codes)
-                      << "\n  back:  " << Hex(back);
+        ADD_FAILURE() << "seed " << seed << ", string " << n
+                      << "\n  codes: " << test::HexBytes(codes)
+                      << "\n  back:  " << test::HexBytes(back);
         return;
       }
     }
@@ -464,8 +454,8 @@ TEST(FilledScriptProperty, BlocksReadBackAndTheRestIsTheTemplate) {
       }
       const Bytes back = ReadBack(parts.bodies[n], table);
       if (back != codes) {
-        ADD_FAILURE() << "string " << n << "\n  codes: " << Hex(codes)
-                      << "\n  back:  " << Hex(back);
+        ADD_FAILURE() << "string " << n << "\n  codes: " << test::HexBytes(codes)
+                      << "\n  back:  " << test::HexBytes(back);
         break;
       }
     }

@@ -15,6 +15,7 @@
 #include "plain_line_encoder.h"
 #include "support/case_name.h"
 #include "support/scripted_window.h"
+#include "support/table_fixture.h"
 
 namespace h4 {
 namespace {
@@ -25,19 +26,7 @@ using Lines = std::vector<std::string>;
 
 constexpr char kRevise[] = "              Revise the script and try again. ";
 
-std::string Hex(const Bytes& bytes) {
-  std::ostringstream out;
-  for (const std::uint8_t b : bytes)
-    out << std::hex << std::uppercase << (b < 0x10 ? "0" : "") << int{b} << ' ';
-  return out.str();
-}
-
-// A table given as entry lines of a table file ("41=A"), applied in order.
-CharTable MakeTable(const std::vector<std::string>& lines) {
-  CharTable table;
-  for (const std::string& line : lines) ApplyTableLine(table, line);
-  return table;
-}
+using test::MakeTable;
 
 // The two encoders under one signature: the fast one builds its index from
 // the table, the plain one reads the table directly.
@@ -130,7 +119,7 @@ TEST_P(EncodeEdgeTest, WritesBytes) {
     run.result = implementation.encode(c.line, run.rom, run.WritePos, run.LengthByte(), 6, 0x2FC50,
                                        table, run.window);
     EXPECT_EQ(run.result, c.result);
-    EXPECT_EQ(Hex(run.Written()), Hex(c.bytes));
+    EXPECT_EQ(test::HexBytes(run.Written()), test::HexBytes(c.bytes));
     EXPECT_EQ(run.LengthByte(), c.bytes.size()) << "the length byte counts every byte written";
     EXPECT_EQ(run.window.LogLines(), c.log);
     EXPECT_EQ(run.rom.RomModified, c.result == 0) << "set only once a whole line is encoded";
@@ -314,7 +303,7 @@ TEST(EncodeTextLine, LinesOfOneBlockFollowEachOther) {
                              run.window),
               0);
   }
-  EXPECT_EQ(Hex(run.Written()), Hex({0x48, 0x65, 0x6C, 0x6C, 0x6F, 0x00}));
+  EXPECT_EQ(test::HexBytes(run.Written()), test::HexBytes(Bytes{0x48, 0x65, 0x6C, 0x6C, 0x6F, 0x00}));
   EXPECT_EQ(run.LengthByte(), 6);
   EXPECT_TRUE(run.window.LogLines().empty());
 }
@@ -411,8 +400,8 @@ TEST(EncodeTextLineAgreement, FastMatchesPlainOnRandomTablesAndLines) {
           if (!d.empty() || !e.empty()) entries << std::hex << i << ":'" << d << "'/'" << e << "' ";
         }
         ADD_FAILURE() << "line '" << line << "'\n table " << entries.str() << "\n fast  "
-                      << fast.result << " " << Hex(fast.Written()) << "\n plain " << plain.result
-                      << " " << Hex(plain.Written());
+                      << fast.result << " " << test::HexBytes(fast.Written()) << "\n plain "
+                      << plain.result << " " << test::HexBytes(plain.Written());
       }
     }
   }
