@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <string>
 
-#include "decode/filled_script.h"
+#include "translation/filled_script.h"
 #include "decode/script_template.h"
-#include "decode/text_bank.h"
+#include "rom/text_bank.h"
 
 namespace {
 

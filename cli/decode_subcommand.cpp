@@ -13,6 +13,7 @@
 #include "rom/rom_commands.h"
 #include "rom/rom_image.h"
 #include "table/char_table.h"
+#include "translation/filled_decode_command.h"
 
 namespace h4 {
 

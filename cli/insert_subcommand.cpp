@@ -8,7 +8,7 @@
 #include "cli/arguments.h"
 #include "cli/cli_window.h"
 #include "cli/exit_code.h"
-#include "cli/room_report.h"
+#include "translation/room_report.h"
 #include "common/atomic_file.h"
 #include "insert/insert_command.h"
 #include "patch/ips_patch.h"

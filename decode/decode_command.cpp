@@ -1,14 +1,10 @@
 #include "decode/decode_command.h"
 
 #include "common/program.h"
-#include "decode/filled_script.h"
 #include "decode/script_template.h"
 
 namespace h4 {
 
-namespace {
-
-// Whether the image can be decoded; when not, logs why.
 bool ReadyToDecode(const RomImage& rom, WindowLayer& window) {
   if (!IsRomLoaded(rom)) {
     window.AppendLog(kRomNotLoaded);
@@ -21,14 +17,8 @@ bool ReadyToDecode(const RomImage& rom, WindowLayer& window) {
   return true;
 }
 
-}  // namespace
-
 void DecodeTextCommand(RomImage& rom, const CharTable& table, WindowLayer& window) {
   if (ReadyToDecode(rom, window)) window.ReplaceText(BuildScriptTemplate(rom, table));
-}
-
-void DecodeFilledTextCommand(RomImage& rom, const CharTable& table, WindowLayer& window) {
-  if (ReadyToDecode(rom, window)) window.ReplaceText(BuildFilledScript(rom, table));
 }
 
 }  // namespace h4

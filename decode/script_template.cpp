@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "decode/text_bank.h"
+#include "rom/text_bank.h"
 
 namespace h4 {
 

@@ -23,7 +23,7 @@
 
 #include "decode/decode_command.h"
 #include "decode/script_template.h"
-#include "decode/text_bank.h"
+#include "rom/text_bank.h"
 #include "fuzz/fixtures.h"
 #include "fuzz/fuzz_check.h"
 #include "fuzz/fuzz_input.h"

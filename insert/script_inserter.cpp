@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "common/unique_file.h"
-#include "decode/text_bank.h"
+#include "rom/text_bank.h"
 #include "insert/script_reader.h"
 #include "insert/write_room.h"
 

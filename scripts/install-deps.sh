@@ -9,6 +9,8 @@ packages=(
   qt6-base-dev
   clang libclang-rt-14-dev
   xvfb xauth
+  ccache
+  dpkg-dev desktop-file-utils man-db
 )
 
 missing=()

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: once in a normal build, once with
-# AddressSanitizer and UndefinedBehaviorSanitizer; then runs every fuzz target
-# for 30 seconds (scripts/fuzz.sh).
+# Builds everything and runs every test: once in a Release build (the build
+# users and packagers get; its tests include building and unpacking the
+# Debian package), once with AddressSanitizer and UndefinedBehaviorSanitizer;
+# then runs every fuzz target for 30 seconds (scripts/fuzz.sh). Warnings are
+# errors in both builds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -10,12 +12,17 @@ scripts/install-deps.sh
 export QT_QPA_PLATFORM=offscreen
 jobs=$(nproc)
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DH4_BUILD_UI=ON -DH4_BUILD_TESTS=ON
-cmake --build build -j "$jobs"
-ctest --test-dir build --output-on-failure -j "$jobs"
+# ccache keeps rebuilds of unchanged files short.
+launcher=()
+command -v ccache > /dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 
-cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DH4_SANITIZE=ON -DH4_BUILD_UI=ON \
-  -DH4_BUILD_BENCHMARKS=OFF
+cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DH4_WERROR=ON -DH4_BUILD_UI=ON \
+  -DH4_BUILD_TESTS=ON -DH4_BUILD_BENCHMARKS=ON "${launcher[@]}"
+cmake --build build-release -j "$jobs"
+ctest --test-dir build-release --output-on-failure -j "$jobs"
+
+cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DH4_SANITIZE=ON -DH4_WERROR=ON \
+  -DH4_BUILD_UI=ON -DH4_BUILD_BENCHMARKS=OFF "${launcher[@]}"
 cmake --build build-sanitize -j "$jobs"
 ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
 

@@ -9,7 +9,7 @@
 
 #include "cli_runner.h"
 #include "common/program.h"
-#include "decode/filled_script.h"
+#include "translation/filled_script.h"
 #include "decode/text_bank_fixture.h"
 #include "support/case_name.h"
 #include "support/temp_dir.h"

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "decode/filled_script.h"
 #include "decode/script_template.h"
 #include "decode/text_bank_fixture.h"
 #include "support/case_name.h"
@@ -81,38 +80,6 @@ TEST(DecodeTextCommand, ImageOfExactlyTheBankSizeDecodes) {
   ASSERT_EQ(window.replaceCount, 1);
   RomImage again = LoadedImage(image);
   EXPECT_EQ(*window.text, BuildScriptTemplate(again, CharTable()));
-}
-
-TEST(DecodeFilledTextCommand, ReplacesTheTextViewWithTheFilledScript) {
-  RomImage rom = LoadedImage(test::SampleBankImage());
-  ScriptedWindow window;
-  window.text = "the user's edits";
-
-  DecodeFilledTextCommand(rom, test::SampleBankTable(), window);
-
-  EXPECT_EQ(window.replaceCount, 1);
-  ASSERT_TRUE(window.text.has_value());
-  RomImage again = LoadedImage(test::SampleBankImage());
-  EXPECT_EQ(*window.text, BuildFilledScript(again, test::SampleBankTable()));
-  EXPECT_NE(*window.text, BuildScriptTemplate(again, test::SampleBankTable()));
-  EXPECT_TRUE(window.LogLines().empty());
-}
-
-// The pre-filled script is refused exactly where the template is.
-TEST(DecodeFilledTextCommand, RefusesWhatDecodeTextRefuses) {
-  RomImage notLoaded;
-  RomImage small = LoadedImage(PatternImage(0x3000F));
-  const struct {
-    RomImage* rom;
-    const char* line;
-  } cases[] = {{&notLoaded, "Error: ROM file not loaded."},
-               {&small, "Error: ROM file too small to hold the text bank."}};
-  for (const auto& c : cases) {
-    ScriptedWindow window;
-    DecodeFilledTextCommand(*c.rom, test::SampleBankTable(), window);
-    EXPECT_EQ(window.LogLines(), Lines{c.line});
-    EXPECT_EQ(window.replaceCount, 0);
-  }
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "common/program.h"
-#include "decode/text_bank.h"
+#include "rom/text_bank.h"
 #include "insert/insert_command.h"
 #include "robustness/memory_use.h"
 #include "rom/rom_image.h"

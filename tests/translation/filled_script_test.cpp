@@ -1,4 +1,4 @@
-#include "decode/filled_script.h"
+#include "translation/filled_script.h"
 
 #include <gtest/gtest.h>
 

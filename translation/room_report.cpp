@@ -1,4 +1,4 @@
-#include "cli/room_report.h"
+#include "translation/room_report.h"
 
 #include <algorithm>
 #include <cinttypes>
@@ -72,7 +72,8 @@ std::string FormatRoomReport(std::string_view name, const InsertFileReport& repo
   text += "  longest strings (bytes, string number, label):\n";
   for (const std::size_t i : order) {
     const InsertedString& string = report.strings[i];
-    text += Format("    %5d  %4s  ", string.length, ("#" + std::to_string(i + 1)).c_str());
+    const std::string number = Format("#%zu", i + 1);
+    text += Format("    %5d  %4s  ", string.length, number.c_str());
     text += string.label.empty() ? "(no label)" : string.label;
     text += "\n";
   }

@@ -1,4 +1,4 @@
-#include "decode/text_bank.h"
+#include "rom/text_bank.h"
 
 namespace h4 {
 

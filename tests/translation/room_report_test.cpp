@@ -1,4 +1,4 @@
-#include "cli/room_report.h"
+#include "translation/room_report.h"
 
 #include <gtest/gtest.h>
 

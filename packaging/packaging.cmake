@@ -1,0 +1,25 @@
+# What `cmake --install` puts on a system, besides what each frontend's own
+# folder installs (the programs, the manual pages, the desktop entry and the
+# icon), and the Debian package that `cpack -G DEB` makes from it.
+
+install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+set(CPACK_PACKAGE_NAME "h4text")
+set(CPACK_PACKAGE_VENDOR "The h4text developers")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
+    "Text utility for translating the NES game Halcyra 4")
+set(CPACK_PACKAGE_DESCRIPTION
+    "Loads the cartridge image (an iNES .nes file) of Halcyra 4 and a character
+table, decodes the game's text bank into an editable script, and inserts the
+edited script back, exact to the byte. The window program h4text and the
+command-line companion h4text-cli.")
+set(CPACK_PACKAGE_CONTACT "The h4text developers <h4text@users.noreply.example>")
+set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")
+set(CPACK_GENERATOR "DEB")
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION "devel")
+# The package's dependencies are those of the programs' shared libraries, as
+# dpkg-shlibdeps finds them.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_STRIP_FILES ON)
+include(CPack)
