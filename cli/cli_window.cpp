@@ -3,18 +3,9 @@
 #include <filesystem>
 #include <system_error>
 
+#include "cli/paths.h"
+
 namespace h4 {
-
-namespace {
-
-// A file dialog answers with a full path; so does the companion.
-std::string FullPath(const std::string& path) {
-  std::error_code ec;
-  const std::filesystem::path full = std::filesystem::absolute(path, ec);
-  return ec ? path : full.string();
-}
-
-}  // namespace
 
 CliWindow::CliWindow(std::FILE* err) : err_(err) {
   std::error_code ec;

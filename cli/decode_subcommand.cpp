@@ -8,6 +8,7 @@
 #include "cli/arguments.h"
 #include "cli/cli_window.h"
 #include "cli/exit_code.h"
+#include "cli/paths.h"
 #include "common/atomic_file.h"
 #include "decode/decode_command.h"
 #include "rom/rom_commands.h"
@@ -21,11 +22,6 @@ namespace {
 
 void UsageError(std::FILE* err, const std::string& reason) {
   std::fprintf(err, "h4text-cli decode: %s\n", reason.c_str());
-}
-
-bool SameFile(const std::string& a, const std::string& b) {
-  std::error_code ec;
-  return std::filesystem::equivalent(a, b, ec) && !ec;
 }
 
 bool WriteAll(const std::string& bytes, std::FILE* out) {

@@ -8,13 +8,14 @@
 #include "cli/arguments.h"
 #include "cli/cli_window.h"
 #include "cli/exit_code.h"
-#include "translation/room_report.h"
+#include "cli/paths.h"
 #include "common/atomic_file.h"
 #include "insert/insert_command.h"
 #include "patch/ips_patch.h"
 #include "rom/rom_commands.h"
 #include "rom/rom_image.h"
 #include "table/char_table.h"
+#include "translation/room_report.h"
 
 namespace h4 {
 
@@ -22,17 +23,6 @@ namespace {
 
 void UsageError(std::FILE* err, const std::string& reason) {
   std::fprintf(err, "h4text-cli insert: %s\n", reason.c_str());
-}
-
-bool SameFile(const std::string& a, const std::string& b) {
-  std::error_code ec;
-  return std::filesystem::equivalent(a, b, ec) && !ec;
-}
-
-std::string FullPath(const std::string& path) {
-  std::error_code ec;
-  const std::filesystem::path full = std::filesystem::absolute(path, ec);
-  return ec ? path : full.string();
 }
 
 }  // namespace

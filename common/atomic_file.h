@@ -22,6 +22,7 @@ enum class ReplaceResult {
 // symbolic link is followed and the file it names is replaced. A missing file
 // is created. Only where no new file can be made in that folder is the file
 // written in place.
-ReplaceResult ReplaceFileContent(const std::string& path, std::span<const std::uint8_t> bytes);
+[[nodiscard]] ReplaceResult ReplaceFileContent(const std::string& path,
+                                               std::span<const std::uint8_t> bytes);
 
 }  // namespace h4

@@ -1,12 +1,10 @@
 #include "common/hex_field.h"
 
+#include "common/white_space.h"
+
 namespace h4 {
 
 namespace {
-
-bool IsSpace(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
 
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -19,7 +17,7 @@ int HexDigit(char c) {
 
 int ReadHexField(std::string_view field) {
   std::size_t p = 0;
-  while (p < field.size() && IsSpace(field[p])) ++p;
+  while (p < field.size() && IsWhiteSpace(field[p])) ++p;
   bool negative = false;
   if (p < field.size() && (field[p] == '+' || field[p] == '-')) {
     negative = field[p] == '-';
@@ -30,6 +28,12 @@ int ReadHexField(std::string_view field) {
     value = value * 16 + HexDigit(field[p]);
   }
   return negative ? -value : value;
+}
+
+void AppendRawCode(std::string& out, std::uint8_t code) {
+  constexpr char kDigits[] = "0123456789ABCDEF";
+  const char form[kRawCodeWidth] = {'[', '$', kDigits[code >> 4], kDigits[code & 0xF], ']'};
+  out.append(form, kRawCodeWidth);
 }
 
 }  // namespace h4

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace h4 {
@@ -12,5 +15,11 @@ namespace h4 {
 // fields of a few characters (at most seven digits are taken into account
 // without overflow).
 int ReadHexField(std::string_view field);
+
+// The raw form of a character code in a script, "[$HH]" with two upper-case
+// digits: what the script shows for a code without table text, and what the
+// encoder reads back as that code whatever the table holds.
+inline constexpr std::size_t kRawCodeWidth = 5;
+void AppendRawCode(std::string& out, std::uint8_t code);
 
 }  // namespace h4

@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "common/hex_field.h"
 #include "rom/text_bank.h"
 
 namespace h4 {
@@ -62,8 +63,7 @@ void AppendCode(std::string& out, std::uint8_t code, const CharTable& table) {
     out += text;
     return;
   }
-  const char raw[5] = {'[', '$', kHexDigits[code >> 4], kHexDigits[code & 0xF], ']'};
-  out.append(raw, sizeof raw);
+  AppendRawCode(out, code);
 }
 
 }  // namespace

@@ -9,7 +9,8 @@ namespace h4 {
 void InsertTextCommand(RomImage& rom, CharTable& table, std::optional<std::int32_t>& PtrListOffset,
                        WindowLayer& window, const std::string& StartDir) {
   std::vector<InsertFileReport> reports;
-  InsertTextCommand(rom, table, PtrListOffset, window, StartDir, reports);
+  // Every outcome is in the Log.
+  static_cast<void>(InsertTextCommand(rom, table, PtrListOffset, window, StartDir, reports));
 }
 
 int InsertTextCommand(RomImage& rom, CharTable& table, std::optional<std::int32_t>& PtrListOffset,

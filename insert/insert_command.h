@@ -33,8 +33,9 @@ void InsertTextCommand(RomImage& rom, CharTable& table, std::optional<std::int32
 // each file the command tried, in order (a failed one last). Returns 0 when every
 // chosen file got through (the "Process completed" line was logged), -1 when
 // the command ended early.
-int InsertTextCommand(RomImage& rom, CharTable& table, std::optional<std::int32_t>& PtrListOffset,
-                      WindowLayer& window, const std::string& StartDir,
-                      std::vector<InsertFileReport>& reports);
+[[nodiscard]] int InsertTextCommand(RomImage& rom, CharTable& table,
+                                    std::optional<std::int32_t>& PtrListOffset, WindowLayer& window,
+                                    const std::string& StartDir,
+                                    std::vector<InsertFileReport>& reports);
 
 }  // namespace h4

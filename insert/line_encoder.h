@@ -69,8 +69,9 @@ inline constexpr int kMaxStringBytes = 255;
 // ends the command (closing its script file).
 // Writes only RomData[WritePos .. WritePos + line.size()) and LengthByte,
 // which is a byte of RomData held by the caller.
-int EncodeTextLine(std::string_view line, RomImage& rom, std::int32_t& WritePos,
-                   std::uint8_t& LengthByte, std::int64_t lineNumber, std::int32_t EndOffset,
-                   const EncodeIndex& index, WindowLayer& window);
+[[nodiscard]] int EncodeTextLine(std::string_view line, RomImage& rom, std::int32_t& WritePos,
+                                 std::uint8_t& LengthByte, std::int64_t lineNumber,
+                                 std::int32_t EndOffset, const EncodeIndex& index,
+                                 WindowLayer& window);
 
 }  // namespace h4

@@ -49,8 +49,9 @@ namespace h4 {
 //
 // `report` is overwritten with what the file did (see InsertFileReport).
 // Precondition: `index` was built from the table in use.
-int InsertScriptFile(RomImage& rom, const EncodeIndex& index,
-                     std::optional<std::int32_t>& PtrListOffset, const std::string& path,
-                     WindowLayer& window, InsertFileReport& report);
+[[nodiscard]] int InsertScriptFile(RomImage& rom, const EncodeIndex& index,
+                                   std::optional<std::int32_t>& PtrListOffset,
+                                   const std::string& path, WindowLayer& window,
+                                   InsertFileReport& report);
 
 }  // namespace h4

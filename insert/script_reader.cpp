@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "common/white_space.h"
 #include "insert/number_literal.h"
 
 namespace h4 {
@@ -34,21 +35,16 @@ bool BeginsWithIgnoringCase(std::string_view line, std::string_view prefix) {
   return true;
 }
 
-// The white space that separates the tokens of a directive.
-bool IsTokenSpace(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
 // The second token of `text`, or its first when it has only one (empty when
 // it has none).
 std::string_view SecondTokenOrFirst(std::string_view text) {
   std::string_view token;
   std::size_t p = 0;
   for (int taken = 0; taken < 2; ++taken) {
-    while (p < text.size() && IsTokenSpace(text[p])) ++p;
+    while (p < text.size() && IsWhiteSpace(text[p])) ++p;
     if (p == text.size()) break;
     const std::size_t start = p;
-    while (p < text.size() && !IsTokenSpace(text[p])) ++p;
+    while (p < text.size() && !IsWhiteSpace(text[p])) ++p;
     token = text.substr(start, p - start);
   }
   return token;

@@ -20,8 +20,8 @@ void ReportInsertError(WindowLayer& window, std::int64_t lineNumber, std::string
 // -1 (no .END-TEXT read yet) every position of the image fails. Returns 0
 // when position < EndOffset; otherwise reports that the region is full and
 // returns -1, and the caller writes nothing more and ends the command.
-int CheckWriteRoom(std::int64_t position, std::int64_t lineNumber, std::int32_t EndOffset,
-                   WindowLayer& window);
+[[nodiscard]] int CheckWriteRoom(std::int64_t position, std::int64_t lineNumber,
+                                 std::int32_t EndOffset, WindowLayer& window);
 
 // How many bytes of the image the insertion may write, from offset 0: the
 // smaller of RomSize and RomData's size; 0 when the image has no buffers.
@@ -32,7 +32,7 @@ std::int64_t WritableImageSize(const RomImage& rom);
 // it is written. Returns 0 when it is; otherwise reports the write outside
 // the image and returns -1, and the caller writes nothing and ends the
 // command. An image without buffers holds no byte at all.
-int CheckWriteInImage(std::int64_t offset, std::int64_t lineNumber, const RomImage& rom,
-                      WindowLayer& window);
+[[nodiscard]] int CheckWriteInImage(std::int64_t offset, std::int64_t lineNumber,
+                                    const RomImage& rom, WindowLayer& window);
 
 }  // namespace h4

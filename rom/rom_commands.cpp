@@ -28,7 +28,8 @@ void OfferToSaveChanges(RomImage& rom, WindowLayer& window) {
   if (IsRomLoaded(rom) && rom.RomModified &&
       window.AskYesNo("ROM data modified. Save data back to the ROM file?",
                       "Save modified ROM data...")) {
-    SaveRomFile(rom, window);
+    // The save logs its own outcome.
+    static_cast<void>(SaveRomFile(rom, window));
   }
 }
 
@@ -93,7 +94,8 @@ void SaveRomFileCommand(RomImage& rom, WindowLayer& window) {
     return;
   }
   if (window.AskYesNo("Save data back to the ROM file?", "Save ROM data...")) {
-    SaveRomFile(rom, window);
+    // The save logs its own outcome; the command completes either way.
+    static_cast<void>(SaveRomFile(rom, window));
   }
   window.AppendLog(kProcessCompleted);
 }

@@ -27,6 +27,6 @@ void OfferToSaveChanges(RomImage& rom, WindowLayer& window);
 // Returns 0 when the file was written or when there is no image to write, -1
 // after logging why it could not be written; RomModified is cleared only on
 // success.
-int SaveRomFile(RomImage& rom, WindowLayer& window);
+[[nodiscard]] int SaveRomFile(RomImage& rom, WindowLayer& window);
 
 }  // namespace h4

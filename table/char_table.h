@@ -34,11 +34,11 @@ void ApplyTableLine(CharTable& table, std::string_view line);
 
 // Reads a whole table file from an open stream into `table`, replacing both
 // lookup tables (TablePath is left alone). Returns false on a read error.
-bool ReadTableFile(std::FILE* file, CharTable& table);
+[[nodiscard]] bool ReadTableFile(std::FILE* file, CharTable& table);
 
 // Open TABLE file: asks for a table file and loads it. Returns 0 when a table
 // was loaded, -1 when the dialog was cancelled or the file could not be read
 // (after logging why); the table in use before then stays in use.
-int LoadTableFile(CharTable& table, WindowLayer& window, const std::string& StartDir);
+[[nodiscard]] int LoadTableFile(CharTable& table, WindowLayer& window, const std::string& StartDir);
 
 }  // namespace h4

@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "common/hex_field.h"
 #include "decode/script_template.h"
 #include "insert/script_reader.h"
 
@@ -10,20 +11,26 @@ namespace h4 {
 
 namespace {
 
-constexpr char kHexDigits[] = "0123456789ABCDEF";
-// Width of the "[$HH]" form of a code.
-constexpr std::size_t kRawWidth = 5;
+constexpr std::size_t kRawWidth = kRawCodeWidth;
 
-// Characters that the script reader trims from both ends of a line.
-bool IsTrimmed(char c) { return static_cast<unsigned char>(c) <= 0x20; }
+// Whether the script reader's trimming would cut into the line at its end, or
+// at its start.
+bool TrimmedAtEnd(std::string_view line) {
+  const std::string_view kept = TrimLine(line);
+  return kept.data() + kept.size() != line.data() + line.size();
+}
+bool TrimmedAtStart(std::string_view line) {
+  const std::string_view kept = TrimLine(line);
+  return kept.empty() || kept.data() != line.data();
+}
 
-// Whether a line would be a comment outside a block. Inside one it is text,
-// but a line that reads as a comment to the eye (or to the reader, should
-// its block's .TEXT line be lost in editing) would be misread; such lines
-// begin with their first code in the "[$HH]" form instead.
-bool LooksLikeComment(std::string_view line) {
-  return line.starts_with(';') || line.starts_with('{') || line.starts_with('}') ||
-         line.starts_with("//");
+// Whether the reader takes a line for a comment outside a block. Inside one
+// it is text, but a line that reads as a comment to the eye (or to the
+// reader, should its block's .TEXT line be lost in editing) would be
+// misread; such lines begin with their first code in the "[$HH]" form
+// instead.
+bool ReadsAsComment(std::string_view line) {
+  return ClassifyLine(line, BlockState::kOutside).kind == LineKind::kComment;
 }
 
 // Makes the lines of one string. Every decision about a code is checked
@@ -103,12 +110,12 @@ class LineFiller {
       // A code in the "[$HH]" form begins with "[" and ends with "]", so
       // only a table text can lose characters to trimming or start a
       // directive.
-      if (IsTrimmed(line.back())) {
+      if (TrimmedAtEnd(line)) {
         MakeRaw(line, line.size() - TextOf(codes[last]).size(), codes[last]);
         raw[last] = true;
         changed = true;
       }
-      if (IsTrimmed(line.front()) || LooksLikeComment(line) ||
+      if (TrimmedAtStart(line) || ReadsAsComment(line) ||
           ClassifyLine(line, BlockState::kInside).kind != LineKind::kTextLine) {
         MakeRaw(line, 0, codes[0]);
         raw[0] = true;
@@ -130,10 +137,7 @@ class LineFiller {
     }
   }
 
-  static void AppendRawForm(std::string& line, std::uint8_t code) {
-    const char form[kRawWidth] = {'[', '$', kHexDigits[code >> 4], kHexDigits[code & 0xF], ']'};
-    line.append(form, kRawWidth);
-  }
+  static void AppendRawForm(std::string& line, std::uint8_t code) { AppendRawCode(line, code); }
 
   // Replaces the table text of `code`, which starts at `pos`, with its
   // "[$HH]" form.

@@ -187,7 +187,8 @@ void TForm1::OpenROMfile1Click() {
 }
 
 void TForm1::OpenTABLEfile1Click() {
-  RunCommand([this] { LoadTableFile(CharTable, Window(), StartDir); });
+  // Open TABLE file does not use the result: the Log says what happened.
+  RunCommand([this] { static_cast<void>(LoadTableFile(CharTable, Window(), StartDir)); });
 }
 
 void TForm1::SaveROMfile1Click() {

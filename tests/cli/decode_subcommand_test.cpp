@@ -9,10 +9,11 @@
 
 #include "cli_runner.h"
 #include "common/program.h"
-#include "translation/filled_script.h"
 #include "decode/text_bank_fixture.h"
 #include "support/case_name.h"
+#include "support/same_bytes.h"
 #include "support/temp_dir.h"
+#include "translation/filled_script.h"
 
 namespace h4 {
 namespace {
@@ -195,7 +196,7 @@ TEST_P(UsageErrorTest, ExitsWithTwoAndTheUsage) {
   EXPECT_EQ(result.out, "");
   EXPECT_TRUE(result.err.starts_with(GetParam().reason + "\n")) << result.err;
   EXPECT_NE(result.err.find(kUsageLine), std::string::npos) << result.err;
-  EXPECT_EQ(ReadFileBytes(rom_), romBefore);
+  EXPECT_TRUE(test::SameBytes(ReadFileBytes(rom_), romBefore));
   EXPECT_FALSE(std::filesystem::exists(dir_.File("script.txt")));
 }
 

@@ -13,6 +13,7 @@
 #include "insert/cycle_fixture.h"
 #include "support/case_name.h"
 #include "support/ips_apply.h"
+#include "support/same_bytes.h"
 #include "support/temp_dir.h"
 
 namespace h4 {
@@ -75,7 +76,7 @@ TEST_F(InsertSubcommandTest, WritesBackOverRom) {
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(result.err, LoadLines(rom_) + "Inserting '" + script_ + "'.\n" + kProcessCompleted +
                             "\nROM data was saved to 'game.nes'.\n");
-  EXPECT_TRUE(ReadFileBytes(rom_) == Inserted());
+  EXPECT_TRUE(test::SameBytes(ReadFileBytes(rom_), Inserted()));
 }
 
 TEST_F(InsertSubcommandTest, WritesToOutAndLeavesRomAlone) {
@@ -83,8 +84,8 @@ TEST_F(InsertSubcommandTest, WritesToOutAndLeavesRomAlone) {
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_EQ(result.err, LoadLines(rom_) + "Inserting '" + script_ + "'.\n" + kProcessCompleted +
                             "\nROM data was saved to 'new.nes'.\n");
-  EXPECT_TRUE(ReadFileBytes(rom_) == original_);
-  EXPECT_TRUE(ReadFileBytes(dir_.File("new.nes")) == Inserted());
+  EXPECT_TRUE(test::SameBytes(ReadFileBytes(rom_), original_));
+  EXPECT_TRUE(test::SameBytes(ReadFileBytes(dir_.File("new.nes")), Inserted()));
 }
 
 TEST_F(InsertSubcommandTest, InsertsScriptsInTheOrderGiven) {
@@ -97,7 +98,7 @@ TEST_F(InsertSubcommandTest, InsertsScriptsInTheOrderGiven) {
   Bytes expected = Inserted();
   expected[0x2F07D] = 0x01;
   expected[0x2F07E] = 0x0B;
-  EXPECT_TRUE(ReadFileBytes(rom_) == expected);
+  EXPECT_TRUE(test::SameBytes(ReadFileBytes(rom_), expected));
 }
 
 // --- Dry runs ---------------------------------------------------------------
@@ -123,7 +124,8 @@ TEST_F(InsertSubcommandTest, DryRunReportsRoomAndWritesNothing) {
     // The Log of a real run, up to the saving that a dry run leaves out.
     EXPECT_EQ(result.err,
               LoadLines(rom_) + "Inserting '" + script_ + "'.\n" + kProcessCompleted + "\n");
-    EXPECT_TRUE(ReadFileBytes(rom_) == original_) << "the cartridge file was changed";
+    EXPECT_TRUE(test::SameBytes(ReadFileBytes(rom_), original_))
+        << "the cartridge file was changed";
     EXPECT_FALSE(std::filesystem::exists(dir_.File("out.nes")));
     EXPECT_FALSE(std::filesystem::exists(dir_.File("out.ips")));
   }
@@ -150,7 +152,7 @@ TEST_F(InsertSubcommandTest, DryRunOfAFailingScriptExitsWithOne) {
   EXPECT_NE(result.err.find("[8] Insert Error: Maximum position reached with data remaining. \n"),
             std::string::npos)
       << result.err;
-  EXPECT_TRUE(ReadFileBytes(rom_) == original_);
+  EXPECT_TRUE(test::SameBytes(ReadFileBytes(rom_), original_));
 }
 
 TEST_F(InsertSubcommandTest, DryRunNamesAScriptThatCannotBeOpened) {
@@ -189,14 +191,14 @@ TEST_F(InsertSubcommandTest, IpsPatchGivesTheImageAPlainInsertWrites) {
   EXPECT_EQ(patched.out, "");
   EXPECT_EQ(patched.err, LoadLines(rom_) + "Inserting '" + script_ + "'.\nInserting '" +
                              dir_.File("second.txt") + "'.\n" + kProcessCompleted + "\n");
-  EXPECT_TRUE(ReadFileBytes(rom_) == original_) << "the cartridge file was changed";
+  EXPECT_TRUE(test::SameBytes(ReadFileBytes(rom_), original_)) << "the cartridge file was changed";
 
   const Bytes expected = ReadFileBytes(dir_.File("plain.nes"));
   ASSERT_FALSE(expected == original_);
   std::vector<test::IpsRecord> records;
   const Bytes applied =
       test::ApplyIpsPatch(ReadFileBytes(dir_.File("out.ips")), original_, records);
-  EXPECT_TRUE(applied == expected);
+  EXPECT_TRUE(test::SameBytes(applied, expected));
   EXPECT_GE(records.size(), 2u);
 }
 
@@ -241,7 +243,7 @@ TEST_P(InsertCliFailureTest, ExitsWithOneAndWritesNothing) {
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(result.err, Fill(GetParam().err));
-  EXPECT_TRUE(ReadFileBytes(rom_) == original_) << "the cartridge file was changed";
+  EXPECT_TRUE(test::SameBytes(ReadFileBytes(rom_), original_)) << "the cartridge file was changed";
   EXPECT_FALSE(std::filesystem::exists(dir_.File("out.nes")));
 }
 
@@ -302,7 +304,7 @@ TEST_P(InsertCliUsageTest, ExitsWithTwoAndTheUsage) {
   EXPECT_EQ(result.out, "");
   EXPECT_TRUE(result.err.starts_with(GetParam().reason + "\n")) << result.err;
   EXPECT_NE(result.err.find(kUsageLine), std::string::npos) << result.err;
-  EXPECT_TRUE(ReadFileBytes(rom_) == original_);
+  EXPECT_TRUE(test::SameBytes(ReadFileBytes(rom_), original_));
   EXPECT_EQ(ReadFileString(script_), scriptBefore);
 }
 

@@ -5,6 +5,7 @@
 #include "decode/script_template.h"
 #include "decode/text_bank_fixture.h"
 #include "support/case_name.h"
+#include "support/same_bytes.h"
 #include "support/scripted_window.h"
 
 namespace h4 {
@@ -56,7 +57,7 @@ TEST_P(SmallImageTest, IsRefusedWithOneLogLine) {
 
   EXPECT_EQ(window.LogLines(), Lines{"Error: ROM file too small to hold the text bank."});
   EXPECT_EQ(window.replaceCount, 0);
-  EXPECT_EQ(rom.Buffers->RomData, before.RomData);
+  EXPECT_TRUE(test::SameBytes(rom.Buffers->RomData, before.RomData));
   EXPECT_EQ(rom.Buffers->CpuView, before.CpuView);
   EXPECT_EQ(rom.Buffers->TargetMarks, before.TargetMarks);
 }

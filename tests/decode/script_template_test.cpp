@@ -10,6 +10,7 @@
 
 #include "decode/text_bank_fixture.h"
 #include "support/case_name.h"
+#include "support/same_bytes.h"
 
 namespace h4 {
 namespace {
@@ -99,7 +100,7 @@ TEST(ScriptTemplate, FillsTheWorkBuffersAndLeavesTheImageAlone) {
   BuildScriptTemplate(rom, test::SampleBankTable());
 
   EXPECT_TRUE(rom.RomModified);
-  EXPECT_EQ(rom.Buffers->RomData, image);
+  EXPECT_TRUE(test::SameBytes(rom.Buffers->RomData, image));
   EXPECT_EQ(rom.RomSize, 0x40010);
 
   const std::vector<std::uint8_t>& marks = rom.Buffers->TargetMarks;
@@ -324,7 +325,7 @@ TEST_P(RefusedImageTest, ThrowsAndTouchesNothing) {
   if (!c.loaded) rom.RomPath.clear();
   const RomImage before = rom;
   EXPECT_THROW(BuildScriptTemplate(rom, test::SampleBankTable()), std::invalid_argument);
-  EXPECT_EQ(rom.Buffers->RomData, before.Buffers->RomData);
+  EXPECT_TRUE(test::SameBytes(rom.Buffers->RomData, before.Buffers->RomData));
   EXPECT_EQ(rom.Buffers->CpuView, before.Buffers->CpuView);
   EXPECT_EQ(rom.Buffers->TargetMarks, before.Buffers->TargetMarks);
 }

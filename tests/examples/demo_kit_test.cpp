@@ -11,6 +11,7 @@
 
 #include "cli/cli_runner.h"
 #include "support/ips_apply.h"
+#include "support/same_bytes.h"
 #include "support/temp_dir.h"
 
 namespace h4 {
@@ -120,13 +121,14 @@ TEST_F(DemoKitTest, MakeBuildsTheTranslatedImageAndItsPatch) {
             "       28    #8  _Label_0000B0DA\n"
             "       26   #18  (no label)\n"
             "       24   #10  _Label_0000B117\n");
-  EXPECT_TRUE(ReadFileBytes(dir_.File("original.nes")) == original_);
+  EXPECT_TRUE(test::SameBytes(ReadFileBytes(dir_.File("original.nes")), original_));
 
   const Bytes translated = ReadFileBytes(dir_.File("translated.nes"));
   ASSERT_EQ(translated.size(), original_.size());
   std::vector<test::IpsRecord> records;
-  EXPECT_TRUE(test::ApplyIpsPatch(ReadFileBytes(dir_.File("translated.ips")), original_, records) ==
-              translated);
+  EXPECT_TRUE(test::SameBytes(
+      test::ApplyIpsPatch(ReadFileBytes(dir_.File("translated.ips")), original_, records),
+      translated));
 
   const CliResult decoded = Run(H4_CLI_PATH, {"decode", "translated.nes", "game.tbl"});
   for (const char* comment : {"\r\n; Kaufen\r\n", "\r\n; Verkaufen\r\n", "\r\n; Gehen\r\n"}) {
@@ -152,7 +154,7 @@ TEST_F(DemoKitTest, TextThatDoesNotFitStopsAtTheDryRun) {
   EXPECT_FALSE(Exists("room.txt"));
   EXPECT_FALSE(Exists("translated.nes"));
   EXPECT_FALSE(Exists("translated.ips"));
-  EXPECT_TRUE(ReadFileBytes(dir_.File("original.nes")) == original_);
+  EXPECT_TRUE(test::SameBytes(ReadFileBytes(dir_.File("original.nes")), original_));
 }
 
 TEST_F(DemoKitTest, ScriptIsMadeOnceAndNeverOverwritten) {

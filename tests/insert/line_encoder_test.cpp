@@ -303,7 +303,8 @@ TEST(EncodeTextLine, LinesOfOneBlockFollowEachOther) {
                              run.window),
               0);
   }
-  EXPECT_EQ(test::HexBytes(run.Written()), test::HexBytes(Bytes{0x48, 0x65, 0x6C, 0x6C, 0x6F, 0x00}));
+  EXPECT_EQ(test::HexBytes(run.Written()),
+            test::HexBytes(Bytes{0x48, 0x65, 0x6C, 0x6C, 0x6F, 0x00}));
   EXPECT_EQ(run.LengthByte(), 6);
   EXPECT_TRUE(run.window.LogLines().empty());
 }

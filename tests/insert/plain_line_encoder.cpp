@@ -3,8 +3,6 @@
 #include <cstdlib>
 #include <string>
 
-#include "insert/write_room.h"
-
 namespace h4::test {
 
 namespace {
@@ -20,6 +18,14 @@ bool BeginsWith(std::string_view rest, std::string_view entry, bool ignoreCase) 
   return true;
 }
 
+// The two lines of a refused write, spelled out here rather than taken from
+// the program.
+int Refuse(WindowLayer& window, std::int64_t lineNumber, const char* reason) {
+  window.AppendLog("[" + std::to_string(lineNumber + 1) + "] Insert Error: " + reason);
+  window.AppendLog("              Revise the script and try again. ");
+  return -1;
+}
+
 }  // namespace
 
 int PlainEncodeTextLine(std::string_view line, RomImage& rom, std::int32_t& WritePos,
@@ -28,12 +34,17 @@ int PlainEncodeTextLine(std::string_view line, RomImage& rom, std::int32_t& Writ
   std::size_t p = 0;
   const std::size_t n = line.size();
   while (p < n) {
-    if (CheckWriteRoom(std::int64_t{WritePos} + 1, lineNumber, EndOffset, window) != 0) return -1;
-    if (CheckWriteInImage(WritePos, lineNumber, rom, window) != 0) return -1;
-    if (LengthByte == 255) {
-      ReportInsertError(window, lineNumber, "String longer than 255 bytes.");
-      return -1;
+    // The room check stops one byte before EndOffset: the position it tests
+    // is the one after the byte to write.
+    if (std::int64_t{WritePos} + 1 >= EndOffset) {
+      return Refuse(window, lineNumber, "Maximum position reached with data remaining. ");
     }
+    if (!rom.Buffers || WritePos < 0 ||
+        static_cast<std::size_t>(WritePos) >= rom.Buffers->RomData.size() ||
+        WritePos >= rom.RomSize) {
+      return Refuse(window, lineNumber, "Write position outside the ROM image.");
+    }
+    if (LengthByte == 255) return Refuse(window, lineNumber, "String longer than 255 bytes.");
     int byte = -1;
     std::size_t length = 0;
     if (line[p] == '[' && p + 1 < n && line[p + 1] == '$') {

@@ -7,6 +7,7 @@
 
 #include "support/case_name.h"
 #include "support/ips_apply.h"
+#include "support/same_bytes.h"
 
 namespace h4 {
 namespace {
@@ -19,7 +20,7 @@ void ExpectPatchTurnsInto(const std::vector<std::uint8_t>& before,
   const auto patch = MakeIpsPatch(before, after);
   ASSERT_TRUE(patch.has_value());
   std::vector<IpsRecord> records;
-  EXPECT_TRUE(ApplyIpsPatch(*patch, before, records) == after);
+  EXPECT_TRUE(test::SameBytes(ApplyIpsPatch(*patch, before, records), after));
   for (const IpsRecord& r : records) {
     EXPECT_NE(r.offset, kIpsEofOffset);
     EXPECT_GE(r.size, 1u);

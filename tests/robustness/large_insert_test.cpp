@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "common/program.h"
-#include "rom/text_bank.h"
 #include "insert/insert_command.h"
 #include "robustness/memory_use.h"
 #include "rom/rom_image.h"
+#include "rom/text_bank.h"
 #include "support/scripted_window.h"
 #include "support/temp_dir.h"
 #include "table/char_table.h"

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "common/program.h"
+#include "support/same_bytes.h"
 #include "support/scripted_window.h"
 #include "support/temp_dir.h"
 
@@ -61,7 +62,7 @@ TEST_F(RomCommandsTest, OpenLoadsTheWholeFileAndLogsItsFullPath) {
   ASSERT_TRUE(IsRomLoaded(rom_));
   EXPECT_EQ(rom_.RomPath, path_);
   EXPECT_EQ(rom_.RomSize, 0x30010);
-  EXPECT_EQ(rom_.Buffers->RomData, ReadFileBytes(path_));
+  EXPECT_TRUE(test::SameBytes(rom_.Buffers->RomData, ReadFileBytes(path_)));
   EXPECT_EQ(rom_.Buffers->CpuView.size(), 0x20000u);
   EXPECT_EQ(rom_.Buffers->TargetMarks.size(), 0x30010u);
   EXPECT_FALSE(rom_.RomModified);

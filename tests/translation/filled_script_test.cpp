@@ -17,6 +17,7 @@
 #include "insert/script_inserter.h"
 #include "insert/script_reader.h"
 #include "support/case_name.h"
+#include "support/same_bytes.h"
 #include "support/scripted_window.h"
 #include "support/table_fixture.h"
 #include "support/temp_dir.h"
@@ -380,9 +381,9 @@ TEST(FilledScript, WorkBuffersAsTheTemplateLeavesThem) {
   RomImage plain = test::LoadedImage(image);
   BuildFilledScript(filled, test::SampleBankTable());
   BuildScriptTemplate(plain, test::SampleBankTable());
-  EXPECT_EQ(filled.Buffers->RomData, image);
-  EXPECT_TRUE(filled.Buffers->CpuView == plain.Buffers->CpuView);
-  EXPECT_TRUE(filled.Buffers->TargetMarks == plain.Buffers->TargetMarks);
+  EXPECT_TRUE(test::SameBytes(filled.Buffers->RomData, image));
+  EXPECT_TRUE(test::SameBytes(filled.Buffers->CpuView, plain.Buffers->CpuView));
+  EXPECT_TRUE(test::SameBytes(filled.Buffers->TargetMarks, plain.Buffers->TargetMarks));
   EXPECT_FALSE(filled.RomModified);
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QStandardPaths>
 #include <cstdio>
 
 namespace {
@@ -23,6 +24,8 @@ int main(int argc, char** argv) {
   if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   qInstallMessageHandler(DropOffscreenNotices);
+  // Settings and other standard places go to test folders, never the user's.
+  QStandardPaths::setTestModeEnabled(true);
   QApplication application(argc, argv);
   return RUN_ALL_TESTS();
 }
