@@ -26,7 +26,7 @@ export function runCli(args) {
 }
 
 export function cliOutput(args) {
-  return execFileSync(cli, args, { maxBuffer: 64 << 20 });
+  return execFileSync(cli, args, { maxBuffer: 64 << 20, stdio: ["ignore", "pipe", "pipe"] });
 }
 
 export const read = (file) => readFileSync(file);
