@@ -11,7 +11,7 @@ scripts/web.sh --build-only
 
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-cmake -S . -B build-web-native -G Ninja -DCMAKE_BUILD_TYPE=Release -DH4_BUILD_UI=OFF \
+cmake -S . -B build-web-native -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DH4_BUILD_UI=OFF \
   -DH4_BUILD_TESTS=OFF -DH4_BUILD_BENCHMARKS=OFF "${launcher[@]}" >/dev/null
 cmake --build build-web-native -j "$(nproc)" --target h4text-cli h4demo
 

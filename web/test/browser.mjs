@@ -22,8 +22,13 @@ export async function startServer(folder) {
     cwd: folder,
     stdio: "ignore",
   });
+  let failed = null;
+  server.on("error", (error) => {
+    failed = error;
+  });
   const url = `http://127.0.0.1:${port}/`;
   for (let tries = 0; ; ++tries) {
+    if (failed) throw new Error(`the page's server could not start: ${failed.message}`);
     try {
       const response = await fetch(url);
       if (response.ok) break;
