@@ -21,6 +21,4 @@ ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
 
 # Every fuzz target for a bounded time (clang, libFuzzer, both sanitizers).
 scripts/fuzz.sh 30
-
-# The program in a web browser: the module under Node and the page in headless Chromium.
 scripts/web-test.sh
