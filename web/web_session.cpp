@@ -48,8 +48,11 @@ std::optional<std::string> WebSession::PutFile(const std::string& folder, const 
 bool WebSession::RomLoaded() const { return IsRomLoaded(rom_); }
 
 bool WebSession::OpenRom(const std::string& name, const std::vector<std::uint8_t>& bytes) {
+  // Open ROM file may save the image it replaces back to its path first (when
+  // the user says so): the picked file must not lie there.
+  const bool samePath = rom_.RomPath == "/rom/" + FileNameOnly(name);
   const std::optional<std::string> path =
-      PutFile("/rom/", name, std::string(bytes.begin(), bytes.end()));
+      PutFile(samePath ? "/rom/2/" : "/rom/", name, std::string(bytes.begin(), bytes.end()));
   if (!path) return false;
   window_.ClearAnswers();
   window_.AddFileAnswer(*path);

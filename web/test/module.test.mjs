@@ -141,4 +141,18 @@ describe("failures", () => {
     // The patch starts from the newly loaded file.
     assert.deepEqual(Buffer.from(session.ipsPatch()), Buffer.from("PATCHEOF", "latin1"));
   });
+
+  test("the image picked again under its own name loads, also when the changes are saved first", () => {
+    for (const answer of [false, true]) {
+      const { session, page } = newSession({ answer });
+      session.openRom("demo.nes", read(demoRom));
+      session.openTable("demo.tbl", read(demoTable));
+      const edited = translateDemoScript(latin1(session.decodeFilled()), "\r\n");
+      assert.equal(session.insertScript(Buffer.from(edited, "latin1")), true);
+      assert.equal(session.openRom("demo.nes", read(demoRom)), true);
+      assert.equal(page.asked.length, 1);
+      assert.equal(session.romModified(), false);
+      assert.deepEqual(Buffer.from(session.romBytes()), read(demoRom), `answer ${answer}`);
+    }
+  });
 });
