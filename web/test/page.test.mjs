@@ -149,6 +149,48 @@ describe("the page in Chromium", () => {
   });
 });
 
+describe("the editor", () => {
+  test("highlights directives, labels, comments, numbers and [$HH] codes apart from text", async () => {
+    const server = await startServer(site);
+    const browser = await launchBrowser();
+    try {
+      const { page } = await openPage(browser, server.url);
+      await page.evaluate(() =>
+        window.h4text.setScript(
+          "; a comment\n.START-TEXT $2F07D\n_Label_1:\n.TEXT\nplain[$41]\n; not a comment here\n.ENDT",
+        ),
+      );
+      // The colour of the editor's text at the start of each piece.
+      const colours = await page.evaluate((pieces) => {
+        const colourOf = (piece) => {
+          for (const line of document.querySelectorAll(".cm-line")) {
+            const walker = document.createTreeWalker(line, NodeFilter.SHOW_TEXT);
+            for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+              if (node.data.startsWith(piece)) return getComputedStyle(node.parentElement).color;
+            }
+          }
+          return `no "${piece}" in the editor`;
+        };
+        return Object.fromEntries(pieces.map((piece) => [piece, colourOf(piece)]));
+      }, ["; a comment", ".START-TEXT", "$2F07D", "_Label_1", "plain", "[$41]", "; not a comment here"]);
+      const kinds = {
+        comment: colours["; a comment"],
+        directive: colours[".START-TEXT"],
+        number: colours["$2F07D"],
+        label: colours["_Label_1"],
+        text: colours.plain,
+        code: colours["[$41]"],
+      };
+      assert.equal(new Set(Object.values(kinds)).size, 6, JSON.stringify(kinds));
+      // Inside a block a line beginning with ";" is text, not a comment.
+      assert.equal(colours["; not a comment here"], kinds.text);
+    } finally {
+      await browser.close();
+      server.stop();
+    }
+  });
+});
+
 describe("drag and drop", () => {
   test("the image and the table dropped on the page open as if picked", async () => {
     const server = await startServer(site);
