@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what building, testing and running the program need, on Debian 12,
 # and only what is missing. Run as root (or with sudo available).
+# With --web, only what the page in a browser and its tests need.
 set -euo pipefail
 
 packages=(
@@ -11,7 +12,12 @@ packages=(
   xvfb xauth
   ccache
   dpkg-dev desktop-file-utils man-db
+  emscripten chromium python3
 )
+if [ "${1:-}" = "--web" ]; then
+  # Only what the page's build and its tests need (scripts/web.sh, scripts/web-test.sh).
+  packages=(build-essential cmake ninja-build emscripten chromium python3)
+fi
 
 missing=()
 for p in "${packages[@]}"; do
@@ -19,6 +25,10 @@ for p in "${packages[@]}"; do
     missing+=("$p")
   fi
 done
+
+# Node.js and npm: Debian's packages, unless a node with its npm is already there.
+command -v node >/dev/null || missing+=(nodejs)
+command -v npm >/dev/null || missing+=(npm)
 
 if [ ${#missing[@]} -gt 0 ]; then
   echo "Installing: ${missing[*]}"

@@ -28,3 +28,4 @@ ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
 
 # Every fuzz target for a bounded time (clang, libFuzzer, both sanitizers).
 scripts/fuzz.sh 30
+scripts/web-test.sh

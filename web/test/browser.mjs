@@ -1,0 +1,66 @@
+// A local static server for the built page and a headless Chromium driven by
+// puppeteer-core; shared by the page's test and the screenshot script.
+import { spawn } from "node:child_process";
+import { createServer } from "node:net";
+import puppeteer from "puppeteer-core";
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const probe = createServer();
+    probe.once("error", reject);
+    probe.listen(0, "127.0.0.1", () => {
+      const { port } = probe.address();
+      probe.close(() => resolve(port));
+    });
+  });
+}
+
+// python3's http.server on 127.0.0.1 and a free port, serving `folder`.
+export async function startServer(folder) {
+  const port = await freePort();
+  const server = spawn("python3", ["-m", "http.server", String(port), "--bind", "127.0.0.1"], {
+    cwd: folder,
+    stdio: "ignore",
+  });
+  let failed = null;
+  server.on("error", (error) => {
+    failed = error;
+  });
+  const url = `http://127.0.0.1:${port}/`;
+  for (let tries = 0; ; ++tries) {
+    if (failed) throw new Error(`the page's server could not start: ${failed.message}`);
+    try {
+      const response = await fetch(url);
+      if (response.ok) break;
+    } catch (error) {
+      if (tries > 100 || server.exitCode !== null) {
+        server.kill();
+        throw new Error(`the page's server did not start: ${error.message}`);
+      }
+      await new Promise((resolve) => setTimeout(resolve, 100));
+    }
+  }
+  return { url, stop: () => server.kill() };
+}
+
+export function launchBrowser(width = 1200, height = 860) {
+  const executablePath = process.env.H4_CHROMIUM || "/usr/bin/chromium";
+  return puppeteer.launch({
+    executablePath,
+    headless: true,
+    // Chromium's sandbox does not run as root.
+    args: ["--no-sandbox", "--disable-dev-shm-usage", `--window-size=${width},${height}`],
+    defaultViewport: { width, height },
+  });
+}
+
+// Opens the page and waits until its module is ready.
+export async function openPage(browser, url) {
+  const page = await browser.newPage();
+  const errors = [];
+  page.on("pageerror", (error) => errors.push(error.message));
+  page.on("dialog", (dialog) => dialog.dismiss());
+  await page.goto(url);
+  await page.waitForFunction(() => document.body.dataset.ready === "true", { timeout: 30000 });
+  return { page, errors };
+}

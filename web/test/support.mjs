@@ -1,0 +1,44 @@
+// What the web tests share: the companion and the demo kit they compare
+// with, named by scripts/web-test.sh in the environment.
+import { execFileSync, spawnSync } from "node:child_process";
+import { mkdtempSync, readFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import path from "node:path";
+
+function required(name) {
+  const value = process.env[name];
+  if (!value) throw new Error(`${name} is not set: run the web tests through scripts/web-test.sh`);
+  return value;
+}
+
+export const cli = required("H4_CLI");
+export const demoRom = required("H4_DEMO_ROM");
+export const demoTable = required("H4_DEMO_TABLE");
+
+export function tempDir() {
+  return mkdtempSync(path.join(tmpdir(), "h4text-web-test-"));
+}
+
+// Runs h4text-cli; its standard output as bytes, and its exit code.
+export function runCli(args) {
+  const run = spawnSync(cli, args, { maxBuffer: 64 << 20 });
+  return { status: run.status, stdout: run.stdout, stderr: run.stderr.toString("latin1") };
+}
+
+export function cliOutput(args) {
+  return execFileSync(cli, args, { maxBuffer: 64 << 20, stdio: ["ignore", "pipe", "pipe"] });
+}
+
+export const read = (file) => readFileSync(file);
+
+// The translator's edit of the pre-filled demo script, as the README makes
+// it: three menu words translated and the free lines of dashes removed for
+// room. `text` has the script's lines in any line-break form; the result has
+// them joined by `eol`.
+export function translateDemoScript(text, eol) {
+  const words = { Buy: "Kaufen", Sell: "Verkaufen", Leave: "Gehen" };
+  const lines = text.split(/\r\n|\r|\n/);
+  const edited = lines.filter((line) => !/^-+$/.test(line)).map((line) => words[line] ?? line);
+  if (edited.length === lines.length) throw new Error("the demo script holds no free lines");
+  return edited.join(eol);
+}
