@@ -10,6 +10,7 @@
 #include "insert/insert_command.h"
 #include "patch/ips_patch.h"
 #include "rom/rom_commands.h"
+#include "translation/filled_decode_command.h"
 
 namespace h4 {
 
