@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -443,21 +444,18 @@ TEST(ReplaceFileContent, CreatesAMissingFileWithTheModeAPlainCreateGives) {
   EXPECT_EQ(StatOf(dir.File("new.nes")).st_mode & 07777, 0644u);
 }
 
-// The whole file, read as another program would: open, read to the end.
-Bytes ReadWhole(const std::string& path) {
-  Bytes bytes;
+// Reads the whole file as another program would (open, read to the end)
+// into `buffer`, which must be larger than the file; returns its size.
+std::size_t ReadWhole(const std::string& path, Bytes& buffer) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return bytes;
+  if (fd < 0) return 0;
   std::size_t size = 0;
-  for (;;) {
-    bytes.resize(size + (8 << 20));
-    const ssize_t n = ::read(fd, bytes.data() + size, bytes.size() - size);
-    if (n <= 0) break;
+  for (ssize_t n;
+       size < buffer.size() && (n = ::read(fd, buffer.data() + size, buffer.size() - size)) > 0;) {
     size += static_cast<std::size_t>(n);
   }
   ::close(fd);
-  bytes.resize(size);
-  return bytes;
+  return size;
 }
 
 TEST(ReplaceFileContent, ReaderAlwaysSeesTheWholeOldOrTheWholeNewFile) {
@@ -467,25 +465,47 @@ TEST(ReplaceFileContent, ReaderAlwaysSeesTheWholeOldOrTheWholeNewFile) {
   const Bytes next = Pattern(64 << 20, 2);
   WriteFileBytes(path, old);
 
+  // The real file system, each write slowed down a little, so that the
+  // reader gets in many reads while the save is under way.
+  class Slow : public FileSystem {
+   public:
+    ssize_t Write(int fd, const void* data, std::size_t size) override {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      return FileSystem::Write(fd, data, size);
+    }
+  } slow;
+
+  std::atomic<bool> started = false;
   std::atomic<bool> done = false;
   int reads = 0;
   int torn = 0;
   std::thread reader([&] {
+    Bytes seen(old.size() + 1);
+    const auto same = [&](const Bytes& content, std::size_t size) {
+      return size == content.size() && std::memcmp(seen.data(), content.data(), size) == 0;
+    };
     // At least one read after the save, so the new content is seen too.
     for (bool last = false; !last;) {
       last = done.load();
-      const Bytes seen = ReadWhole(path);
+      const std::size_t size = ReadWhole(path, seen);
       ++reads;
-      if (seen != old && seen != next) ++torn;
+      started = true;
+      if (!same(old, size) && !same(next, size)) ++torn;
     }
   });
-  const ReplaceResult result = ReplaceFileContent(path, next);
+  while (!started) std::this_thread::yield();
+  ReplaceResult result;
+  {
+    const ScopedFileSystem scoped(slow);
+    result = ReplaceFileContent(path, next);
+  }
   done = true;
   reader.join();
 
   EXPECT_TRUE(result.Ok());
   EXPECT_EQ(torn, 0) << "of " << reads << " reads";
-  EXPECT_GE(reads, 2);
+  EXPECT_GE(reads, 3);
+  EXPECT_TRUE(ReadFileBytes(path) == next);
 }
 
 TEST(ReplaceFileContent, KilledSaveLeavesTheOldFileAndOneHiddenTempFile) {
