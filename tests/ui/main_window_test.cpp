@@ -437,7 +437,8 @@ TEST_P(ClosePathTest, CloseQueryAnswersAndTheWindowClosesAllTheSame) {
   Lines expectedLog;
   if (expectSaved) expectedLog = {"ROM data was saved to 'game.nes'."};
   if (c.saveFails)
-    expectedLog = {"Error: Could not open ROM '" + dir_.File("gone/game.nes") + "'."};
+    expectedLog = {"Error: Could not open ROM '" + dir_.File("gone/game.nes") + "'.",
+                   "       No such file or directory."};
   EXPECT_EQ(LogViewLines(form_), expectedLog);
 }
 
@@ -630,7 +631,8 @@ TEST_F(MainWindowTest, FailedWriteOfTheTextIsShownInTheErrorBox) {
   std::signal(SIGXFSZ, previous);
 
   EXPECT_EQ(shown, "Could not write the TEXT file '" + path + "'.");
-  EXPECT_TRUE(LogViewLines(form_).empty()) << "no success line";
+  EXPECT_EQ(LogViewLines(form_), (Lines{"       File too large."}))
+      << "no success line; the reason in the Log";
   EXPECT_EQ(ReadFileBytes(path), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
   EXPECT_TRUE(form_.isVisible());
   window_.yesNoAnswers.push_back(false);
