@@ -6,6 +6,7 @@
 
 #include "common/atomic_file.h"
 #include "common/program.h"
+#include "common/reason_line.h"
 
 namespace h4 {
 
@@ -30,13 +31,17 @@ void SaveTextDataCommand(const RomImage& rom, WindowLayer& window, const std::st
 
   const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(text->data()),
                                             text->size());
-  switch (ReplaceFileContent(*path, bytes)) {
-    case ReplaceResult::kCannotOpen:
+  const ReplaceResult saved = ReplaceFileContent(*path, bytes);
+  switch (saved.status) {
+    case ReplaceStatus::kCannotOpen:
       window.AppendLog("Error: TEXT file not opened. '" + *path + "'.");
+      window.AppendLog(ReasonLine(saved.Reason()));
       return;
-    case ReplaceResult::kWriteFailed:
+    case ReplaceStatus::kWriteFailed:
+      // The error box says what failed; the Log keeps why.
+      window.AppendLog(ReasonLine(saved.Reason()));
       throw std::runtime_error("Could not write the TEXT file '" + *path + "'.");
-    case ReplaceResult::kOk:
+    case ReplaceStatus::kOk:
       break;
   }
   window.AppendLog("Success: TEXT data saved to '" + *path + "'.");

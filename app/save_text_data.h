@@ -21,10 +21,11 @@ using TextViewBytes = std::optional<std::string>;
 // leaves it as it was.
 //
 // Logs "Error: ROM file not loaded.", "Error: TEXT file not opened. '<path>'."
-// when the chosen path cannot be opened for writing, "Error: TEXT data holds a
-// character that is not a single byte." (the file is not touched), or the
-// success line. When the write itself fails after the path could be opened,
-// throws std::runtime_error and logs nothing: the window shows the error box.
+// and the system's reason (ReasonLine) when the chosen path cannot be opened
+// for writing, "Error: TEXT data holds a character that is not a single
+// byte." (the file is not touched), or the success line. When the write
+// itself fails after the path could be opened, logs only the reason line and
+// throws std::runtime_error: the window shows the error box.
 void SaveTextDataCommand(const RomImage& rom, WindowLayer& window, const std::string& StartDir,
                          const TextViewBytes& text);
 

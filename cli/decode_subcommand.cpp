@@ -10,6 +10,7 @@
 #include "cli/exit_code.h"
 #include "cli/paths.h"
 #include "common/atomic_file.h"
+#include "common/reason_line.h"
 #include "decode/decode_command.h"
 #include "rom/rom_commands.h"
 #include "rom/rom_image.h"
@@ -95,8 +96,9 @@ int RunDecodeSubcommand(const std::vector<std::string>& args, std::FILE* out, st
   }
   const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(script.data()),
                                             script.size());
-  if (ReplaceFileContent(*scriptPath, bytes) != ReplaceResult::kOk) {
-    std::fprintf(err, "h4text-cli: could not write the script to '%s'.\n", scriptPath->c_str());
+  if (const ReplaceResult saved = ReplaceFileContent(*scriptPath, bytes); !saved.Ok()) {
+    std::fprintf(err, "h4text-cli: could not write the script to '%s'.\n%s\n", scriptPath->c_str(),
+                 ReasonLine(saved.Reason()).c_str());
     return kExitStepFailed;
   }
   return kExitSuccess;

@@ -10,6 +10,7 @@
 #include "cli/exit_code.h"
 #include "cli/paths.h"
 #include "common/atomic_file.h"
+#include "common/reason_line.h"
 #include "insert/insert_command.h"
 #include "patch/ips_patch.h"
 #include "rom/rom_commands.h"
@@ -115,8 +116,9 @@ int RunInsertSubcommand(const std::vector<std::string>& args, std::FILE* out, st
       std::fprintf(err, "h4text-cli: the changes lie beyond what an IPS patch can address.\n");
       return kExitStepFailed;
     }
-    if (ReplaceFileContent(*patchPath, *patch) != ReplaceResult::kOk) {
-      std::fprintf(err, "h4text-cli: could not write the patch to '%s'.\n", patchPath->c_str());
+    if (const ReplaceResult saved = ReplaceFileContent(*patchPath, *patch); !saved.Ok()) {
+      std::fprintf(err, "h4text-cli: could not write the patch to '%s'.\n%s\n", patchPath->c_str(),
+                   ReasonLine(saved.Reason()).c_str());
       return kExitStepFailed;
     }
     return kExitSuccess;

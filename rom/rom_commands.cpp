@@ -8,6 +8,7 @@
 
 #include "common/atomic_file.h"
 #include "common/program.h"
+#include "common/reason_line.h"
 #include "common/unique_file.h"
 
 namespace h4 {
@@ -102,14 +103,17 @@ void SaveRomFileCommand(RomImage& rom, WindowLayer& window) {
 
 int SaveRomFile(RomImage& rom, WindowLayer& window) {
   if (!rom.Buffers || rom.RomPath.empty()) return 0;
-  switch (ReplaceFileContent(rom.RomPath, rom.Buffers->RomData)) {
-    case ReplaceResult::kCannotOpen:
+  const ReplaceResult saved = ReplaceFileContent(rom.RomPath, rom.Buffers->RomData);
+  switch (saved.status) {
+    case ReplaceStatus::kCannotOpen:
       window.AppendLog("Error: Could not open ROM '" + rom.RomPath + "'.");
+      window.AppendLog(ReasonLine(saved.Reason()));
       return -1;
-    case ReplaceResult::kWriteFailed:
+    case ReplaceStatus::kWriteFailed:
       window.AppendLog("Error: Could not write ROM '" + rom.RomPath + "'.");
+      window.AppendLog(ReasonLine(saved.Reason()));
       return -1;
-    case ReplaceResult::kOk:
+    case ReplaceStatus::kOk:
       break;
   }
   window.AppendLog("ROM data was saved to '" + FileNamePart(rom.RomPath) + "'.");

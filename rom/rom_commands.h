@@ -25,8 +25,8 @@ void OfferToSaveChanges(RomImage& rom, WindowLayer& window);
 
 // Writes the image back over RomPath, never leaving that file half written.
 // Returns 0 when the file was written or when there is no image to write, -1
-// after logging why it could not be written; RomModified is cleared only on
-// success.
+// after logging the error line and the system's reason (ReasonLine);
+// RomModified is cleared only on success.
 [[nodiscard]] int SaveRomFile(RomImage& rom, WindowLayer& window);
 
 }  // namespace h4

@@ -39,7 +39,7 @@ std::optional<std::string> WebSession::PutFile(const std::string& folder, const 
   const std::string path = folder + FileNameOnly(name);
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
-  if (ReplaceFileContent(path, AsBytes(bytes)) != ReplaceResult::kOk) {
+  if (!ReplaceFileContent(path, AsBytes(bytes)).Ok()) {
     window_.AppendLog("Error: the page could not keep the file '" + path + "' in memory.");
     return std::nullopt;
   }

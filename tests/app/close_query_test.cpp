@@ -74,7 +74,8 @@ TEST_P(CloseQueryTest, AsksOnlyForChangesAndAlwaysReleasesTheImage) {
   EXPECT_EQ(window.closeRequests, 0) << "the close query runs inside a close; it asks for none";
 
   if (!c.fileWritable) {
-    EXPECT_EQ(window.LogLines(), (Lines{"Error: Could not open ROM '" + path + "'."}));
+    EXPECT_EQ(window.LogLines(), (Lines{"Error: Could not open ROM '" + path + "'.",
+                                        "       No such file or directory."}));
   } else if (c.expectSaved) {
     EXPECT_EQ(window.LogLines(), (Lines{"ROM data was saved to 'game.nes'."}));
     std::vector<std::uint8_t> expected = kOnDisk;

@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <csignal>
 #include <filesystem>
 #include <stdexcept>
+#include <thread>
 
+#include "common/file_system.h"
 #include "support/case_name.h"
+#include "support/failing_file_system.h"
 #include "support/scripted_window.h"
 #include "support/temp_dir.h"
 
@@ -136,11 +140,14 @@ TEST_F(SaveTextDataTest, ACharacterThatIsNoByteWritesNothing) {
 }
 
 TEST_F(SaveTextDataTest, PathThatCannotBeOpenedIsLoggedWithItsFullPath) {
-  for (const std::string& path : {dir_.File("no/such/folder/out.txt"), dir_.path()}) {
+  const std::pair<std::string, std::string> cases[] = {
+      {dir_.File("no/such/folder/out.txt"), "       No such file or directory."},
+      {dir_.path(), "       Is a directory."}};
+  for (const auto& [path, reason] : cases) {
     SCOPED_TRACE(path);
     window_ = ScriptedWindow();
     Save(path, std::string("text"));
-    EXPECT_EQ(window_.LogLines(), (Lines{"Error: TEXT file not opened. '" + path + "'."}));
+    EXPECT_EQ(window_.LogLines(), (Lines{"Error: TEXT file not opened. '" + path + "'.", reason}));
   }
 }
 
@@ -165,8 +172,90 @@ TEST_F(SaveTextDataTest, FailedWriteThrowsAndLeavesTheOldFile) {
   std::signal(SIGXFSZ, previous);
 
   EXPECT_EQ(error, "Could not write the TEXT file '" + path + "'.");
-  EXPECT_TRUE(window_.LogLines().empty()) << "no success line, and no Log line for the error";
+  EXPECT_EQ(window_.LogLines(), (Lines{"       File too large."}))
+      << "no success line; the reason beside the error box";
   EXPECT_EQ(ReadFileBytes(path), Bytes("the old script"));
+}
+
+// A save that fails at one file-system call leaves the file as it was (or
+// absent) and puts the system's reason in the Log; a failure after the file
+// could be opened also shows the error box.
+struct TextSaveFailure {
+  const char* name;
+  test::FsCall call;
+  int error;
+  bool existing;
+  bool errorBox;
+  std::string reasonLine;
+};
+
+class SaveTextDataFailure : public SaveTextDataTest,
+                            public testing::WithParamInterface<TextSaveFailure> {};
+
+TEST_P(SaveTextDataFailure, LogsTheReasonAndLeavesTheFile) {
+  const TextSaveFailure& c = GetParam();
+  const std::string path = dir_.File("script.txt");
+  if (c.existing) WriteFileBytes(path, Bytes("the old script"));
+
+  test::FailingFileSystem fs(c.call, c.error);
+  std::string error;
+  {
+    const ScopedFileSystem scoped(fs);
+    try {
+      Save(path, std::string(0x30000, 'n'));
+    } catch (const std::runtime_error& e) {
+      error = e.what();
+    }
+  }
+  if (c.errorBox) {
+    EXPECT_EQ(error, "Could not write the TEXT file '" + path + "'.");
+    EXPECT_EQ(window_.LogLines(), (Lines{c.reasonLine}));
+  } else {
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(window_.LogLines(),
+              (Lines{"Error: TEXT file not opened. '" + path + "'.", c.reasonLine}));
+  }
+  if (c.existing) {
+    EXPECT_EQ(ReadFileBytes(path), Bytes("the old script"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path()),
+                            std::filesystem::directory_iterator()),
+              1);
+  } else {
+    EXPECT_TRUE(std::filesystem::is_empty(dir_.path()));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Calls, SaveTextDataFailure,
+    testing::Values(TextSaveFailure{"ReadOnlyFile", test::FsCall::kOpenTarget, EACCES, true, false,
+                                    "       Permission denied."},
+                    TextSaveFailure{"NewFileInAFolderThatTakesNone", test::FsCall::kMakeTemp,
+                                    EACCES, false, false, "       Permission denied."},
+                    TextSaveFailure{"NoFreeInodes", test::FsCall::kMakeTemp, ENOSPC, true, true,
+                                    "       No space left on device."},
+                    TextSaveFailure{"DiskFull", test::FsCall::kWrite, ENOSPC, true, true,
+                                    "       No space left on device."},
+                    TextSaveFailure{"DiskFullForANewFile", test::FsCall::kWrite, ENOSPC, false,
+                                    true, "       No space left on device."},
+                    TextSaveFailure{"Flush", test::FsCall::kFsync, EIO, true, true,
+                                    "       Input/output error."},
+                    TextSaveFailure{"Rename", test::FsCall::kRename, EBUSY, true, true,
+                                    "       Device or resource busy."}),
+    test::CaseName());
+
+TEST_F(SaveTextDataTest, DeviceAndFifoStayWhatTheyAre) {
+  Save("/dev/null", std::string("text\r\n"));
+  EXPECT_EQ(window_.LogLines(), (Lines{"Success: TEXT data saved to '/dev/null'."}));
+  EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+
+  const std::string fifo = dir_.File("pipe");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::vector<std::uint8_t> received;
+  std::thread reader([&] { received = ReadFileBytes(fifo); });
+  Save(fifo, EveryByte());
+  reader.join();
+  EXPECT_EQ(received, Bytes(EveryByte()));
+  EXPECT_TRUE(std::filesystem::is_fifo(fifo));
 }
 
 }  // namespace

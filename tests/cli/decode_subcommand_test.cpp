@@ -69,6 +69,32 @@ TEST_F(DecodeSubcommandTest, SampleBankToScriptFile) {
   EXPECT_EQ(result.err, RomLoadedLines() + TableLoadedLine());
 }
 
+TEST_F(DecodeSubcommandTest, ScriptIntoDevicesAndPipesIsWrittenAsAStream) {
+  // -o /dev/stdout into a pipe: the reader gets the template, and the link
+  // stays a link.
+  const CliResult piped = test::RunProgram(
+      dir_, "/bin/sh",
+      {"-c", "\"$0\" decode \"$1\" \"$2\" -o /dev/stdout | cat", H4_CLI_PATH, rom_, table_},
+      dir_.path());
+  ASSERT_TRUE(piped.started);
+  EXPECT_EQ(piped.exitCode, 0) << piped.err;
+  EXPECT_EQ(test::FirstDifference(piped.out, test::SampleBankTemplateWithTable()), "");
+  EXPECT_EQ(piped.err, RomLoadedLines() + TableLoadedLine());
+  EXPECT_TRUE(std::filesystem::is_symlink("/dev/stdout"));
+
+  const CliResult null = Run({"decode", rom_, "-o", "/dev/null"});
+  EXPECT_EQ(null.exitCode, 0) << null.err;
+  EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+
+  // A device that takes no bytes: the companion's line, then the reason.
+  const CliResult full = Run({"decode", rom_, "-o", "/dev/full"});
+  EXPECT_EQ(full.exitCode, 1);
+  EXPECT_EQ(full.err, RomLoadedLines() +
+                          "h4text-cli: could not write the script to '/dev/full'.\n"
+                          "       No space left on device.\n");
+  EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
+}
+
 TEST_F(DecodeSubcommandTest, WithoutTableEveryCodeIsRaw) {
   const CliResult result = Run({"decode", rom_});
   EXPECT_EQ(result.exitCode, 0);
@@ -175,7 +201,8 @@ INSTANTIATE_TEST_SUITE_P(
                     {"decode", "{rom}", "-o", "{dir}/no/such/folder/script.txt"},
                     "'{rom}" + kLoaded +
                         "h4text-cli: could not write the script to "
-                        "'{dir}/no/such/folder/script.txt'.\n"}),
+                        "'{dir}/no/such/folder/script.txt'.\n"
+                        "       No such file or directory.\n"}),
     test::CaseName());
 
 // A wrong command line exits with 2, names the problem, shows the usage and

@@ -2,6 +2,7 @@
 // byte for byte, and the files it writes or leaves alone.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -32,6 +33,12 @@ constexpr char kUsageLine[] = "       h4text-cli insert ROM TABLE SCRIPT... [-o 
 constexpr char kScript[] =
     ".START-TEXT = $2F07D\r\n.END-TEXT = $2FC50\r\n.PTRLIST = $2F067\r\n"
     ".POINTER _Label_0000B06D\r\n_Label_0000B06D:\r\n.TEXT\r\nBAing\r\n.ENDT\r\n";
+
+ino_t InodeOf(const std::string& path) {
+  struct stat st {};
+  EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+  return st.st_ino;
+}
 
 class InsertSubcommandTest : public testing::Test {
  protected:
@@ -86,6 +93,31 @@ TEST_F(InsertSubcommandTest, WritesToOutAndLeavesRomAlone) {
                             "\nROM data was saved to 'new.nes'.\n");
   EXPECT_TRUE(test::SameBytes(ReadFileBytes(rom_), original_));
   EXPECT_TRUE(test::SameBytes(ReadFileBytes(dir_.File("new.nes")), Inserted()));
+}
+
+TEST_F(InsertSubcommandTest, OutOrPatchIntoADeviceLeavesTheDevice) {
+  for (const char* option : {"-o", "--ips"}) {
+    SCOPED_TRACE(option);
+    const CliResult result = Run({"insert", rom_, table_, script_, option, "/dev/null"});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+    EXPECT_TRUE(ReadFileBytes(rom_) == original_);
+  }
+  const CliResult full = Run({"insert", rom_, table_, script_, "-o", "/dev/full"});
+  EXPECT_EQ(full.exitCode, 1);
+  EXPECT_EQ(full.err, LoadLines(rom_) + "Inserting '" + script_ + "'.\n" + kProcessCompleted +
+                          "\nError: Could not write ROM '/dev/full'.\n"
+                          "       No space left on device.\n");
+}
+
+TEST_F(InsertSubcommandTest, OutWithAVeryLongNameIsReplacedWhole) {
+  const std::string out = dir_.File(std::string(246, 'L') + ".nes");
+  WriteFileBytes(out, Bytes(1000, 0x55));
+  const ino_t inode = InodeOf(out);
+  const CliResult result = Run({"insert", rom_, table_, script_, "-o", out});
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_TRUE(ReadFileBytes(out) == Inserted());
+  EXPECT_NE(InodeOf(out), inode) << "written in place instead of replaced by a new file";
 }
 
 TEST_F(InsertSubcommandTest, InsertsScriptsInTheOrderGiven) {
@@ -279,11 +311,13 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"PatchInMissingFolder",
                     {"insert", "{rom}", "{table}", "{script}", "--ips", "{dir}/no/such/out.ips"},
                     kLoaded + "Inserting '{script}'.\n" + kProcessCompleted +
-                        "\nh4text-cli: could not write the patch to '{dir}/no/such/out.ips'.\n"},
+                        "\nh4text-cli: could not write the patch to '{dir}/no/such/out.ips'.\n"
+                        "       No such file or directory.\n"},
         FailureCase{"OutInMissingFolder",
                     {"insert", "{rom}", "{table}", "{script}", "-o", "{dir}/no/such/out.nes"},
                     kLoaded + "Inserting '{script}'.\n" + kProcessCompleted +
-                        "\nError: Could not open ROM '{dir}/no/such/out.nes'.\n"}),
+                        "\nError: Could not open ROM '{dir}/no/such/out.nes'.\n"
+                        "       No such file or directory.\n"}),
     test::CaseName());
 
 // A wrong command line exits with 2, names the problem, shows the usage and

@@ -6,7 +6,10 @@
 #include <csignal>
 #include <filesystem>
 
+#include "common/file_system.h"
 #include "common/program.h"
+#include "support/case_name.h"
+#include "support/failing_file_system.h"
 #include "support/same_bytes.h"
 #include "support/scripted_window.h"
 #include "support/temp_dir.h"
@@ -185,8 +188,8 @@ TEST_F(RomCommandsTest, SaveToPathThatCannotBeOpenedKeepsTheFlag) {
   window_.yesNoAnswers.push_back(true);
   SaveRomFileCommand(rom_, window_);
 
-  EXPECT_EQ(window_.LogLines(),
-            (Lines{"Error: Could not open ROM '" + path_ + "'.", kProcessCompleted}));
+  EXPECT_EQ(window_.LogLines(), (Lines{"Error: Could not open ROM '" + path_ + "'.",
+                                       "       Is a directory.", kProcessCompleted}));
   EXPECT_TRUE(rom_.RomModified);
   EXPECT_EQ(SaveRomFile(rom_, window_), -1);
 }
@@ -208,10 +211,71 @@ TEST_F(RomCommandsTest, SaveFailingPartWayLeavesTheFileIntact) {
   std::signal(SIGXFSZ, previous);
 
   EXPECT_EQ(result, -1);
-  EXPECT_EQ(window_.LogLines(), (Lines{"Error: Could not write ROM '" + path_ + "'."}));
+  EXPECT_EQ(window_.LogLines(),
+            (Lines{"Error: Could not write ROM '" + path_ + "'.", "       File too large."}));
   EXPECT_TRUE(rom_.RomModified);
   EXPECT_EQ(ReadFileBytes(path_), Pattern(0x30010, 1));
 }
+
+// A save that fails at one file-system call: the error line, the system's
+// reason, the file as it was, RomModified still set.
+struct SaveFailure {
+  const char* name;
+  test::FsCall call;
+  int error;
+  // Whether the cartridge file exists before the save (companion's -o).
+  bool existing;
+  std::string errorStart;  // the error line up to the full path
+  std::string reasonLine;
+};
+
+class SaveRomFileFailure : public RomCommandsTest,
+                           public testing::WithParamInterface<SaveFailure> {};
+
+TEST_P(SaveRomFileFailure, LogsTheReasonAndLeavesTheFile) {
+  const SaveFailure& c = GetParam();
+  Open(path_);
+  rom_.Buffers->RomData.assign(rom_.Buffers->RomData.size(), 0xEE);
+  rom_.RomModified = true;
+  if (!c.existing) rom_.RomPath = dir_.File("new.nes");
+  ResetRecords();
+
+  test::FailingFileSystem fs(c.call, c.error);
+  int result = 0;
+  {
+    const ScopedFileSystem scoped(fs);
+    result = SaveRomFile(rom_, window_);
+  }
+  EXPECT_EQ(result, -1);
+  EXPECT_EQ(window_.LogLines(), (Lines{c.errorStart + rom_.RomPath + "'.", c.reasonLine}));
+  EXPECT_TRUE(rom_.RomModified);
+  EXPECT_EQ(ReadFileBytes(path_), Pattern(0x30010, 1));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path()),
+                          std::filesystem::directory_iterator()),
+            1)
+      << "a file was left beside the cartridge";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Calls, SaveRomFileFailure,
+    testing::Values(SaveFailure{"ReadOnlyFile", test::FsCall::kOpenTarget, EACCES, true,
+                                "Error: Could not open ROM '", "       Permission denied."},
+                    SaveFailure{"FolderTakesNoNewFile", test::FsCall::kMakeTemp, EACCES, true,
+                                "Error: Could not write ROM '", "       Permission denied."},
+                    SaveFailure{"NoFreeInodes", test::FsCall::kMakeTemp, ENOSPC, true,
+                                "Error: Could not write ROM '", "       No space left on device."},
+                    SaveFailure{"NewFileInAFolderThatTakesNone", test::FsCall::kMakeTemp, EACCES,
+                                false, "Error: Could not open ROM '", "       Permission denied."},
+                    SaveFailure{"DiskFull", test::FsCall::kWrite, ENOSPC, true,
+                                "Error: Could not write ROM '", "       No space left on device."},
+                    SaveFailure{"DiskFullForANewFile", test::FsCall::kWrite, ENOSPC, false,
+                                "Error: Could not write ROM '", "       No space left on device."},
+                    SaveFailure{"Flush", test::FsCall::kFsync, EIO, true,
+                                "Error: Could not write ROM '", "       Input/output error."},
+                    SaveFailure{"Rename", test::FsCall::kRename, EXDEV, true,
+                                "Error: Could not write ROM '",
+                                "       Invalid cross-device link."}),
+    test::CaseName());
 
 TEST_F(RomCommandsTest, OpeningOverUnsavedChangesAsksFirst) {
   const std::string other = dir_.File("other.nes");

@@ -21,10 +21,12 @@
 #include <memory>
 #include <stdexcept>
 
+#include "common/file_system.h"
 #include "common/program.h"
 #include "form_window.h"
 #include "modal_driver.h"
 #include "support/case_name.h"
+#include "support/failing_file_system.h"
 #include "support/temp_dir.h"
 #include "ui/About.h"
 #include "ui/fonts.h"
@@ -437,7 +439,8 @@ TEST_P(ClosePathTest, CloseQueryAnswersAndTheWindowClosesAllTheSame) {
   Lines expectedLog;
   if (expectSaved) expectedLog = {"ROM data was saved to 'game.nes'."};
   if (c.saveFails)
-    expectedLog = {"Error: Could not open ROM '" + dir_.File("gone/game.nes") + "'."};
+    expectedLog = {"Error: Could not open ROM '" + dir_.File("gone/game.nes") + "'.",
+                   "       No such file or directory."};
   EXPECT_EQ(LogViewLines(form_), expectedLog);
 }
 
@@ -630,12 +633,48 @@ TEST_F(MainWindowTest, FailedWriteOfTheTextIsShownInTheErrorBox) {
   std::signal(SIGXFSZ, previous);
 
   EXPECT_EQ(shown, "Could not write the TEXT file '" + path + "'.");
-  EXPECT_TRUE(LogViewLines(form_).empty()) << "no success line";
+  EXPECT_EQ(LogViewLines(form_), (Lines{"       File too large."}))
+      << "no success line; the reason in the Log";
   EXPECT_EQ(ReadFileBytes(path), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
   EXPECT_TRUE(form_.isVisible());
   window_.yesNoAnswers.push_back(false);
   form_.SaveROMfile1->trigger();
   EXPECT_EQ(window_.questions.size(), 1u) << "the next command runs as usual";
+}
+
+// Where no new file can be made beside the chosen file (no free inodes),
+// the file stays whole: the error box says the write failed, the Log why.
+TEST_F(MainWindowTest, SaveTextDataWhereNoNewFileCanBeMadeKeepsTheFile) {
+  LoadRom();
+  ForgetRecords();
+  form_.show();
+  const std::string path = dir_.File("script.txt");
+  WriteFileBytes(path, {'o', 'l', 'd'});
+  form_.vmText->setPlainText(QStringLiteral("new text"));
+  window_.saveAnswers.push_back(path);
+
+  ModalDriver driver;
+  std::string shown;
+  driver.Then([&](QWidget* dialog) {
+    auto* box = qobject_cast<QMessageBox*>(dialog);
+    ASSERT_NE(box, nullptr);
+    shown = box->text().toStdString();
+    test::PressMessageBoxButton(dialog, QMessageBox::Ok);
+  });
+  test::FailingFileSystem fs(test::FsCall::kMakeTemp, ENOSPC);
+  {
+    const ScopedFileSystem scoped(fs);
+    form_.DumpTEXTdatatoafile1->trigger();
+  }
+
+  EXPECT_TRUE(fs.failed);
+  EXPECT_EQ(shown, "Could not write the TEXT file '" + path + "'.");
+  EXPECT_EQ(LogViewLines(form_), (Lines{"       No space left on device."}));
+  EXPECT_EQ(ReadFileBytes(path), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path()),
+                          std::filesystem::directory_iterator()),
+            2)
+      << "a file was left beside the cartridge and the script";
 }
 
 // An error escaping any command is caught at the handler: the error box shows

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <cstddef>
+#include <string>
+
+namespace h4 {
+
+// The file-system calls through which the program writes its files. Each
+// method behaves exactly as the POSIX call it is named after (open(2),
+// write(2), ...): on failure it returns -1 and leaves the reason in errno.
+// This class is the real implementation; a test derives from it and
+// overrides one call to make it fail.
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+
+  virtual int Stat(const std::string& path, struct stat* st);
+  virtual int Lstat(const std::string& path, struct stat* st);
+  // The content of the symbolic link at `path` into `target`; 0 or -1.
+  virtual int ReadLink(const std::string& path, std::string& target);
+  virtual int Open(const std::string& path, int flags, mode_t mode);
+  // A stream socket connected to the socket file at `path`; a descriptor
+  // that Write and Close take, or -1.
+  virtual int ConnectSocket(const std::string& path);
+  virtual ssize_t Write(int fd, const void* data, std::size_t size);
+  virtual int Fsync(int fd);
+  virtual int Fstat(int fd, struct stat* st);
+  virtual int Fchown(int fd, uid_t owner, gid_t group);
+  virtual int Fchmod(int fd, mode_t mode);
+  virtual int Close(int fd);
+  virtual int Rename(const std::string& from, const std::string& to);
+  virtual int Unlink(const std::string& path);
+};
+
+// The file system the program writes through: the real one, unless a
+// ScopedFileSystem put another in place.
+FileSystem& CurrentFileSystem();
+
+// Makes `fs` the current file system for as long as the object lives (for
+// tests; not for use from several threads at once).
+class ScopedFileSystem {
+ public:
+  explicit ScopedFileSystem(FileSystem& fs);
+  ScopedFileSystem(const ScopedFileSystem&) = delete;
+  ScopedFileSystem& operator=(const ScopedFileSystem&) = delete;
+  ~ScopedFileSystem();
+
+ private:
+  FileSystem* previous_;
+};
+
+}  // namespace h4
