@@ -6,9 +6,6 @@
 
 namespace h4 {
 
-namespace {
-
-// Whether the image can be decoded; when not, logs why.
 bool ReadyToDecode(const RomImage& rom, WindowLayer& window) {
   if (!IsRomLoaded(rom)) {
     window.AppendLog(kRomNotLoaded);
@@ -20,8 +17,6 @@ bool ReadyToDecode(const RomImage& rom, WindowLayer& window) {
   }
   return true;
 }
-
-}  // namespace
 
 void DecodeTextCommand(RomImage& rom, const CharTable& table, WindowLayer& window) {
   if (ReadyToDecode(rom, window)) window.ReplaceText(BuildScriptTemplate(rom, table));

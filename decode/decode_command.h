@@ -6,6 +6,10 @@
 
 namespace h4 {
 
+// Whether the image can be decoded: a loaded image that holds the text bank.
+// When not, logs why, as the decode commands below do, and returns false.
+[[nodiscard]] bool ReadyToDecode(const RomImage& rom, WindowLayer& window);
+
 // Decode Text: replaces the whole text view, in one step, with the script
 // template of the loaded image (BuildScriptTemplate), whatever the view held.
 // Logs nothing on success. Without a loaded image it logs "Error: ROM file not
