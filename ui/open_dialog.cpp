@@ -1,5 +1,6 @@
 #include "ui/open_dialog.h"
 
+#include <QAbstractItemView>
 #include <QDialogButtonBox>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -30,20 +31,47 @@ void OpenFileDialog::AllowTypedName() {
   }
 }
 
+QStringList OpenFileDialog::TypedPaths() const {
+  const auto* field = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+  if (field == nullptr) return {};
+  const QString text = field->text();
+  QStringList names;
+  if (!text.contains(u'"')) {
+    if (!text.trimmed().isEmpty()) names << text;
+  } else {
+    // Several names are typed as "a.txt" "b.txt".
+    const QStringList tokens = text.split(u'"');
+    for (qsizetype i = 1; i < tokens.size(); i += 2) {
+      if (!tokens[i].isEmpty()) names << tokens[i];
+    }
+  }
+  QStringList paths;
+  for (const QString& name : names) paths << QFileInfo(directory(), name).absoluteFilePath();
+  return paths;
+}
+
 void OpenFileDialog::accept() {
   if (fileMode() == QFileDialog::ExistingFiles) {
-    const QStringList files = selectedFiles();
+    const QStringList typed = TypedPaths();
     bool missing = false;
     bool folder = false;
-    for (const QString& file : files) {
-      const QFileInfo info(file);
+    for (const QString& path : typed) {
+      const QFileInfo info(path);
       folder = folder || info.isDir();
       missing = missing || !info.exists();
     }
     // A folder still opens the folder, and names that all exist go the
-    // dialog's own way; otherwise the names are taken as typed.
-    if (!files.isEmpty() && missing && !folder) {
-      emit filesSelected(files);
+    // dialog's own way; otherwise the names are taken as typed. The files
+    // the list selected for them (those that exist) would outrank the typed
+    // names, so the selection goes.
+    if (missing && !folder) {
+      for (const char* view : {"listView", "treeView"}) {
+        auto* files = findChild<QAbstractItemView*>(QString::fromLatin1(view));
+        if (files != nullptr && files->selectionModel() != nullptr) {
+          files->selectionModel()->clear();
+        }
+      }
+      emit filesSelected(selectedFiles());
       QDialog::accept();
       return;
     }

@@ -23,6 +23,8 @@ class OpenFileDialog : public QFileDialog {
  private:
   // Enables the Open button for any typed name, after Qt has judged it.
   void AllowTypedName();
+  // Full paths of the names typed into the file name field, in its order.
+  QStringList TypedPaths() const;
 
   bool watchingName_ = false;
 };

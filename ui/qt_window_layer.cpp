@@ -138,8 +138,8 @@ YesNoAnswer QtWindowLayer::AskYesNo(const std::string& text, const std::string& 
   box.setDefaultButton(QMessageBox::Yes);
   if (escape == EscapeAnswers::kCancelled) {
     // The box shows Yes and No only; Escape and the box's close button press
-    // a Cancel button that is never shown.
-    QAbstractButton* cancel = box.addButton(QMessageBox::Cancel);
+    // a button that is never shown.
+    QPushButton* cancel = box.addButton(QString(), QMessageBox::RejectRole);
     cancel->hide();
     box.setEscapeButton(cancel);
   } else {

@@ -70,7 +70,8 @@ class ReplaceTextTest : public testing::TestWithParam<ReplaceCase> {
   }
 
   // Checks the question and the save, and what became of the text's state.
-  void ExpectAnswered(const std::string& filledFrom) {
+  // `openedFile` is the file the command opens, empty for a decode.
+  void ExpectAnswered(const std::string& openedFile) {
     const ReplaceCase& c = GetParam();
     if (c.answer == Answer::kNotAsked) {
       EXPECT_TRUE(window_.questions.empty());
@@ -81,17 +82,19 @@ class ReplaceTextTest : public testing::TestWithParam<ReplaceCase> {
       EXPECT_EQ(window_.questions[0].escape, EscapeAnswers::kCancelled);
     }
     EXPECT_EQ(std::filesystem::exists(saved_), c.answer == Answer::kYesSaves);
-    if (c.answer == Answer::kYesSaves)
+    if (c.answer == Answer::kYesSaves) {
       EXPECT_EQ(test::ReadFileBytes(saved_).size(), sizeof kTyped - 1);
+    }
     EXPECT_TRUE(window_.yesNoAnswers.empty());
     EXPECT_TRUE(window_.saveAnswers.empty());
     EXPECT_EQ(window_.replaceCount, c.expectReplaced ? 1 : 0);
     EXPECT_EQ(view_.TextModified, c.textChanged && !c.expectReplaced);
-    if (c.expectReplaced) {
-      EXPECT_EQ(view_.TextPath, filledFrom);
-    } else {
-      EXPECT_EQ(view_.TextPath, dir_.File("yesterday.txt"));
-    }
+    // The file the view holds now: the one opened into it, else the one its
+    // text was saved to, else the one it held before.
+    std::string expectedPath = dir_.File("yesterday.txt");
+    if (c.answer == Answer::kYesSaves) expectedPath = saved_;
+    if (c.expectReplaced && !openedFile.empty()) expectedPath = openedFile;
+    EXPECT_EQ(view_.TextPath, expectedPath);
   }
 
   ReadTextView Read() {
@@ -109,15 +112,19 @@ class ReplaceTextTest : public testing::TestWithParam<ReplaceCase> {
 TEST_P(ReplaceTextTest, DecodeTextAsksFirstAboutChangedText) {
   DecodeTextIntoViewCommand(rom_, table_, window_, "/start", view_, Read(), DecodeKind::kTemplate);
   // Decoding keeps the name of the file the text came from, for the next save.
-  ExpectAnswered(dir_.File("yesterday.txt"));
-  if (GetParam().expectReplaced) EXPECT_EQ(window_.text, BuildScriptTemplate(rom_, table_));
+  ExpectAnswered("");
+  if (GetParam().expectReplaced) {
+    EXPECT_EQ(window_.text, BuildScriptTemplate(rom_, table_));
+  }
   EXPECT_EQ(window_.LogLines().size(), GetParam().answer == Answer::kYesSaves ? 1u : 0u);
 }
 
 TEST_P(ReplaceTextTest, DecodeTextPreFilledAsksFirstAboutChangedText) {
   DecodeTextIntoViewCommand(rom_, table_, window_, "/start", view_, Read(), DecodeKind::kFilled);
-  ExpectAnswered(dir_.File("yesterday.txt"));
-  if (GetParam().expectReplaced) EXPECT_EQ(window_.text, BuildFilledScript(rom_, table_));
+  ExpectAnswered("");
+  if (GetParam().expectReplaced) {
+    EXPECT_EQ(window_.text, BuildFilledScript(rom_, table_));
+  }
 }
 
 TEST_P(ReplaceTextTest, OpenTextFileAsksFirstAboutChangedText) {

@@ -534,6 +534,7 @@ TEST_F(MainWindowTest, SaveTextDataRightAfterDecodeTextWritesTheTemplatesBytes) 
   form_.vmText->setPlainText("what the user had typed");
   ForgetRecords();
 
+  window_.yesNoAnswers.push_back(false);  // drop the typed text
   form_.DecodeText1->trigger();
   ASSERT_TRUE(window_.text.has_value()) << "Decode Text replaced the view";
   const std::string& decoded = *window_.text;

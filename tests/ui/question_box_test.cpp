@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QPushButton>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -12,6 +13,7 @@
 
 #include "common/program.h"
 #include "modal_driver.h"
+#include "support/case_name.h"
 #include "support/temp_dir.h"
 #include "ui/main_window.h"
 #include "ui/qt_window_layer.h"
@@ -61,7 +63,7 @@ TEST_P(QtQuestionTest, AnswersAsTheButtonOrEscapeSays) {
     EXPECT_EQ(box->text(), "TEXT data modified. Save it to a file?");
     EXPECT_EQ(box->windowTitle(), "Save modified TEXT data...");
     EXPECT_EQ(box->icon(), QMessageBox::Question);
-    EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::Yes));
+    EXPECT_EQ(static_cast<QAbstractButton*>(box->defaultButton()), box->button(QMessageBox::Yes));
     buttons = VisibleButtons(box);
     switch (c.action) {
       case Action::kYes:
@@ -98,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(
         AskCase{"PlainNo", EscapeAnswers::kNo, Action::kNo, YesNoAnswer::kNo},
         AskCase{"PlainEscapeIsNo", EscapeAnswers::kNo, Action::kEscape, YesNoAnswer::kNo},
         AskCase{"PlainBoxClosedIsNo", EscapeAnswers::kNo, Action::kCloseBox, YesNoAnswer::kNo}),
-    [](const testing::TestParamInfo<AskCase>& info) { return std::string(info.param.name); });
+    test::CaseName());
 
 // The real close query: Escape at the image's question keeps the window open
 // with its changes; the next close asks again.
@@ -191,6 +193,34 @@ TEST(QtInsertDialog, TypedNamesThatDoNotExistAreTakenAndReported) {
     EXPECT_EQ(LogViewLines(form), row.log);
   }
   EXPECT_EQ(driver.Answered(), 4);
+}
+
+// Open TEXT file runs the shared open dialog; the name is taken as given.
+TEST(QtOpenTextFile, SharedDialogTakesTheNameAsGiven) {
+  test::TempDir dir;
+  const std::string start = std::filesystem::canonical(dir.path()).string();
+  test::CurrentDir here(start);
+  test::WriteFileText(start + "/chapter", ".TEXT\r\nHallo\r\n.ENDT\r\n");
+  TForm1 form;
+  form.show();
+  ModalDriver driver;
+  driver.Then([&](QWidget* dialog) {
+    auto* files = qobject_cast<QFileDialog*>(dialog);
+    ASSERT_NE(files, nullptr);
+    EXPECT_EQ(files, form.FOpen1);
+    EXPECT_EQ(files->windowTitle(), "Select a TEXT file to edit.");
+    EXPECT_EQ(files->nameFilters(), (QStringList{"Script Text file(s) (*.txt)", "All files (*)"}));
+    EXPECT_EQ(files->directory().absolutePath().toStdString(), start);
+    auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(field, nullptr);
+    field->setText(QStringLiteral("chapter"));
+    QTest::keyClick(field, Qt::Key_Return);
+  });
+  form.OpenTEXTfile1->trigger();
+  EXPECT_EQ(driver.Answered(), 1);
+  EXPECT_EQ(LogViewLines(form), (Lines{"Success: TEXT data loaded from '" + start + "/chapter'."}));
+  EXPECT_EQ(form.vmText->toPlainText(), ".TEXT\nHallo\n.ENDT\n");
+  EXPECT_FALSE(form.TextView.TextModified);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "cli/cli_runner.h"
 #include "common/program.h"
 #include "form_window.h"
+#include "support/case_name.h"
 #include "support/temp_dir.h"
 #include "ui/main_window.h"
 #include "ui/text_view_bytes.h"
@@ -52,6 +53,14 @@ std::vector<std::uint8_t> DecodableImage() {
 std::string ViewText(const TForm1& form) {
   return BytesFromViewText(form.vmText->document()->toRawText()).value_or("<not bytes>");
 }
+
+// Names each case of a route-by-case suite "Route_Case".
+struct RouteAndCaseName {
+  template <typename Route, typename Case>
+  std::string operator()(const testing::TestParamInfo<std::tuple<Route, Case>>& param) const {
+    return std::string(std::get<0>(param.param).name) + "_" + std::get<1>(param.param).name;
+  }
+};
 
 // A real TForm1 whose commands talk to a scripted window, shown, with the
 // focus in its text view.
@@ -244,10 +253,7 @@ TEST_P(CloseWorkTest, AsksTextThenImageAndACancelOrFailedSaveKeepsTheWindowOpen)
 INSTANTIATE_TEST_SUITE_P(RoutesAndAnswers, CloseWorkTest,
                          testing::Combine(testing::ValuesIn(kCloseRoutes),
                                           testing::ValuesIn(kCloseCases)),
-                         [](const testing::TestParamInfo<std::tuple<CloseRoute, CloseCase>>& info) {
-                           return std::string(std::get<0>(info.param).name) + "_" +
-                                  std::get<1>(info.param).name;
-                         });
+                         RouteAndCaseName());
 
 // --- Every route that replaces the text ----------------------------------------
 
@@ -286,9 +292,8 @@ class ReplaceWorkTest : public WorkTest,
 TEST_P(ReplaceWorkTest, AsksBeforeReplacingChangedTextAndEscapeKeepsIt) {
   const auto& [route, c] = GetParam();
   LoadRom(DecodableImage());
-  window_.yesNoAnswers.push_back(false);  // in case the view was marked changed
   form_.DecodeText1->trigger();
-  window_.yesNoAnswers.clear();
+  window_.text.reset();
   if (c.textChanged) Type("; my notes");
   const std::string before = ViewText(form_);
   Forget();
@@ -316,8 +321,8 @@ TEST_P(ReplaceWorkTest, AsksBeforeReplacingChangedTextAndEscapeKeepsIt) {
     EXPECT_EQ(ViewText(form_), ".TEXT\r\nfrom yesterday\r\n.ENDT\r\n");
     EXPECT_EQ(form_.TextView.TextPath, chapter);
   } else {
-    EXPECT_NE(ViewText(form_), before);
-    EXPECT_EQ(ViewText(form_), window_.text.value_or(""));
+    ASSERT_TRUE(window_.text.has_value());
+    EXPECT_EQ(ViewText(form_), *window_.text);
   }
   // Nothing left to ask about when the window closes now.
   Forget();
@@ -325,12 +330,10 @@ TEST_P(ReplaceWorkTest, AsksBeforeReplacingChangedTextAndEscapeKeepsIt) {
   EXPECT_TRUE(window_.questions.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    RoutesAndAnswers, ReplaceWorkTest,
-    testing::Combine(testing::ValuesIn(kReplaceRoutes), testing::ValuesIn(kReplaceCases)),
-    [](const testing::TestParamInfo<std::tuple<ReplaceRoute, ReplaceCase>>& info) {
-      return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
-    });
+INSTANTIATE_TEST_SUITE_P(RoutesAndAnswers, ReplaceWorkTest,
+                         testing::Combine(testing::ValuesIn(kReplaceRoutes),
+                                          testing::ValuesIn(kReplaceCases)),
+                         RouteAndCaseName());
 
 // --- Open ROM file over unsaved changes ---------------------------------------
 
@@ -367,19 +370,21 @@ TEST_P(OpenRomWorkTest, EscapeKeepsTheChangedImage) {
   if (c.savesTheFirst) expected[7] ^= 0xFF;
   EXPECT_EQ(ReadFileBytes(first), expected);
   EXPECT_EQ(ViewText(form_), "typed text");
-  if (!c.loadsTheOther) EXPECT_TRUE(window_.LogLines().empty());
+  if (!c.loadsTheOther) {
+    EXPECT_TRUE(window_.LogLines().empty());
+  }
   window_.yesNoAnswers.push_back(false);
   window_.yesNoAnswers.push_back(false);
   form_.close();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Answers, OpenRomWorkTest,
-    testing::Values(OpenRomCase{"Yes", Reply::kYes, false, true, true},
-                    OpenRomCase{"No", Reply::kNo, false, true, false},
-                    OpenRomCase{"Escape", Reply::kEscape, false, false, false},
-                    OpenRomCase{"YesSaveFails", Reply::kYes, true, true, false}),
-    [](const testing::TestParamInfo<OpenRomCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Answers, OpenRomWorkTest,
+                         testing::Values(OpenRomCase{"Yes", Reply::kYes, false, true, true},
+                                         OpenRomCase{"No", Reply::kNo, false, true, false},
+                                         OpenRomCase{"Escape", Reply::kEscape, false, false, false},
+                                         OpenRomCase{"YesSaveFails", Reply::kYes, true, true,
+                                                     false}),
+                         test::CaseName());
 
 // --- Resuming yesterday's work ------------------------------------------------
 
