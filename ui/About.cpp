@@ -89,9 +89,11 @@ void TAboutBox::CentreOnScreen() {
       break;
     }
   }
-  // A top-level window's position is that of its frame.
+  // A framed window is placed by its frame; one not framed yet by its
+  // client area, which the frame will then surround.
+  const QPoint framePart = pos() - frame.topLeft();
   frame.moveCenter(screen->availableGeometry().center());
-  move(frame.topLeft());
+  move(frame.topLeft() + framePart);
 }
 
 }  // namespace h4
