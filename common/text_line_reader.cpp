@@ -22,12 +22,11 @@ int TextLineReader::GetByte() {
 
 ByteOrderMark TextLineReader::SkipByteOrderMark() {
   // Three bytes decide, or fewer when the file is shorter (or fails sooner).
+  // The end of the file, or a read error, is left for the reads to meet: a
+  // 0x1A before it ends the file first.
   while (len_ - pos_ < 3 && !ended_) {
     const std::size_t got = std::fread(buffer_.data() + len_, 1, buffer_.size() - len_, file_);
-    if (got == 0) {
-      ended_ = true;
-      failed_ = std::ferror(file_) != 0;
-    }
+    if (got == 0) break;
     len_ += got;
   }
   const unsigned char* first = buffer_.data() + pos_;

@@ -222,9 +222,10 @@ struct MarkCase {
 
 void PrintTo(const MarkCase& row, std::ostream* out) { *out << row.name; }
 
-class ByteOrderMarkTest : public LoadTableFileTest, public testing::WithParamInterface<MarkCase> {};
+class TableByteOrderMarkTest : public LoadTableFileTest,
+                               public testing::WithParamInterface<MarkCase> {};
 
-TEST_P(ByteOrderMarkTest, Utf8MarkSkippedUtf16Refused) {
+TEST_P(TableByteOrderMarkTest, Utf8MarkSkippedUtf16Refused) {
   const MarkCase& c = GetParam();
   const std::string earlier = dir_.File("earlier.tbl");
   WriteFileText(earlier, "7E=~\n");
@@ -246,7 +247,7 @@ TEST_P(ByteOrderMarkTest, Utf8MarkSkippedUtf16Refused) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Marks, ByteOrderMarkTest,
+INSTANTIATE_TEST_SUITE_P(Marks, TableByteOrderMarkTest,
                          testing::Values(MarkCase{"Utf8MarkKeepsTheFirstEntry",
                                                   "\xEF\xBB\xBF"
                                                   "20= \r\n41=A\r\n",
