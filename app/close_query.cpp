@@ -4,9 +4,18 @@
 
 namespace h4 {
 
-void CloseQueryCommand(RomImage& rom, WindowLayer& window) {
-  OfferToSaveChanges(rom, window);
+bool CloseQueryCommand(RomImage& rom, WindowLayer& window, const std::string& StartDir,
+                       TextViewState& view, const ReadTextView& read) {
+  // The text first: its question may save it, and the image's may not be
+  // answered at all.
+  if (!OfferToSaveText(rom, window, StartDir, view, read)) return false;
+  return CloseQueryCommand(rom, window);
+}
+
+bool CloseQueryCommand(RomImage& rom, WindowLayer& window) {
+  if (OfferToSaveChanges(rom, window) != SaveOffer::kGoOn) return false;
   FreeRomBuffers(rom);
+  return true;
 }
 
 }  // namespace h4

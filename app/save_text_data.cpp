@@ -10,23 +10,24 @@
 
 namespace h4 {
 
-void SaveTextDataCommand(const RomImage& rom, WindowLayer& window, const std::string& StartDir,
-                         const TextViewBytes& text) {
+int SaveTextDataCommand(const RomImage& rom, WindowLayer& window, const std::string& StartDir,
+                        TextViewState& view, const ReadTextView& read) {
   if (!IsRomLoaded(rom)) {
     window.AppendLog(kRomNotLoaded);
-    return;
+    return -1;
   }
   const std::optional<std::string> path = window.AskSaveFile({
       .title = "Text file to DUMP text data to...",
       .filter = "All files|*.*",
       .initialDir = StartDir,
-      .fileName = std::string(),
+      .fileName = view.TextPath,
   });
-  if (!path) return;
+  if (!path) return -1;
 
+  const TextViewBytes text = read();
   if (!text) {
     window.AppendLog("Error: TEXT data holds a character that is not a single byte.");
-    return;
+    return -1;
   }
 
   const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(text->data()),
@@ -36,7 +37,7 @@ void SaveTextDataCommand(const RomImage& rom, WindowLayer& window, const std::st
     case ReplaceStatus::kCannotOpen:
       window.AppendLog("Error: TEXT file not opened. '" + *path + "'.");
       window.AppendLog(ReasonLine(saved.Reason()));
-      return;
+      return -1;
     case ReplaceStatus::kWriteFailed:
       // The error box says what failed; the Log keeps why.
       window.AppendLog(ReasonLine(saved.Reason()));
@@ -45,6 +46,15 @@ void SaveTextDataCommand(const RomImage& rom, WindowLayer& window, const std::st
       break;
   }
   window.AppendLog("Success: TEXT data saved to '" + *path + "'.");
+  view.TextPath = *path;
+  view.TextModified = false;
+  return 0;
+}
+
+int SaveTextDataCommand(const RomImage& rom, WindowLayer& window, const std::string& StartDir,
+                        const TextViewBytes& text) {
+  TextViewState view;
+  return SaveTextDataCommand(rom, window, StartDir, view, [&text] { return text; });
 }
 
 }  // namespace h4

@@ -1,24 +1,20 @@
 #pragma once
 
-#include <optional>
 #include <string>
 
+#include "app/text_view.h"
 #include "common/window_layer.h"
 #include "rom/rom_image.h"
 
 namespace h4 {
 
-// The content of the text view as Save TEXT DATA to a file writes it: one
-// byte per character (the view shows byte b as the character with code b),
-// lines separated by CR LF. nullopt when the view holds a character whose
-// code is above 0xFF, which no single byte can stand for.
-using TextViewBytes = std::optional<std::string>;
-
-// Save TEXT DATA to a file: asks for a file and writes `text` to it exactly,
-// nothing added or dropped. Needs a loaded image (the view's content plays no
-// part in that test). A cancelled dialog does nothing. An existing file is
-// replaced without a question, and never left half written: a failed write
-// leaves it as it was.
+// Save TEXT DATA to a file: asks for a file and writes the view's bytes to it
+// exactly, nothing added or dropped; the name is taken as given, no extension
+// is added. Needs a loaded image (the view's content plays no part in that
+// test). A cancelled dialog does nothing. An existing file is replaced
+// without a question, and never left half written: a failed write leaves it
+// as it was. The dialog offers view.TextPath; a successful save sets it to
+// the file written and clears view.TextModified.
 //
 // Logs "Error: ROM file not loaded.", "Error: TEXT file not opened. '<path>'."
 // and the system's reason (ReasonLine) when the chosen path cannot be opened
@@ -26,7 +22,13 @@ using TextViewBytes = std::optional<std::string>;
 // byte." (the file is not touched), or the success line. When the write
 // itself fails after the path could be opened, logs only the reason line and
 // throws std::runtime_error: the window shows the error box.
-void SaveTextDataCommand(const RomImage& rom, WindowLayer& window, const std::string& StartDir,
-                         const TextViewBytes& text);
+//
+// Returns 0 when the file was written, -1 otherwise (nothing written).
+int SaveTextDataCommand(const RomImage& rom, WindowLayer& window, const std::string& StartDir,
+                        TextViewState& view, const ReadTextView& read);
+
+// The same command for a view of no file: the dialog offers an empty name.
+int SaveTextDataCommand(const RomImage& rom, WindowLayer& window, const std::string& StartDir,
+                        const TextViewBytes& text);
 
 }  // namespace h4

@@ -50,7 +50,9 @@ std::optional<std::string> CliWindow::AskSaveFile(const FileDialogSetup&) {
 
 void CliWindow::ShowMessage(const std::string& text) { WriteLine(text); }
 
-bool CliWindow::AskYesNo(const std::string&, const std::string&) { return yesNoAnswer_; }
+YesNoAnswer CliWindow::AskYesNo(const std::string&, const std::string&, EscapeAnswers) {
+  return yesNoAnswer_ ? YesNoAnswer::kYes : YesNoAnswer::kNo;
+}
 
 void CliWindow::AppendLog(const std::string& line) { WriteLine(line); }
 

@@ -16,7 +16,7 @@ namespace h4 {
 //    cancelled. Paths are given as a file dialog gives them, made absolute
 //    against the current directory;
 //  - yes/no questions get the subcommand's standing answer, No unless it says
-//    otherwise; the question itself is not shown;
+//    otherwise (never a cancel); the question itself is not shown;
 //  - Log lines and modal messages are written to `err` (normally standard
 //    error), each as one line ending in "\n", exactly as the window shows them;
 //  - the text view is kept in memory for the subcommand to write out;
@@ -45,7 +45,8 @@ class CliWindow : public WindowLayer {
   std::optional<std::vector<std::string>> AskOpenFiles(const FileDialogSetup& setup) override;
   std::optional<std::string> AskSaveFile(const FileDialogSetup& setup) override;
   void ShowMessage(const std::string& text) override;
-  bool AskYesNo(const std::string& text, const std::string& caption) override;
+  YesNoAnswer AskYesNo(const std::string& text, const std::string& caption,
+                       EscapeAnswers escape) override;
   void AppendLog(const std::string& line) override;
   void ReplaceText(const std::string& text) override;
   void CloseMainWindow() override;

@@ -15,4 +15,9 @@ inline constexpr char kProcessCompleted[] =
 // loaded (Decode Text, Insert TEXT data to ROM, Save TEXT DATA to a file).
 inline constexpr char kRomNotLoaded[] = "Error: ROM file not loaded.";
 
+// The reason line after a table or script file was refused for being UTF-16
+// text (it begins with FF FE or FE FF).
+inline constexpr char kUtf16Refused[] =
+    "       The file is UTF-16 text: save it as UTF-8 or single-byte text.";
+
 }  // namespace h4

@@ -20,6 +20,28 @@ int TextLineReader::GetByte() {
   return buffer_[pos_++];
 }
 
+ByteOrderMark TextLineReader::SkipByteOrderMark() {
+  // Three bytes decide, or fewer when the file is shorter (or fails sooner).
+  // The end of the file, or a read error, is left for the reads to meet: a
+  // 0x1A before it ends the file first.
+  while (len_ - pos_ < 3 && !ended_) {
+    const std::size_t got = std::fread(buffer_.data() + len_, 1, buffer_.size() - len_, file_);
+    if (got == 0) break;
+    len_ += got;
+  }
+  const unsigned char* first = buffer_.data() + pos_;
+  const std::size_t held = len_ - pos_;
+  if (held >= 3 && first[0] == 0xEF && first[1] == 0xBB && first[2] == 0xBF) {
+    pos_ += 3;
+    return ByteOrderMark::kUtf8;
+  }
+  if (held >= 2 &&
+      ((first[0] == 0xFF && first[1] == 0xFE) || (first[0] == 0xFE && first[1] == 0xFF))) {
+    return ByteOrderMark::kUtf16;
+  }
+  return ByteOrderMark::kNone;
+}
+
 bool TextLineReader::Next(TextPiece& piece) {
   piece.text.clear();
   piece.lineFeed = false;

@@ -17,6 +17,13 @@ struct TextPiece {
   bool lineFeed = false;
 };
 
+// What the first bytes of a text file say about its encoding.
+enum class ByteOrderMark {
+  kNone,   // no mark: single-byte or UTF-8 text
+  kUtf8,   // EF BB BF, as editors on Windows often begin a UTF-8 file
+  kUtf16,  // FF FE or FE FF: UTF-16 text, which neither format can be
+};
+
 // Reads table files and scripts the way both formats define text files:
 // - every carriage return is dropped wherever it stands, so CR LF and LF line
 //   ends read alike;
@@ -31,6 +38,12 @@ class TextLineReader {
   static constexpr std::size_t kMaxRead = 254;
 
   explicit TextLineReader(std::FILE* file) : file_(file) {}
+
+  // Looks at the very start of the file; call it before the first Next, or
+  // not at all. A UTF-8 byte-order mark is skipped, so that the first line
+  // reads as an editor shows it. A UTF-16 one is left where it is: the caller
+  // refuses the file.
+  ByteOrderMark SkipByteOrderMark();
 
   // Reads the next piece. Returns false at the end of the file, at a 0x1A
   // byte, or on a read error (see Failed).

@@ -17,6 +17,15 @@ struct FileDialogSetup {
   std::optional<std::string> fileName;
 };
 
+// The answer to a yes/no question.
+enum class YesNoAnswer { kYes, kNo, kCancelled };
+
+// What Escape, or closing the question's box, answers.
+enum class EscapeAnswers {
+  kNo,        // the question cannot be cancelled: Escape is No
+  kCancelled  // a question before losing work: Escape cancels the action
+};
+
 // Everything the core needs of the window it runs in. The core never talks to
 // a toolkit directly: the Qt main window, the command-line companion and the
 // tests each implement this. All calls are modal: they return once the user
@@ -40,8 +49,11 @@ class WindowLayer {
   // Shows a modal message with an OK button, captioned with the program title.
   virtual void ShowMessage(const std::string& text) = 0;
 
-  // Asks a yes/no question (question icon). True for Yes.
-  virtual bool AskYesNo(const std::string& text, const std::string& caption) = 0;
+  // Asks a yes/no question (question icon) with Yes and No buttons. Escape,
+  // or closing the box, answers as `escape` says; kCancelled is answered
+  // only then.
+  virtual YesNoAnswer AskYesNo(const std::string& text, const std::string& caption,
+                               EscapeAnswers escape) = 0;
 
   // Appends one whole line to the Log.
   virtual void AppendLog(const std::string& line) = 0;

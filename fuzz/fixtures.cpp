@@ -30,7 +30,7 @@ std::string ReadSourceFile(const std::string& relativePath) {
 CharTable LoadTable(std::span<const std::uint8_t> bytes) {
   std::FILE* stream = OpenMemoryStream(bytes);
   CharTable table;
-  const bool ok = ReadTableFile(stream, table);
+  const bool ok = ReadTableFile(stream, table) == TableFileRead::kRead;
   std::fclose(stream);
   Require(ok, "a table in memory failed to read");
   return table;

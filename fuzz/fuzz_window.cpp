@@ -26,7 +26,7 @@ void FuzzWindow::ShowMessage(const std::string& message) {
   Fail("unexpected modal message: " + message);
 }
 
-bool FuzzWindow::AskYesNo(const std::string& question, const std::string&) {
+YesNoAnswer FuzzWindow::AskYesNo(const std::string& question, const std::string&, EscapeAnswers) {
   Fail("unexpected question: " + question);
 }
 

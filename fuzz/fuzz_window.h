@@ -24,7 +24,8 @@ class FuzzWindow : public WindowLayer {
   std::optional<std::vector<std::string>> AskOpenFiles(const FileDialogSetup& setup) override;
   std::optional<std::string> AskSaveFile(const FileDialogSetup& setup) override;
   void ShowMessage(const std::string& message) override;
-  bool AskYesNo(const std::string& question, const std::string& caption) override;
+  YesNoAnswer AskYesNo(const std::string& question, const std::string& caption,
+                       EscapeAnswers escape) override;
   void AppendLog(const std::string& line) override;
   void ReplaceText(const std::string& content) override;
   void CloseMainWindow() override;

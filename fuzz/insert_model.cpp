@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "fuzz/script_model.h"
+#include "fuzz/text_file_model.h"
 
 namespace h4::fuzz {
 
@@ -108,6 +109,12 @@ bool InsertFile(ModelImage& image, const CharTable& table, std::span<const std::
   std::vector<Named> pointers;
   const auto size = static_cast<std::int64_t>(image.data.size());
 
+  if (IsUtf16File(bytes)) {
+    image.log.push_back("Error: Could not read INPUT TEXT file.");
+    image.log.push_back("       The file is UTF-16 text: save it as UTF-8 or single-byte text.");
+    image.log.push_back("       Fix the error before continuing.");
+    return false;
+  }
   for (const ModelLine& line : ModelScriptLines(bytes)) {
     const ClassifiedLine& c = line.classified;
     switch (c.kind) {

@@ -122,7 +122,8 @@ std::vector<ModelLine> ModelScriptLines(std::span<const std::uint8_t> bytes) {
   std::vector<ModelLine> lines;
   bool inside = false;
   bool commentGoesOn = false;
-  for (const ModelPiece& piece : SplitTextFile(bytes)) {
+  if (IsUtf16File(bytes)) return lines;
+  for (const ModelPiece& piece : SplitTextFile(AfterUtf8Mark(bytes))) {
     ModelLine line;
     line.lineNumber = static_cast<std::int64_t>(lines.size()) + 1;
     line.text = ModelTrim(piece.text);

@@ -77,14 +77,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FuzzWindow window;
     window.openAnswers.push_back(file.path());
     CharTable table = PreviousTable();
-    Require(LoadTableFile(table, window, "/start") == 0, "a readable table file failed to load");
-    if (window.log !=
-        std::vector<std::string>{"Table file '" + file.path() + "' loaded successfully!"}) {
-      Fail("the load did not log exactly its success line");
+    if (IsUtf16File(bytes)) {
+      // Refused: the table in use stays, whole.
+      Require(LoadTableFile(table, window, "/start") == -1, "a UTF-16 table file was loaded");
+      if (window.log != std::vector<std::string>{
+                            "Error: Could not open TABLE file '" + file.path() + "'.",
+                            "       The file is UTF-16 text: save it as UTF-8 or single-byte "
+                            "text."}) {
+        Fail("the refusal did not log exactly its two lines");
+      }
+      const CharTable previous = PreviousTable();
+      Require(table.TablePath == previous.TablePath && table.DecodeTable == previous.DecodeTable &&
+                  table.EncodeTable == previous.EncodeTable,
+              "a refused table file changed the table in use");
+    } else {
+      Require(LoadTableFile(table, window, "/start") == 0, "a readable table file failed to load");
+      if (window.log !=
+          std::vector<std::string>{"Table file '" + file.path() + "' loaded successfully!"}) {
+        Fail("the load did not log exactly its success line");
+      }
+      Require(table.TablePath == file.path(), "TablePath is not the chosen path");
+      CheckShape(table);
+      CheckAgainstModel(table, model);
     }
-    Require(table.TablePath == file.path(), "TablePath is not the chosen path");
-    CheckShape(table);
-    CheckAgainstModel(table, model);
   }
 
   // A read error part-way: the reader reports it, and up to it the tables
@@ -97,9 +112,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool errorSeen = failAt < size && !subBefore;
   std::FILE* stream = OpenMemoryStream(bytes, failAt);
   CharTable table = PreviousTable();
-  const bool ok = ReadTableFile(stream, table);
+  const TableFileRead read = ReadTableFile(stream, table);
   std::fclose(stream);
-  Require(ok == !errorSeen, errorSeen ? "a read error was not reported" : "a good read failed");
+  if (IsUtf16File(before)) {
+    Require(read == TableFileRead::kUtf16, "a UTF-16 file was not refused");
+  } else {
+    Require((read == TableFileRead::kReadError) == errorSeen,
+            errorSeen ? "a read error was not reported" : "a good read failed");
+    Require(read != TableFileRead::kUtf16, "a file was taken for UTF-16 text");
+  }
   CheckShape(table);
   CheckAgainstModel(table, LoadModelTable(before));
   return 0;

@@ -31,9 +31,22 @@ std::vector<ModelPiece> SplitTextFile(std::span<const std::uint8_t> bytes) {
   return pieces;
 }
 
+bool IsUtf16File(std::span<const std::uint8_t> bytes) {
+  return bytes.size() >= 2 &&
+         ((bytes[0] == 0xFF && bytes[1] == 0xFE) || (bytes[0] == 0xFE && bytes[1] == 0xFF));
+}
+
+std::span<const std::uint8_t> AfterUtf8Mark(std::span<const std::uint8_t> bytes) {
+  if (bytes.size() >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) {
+    return bytes.subspan(3);
+  }
+  return bytes;
+}
+
 ModelTable LoadModelTable(std::span<const std::uint8_t> bytes) {
   ModelTable table;
-  for (const ModelPiece& piece : SplitTextFile(bytes)) {
+  if (IsUtf16File(bytes)) return table;
+  for (const ModelPiece& piece : SplitTextFile(AfterUtf8Mark(bytes))) {
     const std::string& line = piece.text;
     if (line.size() < 3 || line[2] != '=') continue;
     const std::string field = line.substr(0, 2);

@@ -25,8 +25,15 @@ std::string CleanText(std::span<const std::uint8_t> bytes);
 
 std::vector<ModelPiece> SplitTextFile(std::span<const std::uint8_t> bytes);
 
+// The byte-order marks of table files and scripts: a file that begins with FF
+// FE or FE FF is UTF-16 text and is refused; otherwise its text is what
+// follows EF BB BF when it begins with those three bytes, else all of it.
+bool IsUtf16File(std::span<const std::uint8_t> bytes);
+std::span<const std::uint8_t> AfterUtf8Mark(std::span<const std::uint8_t> bytes);
+
 // The two tables a table file gives, by the rules for table files, computed
-// from the pieces of SplitTextFile with the C library's strtol for the index.
+// from the pieces of SplitTextFile with the C library's strtol for the index;
+// both empty for a UTF-16 file.
 struct ModelTable {
   std::array<std::string, 256> decode;
   std::array<std::string, 256> encode;

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/program.h"
 #include "common/unique_file.h"
 #include "rom/text_bank.h"
 #include "insert/script_reader.h"
@@ -279,8 +280,9 @@ int InsertScriptFile(RomImage& rom, const EncodeIndex& index,
     if (inserter.Act(line) != 0) return fail();
   }
   // A file that could not be read to its end must not count as inserted.
-  if (reader.Failed()) {
+  if (reader.Failed() || reader.Utf16()) {
     window.AppendLog("Error: Could not read INPUT TEXT file.");
+    if (reader.Utf16()) window.AppendLog(kUtf16Refused);
     window.AppendLog("       Fix the error before continuing.");
     return fail();
   }

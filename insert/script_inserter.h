@@ -37,6 +37,11 @@ namespace h4 {
 // byte for byte), in pointer order; a pointer without its label keeps its
 // bytes. Every byte written into RomData sets rom.RomModified.
 //
+// A file that begins with a UTF-16 byte-order mark is refused after its
+// "Inserting" line: "Error: Could not read INPUT TEXT file.", the line saying
+// it is UTF-16 text and "       Fix the error before continuing.". A UTF-8
+// byte-order mark at its very start is skipped.
+//
 // A .POINTER line fails when no .PTRLIST line has been read since the
 // program started (PtrListOffset is nullopt) or when its slot lies outside
 // the image (below 0 or above RomSize - 2).

@@ -117,7 +117,7 @@ ClassifiedLine ClassifyLine(std::string_view trimmed, BlockState block) {
 }
 
 bool ScriptReader::Next(BlockState block, ScriptLine& line) {
-  if (!reader_.Next(piece_)) return false;
+  if (utf16_ || !reader_.Next(piece_)) return false;
   ++lineNumber_;
   line.lineNumber = lineNumber_;
   line.text.assign(TrimLine(piece_.text));

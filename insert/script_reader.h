@@ -71,20 +71,29 @@ struct ScriptLine : ClassifiedLine {
 // Only the comment lines are an exception: once a piece is a comment, the
 // further pieces of the same physical line are comments too, so the tail of a
 // long comment can never be read as a directive or text.
+// A UTF-8 byte-order mark at the very start of the file is skipped; a file
+// that begins with a UTF-16 one is not read at all (see Utf16).
 // The reader does not own the stream.
 class ScriptReader {
  public:
-  explicit ScriptReader(std::FILE* file) : reader_(file) {}
+  explicit ScriptReader(std::FILE* file)
+      : reader_(file), utf16_(reader_.SkipByteOrderMark() == ByteOrderMark::kUtf16) {}
 
   // Reads the next line and classifies it under `block`. Returns false at the
-  // end of the file, at a 0x1A byte, or on a read error (see Failed).
+  // end of the file, at a 0x1A byte, on a read error (see Failed), and at
+  // once for a UTF-16 file.
   bool Next(BlockState block, ScriptLine& line);
 
   // True when the stream reported a read error.
   bool Failed() const { return reader_.Failed(); }
 
+  // True when the file begins with a UTF-16 byte-order mark: it gives no
+  // lines, and the caller refuses it.
+  bool Utf16() const { return utf16_; }
+
  private:
   TextLineReader reader_;
+  bool utf16_;
   TextPiece piece_;
   std::int64_t lineNumber_ = 0;
   // The last piece was a comment and its physical line goes on.

@@ -23,15 +23,20 @@ std::string FileNamePart(const std::string& path) {
 
 }  // namespace
 
-void OfferToSaveChanges(RomImage& rom, WindowLayer& window) {
+SaveOffer OfferToSaveChanges(RomImage& rom, WindowLayer& window) {
   // Once the buffers are gone there is nothing left to save, whatever
   // RomModified still says (a failed load after declining to save).
-  if (IsRomLoaded(rom) && rom.RomModified &&
-      window.AskYesNo("ROM data modified. Save data back to the ROM file?",
-                      "Save modified ROM data...")) {
-    // The save logs its own outcome.
-    static_cast<void>(SaveRomFile(rom, window));
+  if (!IsRomLoaded(rom) || !rom.RomModified) return SaveOffer::kGoOn;
+  switch (window.AskYesNo("ROM data modified. Save data back to the ROM file?",
+                          "Save modified ROM data...", EscapeAnswers::kCancelled)) {
+    case YesNoAnswer::kYes:
+      return SaveRomFile(rom, window) == 0 ? SaveOffer::kGoOn : SaveOffer::kSaveFailed;
+    case YesNoAnswer::kNo:
+      return SaveOffer::kGoOn;
+    case YesNoAnswer::kCancelled:
+      break;
   }
+  return SaveOffer::kCancelled;
 }
 
 void OpenRomFileCommand(RomImage& rom, WindowLayer& window, const std::string& StartDir) {
@@ -43,7 +48,8 @@ void OpenRomFileCommand(RomImage& rom, WindowLayer& window, const std::string& S
   });
   if (!chosen) return;
 
-  OfferToSaveChanges(rom, window);
+  // Whether the save worked or not, the load goes on unless cancelled.
+  if (OfferToSaveChanges(rom, window) == SaveOffer::kCancelled) return;
   FreeRomBuffers(rom);
   rom.RomPath = *chosen;
 
@@ -94,7 +100,9 @@ void SaveRomFileCommand(RomImage& rom, WindowLayer& window) {
     window.AppendLog("Error: No ROM file loaded!");
     return;
   }
-  if (window.AskYesNo("Save data back to the ROM file?", "Save ROM data...")) {
+  // Escape here is No, as it always was.
+  if (window.AskYesNo("Save data back to the ROM file?", "Save ROM data...", EscapeAnswers::kNo) ==
+      YesNoAnswer::kYes) {
     // The save logs its own outcome; the command completes either way.
     static_cast<void>(SaveRomFile(rom, window));
   }

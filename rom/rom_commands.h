@@ -9,7 +9,9 @@ namespace h4 {
 
 // Open ROM file: asks for a cartridge file and loads it whole, replacing the
 // image. The previous image is released once a file has been chosen, after
-// offering to save it when it holds unsaved changes. A file that cannot be
+// offering to save it when it holds unsaved changes (Escape there cancels the
+// load, and nothing changes; a Yes whose save fails goes on with the load, as
+// a No does). A file that cannot be
 // read whole leaves no image and a modal message; a successful load clears
 // RomModified and logs the full path.
 void OpenRomFileCommand(RomImage& rom, WindowLayer& window, const std::string& StartDir);
@@ -18,10 +20,18 @@ void OpenRomFileCommand(RomImage& rom, WindowLayer& window, const std::string& S
 // changed or not) and does so on Yes.
 void SaveRomFileCommand(RomImage& rom, WindowLayer& window);
 
+// What came of offering to save the image's changes.
+enum class SaveOffer {
+  kGoOn,        // nothing to save, saved, or the user answered No
+  kSaveFailed,  // the user answered Yes and SaveRomFile failed (and logged why)
+  kCancelled,   // the user pressed Escape or closed the question's box
+};
+
 // Asks "ROM data modified. Save data back to the ROM file?" when a loaded
 // image holds unsaved changes, and saves it through SaveRomFile on Yes. Asks
-// nothing when the image is unchanged or not loaded.
-void OfferToSaveChanges(RomImage& rom, WindowLayer& window);
+// nothing when the image is unchanged or not loaded. The question can be
+// cancelled; the caller decides what a failed save means for its action.
+[[nodiscard]] SaveOffer OfferToSaveChanges(RomImage& rom, WindowLayer& window);
 
 // Writes the image back over RomPath, never leaving that file half written.
 // Returns 0 when the file was written or when there is no image to write, -1

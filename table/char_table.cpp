@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "common/hex_field.h"
+#include "common/program.h"
 #include "common/text_line_reader.h"
 #include "common/unique_file.h"
 
@@ -21,13 +22,14 @@ void ApplyTableLine(CharTable& table, std::string_view line) {
   table.DecodeTable[static_cast<std::size_t>(index)] = text;
 }
 
-bool ReadTableFile(std::FILE* file, CharTable& table) {
+TableFileRead ReadTableFile(std::FILE* file, CharTable& table) {
   for (std::string& entry : table.DecodeTable) entry.clear();
   for (std::string& entry : table.EncodeTable) entry.clear();
   TextLineReader reader(file);
+  if (reader.SkipByteOrderMark() == ByteOrderMark::kUtf16) return TableFileRead::kUtf16;
   TextPiece piece;
   while (reader.Next(piece)) ApplyTableLine(table, piece.text);
-  return !reader.Failed();
+  return reader.Failed() ? TableFileRead::kReadError : TableFileRead::kRead;
 }
 
 int LoadTableFile(CharTable& table, WindowLayer& window, const std::string& StartDir) {
@@ -46,8 +48,10 @@ int LoadTableFile(CharTable& table, WindowLayer& window, const std::string& Star
   // table in use untouched.
   const UniqueFile file(std::fopen(chosen->c_str(), "rb"));
   CharTable loaded;
-  if (!file || !ReadTableFile(file.get(), loaded)) {
+  const TableFileRead read = file ? ReadTableFile(file.get(), loaded) : TableFileRead::kReadError;
+  if (read != TableFileRead::kRead) {
     window.AppendLog("Error: Could not open TABLE file '" + *chosen + "'.");
+    if (read == TableFileRead::kUtf16) window.AppendLog(kUtf16Refused);
     return -1;
   }
   loaded.TablePath = *chosen;

@@ -32,13 +32,22 @@ struct CharTable {
 // the "=", exactly as written, up to any zero byte.
 void ApplyTableLine(CharTable& table, std::string_view line);
 
+// What came of reading a table file.
+enum class TableFileRead {
+  kRead,
+  kReadError,  // the stream reported an error
+  kUtf16,      // the file begins with a UTF-16 byte-order mark: refused unread
+};
+
 // Reads a whole table file from an open stream into `table`, replacing both
-// lookup tables (TablePath is left alone). Returns false on a read error.
-[[nodiscard]] bool ReadTableFile(std::FILE* file, CharTable& table);
+// lookup tables (TablePath is left alone); a UTF-8 byte-order mark at its
+// very start is skipped. On a UTF-16 file both tables are left empty.
+[[nodiscard]] TableFileRead ReadTableFile(std::FILE* file, CharTable& table);
 
 // Open TABLE file: asks for a table file and loads it. Returns 0 when a table
 // was loaded, -1 when the dialog was cancelled or the file could not be read
-// (after logging why); the table in use before then stays in use.
+// or is UTF-16 text (after logging why); the table in use before then stays
+// in use.
 [[nodiscard]] int LoadTableFile(CharTable& table, WindowLayer& window, const std::string& StartDir);
 
 }  // namespace h4

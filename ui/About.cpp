@@ -1,5 +1,6 @@
 #include "ui/About.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
@@ -54,12 +55,45 @@ void TAboutBox::OKButtonClick() { done(QDialog::Accepted); }
 
 void TAboutBox::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
-  const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
-  if (screen != nullptr) {
-    QRect frame = frameGeometry();
-    frame.moveCenter(screen->availableGeometry().center());
-    move(frame.topLeft());
+  CentreOnScreen();
+  // The first time the box opens, the window manager has not framed it yet,
+  // so its frame is not known: it is centred again once it is.
+  centredWithoutFrame_ = frameGeometry().size() == size();
+}
+
+bool TAboutBox::event(QEvent* event) {
+  const bool handled = QDialog::event(event);
+  if (centredWithoutFrame_ && (event->type() == QEvent::Move || event->type() == QEvent::Resize) &&
+      frameGeometry().size() != size()) {
+    centredWithoutFrame_ = false;
+    CentreOnScreen();
   }
+  return handled;
+}
+
+void TAboutBox::CentreOnScreen() {
+  const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+  if (screen == nullptr) return;
+  QRect frame = frameGeometry();
+  // Until the box has its own frame, a framed window of the program tells
+  // how large the frame will be.
+  if (frame.size() == size()) {
+    for (const QWidget* other : QApplication::topLevelWidgets()) {
+      if (other == this || !other->isVisible()) continue;
+      const QRect outer = other->frameGeometry();
+      const QRect inner = other->geometry();
+      if (outer.size() == inner.size()) continue;
+      frame = geometry().marginsAdded(
+          QMargins(inner.left() - outer.left(), inner.top() - outer.top(),
+                   outer.right() - inner.right(), outer.bottom() - inner.bottom()));
+      break;
+    }
+  }
+  // A framed window is placed by its frame; one not framed yet by its
+  // client area, which the frame will then surround.
+  const QPoint framePart = pos() - frame.topLeft();
+  frame.moveCenter(screen->availableGeometry().center());
+  move(frame.topLeft() + framePart);
 }
 
 }  // namespace h4

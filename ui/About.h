@@ -28,6 +28,14 @@ class TAboutBox : public QDialog {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  bool event(QEvent* event) override;
+
+ private:
+  // Moves the box so that its frame is centred on its screen.
+  void CentreOnScreen();
+
+  // The box was centred before the window manager had framed it.
+  bool centredWithoutFrame_ = false;
 };
 
 }  // namespace h4

@@ -14,6 +14,7 @@
 
 #include "app/close_query.h"
 #include "app/save_text_data.h"
+#include "app/view_commands.h"
 #include "common/program.h"
 #include "decode/decode_command.h"
 #include "insert/insert_command.h"
@@ -21,6 +22,7 @@
 #include "ui/About.h"
 #include "ui/error_box.h"
 #include "ui/fonts.h"
+#include "ui/open_dialog.h"
 #include "ui/pictures.h"
 #include "ui/qt_window_layer.h"
 #include "ui/text_view_bytes.h"
@@ -45,8 +47,7 @@ QPlainTextEdit* MakeView(QWidget* parent, const char* name) {
   return view;
 }
 
-QFileDialog* MakeDialog(QWidget* parent, const char* name, QFileDialog::AcceptMode mode) {
-  auto* dialog = new QFileDialog(parent);
+QFileDialog* MakeDialog(QFileDialog* dialog, const char* name, QFileDialog::AcceptMode mode) {
   dialog->setObjectName(QString::fromLatin1(name));
   // Qt's own dialog everywhere, so that every setting given to it holds on
   // every desktop.
@@ -99,8 +100,8 @@ TForm1::TForm1(WindowLayer* window, QWidget* parent) : QMainWindow(parent) {
   vmText->installEventFilter(this);
   Log->installEventFilter(this);
 
-  FOpen1 = MakeDialog(this, "FOpen1", QFileDialog::AcceptOpen);
-  FSave1 = MakeDialog(this, "FSave1", QFileDialog::AcceptSave);
+  FOpen1 = MakeDialog(new OpenFileDialog(this), "FOpen1", QFileDialog::AcceptOpen);
+  FSave1 = MakeDialog(new QFileDialog(this), "FSave1", QFileDialog::AcceptSave);
   FSave1->setFileMode(QFileDialog::AnyFile);
   FSave1->setOption(QFileDialog::DontConfirmOverwrite);
 
@@ -111,6 +112,9 @@ TForm1::TForm1(WindowLayer* window, QWidget* parent) : QMainWindow(parent) {
                          QKeySequence(Qt::CTRL | Qt::Key_O), &TForm1::OpenROMfile1Click);
   OpenTABLEfile1 = AddItem(File1, "OpenTABLEfile1", "Open &TABLE file",
                            QKeySequence(Qt::CTRL | Qt::Key_T), &TForm1::OpenTABLEfile1Click);
+  OpenTEXTfile1 =
+      AddItem(File1, "OpenTEXTfile1", "Open TE&XT file",
+              QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O), &TForm1::OpenTEXTfile1Click);
   N1 = AddSeparator(File1, "N1");
   SaveROMfile1 = AddItem(File1, "SaveROMfile1", "&Save ROM file",
                          QKeySequence(Qt::CTRL | Qt::Key_S), &TForm1::SaveROMfile1Click);
@@ -120,6 +124,9 @@ TForm1::TForm1(WindowLayer* window, QWidget* parent) : QMainWindow(parent) {
   Edit1 = AddMenu(MainMenu1, "Edit1", "&Project");
   DecodeText1 = AddItem(Edit1, "DecodeText1", "D&ecode Text", QKeySequence(Qt::CTRL | Qt::Key_E),
                         &TForm1::DecodeText1Click);
+  DecodeTextprefilled1 =
+      AddItem(Edit1, "DecodeTextprefilled1", "Decode Text, &pre-filled",
+              QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E), &TForm1::DecodeTextprefilled1Click);
   N3 = AddSeparator(Edit1, "N3");
   DumpTEXTdatatoafile1 =
       AddItem(Edit1, "DumpTEXTdatatoafile1", "Save TEXT &DATA to a file",
@@ -142,6 +149,9 @@ TForm1::TForm1(WindowLayer* window, QWidget* parent) : QMainWindow(parent) {
   window_ = window != nullptr ? window : qtWindow_.get();
 
   FormCreate();
+  // Every change of the text, typed or not, marks it changed; the commands
+  // that fill or save the view clear the mark after their change.
+  connect(vmText, &QPlainTextEdit::textChanged, this, [this] { TextView.TextModified = true; });
 }
 
 TForm1::~TForm1() = default;
@@ -176,10 +186,21 @@ void TForm1::FormCreate() {
   StartDir = std::filesystem::current_path().string();
   Log->clear();
   vmText->clear();
+  TextView = TextViewState();
 }
 
-void TForm1::FormCloseQuery() {
-  RunCommand([this] { CloseQueryCommand(RomImage, Window()); });
+TextViewBytes TForm1::ViewBytes() const {
+  return BytesFromViewText(vmText->document()->toRawText());
+}
+
+bool TForm1::FormCloseQuery() {
+  // An error escaping the query keeps the window open, with its work.
+  bool mayClose = false;
+  RunCommand([this, &mayClose] {
+    mayClose =
+        CloseQueryCommand(RomImage, Window(), StartDir, TextView, [this] { return ViewBytes(); });
+  });
+  return mayClose;
 }
 
 void TForm1::OpenROMfile1Click() {
@@ -191,6 +212,12 @@ void TForm1::OpenTABLEfile1Click() {
   RunCommand([this] { static_cast<void>(LoadTableFile(CharTable, Window(), StartDir)); });
 }
 
+void TForm1::OpenTEXTfile1Click() {
+  RunCommand([this] {
+    OpenTextFileCommand(RomImage, Window(), StartDir, TextView, [this] { return ViewBytes(); });
+  });
+}
+
 void TForm1::SaveROMfile1Click() {
   RunCommand([this] { SaveRomFileCommand(RomImage, Window()); });
 }
@@ -198,13 +225,24 @@ void TForm1::SaveROMfile1Click() {
 void TForm1::Exitprogram1Click() { close(); }
 
 void TForm1::DecodeText1Click() {
-  RunCommand([this] { DecodeTextCommand(RomImage, CharTable, Window()); });
+  RunCommand([this] {
+    DecodeTextIntoViewCommand(
+        RomImage, CharTable, Window(), StartDir, TextView, [this] { return ViewBytes(); },
+        DecodeKind::kTemplate);
+  });
+}
+
+void TForm1::DecodeTextprefilled1Click() {
+  RunCommand([this] {
+    DecodeTextIntoViewCommand(
+        RomImage, CharTable, Window(), StartDir, TextView, [this] { return ViewBytes(); },
+        DecodeKind::kFilled);
+  });
 }
 
 void TForm1::DumpTEXTdatatoafile1Click() {
   RunCommand([this] {
-    SaveTextDataCommand(RomImage, Window(), StartDir,
-                        BytesFromViewText(vmText->document()->toRawText()));
+    SaveTextDataCommand(RomImage, Window(), StartDir, TextView, [this] { return ViewBytes(); });
   });
 }
 
@@ -221,9 +259,11 @@ void TForm1::About1Click() {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
-  FormCloseQuery();
-  // The close is never refused.
-  event->accept();
+  if (FormCloseQuery()) {
+    event->accept();
+  } else {
+    event->ignore();
+  }
 }
 
 bool TForm1::event(QEvent* event) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/text_view.h"
 #include "common/window_layer.h"
 #include "rom/rom_image.h"
 #include "table/char_table.h"
@@ -52,6 +53,9 @@ class TForm1 : public QMainWindow {
   std::string StartDir;
   // The pointer list offset a script declared last; kept for the whole run.
   std::optional<std::int32_t> PtrListOffset;
+  // Whether the text view's text changed since it was filled or saved, and
+  // the file it was last opened from or saved to.
+  TextViewState TextView;
 
   // The components, named as their Qt objects are.
   QPlainTextEdit* vmText;
@@ -62,12 +66,14 @@ class TForm1 : public QMainWindow {
   QMenu* File1;
   QAction* OpenROMfile1;
   QAction* OpenTABLEfile1;
+  QAction* OpenTEXTfile1;
   QAction* N1;
   QAction* SaveROMfile1;
   QAction* N2;
   QAction* Exitprogram1;
   QMenu* Edit1;
   QAction* DecodeText1;
+  QAction* DecodeTextprefilled1;
   QAction* N3;
   QAction* DumpTEXTdatatoafile1;
   QAction* InsertTEXTdatatoROM1;
@@ -79,12 +85,15 @@ class TForm1 : public QMainWindow {
 
  public slots:
   void FormCreate();
-  void FormCloseQuery();
+  // True when the window may close.
+  bool FormCloseQuery();
   void OpenROMfile1Click();
   void OpenTABLEfile1Click();
+  void OpenTEXTfile1Click();
   void SaveROMfile1Click();
   void Exitprogram1Click();
   void DecodeText1Click();
+  void DecodeTextprefilled1Click();
   void DumpTEXTdatatoafile1Click();
   void InsertTEXTdatatoROM1Click();
   void ClearLog1Click();
@@ -103,6 +112,8 @@ class TForm1 : public QMainWindow {
   template <typename Command>
   void RunCommand(Command&& command);
   WindowLayer& Window() { return *window_; }
+  // The text view's content as Save TEXT DATA to a file writes it.
+  TextViewBytes ViewBytes() const;
   void SettleOuterSize();
 
   std::unique_ptr<QtWindowLayer> qtWindow_;

@@ -1,5 +1,6 @@
 #include "ui/qt_window_layer.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QCompleter>
 #include <QDir>
@@ -9,6 +10,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QStringDecoder>
 
 #include "common/program.h"
@@ -129,12 +131,25 @@ void QtWindowLayer::ShowMessage(const std::string& text) {
   box.exec();
 }
 
-bool QtWindowLayer::AskYesNo(const std::string& text, const std::string& caption) {
+YesNoAnswer QtWindowLayer::AskYesNo(const std::string& text, const std::string& caption,
+                                    EscapeAnswers escape) {
   QMessageBox box(QMessageBox::Question, FromFixedText(caption), FromFixedText(text),
                   QMessageBox::Yes | QMessageBox::No, &mainWindow_);
   box.setDefaultButton(QMessageBox::Yes);
-  box.setEscapeButton(QMessageBox::No);
-  return box.exec() == QMessageBox::Yes;
+  if (escape == EscapeAnswers::kCancelled) {
+    // The box shows Yes and No only; Escape and the box's close button press
+    // a button that is never shown.
+    QPushButton* cancel = box.addButton(QString(), QMessageBox::RejectRole);
+    cancel->hide();
+    box.setEscapeButton(cancel);
+  } else {
+    box.setEscapeButton(QMessageBox::No);
+  }
+  box.exec();
+  const QAbstractButton* clicked = box.clickedButton();
+  if (clicked == box.button(QMessageBox::Yes)) return YesNoAnswer::kYes;
+  if (clicked == box.button(QMessageBox::No)) return YesNoAnswer::kNo;
+  return escape == EscapeAnswers::kCancelled ? YesNoAnswer::kCancelled : YesNoAnswer::kNo;
 }
 
 void QtWindowLayer::AppendLog(const std::string& line) {

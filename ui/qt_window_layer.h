@@ -29,7 +29,8 @@ class QtWindowLayer final : public WindowLayer {
   std::optional<std::vector<std::string>> AskOpenFiles(const FileDialogSetup& setup) override;
   std::optional<std::string> AskSaveFile(const FileDialogSetup& setup) override;
   void ShowMessage(const std::string& text) override;
-  bool AskYesNo(const std::string& text, const std::string& caption) override;
+  YesNoAnswer AskYesNo(const std::string& text, const std::string& caption,
+                       EscapeAnswers escape) override;
   void AppendLog(const std::string& line) override;
   void ReplaceText(const std::string& text) override;
   void CloseMainWindow() override;

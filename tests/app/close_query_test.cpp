@@ -33,18 +33,21 @@ RomImage LoadedImage(const std::string& path, bool modified) {
   return rom;
 }
 
+using Reply = ScriptedWindow::Reply;
+
 struct CloseCase {
   const char* name;
   bool modified;
-  std::optional<bool> answer;  // nullopt: no question expected
+  std::optional<Reply> answer;  // nullopt: no question expected
   bool fileWritable;
   bool expectSaved;
   bool expectModifiedAfter;
+  bool expectClose;
 };
 
 class CloseQueryTest : public testing::TestWithParam<CloseCase> {};
 
-TEST_P(CloseQueryTest, AsksOnlyForChangesAndAlwaysReleasesTheImage) {
+TEST_P(CloseQueryTest, AsksOnlyForChangesAndReleasesTheImageWhenItCloses) {
   const CloseCase& c = GetParam();
   TempDir dir;
   const std::string folder = dir.File("roms");
@@ -57,17 +60,20 @@ TEST_P(CloseQueryTest, AsksOnlyForChangesAndAlwaysReleasesTheImage) {
 
   ScriptedWindow window;
   if (c.answer) window.yesNoAnswers.push_back(*c.answer);
-  CloseQueryCommand(rom, window);
+  EXPECT_EQ(CloseQueryCommand(rom, window), c.expectClose);
 
   if (c.answer) {
     ASSERT_EQ(window.questions.size(), 1u);
     EXPECT_EQ(window.questions[0].text, "ROM data modified. Save data back to the ROM file?");
     EXPECT_EQ(window.questions[0].caption, "Save modified ROM data...");
+    EXPECT_EQ(window.questions[0].escape, EscapeAnswers::kCancelled);
   } else {
     EXPECT_TRUE(window.questions.empty());
   }
-  EXPECT_FALSE(rom.Buffers.has_value()) << "the close query releases the buffers";
-  EXPECT_FALSE(IsRomLoaded(rom));
+  // A close that goes on releases the buffers; a refused one keeps the image
+  // and its changes for the next try.
+  EXPECT_EQ(rom.Buffers.has_value(), !c.expectClose);
+  EXPECT_EQ(IsRomLoaded(rom), !c.expectClose);
   EXPECT_EQ(rom.RomPath, path);
   EXPECT_EQ(rom.RomModified, c.expectModifiedAfter);
   EXPECT_TRUE(window.dialogs.empty());
@@ -89,10 +95,13 @@ TEST_P(CloseQueryTest, AsksOnlyForChangesAndAlwaysReleasesTheImage) {
 
 INSTANTIATE_TEST_SUITE_P(
     Paths, CloseQueryTest,
-    testing::Values(CloseCase{"Unchanged", false, std::nullopt, true, false, false},
-                    CloseCase{"ChangedNo", true, false, true, false, true},
-                    CloseCase{"ChangedYes", true, true, true, true, false},
-                    CloseCase{"ChangedYesSaveFails", true, true, false, false, true}),
+    testing::Values(CloseCase{"Unchanged", false, std::nullopt, true, false, false, true},
+                    CloseCase{"ChangedNo", true, Reply::kNo, true, false, true, true},
+                    CloseCase{"ChangedYes", true, Reply::kYes, true, true, false, true},
+                    CloseCase{"ChangedEscapeKeepsTheWindowOpen", true, Reply::kEscape, true, false,
+                              true, false},
+                    CloseCase{"ChangedYesSaveFailsKeepsTheWindowOpen", true, Reply::kYes, false,
+                              false, true, false}),
     test::CaseName());
 
 TEST(CloseQuery, AsksNothingWithoutAnImageWhateverTheFlagSays) {
@@ -102,7 +111,7 @@ TEST(CloseQuery, AsksNothingWithoutAnImageWhateverTheFlagSays) {
   rom.RomPath = "/no/such/game.nes";
   rom.RomModified = true;
   ScriptedWindow window;
-  CloseQueryCommand(rom, window);
+  EXPECT_TRUE(CloseQueryCommand(rom, window));
   EXPECT_TRUE(window.questions.empty());
   EXPECT_TRUE(window.LogLines().empty());
 }
@@ -114,11 +123,221 @@ TEST(CloseQuery, RunningAgainAfterReleaseAsksNothing) {
   RomImage rom = LoadedImage(path, true);
   ScriptedWindow window;
   window.yesNoAnswers.push_back(false);
-  CloseQueryCommand(rom, window);
-  CloseQueryCommand(rom, window);
+  EXPECT_TRUE(CloseQueryCommand(rom, window));
+  EXPECT_TRUE(CloseQueryCommand(rom, window));
   EXPECT_EQ(window.questions.size(), 1u);
   EXPECT_EQ(ReadFileBytes(path), kOnDisk);
 }
+
+// The whole close query of the window: the text first, then the image.
+enum class TextSave { kNone, kToFile, kDialogCancelled, kFails };
+enum class RomSave { kWorks, kFails };
+
+struct WindowCloseCase {
+  const char* name;
+  bool textChanged;
+  bool romChanged;
+  std::vector<Reply> replies;
+  TextSave textSave;
+  RomSave romSave;
+  Lines expectedCaptions;  // the questions asked, in order
+  bool expectClose;
+  bool expectTextSaved;
+  bool expectRomSaved;
+};
+
+class WindowCloseQueryTest : public testing::TestWithParam<WindowCloseCase> {};
+
+TEST_P(WindowCloseQueryTest, AsksAboutTheTextFirstAndAnyCancelOrFailureKeepsTheWindowOpen) {
+  const WindowCloseCase& c = GetParam();
+  TempDir dir;
+  const std::string folder = dir.File("roms");
+  std::filesystem::create_directory(folder);
+  const std::string romPath = folder + "/game.nes";
+  WriteFileBytes(romPath, kOnDisk);
+  RomImage rom = LoadedImage(romPath, c.romChanged);
+  if (c.romSave == RomSave::kFails) std::filesystem::remove_all(folder);
+
+  ScriptedWindow window;
+  for (const Reply reply : c.replies) window.yesNoAnswers.push_back(reply);
+  const std::string script = dir.File("script.txt");
+  switch (c.textSave) {
+    case TextSave::kNone:
+      break;
+    case TextSave::kToFile:
+      window.saveAnswers.push_back(script);
+      break;
+    case TextSave::kDialogCancelled:
+      window.saveAnswers.push_back(std::nullopt);
+      break;
+    case TextSave::kFails:
+      window.saveAnswers.push_back(dir.path());  // a folder cannot be written as a file
+      break;
+  }
+  TextViewState view{.TextModified = c.textChanged, .TextPath = dir.File("opened.txt")};
+  int reads = 0;
+  const ReadTextView read = [&reads] {
+    ++reads;
+    return TextViewBytes(".TEXT\r\nHallo\r\n.ENDT\r\n");
+  };
+
+  EXPECT_EQ(CloseQueryCommand(rom, window, "/start", view, read), c.expectClose);
+
+  Lines captions;
+  for (const ScriptedWindow::Question& question : window.questions) {
+    captions.push_back(question.caption);
+    EXPECT_EQ(question.escape, EscapeAnswers::kCancelled) << question.caption;
+    if (question.caption == "Save modified TEXT data...") {
+      EXPECT_EQ(question.text, "TEXT data modified. Save it to a file?");
+    }
+  }
+  EXPECT_EQ(captions, c.expectedCaptions);
+  EXPECT_TRUE(window.yesNoAnswers.empty()) << "every scripted answer was asked for";
+  if (c.textSave != TextSave::kNone) {
+    ASSERT_EQ(window.dialogs.size(), 1u);
+    EXPECT_EQ(window.dialogs[0].setup.fileName, dir.File("opened.txt"))
+        << "the save offers the file the text came from";
+  } else {
+    EXPECT_TRUE(window.dialogs.empty());
+  }
+  EXPECT_EQ(std::filesystem::exists(script), c.expectTextSaved);
+  EXPECT_EQ(view.TextModified, c.textChanged && !c.expectTextSaved);
+  EXPECT_EQ(reads,
+            c.textSave == TextSave::kNone || c.textSave == TextSave::kDialogCancelled ? 0 : 1);
+  EXPECT_EQ(rom.Buffers.has_value(), !c.expectClose);
+  if (c.romSave == RomSave::kWorks) {
+    std::vector<std::uint8_t> expected = kOnDisk;
+    if (c.expectRomSaved) expected[0] = 0xEE;
+    EXPECT_EQ(ReadFileBytes(romPath), expected);
+  }
+  EXPECT_EQ(rom.RomModified, c.romChanged && !c.expectRomSaved);
+}
+
+const char kText[] = "Save modified TEXT data...";
+const char kRom[] = "Save modified ROM data...";
+
+INSTANTIATE_TEST_SUITE_P(Paths, WindowCloseQueryTest,
+                         testing::Values(WindowCloseCase{"NothingChanged",
+                                                         false,
+                                                         false,
+                                                         {},
+                                                         TextSave::kNone,
+                                                         RomSave::kWorks,
+                                                         {},
+                                                         true,
+                                                         false,
+                                                         false},
+                                         WindowCloseCase{"TextNo",
+                                                         true,
+                                                         false,
+                                                         {Reply::kNo},
+                                                         TextSave::kNone,
+                                                         RomSave::kWorks,
+                                                         {kText},
+                                                         true,
+                                                         false,
+                                                         false},
+                                         WindowCloseCase{"TextYesSaves",
+                                                         true,
+                                                         false,
+                                                         {Reply::kYes},
+                                                         TextSave::kToFile,
+                                                         RomSave::kWorks,
+                                                         {kText},
+                                                         true,
+                                                         true,
+                                                         false},
+                                         WindowCloseCase{"TextYesSaveDialogCancelled",
+                                                         true,
+                                                         false,
+                                                         {Reply::kYes},
+                                                         TextSave::kDialogCancelled,
+                                                         RomSave::kWorks,
+                                                         {kText},
+                                                         false,
+                                                         false,
+                                                         false},
+                                         WindowCloseCase{"TextYesSaveFails",
+                                                         true,
+                                                         false,
+                                                         {Reply::kYes},
+                                                         TextSave::kFails,
+                                                         RomSave::kWorks,
+                                                         {kText},
+                                                         false,
+                                                         false,
+                                                         false},
+                                         WindowCloseCase{"TextEscape",
+                                                         true,
+                                                         false,
+                                                         {Reply::kEscape},
+                                                         TextSave::kNone,
+                                                         RomSave::kWorks,
+                                                         {kText},
+                                                         false,
+                                                         false,
+                                                         false},
+                                         WindowCloseCase{"RomEscape",
+                                                         false,
+                                                         true,
+                                                         {Reply::kEscape},
+                                                         TextSave::kNone,
+                                                         RomSave::kWorks,
+                                                         {kRom},
+                                                         false,
+                                                         false,
+                                                         false},
+                                         WindowCloseCase{"BothNo",
+                                                         true,
+                                                         true,
+                                                         {Reply::kNo, Reply::kNo},
+                                                         TextSave::kNone,
+                                                         RomSave::kWorks,
+                                                         {kText, kRom},
+                                                         true,
+                                                         false,
+                                                         false},
+                                         WindowCloseCase{"BothYes",
+                                                         true,
+                                                         true,
+                                                         {Reply::kYes, Reply::kYes},
+                                                         TextSave::kToFile,
+                                                         RomSave::kWorks,
+                                                         {kText, kRom},
+                                                         true,
+                                                         true,
+                                                         true},
+                                         WindowCloseCase{"TextSavedThenRomEscape",
+                                                         true,
+                                                         true,
+                                                         {Reply::kYes, Reply::kEscape},
+                                                         TextSave::kToFile,
+                                                         RomSave::kWorks,
+                                                         {kText, kRom},
+                                                         false,
+                                                         true,
+                                                         false},
+                                         WindowCloseCase{"TextEscapeAsksNothingAboutTheRom",
+                                                         true,
+                                                         true,
+                                                         {Reply::kEscape},
+                                                         TextSave::kNone,
+                                                         RomSave::kWorks,
+                                                         {kText},
+                                                         false,
+                                                         false,
+                                                         false},
+                                         WindowCloseCase{"TextNoThenRomSaveFails",
+                                                         true,
+                                                         true,
+                                                         {Reply::kNo, Reply::kYes},
+                                                         TextSave::kNone,
+                                                         RomSave::kFails,
+                                                         {kText, kRom},
+                                                         false,
+                                                         false,
+                                                         false}),
+                         test::CaseName());
 
 }  // namespace
 }  // namespace h4

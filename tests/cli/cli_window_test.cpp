@@ -58,10 +58,15 @@ TEST_F(CliWindowTest, RelativePathsAreAnsweredAsFullPaths) {
   EXPECT_EQ(window_.StartDir(), here.string());
 }
 
-TEST_F(CliWindowTest, QuestionsAreAnsweredNoUnlessSetOtherwise) {
-  EXPECT_FALSE(window_.AskYesNo("Save data back to the ROM file?", "Save ROM data..."));
-  window_.SetYesNoAnswer(true);
-  EXPECT_TRUE(window_.AskYesNo("Save data back to the ROM file?", "Save ROM data..."));
+TEST_F(CliWindowTest, QuestionsAreAnsweredNoUnlessSetOtherwiseAndNeverCancelled) {
+  for (const EscapeAnswers escape : {EscapeAnswers::kNo, EscapeAnswers::kCancelled}) {
+    CliWindow window(err_.get());
+    EXPECT_EQ(window.AskYesNo("Save data back to the ROM file?", "Save ROM data...", escape),
+              YesNoAnswer::kNo);
+    window.SetYesNoAnswer(true);
+    EXPECT_EQ(window.AskYesNo("Save data back to the ROM file?", "Save ROM data...", escape),
+              YesNoAnswer::kYes);
+  }
   EXPECT_EQ(Contents(err_.get()), "");
 }
 

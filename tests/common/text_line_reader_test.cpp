@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdio.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -96,6 +97,93 @@ TEST(TextLineReader, ReadsPastItsBufferSize) {
   }
   EXPECT_EQ(ReadAll(input), expected);
 }
+
+// A stream of `bytes` whose reads fail once `goodBytes` have been read.
+struct FailingSource {
+  std::string bytes;
+  std::size_t goodBytes;
+  std::size_t at = 0;
+};
+
+FILE* OpenFailing(FailingSource& source) {
+  cookie_io_functions_t io{};
+  io.read = [](void* cookie, char* out, size_t size) -> ssize_t {
+    auto& src = *static_cast<FailingSource*>(cookie);
+    if (src.at >= src.goodBytes) return -1;
+    if (src.at >= src.bytes.size()) return 0;
+    const std::size_t n = std::min({size, src.goodBytes - src.at, src.bytes.size() - src.at});
+    src.bytes.copy(out, n, src.at);
+    src.at += n;
+    return static_cast<ssize_t>(n);
+  };
+  return ::fopencookie(&source, "rb", io);
+}
+
+struct MarkRow {
+  const char* name;
+  std::string bytes;
+  std::size_t goodBytes;
+  ByteOrderMark mark;
+  std::vector<std::string> pieces;
+  bool failed;
+};
+
+void PrintTo(const MarkRow& row, std::ostream* out) { *out << row.name; }
+
+class ReaderByteOrderMarkTest : public testing::TestWithParam<MarkRow> {};
+
+// The look at the first bytes skips a UTF-8 mark and tells a UTF-16 one; it
+// reports no read error of its own: a 0x1A before the error still ends the
+// file first.
+TEST_P(ReaderByteOrderMarkTest, LooksAtTheVeryStartOnly) {
+  const MarkRow& row = GetParam();
+  FailingSource source{row.bytes, row.goodBytes};
+  FILE* file = OpenFailing(source);
+  ASSERT_NE(file, nullptr);
+  TextLineReader reader(file);
+  EXPECT_EQ(reader.SkipByteOrderMark(), row.mark);
+  std::vector<std::string> pieces;
+  TextPiece piece;
+  while (row.mark != ByteOrderMark::kUtf16 && reader.Next(piece)) pieces.push_back(piece.text);
+  EXPECT_EQ(pieces, row.pieces);
+  EXPECT_EQ(reader.Failed(), row.failed);
+  std::fclose(file);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Marks, ReaderByteOrderMarkTest,
+    testing::Values(
+        MarkRow{"Utf8Skipped",
+                "\xEF\xBB\xBF"
+                "ab\ncd",
+                99,
+                ByteOrderMark::kUtf8,
+                {"ab", "cd"},
+                false},
+        MarkRow{"OnlyAtTheStart",
+                "ab\n\xEF\xBB\xBF",
+                99,
+                ByteOrderMark::kNone,
+                {"ab", "\xEF\xBB\xBF"},
+                false},
+        MarkRow{"Utf16LittleEndian",
+                "\xFF\xFE"
+                "a",
+                99,
+                ByteOrderMark::kUtf16,
+                {},
+                false},
+        MarkRow{"Utf16BigEndian", "\xFE\xFF", 99, ByteOrderMark::kUtf16, {}, false},
+        MarkRow{"ShortFile", "\xEF", 99, ByteOrderMark::kNone, {"\xEF"}, false},
+        MarkRow{"EndMarkBeforeAReadError", "\x1A\xFF\xFF", 1, ByteOrderMark::kNone, {}, false},
+        MarkRow{"ReadErrorInsideTheMark",
+                "\xEF\xBB\xBF"
+                "ab",
+                2,
+                ByteOrderMark::kNone,
+                {"\xEF\xBB"},
+                true}),
+    test::CaseName());
 
 }  // namespace
 }  // namespace h4

@@ -290,6 +290,53 @@ TEST(InsertTextCommand, FileThatCannotBeReadIsUndoneWhole) {
   EXPECT_FALSE(run.reports[0].inserted);
 }
 
+// A script saved by an editor that begins it with a UTF-8 byte-order mark
+// inserts exactly as without it; one in UTF-16 is refused after its
+// "Inserting" line, and the file before it stays inserted.
+struct ScriptMarkCase {
+  const char* name;
+  std::string mark;
+  bool inserts;
+};
+
+void PrintTo(const ScriptMarkCase& row, std::ostream* out) { *out << row.name; }
+
+class ScriptByteOrderMarkTest : public testing::TestWithParam<ScriptMarkCase> {};
+
+TEST_P(ScriptByteOrderMarkTest, Utf8MarkSkippedUtf16Refused) {
+  const ScriptMarkCase& c = GetParam();
+  InsertRun plain;
+  ASSERT_EQ(plain.RunScripts({kWorkedExample}), 0);
+
+  InsertRun run;
+  constexpr char kFirst[] =
+      ".START-TEXT = $0x2F100\r\n.END-TEXT = $0x2FC50\r\n.TEXT\r\nAB\r\n.ENDT\r\n";
+  const int result = run.RunScripts({kFirst, c.mark + kWorkedExample});
+  const std::vector<std::pair<std::size_t, Bytes>> first = {{0x2F100, {0x02, 0x0A, 0x0B}}};
+  if (c.inserts) {
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(run.window.LogLines(),
+              (Lines{Inserting(run.paths[0]), Inserting(run.paths[1]), kProcessCompleted}));
+    EXPECT_EQ(Differences(run.Data(), Patched(plain.Data(), first)), "");
+  } else {
+    EXPECT_EQ(result, -1);
+    EXPECT_EQ(run.window.LogLines(),
+              (Lines{Inserting(run.paths[0]), Inserting(run.paths[1]),
+                     "Error: Could not read INPUT TEXT file.",
+                     "       The file is UTF-16 text: save it as UTF-8 or single-byte text.",
+                     "       Fix the error before continuing.", kUndone}));
+    EXPECT_EQ(Differences(run.Data(), Patched(run.before, first)), "");
+    EXPECT_TRUE(run.rom.RomModified) << "the first file stays inserted";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Marks, ScriptByteOrderMarkTest,
+                         testing::Values(ScriptMarkCase{"NoMark", "", true},
+                                         ScriptMarkCase{"Utf8Mark", "\xEF\xBB\xBF", true},
+                                         ScriptMarkCase{"Utf16LittleEndian", "\xFF\xFE", false},
+                                         ScriptMarkCase{"Utf16BigEndian", "\xFE\xFF", false}),
+                         test::CaseName());
+
 // --- Every failure ends the command, and the failed file is undone ---------
 
 // Writes a string and declares a pointer before the failing lines, so that

@@ -392,5 +392,25 @@ INSTANTIATE_TEST_SUITE_P(
         ClassifyCase{"LabelLongName", kLongName + ":", kOut, "label " + kLongName}),
     test::CaseName());
 
+// A UTF-8 byte-order mark at the very start is skipped, so the first line is
+// the directive the editor shows; a UTF-16 file gives no lines at all.
+TEST(ScriptReader, ByteOrderMarks) {
+  const std::string script = ".START-TEXT = $10\n; a comment\n";
+  EXPECT_EQ(ReadScript("\xEF\xBB\xBF" + script), ReadScript(script));
+  EXPECT_NE(ReadScript("\xEF\xBB\xBF\xEF\xBB\xBF" + script), ReadScript(script))
+      << "only the first mark is one";
+
+  for (std::string utf16 : {std::string("\xFF\xFE.\0S\0", 6), std::string("\xFE\xFF\0.", 4)}) {
+    FILE* file = ::fmemopen(utf16.data(), utf16.size(), "rb");
+    ASSERT_NE(file, nullptr);
+    ScriptReader reader(file);
+    ScriptLine line;
+    EXPECT_TRUE(reader.Utf16());
+    EXPECT_FALSE(reader.Next(BlockState::kOutside, line));
+    EXPECT_FALSE(reader.Failed());
+    std::fclose(file);
+  }
+}
+
 }  // namespace
 }  // namespace h4

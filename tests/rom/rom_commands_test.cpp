@@ -306,6 +306,54 @@ TEST_F(RomCommandsTest, OpeningOverUnsavedChangesAsksFirst) {
   }
 }
 
+// Escape at the question cancels the load: the image, its changes and its
+// file stay as they were, and nothing is logged. A Yes whose save fails goes
+// on with the load, as a No does.
+TEST_F(RomCommandsTest, OpeningOverUnsavedChangesEscapeCancelsTheLoad) {
+  const std::string other = dir_.File("other.nes");
+  WriteFileBytes(other, Pattern(100, 9));
+  Open(path_);
+  rom_.Buffers->RomData[0] = 0x99;
+  rom_.RomModified = true;
+  ResetRecords();
+
+  window_.yesNoAnswers.push_back(ScriptedWindow::Reply::kEscape);
+  Open(other);
+
+  ASSERT_EQ(window_.questions.size(), 1u);
+  EXPECT_EQ(window_.questions[0].escape, EscapeAnswers::kCancelled);
+  EXPECT_EQ(rom_.RomPath, path_);
+  ASSERT_TRUE(IsRomLoaded(rom_));
+  EXPECT_EQ(rom_.Buffers->RomData[0], 0x99);
+  EXPECT_TRUE(rom_.RomModified);
+  EXPECT_EQ(ReadFileBytes(path_), Pattern(0x30010, 1));
+  EXPECT_TRUE(window_.LogLines().empty());
+  EXPECT_TRUE(window_.messages.empty());
+
+  // The next open asks again; a Yes whose save fails loads all the same.
+  std::filesystem::remove(path_);
+  std::filesystem::create_directory(path_);
+  window_.yesNoAnswers.push_back(true);
+  Open(other);
+  EXPECT_EQ(window_.questions.size(), 2u);
+  EXPECT_EQ(window_.LogLines(), (Lines{"Error: Could not open ROM '" + path_ + "'.",
+                                       "'" + other + "' loaded successfully!", kProcessCompleted}));
+  EXPECT_EQ(rom_.RomPath, other);
+}
+
+TEST_F(RomCommandsTest, SaveRomFileQuestionEscapeIsNo) {
+  Open(path_);
+  rom_.Buffers->RomData[0] = 0x99;
+  ResetRecords();
+  window_.yesNoAnswers.push_back(ScriptedWindow::Reply::kEscape);
+  SaveRomFileCommand(rom_, window_);
+  ASSERT_EQ(window_.questions.size(), 1u);
+  EXPECT_EQ(window_.questions[0].text, "Save data back to the ROM file?");
+  EXPECT_EQ(window_.questions[0].escape, EscapeAnswers::kNo);
+  EXPECT_EQ(window_.LogLines(), (Lines{kProcessCompleted}));
+  EXPECT_EQ(ReadFileBytes(path_), Pattern(0x30010, 1));
+}
+
 TEST_F(RomCommandsTest, OpeningWithoutChangesAsksNothing) {
   Open(path_);
   Open(path_);

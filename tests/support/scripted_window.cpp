@@ -38,9 +38,18 @@ std::optional<std::string> ScriptedWindow::AskSaveFile(const FileDialogSetup& se
 
 void ScriptedWindow::ShowMessage(const std::string& message) { messages.push_back(message); }
 
-bool ScriptedWindow::AskYesNo(const std::string& question, const std::string& caption) {
-  questions.push_back({question, caption});
-  return Take(yesNoAnswers, "yes/no question", false);
+YesNoAnswer ScriptedWindow::AskYesNo(const std::string& question, const std::string& caption,
+                                     EscapeAnswers escape) {
+  questions.push_back({question, caption, escape});
+  switch (Take(yesNoAnswers, "yes/no question", ScriptedReply(Reply::kEscape)).reply) {
+    case Reply::kYes:
+      return YesNoAnswer::kYes;
+    case Reply::kNo:
+      return YesNoAnswer::kNo;
+    case Reply::kEscape:
+      break;
+  }
+  return escape == EscapeAnswers::kCancelled ? YesNoAnswer::kCancelled : YesNoAnswer::kNo;
 }
 
 void ScriptedWindow::AppendLog(const std::string& line) { log.Append(line); }

@@ -13,7 +13,7 @@ namespace h4::test {
 // A window layer for tests: every dialog and question is answered from a
 // queue the test fills beforehand, and everything the core showed is
 // recorded. A dialog or question with no answer queued fails the test and is
-// answered as cancelled / No.
+// answered as cancelled / Escape.
 class ScriptedWindow : public WindowLayer {
  public:
   enum class DialogKind { kOpenFile, kOpenFiles, kSaveFile };
@@ -25,13 +25,24 @@ class ScriptedWindow : public WindowLayer {
   struct Question {
     std::string text;
     std::string caption;
+    EscapeAnswers escape;
+  };
+
+  // How the user answers a yes/no question: a button, or Escape (which
+  // answers what the question says Escape answers).
+  enum class Reply { kYes, kNo, kEscape };
+  // A queued reply; true and false stand for Yes and No.
+  struct ScriptedReply {
+    ScriptedReply(bool yes) : reply(yes ? Reply::kYes : Reply::kNo) {}  // NOLINT: implicit
+    ScriptedReply(Reply r) : reply(r) {}                                // NOLINT: implicit
+    Reply reply;
   };
 
   // Answers, consumed in order. nullopt answers "cancelled".
   std::deque<std::optional<std::string>> openAnswers;
   std::deque<std::optional<std::vector<std::string>>> openManyAnswers;
   std::deque<std::optional<std::string>> saveAnswers;
-  std::deque<bool> yesNoAnswers;
+  std::deque<ScriptedReply> yesNoAnswers;
 
   // What the core showed.
   std::vector<Dialog> dialogs;
@@ -46,7 +57,8 @@ class ScriptedWindow : public WindowLayer {
   std::optional<std::vector<std::string>> AskOpenFiles(const FileDialogSetup& setup) override;
   std::optional<std::string> AskSaveFile(const FileDialogSetup& setup) override;
   void ShowMessage(const std::string& message) override;
-  bool AskYesNo(const std::string& question, const std::string& caption) override;
+  YesNoAnswer AskYesNo(const std::string& question, const std::string& caption,
+                       EscapeAnswers escape) override;
   void AppendLog(const std::string& line) override;
   void ReplaceText(const std::string& content) override;
   void CloseMainWindow() override;

@@ -24,7 +24,7 @@ CharTable ReadFromText(std::string text) {
   if (text.empty()) return table;
   FILE* file = ::fmemopen(text.data(), text.size(), "rb");
   EXPECT_NE(file, nullptr);
-  EXPECT_TRUE(ReadTableFile(file, table));
+  EXPECT_EQ(ReadTableFile(file, table), TableFileRead::kRead);
   std::fclose(file);
   return table;
 }
@@ -116,7 +116,7 @@ TEST(TableFile, RealDteTable) {
   std::FILE* file = std::fopen((test::TestDataDir() + "/nes-dte.tbl").c_str(), "rb");
   ASSERT_NE(file, nullptr);
   CharTable table;
-  ASSERT_TRUE(ReadTableFile(file, table));
+  ASSERT_EQ(ReadTableFile(file, table), TableFileRead::kRead);
   std::fclose(file);
 
   EXPECT_EQ(table.DecodeTable[0x1A], "e ");
@@ -209,6 +209,73 @@ TEST_F(LoadTableFileTest, UnreadableFirstTableLeavesNone) {
   EXPECT_EQ(Load(dir_.File("missing.tbl")), -1);
   EXPECT_TRUE(table_.TablePath.empty());
 }
+
+// Byte-order marks: a UTF-8 one at the very start is skipped, so the first
+// entry is not lost; a UTF-16 one refuses the file, and the table in use
+// stays. Anywhere else the bytes are the line's own, as the format says.
+struct MarkCase {
+  const char* name;
+  std::string bytes;
+  bool loads;
+  Entries expected;  // the entries after the load (the earlier table when refused)
+};
+
+void PrintTo(const MarkCase& row, std::ostream* out) { *out << row.name; }
+
+class TableByteOrderMarkTest : public LoadTableFileTest,
+                               public testing::WithParamInterface<MarkCase> {};
+
+TEST_P(TableByteOrderMarkTest, Utf8MarkSkippedUtf16Refused) {
+  const MarkCase& c = GetParam();
+  const std::string earlier = dir_.File("earlier.tbl");
+  WriteFileText(earlier, "7E=~\n");
+  ASSERT_EQ(Load(earlier), 0);
+  window_.log.Clear();
+  const std::string path = dir_.File("marked.tbl");
+  WriteFileText(path, c.bytes);
+
+  EXPECT_EQ(Load(path), c.loads ? 0 : -1);
+  EXPECT_EQ(NonEmpty(table_.DecodeTable), c.expected);
+  if (c.loads) {
+    EXPECT_EQ(table_.TablePath, path);
+    EXPECT_EQ(window_.LogLines(), (Lines{"Table file '" + path + "' loaded successfully!"}));
+  } else {
+    EXPECT_EQ(table_.TablePath, earlier);
+    EXPECT_EQ(window_.LogLines(),
+              (Lines{"Error: Could not open TABLE file '" + path + "'.",
+                     "       The file is UTF-16 text: save it as UTF-8 or single-byte text."}));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Marks, TableByteOrderMarkTest,
+                         testing::Values(MarkCase{"Utf8MarkKeepsTheFirstEntry",
+                                                  "\xEF\xBB\xBF"
+                                                  "20= \r\n41=A\r\n",
+                                                  true, Entries{{0x20, " "}, {0x41, "A"}}},
+                                         MarkCase{"Utf8MarkAlone", "\xEF\xBB\xBF", true, Entries{}},
+                                         MarkCase{"Utf8MarkOnALaterLineIsText",
+                                                  "41=A\n\xEF\xBB\xBF"
+                                                  "42=B\n",
+                                                  true, Entries{{0x41, "A"}}},
+                                         MarkCase{"TwoBytesOfAMarkAreText",
+                                                  "\xEF\xBB"
+                                                  "=x\n",
+                                                  true, Entries{{0x00, "x"}}},
+                                         MarkCase{"Utf16LittleEndianRefused",
+                                                  std::string("\xFF\xFE"
+                                                              "2\0"
+                                                              "0\0=\0 \0",
+                                                              10),
+                                                  false, Entries{{0x7E, "~"}}},
+                                         MarkCase{"Utf16BigEndianRefused",
+                                                  std::string("\xFE\xFF\0"
+                                                              "4\0"
+                                                              "1\0=\0A",
+                                                              10),
+                                                  false, Entries{{0x7E, "~"}}},
+                                         MarkCase{"MarkAloneRefused", "\xFF\xFE", false,
+                                                  Entries{{0x7E, "~"}}}),
+                         test::CaseName());
 
 }  // namespace
 }  // namespace h4

@@ -154,15 +154,19 @@ struct MenuRow {
 const MenuRow kMenu[] = {
     {"OpenROMfile1", "File1", 0, "&Open ROM file", QKeySequence(Qt::CTRL | Qt::Key_O)},
     {"OpenTABLEfile1", "File1", 1, "Open &TABLE file", QKeySequence(Qt::CTRL | Qt::Key_T)},
-    {"N1", "File1", 2, "", QKeySequence()},
-    {"SaveROMfile1", "File1", 3, "&Save ROM file", QKeySequence(Qt::CTRL | Qt::Key_S)},
-    {"N2", "File1", 4, "", QKeySequence()},
-    {"Exitprogram1", "File1", 5, "E&xit program", QKeySequence(Qt::ALT | Qt::Key_X)},
+    {"OpenTEXTfile1", "File1", 2, "Open TE&XT file",
+     QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O)},
+    {"N1", "File1", 3, "", QKeySequence()},
+    {"SaveROMfile1", "File1", 4, "&Save ROM file", QKeySequence(Qt::CTRL | Qt::Key_S)},
+    {"N2", "File1", 5, "", QKeySequence()},
+    {"Exitprogram1", "File1", 6, "E&xit program", QKeySequence(Qt::ALT | Qt::Key_X)},
     {"DecodeText1", "Edit1", 0, "D&ecode Text", QKeySequence(Qt::CTRL | Qt::Key_E)},
-    {"N3", "Edit1", 1, "", QKeySequence()},
-    {"DumpTEXTdatatoafile1", "Edit1", 2, "Save TEXT &DATA to a file",
+    {"DecodeTextprefilled1", "Edit1", 1, "Decode Text, &pre-filled",
+     QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E)},
+    {"N3", "Edit1", 2, "", QKeySequence()},
+    {"DumpTEXTdatatoafile1", "Edit1", 3, "Save TEXT &DATA to a file",
      QKeySequence(Qt::CTRL | Qt::Key_D)},
-    {"InsertTEXTdatatoROM1", "Edit1", 3, "&Insert TEXT data to ROM",
+    {"InsertTEXTdatatoROM1", "Edit1", 4, "&Insert TEXT data to ROM",
      QKeySequence(Qt::CTRL | Qt::Key_I)},
     {"ClearLog1", "Miscellaneous1", 0, "&Clear Log", QKeySequence(Qt::CTRL | Qt::Key_C)},
     {"ViewLog1", "Miscellaneous1", 1, "&View data Log", QKeySequence(Qt::CTRL | Qt::Key_V)},
@@ -240,6 +244,9 @@ INSTANTIATE_TEST_SUITE_P(
         CommandRow{"SaveRomFile", "SaveROMfile1", {}, {"Error: No ROM file loaded!"}},
         CommandRow{"SaveTextData", "DumpTEXTdatatoafile1", {}, {"Error: ROM file not loaded."}},
         CommandRow{"DecodeText", "DecodeText1", {}, {"Error: ROM file not loaded."}},
+        CommandRow{
+            "DecodeTextPreFilled", "DecodeTextprefilled1", {}, {"Error: ROM file not loaded."}},
+        CommandRow{"OpenTextFile", "OpenTEXTfile1", {"Select a TEXT file to edit."}, {}},
         CommandRow{"InsertText", "InsertTEXTdatatoROM1", {}, {"Error: ROM file not loaded."}}),
     test::CaseName());
 
@@ -338,6 +345,10 @@ INSTANTIATE_TEST_SUITE_P(
                     KeyRow{"CtrlS", Qt::Key_S, Qt::ControlModifier, "SaveROMfile1"},
                     KeyRow{"AltX", Qt::Key_X, Qt::AltModifier, "Exitprogram1"},
                     KeyRow{"CtrlE", Qt::Key_E, Qt::ControlModifier, "DecodeText1"},
+                    KeyRow{"CtrlShiftE", Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier,
+                           "DecodeTextprefilled1"},
+                    KeyRow{"CtrlShiftO", Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier,
+                           "OpenTEXTfile1"},
                     KeyRow{"CtrlD", Qt::Key_D, Qt::ControlModifier, "DumpTEXTdatatoafile1"},
                     KeyRow{"CtrlI", Qt::Key_I, Qt::ControlModifier, "InsertTEXTdatatoROM1"},
                     KeyRow{"CtrlC", Qt::Key_C, Qt::ControlModifier, "ClearLog1"},
@@ -416,7 +427,7 @@ void PrintTo(const ClosePath& row, std::ostream* out) { *out << row.name; }
 
 class ClosePathTest : public MainWindowTest, public testing::WithParamInterface<ClosePath> {};
 
-TEST_P(ClosePathTest, CloseQueryAnswersAndTheWindowClosesAllTheSame) {
+TEST_P(ClosePathTest, CloseQueryAnswersAndTheWindowClosesUnlessTheSaveFails) {
   const ClosePath& c = GetParam();
   const std::vector<std::uint8_t> onDisk = RomBytes(0x400, 3);
   const std::string path = LoadRom(onDisk);
@@ -427,11 +438,12 @@ TEST_P(ClosePathTest, CloseQueryAnswersAndTheWindowClosesAllTheSame) {
   ForgetRecords();
 
   if (c.answer) window_.yesNoAnswers.push_back(*c.answer);
-  EXPECT_TRUE(form_.close()) << "the close is never refused";
+  EXPECT_EQ(form_.close(), !c.saveFails) << "only a failed save refuses the close";
 
   EXPECT_EQ(window_.questions.size(), c.answer ? 1u : 0u);
-  EXPECT_FALSE(form_.isVisible());
-  EXPECT_FALSE(form_.RomImage.Buffers.has_value());
+  EXPECT_EQ(form_.isVisible(), c.saveFails);
+  EXPECT_EQ(form_.RomImage.Buffers.has_value(), c.saveFails) << "a refused close keeps the image";
+  EXPECT_EQ(form_.RomImage.RomModified, c.modified && !(c.answer.value_or(false) && !c.saveFails));
   std::vector<std::uint8_t> saved = onDisk;
   saved[0] = 0xAB;
   const bool expectSaved = c.answer.value_or(false) && !c.saveFails;
@@ -525,6 +537,7 @@ TEST_F(MainWindowTest, SaveTextDataRightAfterDecodeTextWritesTheTemplatesBytes) 
   form_.vmText->setPlainText("what the user had typed");
   ForgetRecords();
 
+  window_.yesNoAnswers.push_back(false);  // drop the typed text
   form_.DecodeText1->trigger();
   ASSERT_TRUE(window_.text.has_value()) << "Decode Text replaced the view";
   const std::string& decoded = *window_.text;

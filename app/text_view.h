@@ -1,0 +1,43 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "common/window_layer.h"
+#include "rom/rom_image.h"
+
+namespace h4 {
+
+// The content of the text view as Save TEXT DATA to a file writes it: one
+// byte per character (the view shows byte b as the character with code b),
+// lines separated by CR LF. nullopt when the view holds a character whose
+// code is above 0xFF, which no single byte can stand for.
+using TextViewBytes = std::optional<std::string>;
+
+// Reads the text view's content; the commands call it only when they need it.
+using ReadTextView = std::function<TextViewBytes()>;
+
+// What the window knows about the text in its view, besides the text itself.
+struct TextViewState {
+  // The text changed since the view was last filled (Decode Text, Decode
+  // Text, pre-filled, Open TEXT file) or saved (Save TEXT DATA to a file).
+  // The window sets it at every change of the text; the commands that fill
+  // or save the view clear it.
+  bool TextModified = false;
+  // Full path of the file last opened into the view or saved from it; empty
+  // until then. Save TEXT DATA to a file offers this name.
+  std::string TextPath;
+};
+
+// Before changed text is replaced or dropped: when view.TextModified is set,
+// asks "TEXT data modified. Save it to a file?" (Yes, No; Escape cancels).
+// Yes runs Save TEXT DATA to a file. Returns true when the action may go on:
+// the text is unchanged, was saved, or the user answered No. Returns false
+// when the user cancelled the question or the save dialog, or the save
+// failed (its own Log line says why).
+[[nodiscard]] bool OfferToSaveText(const RomImage& rom, WindowLayer& window,
+                                   const std::string& StartDir, TextViewState& view,
+                                   const ReadTextView& read);
+
+}  // namespace h4

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <string>
+
+#include "app/text_view.h"
+#include "common/window_layer.h"
+#include "rom/rom_image.h"
+#include "table/char_table.h"
+
+namespace h4 {
+
+// What Decode Text puts into the view.
+enum class DecodeKind {
+  kTemplate,  // Decode Text: every string's block empty (DecodeTextCommand)
+  kFilled,    // Decode Text, pre-filled: every block holds its string's text
+              // (DecodeFilledTextCommand, as the companion's decode --filled)
+};
+
+// Decode Text in the window: when the image can be decoded, first offers to
+// save changed text (OfferToSaveText); unless that cancels, the view gets the
+// decoded script as DecodeTextCommand or DecodeFilledTextCommand gives it,
+// and the text counts as unchanged. When the image cannot be decoded the
+// command logs why, as those do, and asks nothing.
+void DecodeTextIntoViewCommand(RomImage& rom, const CharTable& table, WindowLayer& window,
+                               const std::string& StartDir, TextViewState& view,
+                               const ReadTextView& read, DecodeKind kind);
+
+// Open TEXT file: asks for a script file in the shared open dialog (title
+// "Select a TEXT file to edit.", scripts or all files; the name typed need
+// not exist). Once a file is chosen, offers to save changed text
+// (OfferToSaveText; a cancel ends the command), then reads the file whole and
+// hands its bytes to the view unchanged, so that Save TEXT DATA to a file
+// writes them back as they were (line ends as CR LF). Logs "Success: TEXT
+// data loaded from '" + path + "'."; the text counts as unchanged and
+// view.TextPath becomes the file's path. A file that cannot be read logs
+// "Error: Could not open TEXT file '" + path + "'." and the system's reason,
+// and leaves the view and its state as they were. Needs no image.
+void OpenTextFileCommand(const RomImage& rom, WindowLayer& window, const std::string& StartDir,
+                         TextViewState& view, const ReadTextView& read);
+
+}  // namespace h4

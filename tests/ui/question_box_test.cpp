@@ -1,0 +1,227 @@
+// The Qt window layer's questions and the shared open dialog, with the real
+// boxes answered from a timer.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QPushButton>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <filesystem>
+
+#include "common/program.h"
+#include "modal_driver.h"
+#include "support/case_name.h"
+#include "support/temp_dir.h"
+#include "ui/main_window.h"
+#include "ui/qt_window_layer.h"
+#include "ui_test_support.h"
+
+namespace h4 {
+namespace {
+
+using test::LogViewLines;
+using test::ModalDriver;
+using Lines = std::vector<std::string>;
+
+// The buttons a message box shows.
+QStringList VisibleButtons(QMessageBox* box) {
+  QStringList shown;
+  for (QAbstractButton* button : box->buttons()) {
+    if (button->isVisible()) shown << button->text().remove(u'&');
+  }
+  shown.sort();
+  return shown;
+}
+
+enum class Action { kYes, kNo, kEscape, kCloseBox };
+
+struct AskCase {
+  const char* name;
+  EscapeAnswers escape;
+  Action action;
+  YesNoAnswer expected;
+};
+
+void PrintTo(const AskCase& row, std::ostream* out) { *out << row.name; }
+
+class QtQuestionTest : public testing::TestWithParam<AskCase> {
+ protected:
+  TForm1 form_;
+  ModalDriver driver_;
+};
+
+TEST_P(QtQuestionTest, AnswersAsTheButtonOrEscapeSays) {
+  const AskCase& c = GetParam();
+  form_.show();
+  QStringList buttons;
+  driver_.Then([&](QWidget* dialog) {
+    auto* box = qobject_cast<QMessageBox*>(dialog);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text(), "TEXT data modified. Save it to a file?");
+    EXPECT_EQ(box->windowTitle(), "Save modified TEXT data...");
+    EXPECT_EQ(box->icon(), QMessageBox::Question);
+    EXPECT_EQ(static_cast<QAbstractButton*>(box->defaultButton()), box->button(QMessageBox::Yes));
+    buttons = VisibleButtons(box);
+    switch (c.action) {
+      case Action::kYes:
+        test::PressMessageBoxButton(dialog, QMessageBox::Yes);
+        break;
+      case Action::kNo:
+        test::PressMessageBoxButton(dialog, QMessageBox::No);
+        break;
+      case Action::kEscape:
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        break;
+      case Action::kCloseBox:
+        dialog->close();
+        break;
+    }
+  });
+  EXPECT_EQ(form_.QtWindow().AskYesNo("TEXT data modified. Save it to a file?",
+                                      "Save modified TEXT data...", c.escape),
+            c.expected);
+  EXPECT_EQ(driver_.Answered(), 1);
+  EXPECT_EQ(buttons, (QStringList{"No", "Yes"})) << "Yes and No, nothing else shown";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, QtQuestionTest,
+    testing::Values(
+        AskCase{"CancellableYes", EscapeAnswers::kCancelled, Action::kYes, YesNoAnswer::kYes},
+        AskCase{"CancellableNo", EscapeAnswers::kCancelled, Action::kNo, YesNoAnswer::kNo},
+        AskCase{"CancellableEscape", EscapeAnswers::kCancelled, Action::kEscape,
+                YesNoAnswer::kCancelled},
+        AskCase{"CancellableBoxClosed", EscapeAnswers::kCancelled, Action::kCloseBox,
+                YesNoAnswer::kCancelled},
+        AskCase{"PlainYes", EscapeAnswers::kNo, Action::kYes, YesNoAnswer::kYes},
+        AskCase{"PlainNo", EscapeAnswers::kNo, Action::kNo, YesNoAnswer::kNo},
+        AskCase{"PlainEscapeIsNo", EscapeAnswers::kNo, Action::kEscape, YesNoAnswer::kNo},
+        AskCase{"PlainBoxClosedIsNo", EscapeAnswers::kNo, Action::kCloseBox, YesNoAnswer::kNo}),
+    test::CaseName());
+
+// The real close query: Escape at the image's question keeps the window open
+// with its changes; the next close asks again.
+TEST(QtCloseQuery, EscapeKeepsTheWindowOpenAndTheNextCloseAsksAgain) {
+  test::TempDir dir;
+  const std::string rom = dir.File("game.nes");
+  test::WriteFileBytes(rom, test::RomBytes(0x200, 5));
+  TForm1 form;
+  form.show();
+  ModalDriver driver;
+  driver.Then([&](QWidget* dialog) {
+    qobject_cast<QLineEdit*>(dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+        ->setText(QString::fromStdString(rom));
+    static_cast<QDialog*>(dialog)->accept();
+  });
+  form.OpenROMfile1->trigger();
+  ASSERT_TRUE(IsRomLoaded(form.RomImage));
+  form.RomImage.RomModified = true;
+
+  QStringList captions;
+  driver.Then([&](QWidget* dialog) {
+    captions << dialog->windowTitle();
+    QTest::keyClick(dialog, Qt::Key_Escape);
+  });
+  EXPECT_FALSE(form.close());
+  EXPECT_TRUE(form.isVisible());
+  EXPECT_TRUE(IsRomLoaded(form.RomImage));
+
+  driver.Then([&](QWidget* dialog) {
+    captions << dialog->windowTitle();
+    test::PressMessageBoxButton(dialog, QMessageBox::No);
+  });
+  EXPECT_TRUE(form.close());
+  EXPECT_EQ(captions, (QStringList{"Save modified ROM data...", "Save modified ROM data..."}));
+}
+
+// A name typed into the Insert dialog need not exist: the insertion reports
+// it. Existing names typed beside it are inserted first.
+TEST(QtInsertDialog, TypedNamesThatDoNotExistAreTakenAndReported) {
+  test::TempDir dir;
+  const std::string start = std::filesystem::canonical(dir.path()).string();
+  test::CurrentDir here(start);
+  const std::string rom = start + "/game.nes";
+  test::WriteFileBytes(rom, test::RomBytes(0x30010, 5));
+  const std::string table = start + "/names.tbl";
+  test::WriteFileText(table, "41=A\n");
+  test::WriteFileText(start + "/a.txt", "; nothing to insert\n");
+  TForm1 form;
+  form.show();
+  ModalDriver driver;
+  const auto type = [](QWidget* dialog, const std::string& text) {
+    auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(field, nullptr);
+    field->setText(QString::fromStdString(text));
+    QTest::keyClick(field, Qt::Key_Return);
+  };
+  driver.Then([&](QWidget* dialog) { type(dialog, rom); });
+  driver.Then([&](QWidget* dialog) { type(dialog, table); });
+  form.OpenROMfile1->trigger();
+  form.OpenTABLEfile1->trigger();
+
+  struct Row {
+    const char* typed;
+    Lines log;
+  };
+  const Row rows[] = {
+      {"missing.txt",
+       {"Error: Could not open INPUT TEXT file.", "       Fix the error before continuing."}},
+      {"\"a.txt\" \"missing.txt\"",
+       {"Inserting '" + start + "/a.txt'.", "Error: Could not open INPUT TEXT file.",
+        "       Fix the error before continuing."}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.typed);
+    form.Log->clear();
+    bool openEnabled = false;
+    driver.Then([&](QWidget* dialog) {
+      auto* files = qobject_cast<QFileDialog*>(dialog);
+      ASSERT_NE(files, nullptr);
+      EXPECT_EQ(files->fileMode(), QFileDialog::ExistingFiles) << "several files can be chosen";
+      auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+      field->setText(QString::fromLatin1(row.typed));
+      for (QAbstractButton* button : dialog->findChildren<QAbstractButton*>()) {
+        if (button->text().remove(u'&') == "Open") openEnabled = button->isEnabled();
+      }
+      QTest::keyClick(field, Qt::Key_Return);
+    });
+    form.InsertTEXTdatatoROM1->trigger();
+    EXPECT_TRUE(openEnabled) << "the Open button takes the typed name";
+    EXPECT_EQ(LogViewLines(form), row.log);
+  }
+  EXPECT_EQ(driver.Answered(), 4);
+}
+
+// Open TEXT file runs the shared open dialog; the name is taken as given.
+TEST(QtOpenTextFile, SharedDialogTakesTheNameAsGiven) {
+  test::TempDir dir;
+  const std::string start = std::filesystem::canonical(dir.path()).string();
+  test::CurrentDir here(start);
+  test::WriteFileText(start + "/chapter", ".TEXT\r\nHallo\r\n.ENDT\r\n");
+  TForm1 form;
+  form.show();
+  ModalDriver driver;
+  driver.Then([&](QWidget* dialog) {
+    auto* files = qobject_cast<QFileDialog*>(dialog);
+    ASSERT_NE(files, nullptr);
+    EXPECT_EQ(files, form.FOpen1);
+    EXPECT_EQ(files->windowTitle(), "Select a TEXT file to edit.");
+    EXPECT_EQ(files->nameFilters(), (QStringList{"Script Text file(s) (*.txt)", "All files (*)"}));
+    EXPECT_EQ(files->directory().absolutePath().toStdString(), start);
+    auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(field, nullptr);
+    field->setText(QStringLiteral("chapter"));
+    QTest::keyClick(field, Qt::Key_Return);
+  });
+  form.OpenTEXTfile1->trigger();
+  EXPECT_EQ(driver.Answered(), 1);
+  EXPECT_EQ(LogViewLines(form), (Lines{"Success: TEXT data loaded from '" + start + "/chapter'."}));
+  EXPECT_EQ(form.vmText->toPlainText(), ".TEXT\nHallo\n.ENDT\n");
+  EXPECT_FALSE(form.TextView.TextModified);
+}
+
+}  // namespace
+}  // namespace h4

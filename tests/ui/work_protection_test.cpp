@@ -1,0 +1,466 @@
+// The window never drops the translator's work without asking: text typed
+// into the view and changes of the image are offered for saving before
+// anything replaces or drops them, and every question can be cancelled.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QTextDocument>
+#include <QWindow>
+#include <filesystem>
+
+#include "cli/cli_runner.h"
+#include "common/program.h"
+#include "form_window.h"
+#include "support/case_name.h"
+#include "support/temp_dir.h"
+#include "ui/main_window.h"
+#include "ui/text_view_bytes.h"
+#include "ui_test_support.h"
+
+namespace h4 {
+namespace {
+
+using test::FormWindow;
+using test::ReadFileBytes;
+using test::RomBytes;
+using test::TempDir;
+using test::WriteFileBytes;
+using Lines = std::vector<std::string>;
+using Reply = test::ScriptedWindow::Reply;
+
+constexpr char kTextCaption[] = "Save modified TEXT data...";
+constexpr char kRomCaption[] = "Save modified ROM data...";
+
+// An image whose text bank decodes: eleven pointers on one string of three
+// codes, the rest of the region strings of length 0.
+std::vector<std::uint8_t> DecodableImage() {
+  std::vector<std::uint8_t> image = RomBytes(0x30010, 9);
+  for (int n = 0; n < 11; ++n) {
+    image[0x2F067 + 2 * n] = 0x6D;
+    image[0x2F068 + 2 * n] = 0xB0;
+  }
+  std::fill(image.begin() + 0x2F07D, image.begin() + 0x2FC51, 0);
+  image[0x2F07D] = 3;
+  image[0x2F07E] = 0x0A;
+  image[0x2F07F] = 0x0B;
+  image[0x2F080] = 0x0A;
+  return image;
+}
+
+std::string ViewText(const TForm1& form) {
+  return BytesFromViewText(form.vmText->document()->toRawText()).value_or("<not bytes>");
+}
+
+// Names each case of a route-by-case suite "Route_Case".
+struct RouteAndCaseName {
+  template <typename Route, typename Case>
+  std::string operator()(const testing::TestParamInfo<std::tuple<Route, Case>>& param) const {
+    return std::string(std::get<0>(param.param).name) + "_" + std::get<1>(param.param).name;
+  }
+};
+
+// A real TForm1 whose commands talk to a scripted window, shown, with the
+// focus in its text view.
+class WorkTest : public testing::Test {
+ protected:
+  WorkTest() : form_(&window_) { window_.qt = &form_.QtWindow(); }
+
+  void SetUp() override { ASSERT_TRUE(test::ShowWithTextViewFocused(form_)); }
+
+  std::string LoadRom(const std::vector<std::uint8_t>& bytes) {
+    const std::string path = dir_.File("game.nes");
+    WriteFileBytes(path, bytes);
+    window_.openAnswers.push_back(path);
+    form_.OpenROMfile1->trigger();
+    EXPECT_TRUE(IsRomLoaded(form_.RomImage));
+    return path;
+  }
+
+  // Types at the end of the text view, as the user does.
+  void Type(const char* text) {
+    form_.vmText->moveCursor(QTextCursor::End);
+    QTest::keyClicks(form_.vmText, QString::fromLatin1(text));
+  }
+
+  Lines Captions() const {
+    Lines captions;
+    for (const auto& question : window_.questions) captions.push_back(question.caption);
+    return captions;
+  }
+
+  void Forget() {
+    window_.questions.clear();
+    window_.dialogs.clear();
+    window_.log.Clear();
+  }
+
+  TempDir dir_;
+  FormWindow window_;
+  TForm1 form_;
+};
+
+TEST_F(WorkTest, TypingMarksTheTextChangedAndFillingOrSavingClearsIt) {
+  EXPECT_FALSE(form_.TextView.TextModified) << "the empty view at start is no work";
+  LoadRom(DecodableImage());
+  EXPECT_FALSE(form_.TextView.TextModified) << "loading an image leaves the view alone";
+  Type("x");
+  EXPECT_TRUE(form_.TextView.TextModified);
+
+  window_.yesNoAnswers.push_back(false);
+  form_.DecodeText1->trigger();
+  EXPECT_EQ(Captions(), Lines{kTextCaption});
+  EXPECT_FALSE(form_.TextView.TextModified) << "the view was filled";
+  Type("y");
+  EXPECT_TRUE(form_.TextView.TextModified);
+
+  const std::string script = dir_.File("script.txt");
+  window_.saveAnswers.push_back(script);
+  form_.DumpTEXTdatatoafile1->trigger();
+  EXPECT_FALSE(form_.TextView.TextModified) << "the text was saved";
+  EXPECT_EQ(form_.TextView.TextPath, script);
+
+  Forget();
+  form_.DecodeText1->trigger();
+  EXPECT_TRUE(window_.questions.empty()) << "saved text is replaced without a question";
+}
+
+// --- Every route that closes the window --------------------------------------
+
+struct CloseRoute {
+  const char* name;
+  void (*close)(TForm1& form);
+};
+
+const CloseRoute kCloseRoutes[] = {
+    {"ExitProgram", [](TForm1& form) { form.Exitprogram1->trigger(); }},
+    {"AltX", [](TForm1& form) { QTest::keyClick(form.vmText, Qt::Key_X, Qt::AltModifier); }},
+    {"CloseButton", [](TForm1& form) { form.windowHandle()->close(); }},
+    {"DesktopRequest", [](TForm1&) { QApplication::closeAllWindows(); }},
+};
+
+enum class TextSave { kNone, kToFile, kCancelled };
+
+struct CloseCase {
+  const char* name;
+  bool textChanged;
+  bool romChanged;
+  std::vector<Reply> replies;
+  TextSave textSave;
+  bool romSaveFails;
+  Lines captions;
+  bool closes;
+};
+
+const CloseCase kCloseCases[] = {
+    {"NothingChanged", false, false, {}, TextSave::kNone, false, {}, true},
+    {"TextNo", true, false, {Reply::kNo}, TextSave::kNone, false, {kTextCaption}, true},
+    {"TextYes", true, false, {Reply::kYes}, TextSave::kToFile, false, {kTextCaption}, true},
+    {"TextYesSaveCancelled",
+     true,
+     false,
+     {Reply::kYes},
+     TextSave::kCancelled,
+     false,
+     {kTextCaption},
+     false},
+    {"TextEscape", true, false, {Reply::kEscape}, TextSave::kNone, false, {kTextCaption}, false},
+    {"RomNo", false, true, {Reply::kNo}, TextSave::kNone, false, {kRomCaption}, true},
+    {"RomYes", false, true, {Reply::kYes}, TextSave::kNone, false, {kRomCaption}, true},
+    {"RomEscape", false, true, {Reply::kEscape}, TextSave::kNone, false, {kRomCaption}, false},
+    {"RomYesSaveFails", false, true, {Reply::kYes}, TextSave::kNone, true, {kRomCaption}, false},
+    {"BothNo",
+     true,
+     true,
+     {Reply::kNo, Reply::kNo},
+     TextSave::kNone,
+     false,
+     {kTextCaption, kRomCaption},
+     true},
+    {"BothYes",
+     true,
+     true,
+     {Reply::kYes, Reply::kYes},
+     TextSave::kToFile,
+     false,
+     {kTextCaption, kRomCaption},
+     true},
+    {"BothTextEscape", true, true, {Reply::kEscape}, TextSave::kNone, false, {kTextCaption}, false},
+    {"BothTextYesRomEscape",
+     true,
+     true,
+     {Reply::kYes, Reply::kEscape},
+     TextSave::kToFile,
+     false,
+     {kTextCaption, kRomCaption},
+     false},
+};
+
+class CloseWorkTest : public WorkTest,
+                      public testing::WithParamInterface<std::tuple<CloseRoute, CloseCase>> {};
+
+TEST_P(CloseWorkTest, AsksTextThenImageAndACancelOrFailedSaveKeepsTheWindowOpen) {
+  const auto& [route, c] = GetParam();
+  const std::vector<std::uint8_t> onDisk = DecodableImage();
+  const std::string rom = LoadRom(onDisk);
+  if (c.romChanged) {
+    form_.RomImage.Buffers->RomData[5] ^= 0xFF;
+    form_.RomImage.RomModified = true;
+  }
+  if (c.romSaveFails) form_.RomImage.RomPath = dir_.File("gone/game.nes");
+  if (c.textChanged) Type("my translation");
+  const std::string typed = ViewText(form_);
+  Forget();
+
+  for (const Reply reply : c.replies) window_.yesNoAnswers.push_back(reply);
+  const std::string script = dir_.File("script.txt");
+  if (c.textSave == TextSave::kToFile) window_.saveAnswers.push_back(script);
+  if (c.textSave == TextSave::kCancelled) window_.saveAnswers.push_back(std::nullopt);
+  route.close(form_);
+  QApplication::processEvents();
+
+  EXPECT_EQ(Captions(), c.captions);
+  EXPECT_TRUE(window_.yesNoAnswers.empty()) << "every question expected was asked";
+  EXPECT_EQ(form_.isVisible(), !c.closes);
+  EXPECT_EQ(form_.RomImage.Buffers.has_value(), !c.closes);
+  if (c.textSave == TextSave::kToFile) {
+    EXPECT_EQ(ReadFileBytes(script), std::vector<std::uint8_t>(typed.begin(), typed.end()));
+  }
+  const bool romSaved = c.romChanged && !c.romSaveFails && c.replies.back() == Reply::kYes;
+  std::vector<std::uint8_t> expected = onDisk;
+  if (romSaved) expected[5] ^= 0xFF;
+  EXPECT_EQ(ReadFileBytes(rom), expected);
+  if (c.closes) return;
+
+  // The window kept its work: the text as typed, the image's changes.
+  EXPECT_EQ(ViewText(form_), typed);
+  EXPECT_EQ(form_.RomImage.RomModified, c.romChanged);
+  // The next close asks again about what is still unsaved; No to each closes.
+  Forget();
+  const bool textStillChanged = c.textChanged && c.textSave != TextSave::kToFile;
+  Lines again;
+  if (textStillChanged) again.push_back(kTextCaption);
+  if (c.romChanged) again.push_back(kRomCaption);
+  for (std::size_t i = 0; i < again.size(); ++i) window_.yesNoAnswers.push_back(Reply::kNo);
+  route.close(form_);
+  QApplication::processEvents();
+  EXPECT_EQ(Captions(), again);
+  EXPECT_FALSE(form_.isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(RoutesAndAnswers, CloseWorkTest,
+                         testing::Combine(testing::ValuesIn(kCloseRoutes),
+                                          testing::ValuesIn(kCloseCases)),
+                         RouteAndCaseName());
+
+// --- Every route that replaces the text ----------------------------------------
+
+struct ReplaceRoute {
+  const char* name;
+  QAction* TForm1::*item;
+  bool opensAFile;
+};
+
+const ReplaceRoute kReplaceRoutes[] = {
+    {"DecodeText", &TForm1::DecodeText1, false},
+    {"DecodeTextPreFilled", &TForm1::DecodeTextprefilled1, false},
+    {"OpenTextFile", &TForm1::OpenTEXTfile1, true},
+};
+
+struct ReplaceCase {
+  const char* name;
+  bool textChanged;
+  std::optional<Reply> reply;
+  TextSave textSave;
+  bool replaces;
+};
+
+const ReplaceCase kReplaceCases[] = {
+    {"Unchanged", false, std::nullopt, TextSave::kNone, true},
+    {"No", true, Reply::kNo, TextSave::kNone, true},
+    {"Yes", true, Reply::kYes, TextSave::kToFile, true},
+    {"YesSaveCancelled", true, Reply::kYes, TextSave::kCancelled, false},
+    {"Escape", true, Reply::kEscape, TextSave::kNone, false},
+};
+
+class ReplaceWorkTest : public WorkTest,
+                        public testing::WithParamInterface<std::tuple<ReplaceRoute, ReplaceCase>> {
+};
+
+TEST_P(ReplaceWorkTest, AsksBeforeReplacingChangedTextAndEscapeKeepsIt) {
+  const auto& [route, c] = GetParam();
+  LoadRom(DecodableImage());
+  form_.DecodeText1->trigger();
+  window_.text.reset();
+  if (c.textChanged) Type("; my notes");
+  const std::string before = ViewText(form_);
+  Forget();
+
+  const std::string chapter = dir_.File("chapter.txt");
+  test::WriteFileText(chapter, ".TEXT\r\nfrom yesterday\r\n.ENDT\r\n");
+  if (route.opensAFile) window_.openAnswers.push_back(chapter);
+  if (c.reply) window_.yesNoAnswers.push_back(*c.reply);
+  const std::string script = dir_.File("script.txt");
+  if (c.textSave == TextSave::kToFile) window_.saveAnswers.push_back(script);
+  if (c.textSave == TextSave::kCancelled) window_.saveAnswers.push_back(std::nullopt);
+  (form_.*route.item)->trigger();
+
+  EXPECT_EQ(Captions(), c.reply ? Lines{kTextCaption} : Lines{});
+  if (c.textSave == TextSave::kToFile) {
+    EXPECT_EQ(ReadFileBytes(script), std::vector<std::uint8_t>(before.begin(), before.end()));
+  }
+  if (!c.replaces) {
+    EXPECT_EQ(ViewText(form_), before) << "the text stays as typed";
+    EXPECT_TRUE(form_.TextView.TextModified);
+    return;
+  }
+  EXPECT_FALSE(form_.TextView.TextModified);
+  if (route.opensAFile) {
+    EXPECT_EQ(ViewText(form_), ".TEXT\r\nfrom yesterday\r\n.ENDT\r\n");
+    EXPECT_EQ(form_.TextView.TextPath, chapter);
+  } else {
+    ASSERT_TRUE(window_.text.has_value());
+    EXPECT_EQ(ViewText(form_), *window_.text);
+  }
+  // Nothing left to ask about when the window closes now.
+  Forget();
+  EXPECT_TRUE(form_.close());
+  EXPECT_TRUE(window_.questions.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(RoutesAndAnswers, ReplaceWorkTest,
+                         testing::Combine(testing::ValuesIn(kReplaceRoutes),
+                                          testing::ValuesIn(kReplaceCases)),
+                         RouteAndCaseName());
+
+// --- Open ROM file over unsaved changes ---------------------------------------
+
+struct OpenRomCase {
+  const char* name;
+  Reply reply;
+  bool saveFails;
+  bool loadsTheOther;
+  bool savesTheFirst;
+};
+
+class OpenRomWorkTest : public WorkTest, public testing::WithParamInterface<OpenRomCase> {};
+
+TEST_P(OpenRomWorkTest, EscapeKeepsTheChangedImage) {
+  const OpenRomCase& c = GetParam();
+  const std::vector<std::uint8_t> onDisk = DecodableImage();
+  const std::string first = LoadRom(onDisk);
+  form_.RomImage.Buffers->RomData[7] ^= 0xFF;
+  form_.RomImage.RomModified = true;
+  if (c.saveFails) form_.RomImage.RomPath = dir_.File("gone/game.nes");
+  const std::string other = dir_.File("other.nes");
+  WriteFileBytes(other, RomBytes(0x400, 1));
+  Type("typed text");
+  Forget();
+
+  window_.openAnswers.push_back(other);
+  window_.yesNoAnswers.push_back(c.reply);
+  form_.OpenROMfile1->trigger();
+
+  EXPECT_EQ(Captions(), Lines{kRomCaption}) << "the text is not touched by Open ROM file";
+  EXPECT_EQ(form_.RomImage.RomPath == other, c.loadsTheOther);
+  EXPECT_EQ(form_.RomImage.RomModified, !c.loadsTheOther);
+  std::vector<std::uint8_t> expected = onDisk;
+  if (c.savesTheFirst) expected[7] ^= 0xFF;
+  EXPECT_EQ(ReadFileBytes(first), expected);
+  EXPECT_EQ(ViewText(form_), "typed text");
+  if (!c.loadsTheOther) {
+    EXPECT_TRUE(window_.LogLines().empty());
+  }
+  window_.yesNoAnswers.push_back(false);
+  window_.yesNoAnswers.push_back(false);
+  form_.close();
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, OpenRomWorkTest,
+                         testing::Values(OpenRomCase{"Yes", Reply::kYes, false, true, true},
+                                         OpenRomCase{"No", Reply::kNo, false, true, false},
+                                         OpenRomCase{"Escape", Reply::kEscape, false, false, false},
+                                         OpenRomCase{"YesSaveFails", Reply::kYes, true, true,
+                                                     false}),
+                         test::CaseName());
+
+// --- Resuming yesterday's work ------------------------------------------------
+
+// A script opened into the view and saved again is the same file, byte for
+// byte: every byte value but the line ends' CR and LF, which stay CR LF.
+TEST_F(WorkTest, OpenTextFileThenSaveTextDataGivesAByteIdenticalFile) {
+  LoadRom(DecodableImage());
+  std::string script = ".START-TEXT = $0x2F07D\r\n.TEXT\r\n";
+  for (int b = 0; b < 256; ++b) {
+    if (b == '\r' || b == '\n') continue;
+    script.push_back(static_cast<char>(b));
+    if (b % 32 == 31) script += "\r\n";
+  }
+  script += "\r\n.ENDT\r\n\r\n";
+  const std::string opened = dir_.File("yesterday.txt");
+  WriteFileBytes(opened, std::vector<std::uint8_t>(script.begin(), script.end()));
+  Forget();
+
+  window_.openAnswers.push_back(opened);
+  form_.OpenTEXTfile1->trigger();
+  EXPECT_EQ(window_.LogLines(), Lines{"Success: TEXT data loaded from '" + opened + "'."});
+  EXPECT_FALSE(form_.TextView.TextModified);
+
+  const std::string saved = dir_.File("today");
+  window_.saveAnswers.push_back(saved);
+  form_.DumpTEXTdatatoafile1->trigger();
+  ASSERT_EQ(window_.dialogs.size(), 2u);
+  EXPECT_EQ(window_.dialogs[1].setup.fileName, opened) << "the save offers the file opened";
+  EXPECT_TRUE(std::filesystem::exists(saved)) << "the name is taken as given, no extension added";
+  const std::vector<std::uint8_t> written = ReadFileBytes(saved);
+  ASSERT_EQ(written.size(), script.size());
+  for (std::size_t i = 0; i < script.size(); ++i) {
+    EXPECT_EQ(written[i], static_cast<std::uint8_t>(script[i]))
+        << std::hex << "at 0x" << i << ": 0x" << int{written[i]} << " instead of 0x"
+        << int{static_cast<std::uint8_t>(script[i])};
+  }
+
+  window_.saveAnswers.push_back(std::nullopt);
+  form_.DumpTEXTdatatoafile1->trigger();
+  EXPECT_EQ(window_.dialogs.back().setup.fileName, saved) << "then the file last saved";
+}
+
+// Decode Text, pre-filled shows exactly what the companion's decode --filled
+// writes for the demo cartridge and its table; Decode Text what its decode
+// writes.
+TEST_F(WorkTest, DecodeTextPreFilledEqualsTheCompanionsOutput) {
+  const std::string rom = dir_.File("demo.nes");
+  const std::string table = std::string(H4_EXAMPLES_DIR) + "/demo.tbl";
+  const test::CliResult made = test::RunProgram(dir_, H4_DEMO_PATH, {rom}, dir_.path());
+  ASSERT_EQ(made.exitCode, 0) << made.err;
+  const std::string filled = dir_.File("filled.txt");
+  const std::string plain = dir_.File("plain.txt");
+  ASSERT_EQ(
+      test::RunCli(dir_, {"decode", rom, table, "--filled", "-o", filled}, dir_.path()).exitCode,
+      0);
+  ASSERT_EQ(test::RunCli(dir_, {"decode", rom, table, "-o", plain}, dir_.path()).exitCode, 0);
+
+  window_.openAnswers.push_back(rom);
+  form_.OpenROMfile1->trigger();
+  window_.openAnswers.push_back(table);
+  form_.OpenTABLEfile1->trigger();
+
+  struct Row {
+    QAction* item;
+    std::string expected;
+  };
+  for (const Row& row : {Row{form_.DecodeTextprefilled1, test::ReadFileString(filled)},
+                         Row{form_.DecodeText1, test::ReadFileString(plain)}}) {
+    SCOPED_TRACE(row.item->objectName().toStdString());
+    row.item->trigger();
+    ASSERT_TRUE(window_.text.has_value());
+    EXPECT_EQ(*window_.text, row.expected);
+    EXPECT_EQ(ViewText(form_), row.expected) << "and the view gives it back";
+  }
+  EXPECT_NE(test::ReadFileString(filled), test::ReadFileString(plain));
+}
+
+}  // namespace
+}  // namespace h4
