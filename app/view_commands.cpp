@@ -7,6 +7,7 @@
 
 #include "common/unique_file.h"
 #include "decode/decode_command.h"
+#include "translation/filled_decode_command.h"
 
 namespace h4 {
 

@@ -4,12 +4,12 @@
 
 #include <filesystem>
 
-#include "decode/filled_script.h"
 #include "decode/script_template.h"
 #include "decode/text_bank_fixture.h"
 #include "support/case_name.h"
 #include "support/scripted_window.h"
 #include "support/temp_dir.h"
+#include "translation/filled_script.h"
 
 namespace h4 {
 namespace {

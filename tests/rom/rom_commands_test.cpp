@@ -336,8 +336,9 @@ TEST_F(RomCommandsTest, OpeningOverUnsavedChangesEscapeCancelsTheLoad) {
   window_.yesNoAnswers.push_back(true);
   Open(other);
   EXPECT_EQ(window_.questions.size(), 2u);
-  EXPECT_EQ(window_.LogLines(), (Lines{"Error: Could not open ROM '" + path_ + "'.",
-                                       "'" + other + "' loaded successfully!", kProcessCompleted}));
+  EXPECT_EQ(window_.LogLines(),
+            (Lines{"Error: Could not open ROM '" + path_ + "'.", "       Is a directory.",
+                   "'" + other + "' loaded successfully!", kProcessCompleted}));
   EXPECT_EQ(rom_.RomPath, other);
 }
 
