@@ -63,6 +63,12 @@ struct ScriptLine : ClassifiedLine {
   std::int64_t lineNumber = 0;
   // The trimmed line: the text of a kTextLine, the whole line for others.
   std::string text;
+  // Where the trimmed line begins as an editor shows the file: the line
+  // counted by line feeds from 1, and the column from 1 (the piece's own
+  // column plus the characters trimmed off its start). For a piece that is
+  // empty after trimming, where the piece begins.
+  std::int64_t fileLine = 1;
+  std::int64_t column = 1;
 };
 
 // Reads a script file line by line. Each read takes at most 254 characters
@@ -71,10 +77,13 @@ struct ScriptLine : ClassifiedLine {
 // Only the comment lines are an exception: once a piece is a comment, the
 // further pieces of the same physical line are comments too, so the tail of a
 // long comment can never be read as a directive or text.
-// The reader does not own the stream.
+// The reader owns neither the stream nor the text.
 class ScriptReader {
  public:
   explicit ScriptReader(std::FILE* file) : reader_(file) {}
+  // Reads a script held in memory exactly as the same bytes in a file; `text`
+  // must outlive the reader.
+  explicit ScriptReader(std::string_view text) : reader_(text) {}
 
   // Reads the next line and classifies it under `block`. Returns false at the
   // end of the file, at a 0x1A byte, or on a read error (see Failed).
