@@ -7,7 +7,10 @@ namespace h4 {
 std::string FailureLine(std::string_view name, const InsertFailure& failure) {
   std::string line(name);
   if (failure.line > 0) {
-    line += ":" + std::to_string(failure.line) + ":" + std::to_string(failure.column);
+    line += ':';
+    line += std::to_string(failure.line);
+    line += ':';
+    line += std::to_string(failure.column);
   }
   line += ": error: ";
   line += failure.what;
@@ -58,7 +61,11 @@ std::string DescribeNoMatch(std::string_view rest, bool tableIsUtf8, bool tableH
   }
 
   std::string what = "no table entry for the character ";
-  if (!shown.empty()) what += "'" + shown + "' ";
+  if (!shown.empty()) {
+    what += '\'';
+    what += shown;
+    what += "' ";
+  }
   what += count == 1 ? "(byte" : "(bytes";
   for (std::size_t i = 0; i < count; ++i) {
     char hex[4];
