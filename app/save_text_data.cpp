@@ -9,11 +9,12 @@
 
 namespace h4 {
 
-void SaveTextDataCommand(const RomImage& rom, WindowLayer& window, const std::string& StartDir,
-                         const TextViewBytes& text) {
+std::optional<std::string> SaveTextDataCommand(const RomImage& rom, WindowLayer& window,
+                                               const std::string& StartDir,
+                                               const TextViewBytes& text) {
   if (!IsRomLoaded(rom)) {
     window.AppendLog(kRomNotLoaded);
-    return;
+    return std::nullopt;
   }
   const std::optional<std::string> path = window.AskSaveFile({
       .title = "Text file to DUMP text data to...",
@@ -21,11 +22,11 @@ void SaveTextDataCommand(const RomImage& rom, WindowLayer& window, const std::st
       .initialDir = StartDir,
       .fileName = std::string(),
   });
-  if (!path) return;
+  if (!path) return std::nullopt;
 
   if (!text) {
     window.AppendLog("Error: TEXT data holds a character that is not a single byte.");
-    return;
+    return std::nullopt;
   }
 
   const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(text->data()),
@@ -33,13 +34,14 @@ void SaveTextDataCommand(const RomImage& rom, WindowLayer& window, const std::st
   switch (ReplaceFileContent(*path, bytes)) {
     case ReplaceResult::kCannotOpen:
       window.AppendLog("Error: TEXT file not opened. '" + *path + "'.");
-      return;
+      return std::nullopt;
     case ReplaceResult::kWriteFailed:
       throw std::runtime_error("Could not write the TEXT file '" + *path + "'.");
     case ReplaceResult::kOk:
       break;
   }
   window.AppendLog("Success: TEXT data saved to '" + *path + "'.");
+  return path;
 }
 
 }  // namespace h4

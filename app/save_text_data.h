@@ -25,7 +25,9 @@ using TextViewBytes = std::optional<std::string>;
 // character that is not a single byte." (the file is not touched), or the
 // success line. When the write itself fails after the path could be opened,
 // throws std::runtime_error and logs nothing: the window shows the error box.
-void SaveTextDataCommand(const RomImage& rom, WindowLayer& window, const std::string& StartDir,
-                         const TextViewBytes& text);
+// Returns the path written after the success line, nullopt otherwise.
+std::optional<std::string> SaveTextDataCommand(const RomImage& rom, WindowLayer& window,
+                                               const std::string& StartDir,
+                                               const TextViewBytes& text);
 
 }  // namespace h4

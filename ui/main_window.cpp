@@ -24,6 +24,7 @@
 #include "ui/pictures.h"
 #include "ui/qt_window_layer.h"
 #include "ui/text_view_bytes.h"
+#include "ui/workbench.h"
 
 namespace h4 {
 
@@ -140,6 +141,7 @@ TForm1::TForm1(WindowLayer* window, QWidget* parent) : QMainWindow(parent) {
 
   qtWindow_ = std::make_unique<QtWindowLayer>(*this, *vmText, *Log, *FOpen1, *FSave1);
   window_ = window != nullptr ? window : qtWindow_.get();
+  workbench_ = new Workbench(*this, *window_);
 
   FormCreate();
 }
@@ -170,6 +172,7 @@ void TForm1::RunCommand(Command&& command) {
   } catch (...) {
     ShowErrorBox(this, QStringLiteral("Unknown error."));
   }
+  workbench_->AfterCommand();
 }
 
 void TForm1::FormCreate() {
@@ -202,13 +205,18 @@ void TForm1::DecodeText1Click() {
 
 void TForm1::DumpTEXTdatatoafile1Click() {
   RunCommand([this] {
-    SaveTextDataCommand(RomImage, Window(), StartDir,
-                        BytesFromViewText(vmText->document()->toRawText()));
+    const std::optional<std::string> saved = SaveTextDataCommand(
+        RomImage, Window(), StartDir, BytesFromViewText(vmText->document()->toRawText()));
+    if (saved) SetTextFilePath(*saved);
   });
 }
 
 void TForm1::InsertTEXTdatatoROM1Click() {
-  RunCommand([this] { InsertTextCommand(RomImage, CharTable, PtrListOffset, Window(), StartDir); });
+  RunCommand([this] {
+    std::vector<InsertFileReport> reports;
+    InsertTextCommand(RomImage, CharTable, PtrListOffset, Window(), StartDir, reports);
+    workbench_->AfterInsertion(reports);
+  });
 }
 
 void TForm1::ClearLog1Click() { Log->clear(); }

@@ -21,6 +21,7 @@ namespace h4 {
 
 class TAboutBox;
 class QtWindowLayer;
+class Workbench;
 
 // The main window: the script's text view above the Log, the menu that runs
 // every command, and the two file dialogs. It owns the working set that the
@@ -52,6 +53,13 @@ class TForm1 : public QMainWindow {
   std::string StartDir;
   // The pointer list offset a script declared last; kept for the whole run.
   std::optional<std::int32_t> PtrListOffset;
+  // Full path of the file the text view holds: the one it was last saved to
+  // (or opened from); empty when none.
+  std::string TextFilePath;
+  void SetTextFilePath(const std::string& path) { TextFilePath = path; }
+
+  // The status bar, the script's colours and the way to a failure's line.
+  Workbench& TheWorkbench() { return *workbench_; }
 
   // The components, named as their Qt objects are.
   QPlainTextEdit* vmText;
@@ -107,6 +115,7 @@ class TForm1 : public QMainWindow {
 
   std::unique_ptr<QtWindowLayer> qtWindow_;
   WindowLayer* window_;
+  Workbench* workbench_ = nullptr;
   TAboutBox* aboutBox_ = nullptr;
   std::vector<QAction*> menuItems_;
   bool outerSizeSettled_ = false;
