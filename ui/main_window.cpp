@@ -165,6 +165,7 @@ QAction* TForm1::AddItem(QMenu* menu, const char* name, const char* caption,
 
 template <typename Command>
 void TForm1::RunCommand(Command&& command) {
+  workbench_->BeforeCommand();
   try {
     command();
   } catch (const std::exception& error) {

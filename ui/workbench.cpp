@@ -68,7 +68,17 @@ Workbench::Workbench(TForm1& form, WindowLayer& window)
   ShowCursor();
 }
 
+void Workbench::BeforeCommand() {
+  revisionBefore_ = form_.vmText->document()->revision();
+  pathBefore_ = form_.TextFilePath;
+}
+
 void Workbench::AfterCommand() {
+  if (revisionBefore_ && *revisionBefore_ != form_.vmText->document()->revision() &&
+      form_.TextFilePath == pathBefore_) {
+    form_.SetTextFilePath(std::string());
+  }
+  revisionBefore_.reset();
   statusBar_->ShowFiles(form_.RomImage, form_.CharTable);
   TableMaybeChanged();
   RecomputeRoom();

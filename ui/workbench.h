@@ -39,7 +39,10 @@ class Workbench : public QObject {
   // is where the form's commands reach the user; not owned.
   Workbench(TForm1& form, WindowLayer& window);
 
-  // After any command: the file names, the table's colours, the room.
+  // Before and after any command. After it: the file names, the table's
+  // colours, the room; and when the command replaced the view's text without
+  // naming its file (Decode Text), the view holds no file any more.
+  void BeforeCommand();
   void AfterCommand();
 
   // After Insert TEXT data to ROM with the reports it gave: when a file
@@ -89,6 +92,9 @@ class Workbench : public QObject {
   // Log lines (by block number) of failures with a place.
   std::map<int, Place> places_;
   int markedLine_ = 0;
+  // The view's revision and file when the running command began.
+  std::optional<int> revisionBefore_;
+  std::string pathBefore_;
 };
 
 }  // namespace h4

@@ -172,6 +172,24 @@ TEST_F(WorkbenchTest, FailedInsertionOfTheViewsFileGoesToTheLine) {
   EXPECT_TRUE(form_.vmText->extraSelections().isEmpty());
 }
 
+// Decode Text replaces the view's text: it holds the saved file no more, and
+// a failure in that file no longer moves the cursor in it.
+TEST_F(WorkbenchTest, DecodeTextLeavesTheViewWithoutAFile) {
+  LoadRom();
+  LoadTable();
+  form_.vmText->setPlainText(kGameRegion + ".TEXT\n~\n");
+  const std::string path = SaveView("script.txt");
+  EXPECT_EQ(form_.TextFilePath, path);
+  LoadTable();
+  EXPECT_EQ(form_.TextFilePath, path) << "a command that leaves the view keeps its file";
+  form_.DecodeText1->trigger();
+  EXPECT_EQ(form_.TextFilePath, "");
+  MoveCursorTo(1, 1);
+  Insert(path);
+  EXPECT_EQ(form_.TheWorkbench().MarkedLine(), 0);
+  EXPECT_EQ(form_.vmText->textCursor().blockNumber(), 0);
+}
+
 TEST_F(WorkbenchTest, FailedInsertionOfAnotherFileLeavesTheCursor) {
   LoadRom();
   LoadTable();
