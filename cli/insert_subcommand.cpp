@@ -12,6 +12,8 @@
 #include "common/atomic_file.h"
 #include "common/reason_line.h"
 #include "insert/insert_command.h"
+#include "insert/insert_failure.h"
+#include "insert/room_meter.h"
 #include "patch/ips_patch.h"
 #include "rom/rom_commands.h"
 #include "rom/rom_image.h"
@@ -86,20 +88,27 @@ int RunInsertSubcommand(const std::vector<std::string>& args, std::FILE* out, st
   window.AddFileAnswer(tablePath);
   if (LoadTableFile(table, window, window.StartDir()) != 0) return kExitStepFailed;
 
-  // The image as loaded: what the patch turns into the result.
+  // The image as loaded: what the patch turns into the result, and what the
+  // room report compares the strings with.
   std::vector<std::uint8_t> before;
-  if (patchPath) before = rom.Buffers->RomData;
+  if (patchPath || dryRun) before = rom.Buffers->RomData;
 
   window.AddFilesAnswer(scripts);
   std::vector<InsertFileReport> reports;
   const int inserted =
       InsertTextCommand(rom, table, PtrListOffset, window, window.StartDir(), reports);
+  // Where the failure is, in the form editors read, after the Log's lines.
+  if (inserted != 0 && !reports.empty() && reports.back().failure) {
+    const std::string line = FailureLine(scripts[reports.size() - 1], *reports.back().failure);
+    std::fprintf(err, "%s\n", line.c_str());
+    std::fflush(err);
+  }
 
   if (dryRun) {
     std::string text;
     for (std::size_t i = 0; i < reports.size(); ++i) {
       if (i > 0) text += "\n";
-      text += FormatRoomReport(scripts[i], reports[i]);
+      text += FormatRoomReport(scripts[i], reports[i], CountEmptiedStrings(before, reports[i]));
     }
     if (std::fwrite(text.data(), 1, text.size(), out) != text.size() || std::fflush(out) != 0) {
       std::fprintf(err, "h4text-cli: could not write the room report to standard output.\n");

@@ -10,7 +10,10 @@ namespace h4 {
 //
 // Runs the program's own commands: Open ROM file with ROM, Open TABLE file
 // with TABLE, then Insert TEXT data to ROM with the SCRIPT files in the order
-// given; their Log lines go to `err`, as the window's Log shows them. Only when
+// given; their Log lines go to `err`, as the window's Log shows them, and
+// when a script fails, one more line after them says where, in the form
+// editors read: "SCRIPT:LINE:COLUMN: error: " and what failed (FailureLine,
+// SCRIPT as given on the command line). Only when
 // every script got through is anything written, never half written:
 //  - without -o and --ips, the image, as Save ROM file writes it, back over
 //    ROM;
@@ -20,7 +23,9 @@ namespace h4 {
 // With --dry-run the insertion runs the same way in memory and nothing is
 // written (the output named by -o or --ips is not even opened); instead a
 // room report for each script the insertion tried (FormatRoomReport, one
-// empty line between two) goes to `out`, also when a script failed.
+// empty line between two; strings that would be written empty where the
+// image holds text are counted against the image as loaded) goes to `out`,
+// also when a script failed.
 // `args` are the arguments after "insert".
 //
 // Returns kExitSuccess; kExitStepFailed when a step failed (its Log lines,

@@ -63,7 +63,9 @@ constexpr Subcommand kSubcommands[] = {
      "      pointer list is rewritten. Only when every script got through is the\n"
      "      image written, as Save ROM file writes it (never left half written):\n"
      "      back over ROM, unless -o or --ips says otherwise. When a script\n"
-     "      fails, nothing is written and the exit code is 1.\n"
+     "      fails, nothing is written and the exit code is 1; after the Log's\n"
+     "      lines, one line says where, as editors read it:\n"
+     "      SCRIPT:LINE:COLUMN: error: what failed.\n"
      "      -o OUT       write the image to the file OUT instead of back over ROM.\n"
      "                   OUT must not be TABLE or a SCRIPT.\n"
      "      Example: h4text-cli insert halcyra4.nes halcyra4.tbl script.txt -o translated.nes\n"
@@ -76,9 +78,11 @@ constexpr Subcommand kSubcommands[] = {
      "                   even OUT or PATCH when given); instead print a room\n"
      "                   report for each script on standard output: the region\n"
      "                   its .START-TEXT and .END-TEXT declare, the bytes used\n"
-     "                   and left, and its five longest strings with their\n"
-     "                   labels. Exits as the real run would: 1 when a script\n"
-     "                   does not fit or fails.\n"
+     "                   and left (or \"N bytes over\"), the strings that would\n"
+     "                   be written empty where the image holds text now, and\n"
+     "                   its five longest strings with their labels. Exits as\n"
+     "                   the real run would: 1 when a script does not fit or\n"
+     "                   fails.\n"
      "      Example: h4text-cli insert halcyra4.nes halcyra4.tbl script.txt --dry-run\n"},
 };
 

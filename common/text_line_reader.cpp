@@ -6,30 +6,45 @@ namespace {
 constexpr int kEndOfFileMark = 0x1A;
 }
 
-int TextLineReader::GetByte() {
-  if (pos_ == len_) {
-    if (ended_) return -1;
-    len_ = std::fread(buffer_.data(), 1, buffer_.size(), file_);
-    pos_ = 0;
-    if (len_ == 0) {
-      ended_ = true;
-      failed_ = std::ferror(file_) != 0;
-      return -1;
-    }
+TextLineReader::TextLineReader(std::FILE* file)
+    : file_(file), buffer_(std::make_unique<std::array<unsigned char, 64 * 1024>>()) {
+  data_ = buffer_->data();
+}
+
+TextLineReader::TextLineReader(std::string_view text)
+    : data_(reinterpret_cast<const unsigned char*>(text.data())), len_(text.size()) {
+  // All the bytes are at hand from the start.
+}
+
+bool TextLineReader::Refill() {
+  if (ended_ || file_ == nullptr) return false;
+  len_ = std::fread(buffer_->data(), 1, buffer_->size(), file_);
+  pos_ = 0;
+  if (len_ == 0) {
+    ended_ = true;
+    failed_ = std::ferror(file_) != 0;
+    return false;
   }
-  return buffer_[pos_++];
+  return true;
+}
+
+int TextLineReader::GetByte() {
+  if (pos_ == len_ && !Refill()) return -1;
+  return data_[pos_++];
 }
 
 ByteOrderMark TextLineReader::SkipByteOrderMark() {
   // Three bytes decide, or fewer when the file is shorter (or fails sooner).
   // The end of the file, or a read error, is left for the reads to meet: a
   // 0x1A before it ends the file first.
-  while (len_ - pos_ < 3 && !ended_) {
-    const std::size_t got = std::fread(buffer_.data() + len_, 1, buffer_.size() - len_, file_);
-    if (got == 0) break;
-    len_ += got;
+  if (file_ != nullptr) {
+    while (len_ - pos_ < 3 && !ended_) {
+      const std::size_t got = std::fread(buffer_->data() + len_, 1, buffer_->size() - len_, file_);
+      if (got == 0) break;
+      len_ += got;
+    }
   }
-  const unsigned char* first = buffer_.data() + pos_;
+  const unsigned char* first = data_ + pos_;
   const std::size_t held = len_ - pos_;
   if (held >= 3 && first[0] == 0xEF && first[1] == 0xBB && first[2] == 0xBF) {
     pos_ += 3;
@@ -45,6 +60,8 @@ ByteOrderMark TextLineReader::SkipByteOrderMark() {
 bool TextLineReader::Next(TextPiece& piece) {
   piece.text.clear();
   piece.lineFeed = false;
+  piece.line = line_;
+  piece.column = column_;
   std::size_t taken = 0;  // characters of this read, the line feed included
   while (taken < kMaxRead) {
     const int c = GetByte();
@@ -52,15 +69,19 @@ bool TextLineReader::Next(TextPiece& piece) {
     if (c < 0 || c == kEndOfFileMark) {
       ended_ = true;
       len_ = pos_;  // nothing after the end mark is ever read
+      column_ += static_cast<std::int64_t>(taken);
       return taken > 0;
     }
     ++taken;
     if (c == '\n') {
       piece.lineFeed = true;
+      ++line_;
+      column_ = 1;
       return true;
     }
     piece.text.push_back(static_cast<char>(c));
   }
+  column_ += static_cast<std::int64_t>(taken);
   return true;
 }
 

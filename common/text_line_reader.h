@@ -2,8 +2,11 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
+#include <string_view>
 
 namespace h4 {
 
@@ -15,6 +18,12 @@ struct TextPiece {
   // kMaxRead characters were taken (the line goes on in the next piece) or
   // because the file ended.
   bool lineFeed = false;
+  // Where the piece begins as an editor shows the file: `line` counts line
+  // feeds from 1, `column` counts the characters before it on that line from
+  // 1 (carriage returns, which the reader drops, are not counted). A line
+  // split into several pieces gives them one line and growing columns.
+  std::int64_t line = 1;
+  std::int64_t column = 1;
 };
 
 // What the first bytes of a text file say about its encoding.
@@ -32,12 +41,17 @@ enum class ByteOrderMark {
 //   longer line comes out as several pieces, each a line of its own for the
 //   formats (a line of exactly 254 characters is followed by an empty piece);
 // - bytes are passed through unchanged, zero bytes included.
-// The reader does not own the stream.
+// The bytes come from an open stream or from text held in memory; both are
+// read by the same rules here, so that text in memory (the window's view, a
+// test's script) reads exactly as the same bytes saved to a file would.
+// The reader owns neither the stream nor the text.
 class TextLineReader {
  public:
   static constexpr std::size_t kMaxRead = 254;
 
-  explicit TextLineReader(std::FILE* file) : file_(file) {}
+  explicit TextLineReader(std::FILE* file);
+  // Reads `text` as the content of a file; it must outlive the reader.
+  explicit TextLineReader(std::string_view text);
 
   // Looks at the very start of the file; call it before the first Next, or
   // not at all. A UTF-8 byte-order mark is skipped, so that the first line
@@ -49,19 +63,26 @@ class TextLineReader {
   // byte, or on a read error (see Failed).
   bool Next(TextPiece& piece);
 
-  // True when the stream reported a read error.
+  // True when the stream reported a read error. Text in memory never fails.
   bool Failed() const { return failed_; }
 
  private:
-  // Next byte of the stream, or -1 at its end.
+  // Next byte, or -1 at the end of the bytes.
   int GetByte();
+  // Makes the next block of bytes available; false at the end.
+  bool Refill();
 
-  std::FILE* file_;
-  std::array<unsigned char, 64 * 1024> buffer_{};
+  std::FILE* file_ = nullptr;
+  // The stream's read buffer; absent for text in memory.
+  std::unique_ptr<std::array<unsigned char, 64 * 1024>> buffer_;
+  // The bytes at hand: the buffer's filled part, or the whole text.
+  const unsigned char* data_ = nullptr;
   std::size_t pos_ = 0;
   std::size_t len_ = 0;
   bool ended_ = false;
   bool failed_ = false;
+  std::int64_t line_ = 1;
+  std::int64_t column_ = 1;
 };
 
 }  // namespace h4

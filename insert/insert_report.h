@@ -1,8 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "insert/insert_failure.h"
 
 namespace h4 {
 
@@ -11,20 +14,34 @@ struct InsertedString {
   // File offset of its length byte.
   std::int32_t offset = 0;
   // Encoded bytes it holds after its length byte (what the length byte
-  // counts), up to where the string ended or the insertion stopped.
+  // counts). For a file that failed, see InsertFileReport::failure.
   int length = 0;
   // Name of the last label line read after the previous .TEXT line (or after
   // the start of the file) and before this string's .TEXT line; empty when
   // there was none.
   std::string label;
+  // The lines of its block as an editor counts them (line feeds from 1): its
+  // .TEXT line, and the .ENDT line that closed it or, without one, its last
+  // text line.
+  std::int64_t firstLine = 0;
+  std::int64_t lastLine = 0;
+
+  friend bool operator==(const InsertedString&, const InsertedString&) = default;
 };
 
 // What inserting one script file did, for reports such as a room check of a
-// dry run. Filled as far as the insertion got, also for a file that failed.
+// dry run.
+//
+// A file that failed is still measured to its end: from the failure on
+// nothing more is written or logged, but its strings, their lengths and
+// HighestWritePos go on as if every byte had been written (a character
+// without a match counts no byte), so the report tells how much room the
+// whole file needs. Only a failure before any .START-TEXT stops the count
+// for the strings that have no place yet.
 struct InsertFileReport {
   // The path as the file dialog gave it.
   std::string path;
-  // False when the file could not be opened (nothing else is filled then).
+  // False when the file could not be opened (only `failure` is filled then).
   bool opened = false;
   // True when the whole file got through and its pointers were written;
   // false when it failed, in which case everything it wrote was undone.
@@ -35,10 +52,14 @@ struct InsertFileReport {
   // The highest value WritePos held during the file (it starts at 0). Once
   // the file has a .START-TEXT, HighestWritePos - StartOffset is the room its
   // strings took, and EndOffset - 1 - HighestWritePos the room left (the last
-  // byte a string can use is EndOffset - 2).
-  std::int32_t HighestWritePos = 0;
+  // byte a string can use is EndOffset - 2); below 0 it is the room missing.
+  std::int64_t HighestWritePos = 0;
   // Every string in the order of its .TEXT line.
   std::vector<InsertedString> strings;
+  // Why and where the file ended the command; nullopt when it did not.
+  std::optional<InsertFailure> failure;
+
+  friend bool operator==(const InsertFileReport&, const InsertFileReport&) = default;
 };
 
 }  // namespace h4

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/hex_field.h"
+#include "insert/insert_failure.h"
 #include "insert/write_room.h"
 
 namespace h4 {
@@ -31,6 +32,26 @@ std::vector<EntryTrie::Entry> EncodeEntries(const CharTable& table, bool bracket
 EncodeIndex::EncodeIndex(const CharTable& table)
     : bracketed_(EntryTrie::LetterCase::kIgnoreAtoZ, EncodeEntries(table, true)),
       multi_(EntryTrie::LetterCase::kExact, EncodeEntries(table, false)) {
+  bool allUtf8 = true;
+  bool beyondAscii = false;
+  for (const std::string& text : table.DecodeTable) {
+    for (std::size_t i = 0; i < text.size();) {
+      if (static_cast<unsigned char>(text[i]) < 0x80) {
+        ++i;
+        continue;
+      }
+      beyondAscii = true;
+      const std::size_t sequence = Utf8SequenceLength(std::string_view(text).substr(i));
+      if (sequence == 0) {
+        allUtf8 = false;
+        break;
+      }
+      i += sequence;
+    }
+  }
+  tableIsUtf8_ = allUtf8 && beyondAscii;
+  tableHasSingleBytes_ = !allUtf8;
+
   single_.fill(-1);
   // Downwards, so the lowest index of a character is the one that stays.
   for (int i = kTableEntries - 1; i >= 0; --i) {
@@ -51,7 +72,11 @@ EncodedTurn EncodeTurn(std::string_view rest, const EncodeIndex& index) {
 
 int EncodeTextLine(std::string_view line, RomImage& rom, std::int32_t& WritePos,
                    std::uint8_t& LengthByte, std::int64_t lineNumber, std::int32_t EndOffset,
-                   const EncodeIndex& index, WindowLayer& window) {
+                   const EncodeIndex& index, WindowLayer& window, EncodeStop* stop) {
+  const auto stopped = [&](EncodeStop::Reason reason, std::size_t at) {
+    if (stop != nullptr) *stop = {reason, at};
+    return -1;
+  };
   // Below this offset a byte passes both the room check and the image check,
   // so the checks (and their reports) run in full only near the limits.
   const std::int64_t clearBelow =
@@ -61,12 +86,14 @@ int EncodeTextLine(std::string_view line, RomImage& rom, std::int32_t& WritePos,
   while (p < line.size()) {
     if (WritePos < 0 || WritePos >= clearBelow || LengthByte >= kMaxStringBytes) {
       if (CheckWriteRoom(std::int64_t{WritePos} + 1, lineNumber, EndOffset, window) != 0) {
-        return -1;
+        return stopped(EncodeStop::Reason::kNoRoom, p);
       }
-      if (CheckWriteInImage(WritePos, lineNumber, rom, window) != 0) return -1;
+      if (CheckWriteInImage(WritePos, lineNumber, rom, window) != 0) {
+        return stopped(EncodeStop::Reason::kOutsideImage, p);
+      }
       if (LengthByte >= kMaxStringBytes) {
         ReportInsertError(window, lineNumber, "String longer than 255 bytes.");
-        return -1;
+        return stopped(EncodeStop::Reason::kStringTooLong, p);
       }
     }
 
@@ -74,7 +101,7 @@ int EncodeTextLine(std::string_view line, RomImage& rom, std::int32_t& WritePos,
     if (turn.byte < 0) {
       window.AppendLog("Insertion Error: 'STRING [" + std::string(line) + "]'.");
       window.AppendLog("No match for for character '" + std::string(1, line[p]) + "'.");
-      return -1;
+      return stopped(EncodeStop::Reason::kNoMatch, p);
     }
 
     rom.Buffers->RomData[static_cast<std::size_t>(WritePos)] = static_cast<std::uint8_t>(turn.byte);

@@ -29,10 +29,19 @@ class EncodeIndex {
   // The lowest index whose single character is `c`, or -1.
   int MatchSingle(char c) const { return single_[static_cast<unsigned char>(c)]; }
 
+  // How the table's texts are written, for telling why a character has no
+  // match: UTF-8 when every text is valid UTF-8 and one holds a character
+  // beyond ASCII; single bytes when some text holds a byte from 0x80 up that
+  // is not UTF-8; neither when every text is plain ASCII.
+  bool TableIsUtf8() const { return tableIsUtf8_; }
+  bool TableHasSingleBytes() const { return tableHasSingleBytes_; }
+
  private:
   EntryTrie bracketed_;
   EntryTrie multi_;
   std::array<std::int16_t, 256> single_{};
+  bool tableIsUtf8_ = false;
+  bool tableHasSingleBytes_ = false;
 };
 
 // What one turn of EncodeTextLine makes of the characters at the start of
@@ -49,6 +58,14 @@ EncodedTurn EncodeTurn(std::string_view rest, const EncodeIndex& index);
 
 // The most bytes one string can hold: its length byte counts them.
 inline constexpr int kMaxStringBytes = 255;
+
+// Why and where EncodeTextLine stopped before the end of a line.
+struct EncodeStop {
+  enum class Reason { kNoRoom, kOutsideImage, kStringTooLong, kNoMatch };
+  Reason reason = Reason::kNoMatch;
+  // Index in the line of the character that was not encoded.
+  std::size_t position = 0;
+};
 
 // Encodes one text line of a block (trimmed, as the script reader gives it)
 // into rom.RomData from WritePos on. Each turn, while characters remain:
@@ -68,10 +85,10 @@ inline constexpr int kMaxStringBytes = 255;
 // turns stay written and counted, RomModified is left alone, and the caller
 // ends the command (closing its script file).
 // Writes only RomData[WritePos .. WritePos + line.size()) and LengthByte,
-// which is a byte of RomData held by the caller.
+// which is a byte of RomData held by the caller. On -1, `stop` (when given)
+// receives why and at which character the line stopped.
 [[nodiscard]] int EncodeTextLine(std::string_view line, RomImage& rom, std::int32_t& WritePos,
-                                 std::uint8_t& LengthByte, std::int64_t lineNumber,
-                                 std::int32_t EndOffset, const EncodeIndex& index,
-                                 WindowLayer& window);
+                   std::uint8_t& LengthByte, std::int64_t lineNumber, std::int32_t EndOffset,
+                   const EncodeIndex& index, WindowLayer& window, EncodeStop* stop = nullptr);
 
 }  // namespace h4

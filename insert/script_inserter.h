@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "common/window_layer.h"
 #include "insert/insert_report.h"
@@ -52,11 +53,22 @@ namespace h4 {
 // before the file, "       Changes from this file were undone." is logged,
 // and -1 is returned; PtrListOffset keeps what the file set.
 //
-// `report` is overwritten with what the file did (see InsertFileReport).
+// `report` is overwritten with what the file did (see InsertFileReport),
+// its failure included: where it stopped as an editor counts lines, and why.
 // Precondition: `index` was built from the table in use.
 [[nodiscard]] int InsertScriptFile(RomImage& rom, const EncodeIndex& index,
                                    std::optional<std::int32_t>& PtrListOffset,
                                    const std::string& path, WindowLayer& window,
                                    InsertFileReport& report);
+
+// The same insertion for a script held in memory: `text` is read exactly as
+// the same bytes in a file would be (254-character reads, CRs dropped, 0x1A
+// ends it), and everything else, the Log lines included, is what
+// InsertScriptFile does once it has opened its file. `path` names the script
+// in the "Inserting" line and the report (the file the text came from, when
+// there is one). Both run one and the same routine.
+int InsertScriptText(RomImage& rom, const EncodeIndex& index,
+                     std::optional<std::int32_t>& PtrListOffset, const std::string& path,
+                     std::string_view text, WindowLayer& window, InsertFileReport& report);
 
 }  // namespace h4

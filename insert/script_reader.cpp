@@ -120,7 +120,11 @@ bool ScriptReader::Next(BlockState block, ScriptLine& line) {
   if (utf16_ || !reader_.Next(piece_)) return false;
   ++lineNumber_;
   line.lineNumber = lineNumber_;
-  line.text.assign(TrimLine(piece_.text));
+  const std::string_view trimmed = TrimLine(piece_.text);
+  line.text.assign(trimmed);
+  line.fileLine = piece_.line;
+  line.column = piece_.column;
+  if (!trimmed.empty()) line.column += trimmed.data() - piece_.text.data();
   if (commentGoesOn_) {
     static_cast<ClassifiedLine&>(line) = ClassifiedLine{LineKind::kComment, 0, {}};
   } else {

@@ -63,6 +63,12 @@ struct ScriptLine : ClassifiedLine {
   std::int64_t lineNumber = 0;
   // The trimmed line: the text of a kTextLine, the whole line for others.
   std::string text;
+  // Where the trimmed line begins as an editor shows the file: the line
+  // counted by line feeds from 1, and the column from 1 (the piece's own
+  // column plus the characters trimmed off its start). For a piece that is
+  // empty after trimming, where the piece begins.
+  std::int64_t fileLine = 1;
+  std::int64_t column = 1;
 };
 
 // Reads a script file line by line. Each read takes at most 254 characters
@@ -72,12 +78,16 @@ struct ScriptLine : ClassifiedLine {
 // further pieces of the same physical line are comments too, so the tail of a
 // long comment can never be read as a directive or text.
 // A UTF-8 byte-order mark at the very start of the file is skipped; a file
-// that begins with a UTF-16 one is not read at all (see Utf16).
-// The reader does not own the stream.
+// that begins with a UTF-16 one is not read at all (see Utf16). Text held in
+// memory is read exactly as the same bytes in a file.
+// The reader owns neither the stream nor the text.
 class ScriptReader {
  public:
   explicit ScriptReader(std::FILE* file)
       : reader_(file), utf16_(reader_.SkipByteOrderMark() == ByteOrderMark::kUtf16) {}
+  // `text` must outlive the reader.
+  explicit ScriptReader(std::string_view text)
+      : reader_(text), utf16_(reader_.SkipByteOrderMark() == ByteOrderMark::kUtf16) {}
 
   // Reads the next line and classifies it under `block`. Returns false at the
   // end of the file, at a 0x1A byte, on a read error (see Failed), and at

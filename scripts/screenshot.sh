@@ -1,15 +1,19 @@
 #!/usr/bin/env bash
 # Starts the real program under a virtual X server, opens the demo cartridge
 # image and its table through the menu's keys, decodes the text bank and saves
-# a screenshot of the window (and one of the about box).
+# a screenshot of the window (and one of the about box). Then it types a line
+# of text with a name the table does not know, saves the script, inserts it,
+# and saves a screenshot of the failure shown where it was typed.
 #
-# Usage: scripts/screenshot.sh [WINDOW.png] [ABOUT.png]
-# Defaults: docs/h4text-window.png and build/screenshot/about.png.
+# Usage: scripts/screenshot.sh [WINDOW.png] [ABOUT.png] [WORKBENCH.png]
+# Defaults: docs/h4text-window.png, build/screenshot/about.png and
+# docs/h4text-workbench.png.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 window_png=$(realpath -m "${1:-docs/h4text-window.png}")
 about_png=$(realpath -m "${2:-build/screenshot/about.png}")
+workbench_png=$(realpath -m "${3:-docs/h4text-workbench.png}")
 
 if [ -z "${H4_UNDER_XVFB:-}" ]; then
   scripts/install-deps.sh
@@ -27,13 +31,14 @@ if [ -z "${H4_UNDER_XVFB:-}" ]; then
   cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DH4_BUILD_UI=ON -DH4_BUILD_TESTS=ON > /dev/null
   cmake --build build -j "$(nproc)" --target h4text h4demo
   export H4_UNDER_XVFB=1
-  exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$window_png" "$about_png"
+  exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$window_png" "$about_png" "$workbench_png"
 fi
 
 # From here on: inside the virtual X server.
-work="$root/build/screenshot"
+# A folder with an ordinary name: its paths show in the Log.
+work="${TMPDIR:-/tmp}/halcyra4-demo"
 rm -rf "$work"
-mkdir -p "$work" "$(dirname "$window_png")" "$(dirname "$about_png")"
+mkdir -p "$work" "$(dirname "$window_png")" "$(dirname "$about_png")" "$(dirname "$workbench_png")"
 build/examples/h4demo "$work/demo.nes"
 cp examples/demo.tbl "$work/demo.tbl"
 
@@ -87,6 +92,23 @@ import -frame -window "$about" "$about_png"
 echo "screenshot: $about_png"
 xdotool key Return
 sleep 0.3
+
+# Into the first text block (line 31 of the template), a name the table does
+# not know: the view marks its brackets at once and the status bar shows the
+# room left; the failed insertion brings the cursor back to that line.
+xdotool windowfocus --sync "$main" key ctrl+Home
+xdotool key --repeat 30 --delay 10 Down
+xdotool type --delay 20 "Welcome back, [Heroine]!"
+sleep 0.2
+xdotool key ctrl+Home
+sleep 0.8
+xdotool key ctrl+d
+choose_file "Text file to DUMP text data to..." script.txt
+xdotool windowfocus --sync "$main" key ctrl+i
+choose_file "Select the '.*TXT' file.s. to insert." script.txt
+sleep 1
+import -frame -window "$main" "$workbench_png"
+echo "screenshot: $workbench_png"
 
 xdotool windowfocus --sync "$main" key alt+x
 for _ in $(seq 50); do kill -0 "$program" 2>/dev/null || break; sleep 0.1; done

@@ -29,7 +29,7 @@ const char* Status(const InsertFileReport& report) {
 
 }  // namespace
 
-std::string FormatRoomReport(std::string_view name, const InsertFileReport& report) {
+std::string FormatRoomReport(std::string_view name, const InsertFileReport& report, int emptied) {
   std::string text(name);
   text += ": ";
   text += Status(report);
@@ -51,15 +51,23 @@ std::string FormatRoomReport(std::string_view name, const InsertFileReport& repo
   }
   if (hasStart) {
     const std::int64_t used =
-        std::max<std::int64_t>(std::int64_t{report.HighestWritePos} - report.StartOffset, 0);
+        std::max<std::int64_t>(report.HighestWritePos - report.StartOffset, 0);
     text += "  used:    " + Count(used, "byte") + " in " +
             Count(static_cast<std::int64_t>(report.strings.size()), "string") + "\n";
   }
   if (hasStart && hasEnd) {
-    const std::int64_t left = std::max<std::int64_t>(
-        std::int64_t{report.EndOffset} - 1 - std::max(report.HighestWritePos, report.StartOffset),
-        0);
-    text += "  left:    " + Count(left, "byte") + "\n";
+    const std::int64_t room =
+        std::max<std::int64_t>(std::int64_t{report.EndOffset} - 1 - report.StartOffset, 0);
+    const std::int64_t used =
+        std::max<std::int64_t>(report.HighestWritePos - report.StartOffset, 0);
+    const std::int64_t left = room - used;
+    text += left >= 0 ? "  left:    " + Count(left, "byte") + "\n"
+                      : "  left:    none, " + Count(-left, "byte") + " over\n";
+  }
+  if (emptied > 0) {
+    text += "  emptied: " + Count(emptied, "string") +
+            (emptied == 1 ? " will be written empty; the image holds text for it now\n"
+                          : " will be written empty; the image holds text for them now\n");
   }
   if (report.strings.empty()) return text;
 

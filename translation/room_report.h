@@ -20,18 +20,23 @@ inline constexpr std::size_t kRoomReportLongest = 5;
 //     region:  0x2F07D to 0x2FC50, 3026 bytes of room
 //     used:    2998 bytes in 30 strings
 //     left:    28 bytes
+//     emptied: 2 strings will be written empty; the image holds text for them now
 //     longest strings (bytes, string number, label):
 //         255   #14  _Label_0000B19A
 //          35    #9  (no label)
 //
 // The first line says "inserted", "failed" (the Log says why; the numbers
-// are those reached when it stopped) or "could not be opened" (nothing
-// else follows). "room" is what the region's bounds let strings use: the
+// are what the whole file needs, measured past the failure) or "could not be
+// opened" (nothing else follows). When the strings need more than the room,
+// the left line says "none, N bytes over". The emptied line, only when
+// `emptied` is above 0, counts the strings written empty where the image
+// holds text now (CountEmptiedStrings). "room" is what the region's bounds let strings use: the
 // last byte a string can take is .END-TEXT - 2, so the room is .END-TEXT - 1
 // - .START-TEXT. Strings are numbered from 1 in the order of their .TEXT
 // lines; of strings of equal length the earlier comes first. A file without
 // .START-TEXT or .END-TEXT says so instead of the numbers that need it.
 // Every line ends in "\n".
-std::string FormatRoomReport(std::string_view name, const InsertFileReport& report);
+std::string FormatRoomReport(std::string_view name, const InsertFileReport& report,
+                             int emptied = 0);
 
 }  // namespace h4

@@ -26,6 +26,7 @@
 #include "ui/pictures.h"
 #include "ui/qt_window_layer.h"
 #include "ui/text_view_bytes.h"
+#include "ui/workbench.h"
 
 namespace h4 {
 
@@ -147,6 +148,7 @@ TForm1::TForm1(WindowLayer* window, QWidget* parent) : QMainWindow(parent) {
 
   qtWindow_ = std::make_unique<QtWindowLayer>(*this, *vmText, *Log, *FOpen1, *FSave1);
   window_ = window != nullptr ? window : qtWindow_.get();
+  workbench_ = new Workbench(*this, *window_);
 
   FormCreate();
   // Every change of the text, typed or not, marks it changed; the commands
@@ -173,6 +175,7 @@ QAction* TForm1::AddItem(QMenu* menu, const char* name, const char* caption,
 
 template <typename Command>
 void TForm1::RunCommand(Command&& command) {
+  workbench_->BeforeCommand();
   try {
     command();
   } catch (const std::exception& error) {
@@ -180,6 +183,7 @@ void TForm1::RunCommand(Command&& command) {
   } catch (...) {
     ShowErrorBox(this, QStringLiteral("Unknown error."));
   }
+  workbench_->AfterCommand();
 }
 
 void TForm1::FormCreate() {
@@ -247,7 +251,11 @@ void TForm1::DumpTEXTdatatoafile1Click() {
 }
 
 void TForm1::InsertTEXTdatatoROM1Click() {
-  RunCommand([this] { InsertTextCommand(RomImage, CharTable, PtrListOffset, Window(), StartDir); });
+  RunCommand([this] {
+    std::vector<InsertFileReport> reports;
+    InsertTextCommand(RomImage, CharTable, PtrListOffset, Window(), StartDir, reports);
+    workbench_->AfterInsertion(reports);
+  });
 }
 
 void TForm1::ClearLog1Click() { Log->clear(); }

@@ -22,6 +22,7 @@ namespace h4 {
 
 class TAboutBox;
 class QtWindowLayer;
+class Workbench;
 
 // The main window: the script's text view above the Log, the menu that runs
 // every command, and the two file dialogs. It owns the working set that the
@@ -56,6 +57,9 @@ class TForm1 : public QMainWindow {
   // Whether the text view's text changed since it was filled or saved, and
   // the file it was last opened from or saved to.
   TextViewState TextView;
+
+  // The status bar, the script's colours and the way to a failure's line.
+  Workbench& TheWorkbench() { return *workbench_; }
 
   // The components, named as their Qt objects are.
   QPlainTextEdit* vmText;
@@ -118,6 +122,7 @@ class TForm1 : public QMainWindow {
 
   std::unique_ptr<QtWindowLayer> qtWindow_;
   WindowLayer* window_;
+  Workbench* workbench_ = nullptr;
   TAboutBox* aboutBox_ = nullptr;
   std::vector<QAction*> menuItems_;
   bool outerSizeSettled_ = false;

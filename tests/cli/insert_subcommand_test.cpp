@@ -166,9 +166,11 @@ TEST_F(InsertSubcommandTest, DryRunReportsRoomAndWritesNothing) {
 // A dry run exits as the real run would, and reports every file it tried,
 // the failed one with what it reached.
 TEST_F(InsertSubcommandTest, DryRunOfAFailingScriptExitsWithOne) {
-  // Room for five bytes: "BA" takes three, "AB" stops after its first code.
+  // Room for five bytes: "BA" takes three, "AB" stops after its first code;
+  // the whole file needs eight.
   WriteFileText(dir_.File("full.txt"),
-                ".START-TEXT = $2F07D\n.END-TEXT = $2F083\n_Label_x:\n.TEXT\nBA\n.TEXT\nAB\n");
+                ".START-TEXT = $2F07D\n.END-TEXT = $2F083\n_Label_x:\n.TEXT\nBA\n.TEXT\nAB\n"
+                ".TEXT\nA\n");
   const CliResult result =
       Run({"insert", "game.nes", "game.tbl", "script.txt", "full.txt", "none.txt", "--dry-run"});
   EXPECT_EQ(result.exitCode, 1);
@@ -176,13 +178,17 @@ TEST_F(InsertSubcommandTest, DryRunOfAFailingScriptExitsWithOne) {
                             "\n"
                             "full.txt: failed\n"
                             "  region:  0x2F07D to 0x2F083, 5 bytes of room\n"
-                            "  used:    5 bytes in 2 strings\n"
-                            "  left:    0 bytes\n"
+                            "  used:    8 bytes in 3 strings\n"
+                            "  left:    none, 3 bytes over\n"
                             "  longest strings (bytes, string number, label):\n"
                             "        2    #1  _Label_x\n"
-                            "        1    #2  (no label)\n");
-  EXPECT_NE(result.err.find("[8] Insert Error: Maximum position reached with data remaining. \n"),
-            std::string::npos)
+                            "        2    #2  (no label)\n"
+                            "        1    #3  (no label)\n");
+  EXPECT_TRUE(result.err.ends_with(
+      "[8] Insert Error: Maximum position reached with data remaining. \n"
+      "              Revise the script and try again. \n"
+      "       Changes from this file were undone.\n"
+      "full.txt:7:2: error: the text does not fit in the region (.END-TEXT 0x2F083)\n"))
       << result.err;
   EXPECT_TRUE(test::SameBytes(ReadFileBytes(rom_), original_));
 }
@@ -295,19 +301,23 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"ScriptMissing",
                     {"insert", "{rom}", "{table}", "{dir}/none.txt"},
                     kLoaded + "Error: Could not open INPUT TEXT file.\n"
-                              "       Fix the error before continuing.\n"},
+                              "       Fix the error before continuing.\n"
+                              "{dir}/none.txt: error: could not open the file\n"},
         // The first script got through, the second failed: nothing is written.
         FailureCase{
             "SecondScriptFails",
             {"insert", "{rom}", "{table}", "{script}", "{dir}/bad.txt", "-o", "{dir}/out.nes"},
             kLoaded + "Inserting '{script}'.\nInserting '{dir}/bad.txt'.\n" +
                 "Insertion Error: 'STRING [AB~]'.\nNo match for for character '~'.\n" +
-                "       Changes from this file were undone.\n"},
+                "       Changes from this file were undone.\n" +
+                "{dir}/bad.txt:4:3: error: no table entry for the character '~' (byte 7E)\n"},
         FailureCase{"PatchAfterAFailedScript",
                     {"insert", "{rom}", "{table}", "{dir}/bad.txt", "--ips", "{dir}/out.nes"},
                     kLoaded + "Inserting '{dir}/bad.txt'.\n" +
                         "Insertion Error: 'STRING [AB~]'.\nNo match for for character '~'.\n" +
-                        "       Changes from this file were undone.\n"},
+                        "       Changes from this file were undone.\n" +
+                        "{dir}/bad.txt:4:3: error: no table entry for the character '~' (byte "
+                        "7E)\n"},
         FailureCase{"PatchInMissingFolder",
                     {"insert", "{rom}", "{table}", "{script}", "--ips", "{dir}/no/such/out.ips"},
                     kLoaded + "Inserting '{script}'.\n" + kProcessCompleted +
@@ -318,6 +328,63 @@ INSTANTIATE_TEST_SUITE_P(
                     kLoaded + "Inserting '{script}'.\n" + kProcessCompleted +
                         "\nError: Could not open ROM '{dir}/no/such/out.nes'.\n"
                         "       No such file or directory.\n"}),
+    test::CaseName());
+
+// After the Log's lines of a failed script, one line names the script as
+// given, the line (counted by line feeds: a long comment line before the
+// failure is read twice but counts once) and the column, and what failed.
+struct ErrorLineCase {
+  const char* name;
+  std::string script;  // after a comment line of 300 characters, line 1
+  std::string line;
+};
+
+void PrintTo(const ErrorLineCase& c, std::ostream* os) { *os << c.name; }
+
+class InsertCliErrorLineTest : public InsertSubcommandTest,
+                               public testing::WithParamInterface<ErrorLineCase> {};
+
+TEST_P(InsertCliErrorLineTest, FollowsTheLogLines) {
+  WriteFileText(dir_.File("s.txt"), ";" + std::string(299, '-') + "\r\n" + GetParam().script);
+  for (const bool dryRun : {false, true}) {
+    std::vector<std::string> args = {"insert", "game.nes", "game.tbl", "s.txt", "-o", "out.nes"};
+    if (dryRun) args.push_back("--dry-run");
+    const CliResult result = Run(args);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_TRUE(result.err.ends_with("       Changes from this file were undone.\n" +
+                                     GetParam().line + "\n"))
+        << result.err;
+    EXPECT_FALSE(std::filesystem::exists(dir_.File("out.nes")));
+  }
+}
+
+const std::string kCliRegion = ".START-TEXT = $2F07D\r\n.END-TEXT = $2FC50\r\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, InsertCliErrorLineTest,
+    testing::Values(
+        ErrorLineCase{"NoMatch", kCliRegion + ".TEXT\r\n  BA~\r\n",
+                      "s.txt:5:5: error: no table entry for the character '~' (byte 7E)"},
+        ErrorLineCase{"Utf8Character", kCliRegion + ".TEXT\r\nB\xE2\x82\xAC\r\n",
+                      "s.txt:5:2: error: no table entry for the character '\xE2\x82\xAC' (bytes "
+                      "E2 82 AC); the script is UTF-8 text while the table's texts are plain "
+                      "ASCII"},
+        ErrorLineCase{"NoRoom", ".START-TEXT = $2F07D\r\n.END-TEXT = $2F07F\r\n.TEXT\r\nAB\r\n",
+                      "s.txt:5:1: error: the text does not fit in the region (.END-TEXT 0x2F07F)"},
+        ErrorLineCase{"NoStartingOffset", ".END-TEXT = $2FC50\r\n.TEXT\r\n",
+                      "s.txt:3:1: error: a string before the file's .START-TEXT"},
+        ErrorLineCase{"OutsideBlock", kCliRegion + "Hello\r\n",
+                      "s.txt:4:1: error: text outside a .TEXT block (or a misspelt directive)"},
+        ErrorLineCase{"OutsideImage", ".START-TEXT = $40010\r\n.END-TEXT = $50000\r\n.TEXT\r\n",
+                      "s.txt:4:1: error: write position 0x40010 outside the ROM image (262160 "
+                      "bytes)"},
+        ErrorLineCase{"StringTooLong", kCliRegion + ".TEXT\r\n" + std::string(256, 'A') + "\r\n",
+                      "s.txt:5:256: error: the string is longer than 255 bytes"},
+        ErrorLineCase{"PointerWithoutList", ".POINTER _Label_A\r\n",
+                      "s.txt:2:1: error: a .POINTER before any .PTRLIST"},
+        ErrorLineCase{"PointerSlotOutsideImage", ".PTRLIST = $4000F\r\n.POINTER _Label_A\r\n",
+                      "s.txt:3:1: error: pointer slot 0x4000F outside the ROM image (262160 "
+                      "bytes)"}),
     test::CaseName());
 
 // A wrong command line exits with 2, names the problem, shows the usage and

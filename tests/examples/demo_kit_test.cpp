@@ -115,6 +115,7 @@ TEST_F(DemoKitTest, MakeBuildsTheTranslatedImageAndItsPatch) {
             "  region:  0x2F07D to 0x2FC50, 3026 bytes of room\n"
             "  used:    318 bytes in 30 strings\n"
             "  left:    2708 bytes\n"
+            "  emptied: 11 strings will be written empty; the image holds text for them now\n"
             "  longest strings (bytes, string number, label):\n"
             "       31    #9  (no label)\n"
             "       29    #2  (no label)\n"

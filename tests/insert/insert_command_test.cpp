@@ -288,6 +288,9 @@ TEST(InsertTextCommand, FileThatCannotBeReadIsUndoneWhole) {
   EXPECT_EQ(Differences(run.Data(), run.before), "");
   ASSERT_EQ(run.reports.size(), 1u);
   EXPECT_FALSE(run.reports[0].inserted);
+  ASSERT_TRUE(run.reports[0].failure.has_value());
+  EXPECT_EQ(run.reports[0].failure->kind, InsertFailureKind::kCannotRead);
+  EXPECT_EQ(run.reports[0].failure->line, 1) << "nothing was read before the failure";
 }
 
 // A script saved by an editor that begins it with a UTF-8 byte-order mark

@@ -14,6 +14,7 @@ struct ReportCase {
   const char* name;
   InsertFileReport report;
   std::string text;
+  int emptied = 0;
 };
 
 void PrintTo(const ReportCase& c, std::ostream* os) { *os << c.name; }
@@ -54,7 +55,7 @@ InsertFileReport Bounds(std::int32_t start, std::int32_t end) {
 class RoomReportTest : public testing::TestWithParam<ReportCase> {};
 
 TEST_P(RoomReportTest, GivesTheText) {
-  EXPECT_EQ(FormatRoomReport("script.txt", GetParam().report), GetParam().text);
+  EXPECT_EQ(FormatRoomReport("script.txt", GetParam().report, GetParam().emptied), GetParam().text);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -100,6 +101,34 @@ INSTANTIATE_TEST_SUITE_P(
                                "  left:    0 bytes\n"
                                "  longest strings (bytes, string number, label):\n"
                                "       40    #1  _Label_0000B06D\n"},
+                    // Measured past the failure: what the whole file needs.
+                    ReportCase{"FailedTwelveBytesOver",
+                               [] {
+                                 InsertFileReport report = Failed();
+                                 report.HighestWritePos = 0x2FC4F + 12;
+                                 return report;
+                               }(),
+                               "script.txt: failed\n"
+                               "  region:  0x2F07D to 0x2FC50, 3026 bytes of room\n"
+                               "  used:    3038 bytes in 1 string\n"
+                               "  left:    none, 12 bytes over\n"
+                               "  longest strings (bytes, string number, label):\n"
+                               "       40    #1  _Label_0000B06D\n"},
+                    ReportCase{"OneByteOverAndOneEmptied",
+                               [] {
+                                 InsertFileReport report = Failed();
+                                 report.HighestWritePos = 0x2FC50;
+                                 return report;
+                               }(),
+                               "script.txt: failed\n"
+                               "  region:  0x2F07D to 0x2FC50, 3026 bytes of room\n"
+                               "  used:    3027 bytes in 1 string\n"
+                               "  left:    none, 1 byte over\n"
+                               "  emptied: 1 string will be written empty; the image holds text "
+                               "for it now\n"
+                               "  longest strings (bytes, string number, label):\n"
+                               "       40    #1  _Label_0000B06D\n",
+                               1},
                     ReportCase{"NotOpened", NotOpened(), "script.txt: could not be opened\n"},
                     ReportCase{"NoStrings", Bounds(0x2F07D, 0x2F07F),
                                "script.txt: inserted\n"

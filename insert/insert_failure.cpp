@@ -1,0 +1,86 @@
+#include "insert/insert_failure.h"
+
+#include <cstdio>
+
+namespace h4 {
+
+std::string FailureLine(std::string_view name, const InsertFailure& failure) {
+  std::string line(name);
+  if (failure.line > 0) {
+    line += ':';
+    line += std::to_string(failure.line);
+    line += ':';
+    line += std::to_string(failure.column);
+  }
+  line += ": error: ";
+  line += failure.what;
+  return line;
+}
+
+std::size_t Utf8SequenceLength(std::string_view text) {
+  if (text.empty()) return 0;
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = byte(0);
+  std::size_t length = 0;
+  unsigned char low = 0x80;
+  unsigned char high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;   // over-long
+    if (lead == 0xED) high = 0x9F;  // surrogates
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;   // over-long
+    if (lead == 0xF4) high = 0x8F;  // beyond U+10FFFF
+  } else {
+    return 0;
+  }
+  if (text.size() < length) return 0;
+  if (byte(1) < low || byte(1) > high) return 0;
+  for (std::size_t i = 2; i < length; ++i) {
+    if (byte(i) < 0x80 || byte(i) > 0xBF) return 0;
+  }
+  return length;
+}
+
+std::string DescribeNoMatch(std::string_view rest, bool tableIsUtf8, bool tableHasSingleBytes) {
+  const std::size_t sequence = Utf8SequenceLength(rest);
+  const std::size_t count = sequence > 0 ? sequence : 1;
+  const auto first = static_cast<unsigned char>(rest[0]);
+
+  std::string shown;
+  if (sequence > 0) {
+    shown = std::string(rest.substr(0, sequence));
+  } else if (first >= 0xA0) {
+    // The byte as the window shows it (Latin-1), written as UTF-8.
+    shown = {static_cast<char>(0xC0 | (first >> 6)), static_cast<char>(0x80 | (first & 0x3F))};
+  } else if (first >= 0x20 && first < 0x7F) {
+    shown = std::string(1, static_cast<char>(first));
+  }
+
+  std::string what = "no table entry for the character ";
+  if (!shown.empty()) {
+    what += '\'';
+    what += shown;
+    what += "' ";
+  }
+  what += count == 1 ? "(byte" : "(bytes";
+  for (std::size_t i = 0; i < count; ++i) {
+    char hex[4];
+    std::snprintf(hex, sizeof hex, " %02X", static_cast<unsigned char>(rest[i]));
+    what += hex;
+  }
+  what += ")";
+  if (sequence > 0 && !tableIsUtf8) {
+    what += tableHasSingleBytes
+                ? "; the script is UTF-8 text while the table's texts are single bytes"
+                : "; the script is UTF-8 text while the table's texts are plain ASCII";
+  } else if (sequence == 0 && first >= 0x80 && tableIsUtf8) {
+    what += "; the script is single-byte text while the table's texts are UTF-8";
+  }
+  return what;
+}
+
+}  // namespace h4

@@ -1,0 +1,113 @@
+#include "insert/room_meter.h"
+
+#include <algorithm>
+
+#include "insert/script_inserter.h"
+
+namespace h4 {
+
+namespace {
+
+// A window for the meter's dry runs: it shows nothing and asks nothing.
+class QuietWindow final : public WindowLayer {
+ public:
+  std::optional<std::string> AskOpenFile(const FileDialogSetup&) override { return std::nullopt; }
+  std::optional<std::vector<std::string>> AskOpenFiles(const FileDialogSetup&) override {
+    return std::nullopt;
+  }
+  std::optional<std::string> AskSaveFile(const FileDialogSetup&) override { return std::nullopt; }
+  void ShowMessage(const std::string&) override {}
+  bool AskYesNo(const std::string&, const std::string&) override { return false; }
+  void AppendLog(const std::string&) override {}
+  void ReplaceText(const std::string&) override {}
+  void CloseMainWindow() override {}
+};
+
+std::string Bytes(std::int64_t n) { return std::to_string(n) + (n == 1 ? " byte" : " bytes"); }
+
+}  // namespace
+
+InsertFileReport DryRunScriptText(const RomImage& rom, const EncodeIndex& index,
+                                  std::optional<std::int32_t> PtrListOffset,
+                                  const std::string& path, std::string_view text,
+                                  WindowLayer& window) {
+  // Only RomData is written by an insertion; the decoder's buffers are not
+  // copied.
+  RomImage copy;
+  copy.RomPath = rom.RomPath;
+  copy.RomSize = rom.RomSize;
+  copy.RomModified = rom.RomModified;
+  if (rom.Buffers) {
+    copy.Buffers.emplace();
+    copy.Buffers->RomData = rom.Buffers->RomData;
+  }
+  InsertFileReport report;
+  InsertScriptText(copy, index, PtrListOffset, path, text, window, report);
+  return report;
+}
+
+RoomMeasure MeasureRoom(const RomImage& rom, const CharTable& table, const EncodeIndex& index,
+                        std::optional<std::int32_t> PtrListOffset, std::string_view text) {
+  RoomMeasure measure;
+  if (!IsRomLoaded(rom)) return measure;
+  measure.state = RoomMeasure::State::kNoTable;
+  if (table.TablePath.empty()) return measure;
+
+  QuietWindow quiet;
+  measure.report = DryRunScriptText(rom, index, PtrListOffset, std::string(), text, quiet);
+  const InsertFileReport& report = measure.report;
+  if (report.StartOffset < 0 || report.EndOffset < 0) {
+    measure.state = RoomMeasure::State::kNoScript;
+    return measure;
+  }
+  measure.state = RoomMeasure::State::kMeasured;
+  measure.room = std::max<std::int64_t>(std::int64_t{report.EndOffset} - 1 - report.StartOffset, 0);
+  measure.used = std::max<std::int64_t>(report.HighestWritePos - report.StartOffset, 0);
+  return measure;
+}
+
+std::string RoomMeterText(const RoomMeasure& measure) {
+  switch (measure.state) {
+    case RoomMeasure::State::kNoImage:
+      return "Room: no ROM image loaded";
+    case RoomMeasure::State::kNoTable:
+      return "Room: no table loaded";
+    case RoomMeasure::State::kNoScript:
+      return "Room: the view holds no script";
+    case RoomMeasure::State::kMeasured:
+      break;
+  }
+  const std::int64_t left = measure.room - measure.used;
+  if (left < 0) return "Room: " + Bytes(-left) + " over";
+  return "Room: " + std::to_string(left) + " of " + Bytes(measure.room) + " left";
+}
+
+std::optional<int> StringLengthAtLine(const InsertFileReport& report, std::int64_t line) {
+  // Blocks follow one another down the file: the last one that begins at or
+  // before the line is the only one that can hold it.
+  const auto after =
+      std::upper_bound(report.strings.begin(), report.strings.end(), line,
+                       [](std::int64_t l, const InsertedString& s) { return l < s.firstLine; });
+  if (after == report.strings.begin()) return std::nullopt;
+  const InsertedString& string = *std::prev(after);
+  if (line > string.lastLine) return std::nullopt;
+  return string.length;
+}
+
+int CountEmptiedStrings(const std::vector<std::uint8_t>& imageBefore,
+                        const InsertFileReport& report) {
+  if (report.strings.empty()) return 0;
+  const std::int64_t end = std::min<std::int64_t>(std::int64_t{report.EndOffset} - 1,
+                                                  static_cast<std::int64_t>(imageBefore.size()));
+  std::int64_t at = report.strings.front().offset;
+  int emptied = 0;
+  for (const InsertedString& string : report.strings) {
+    if (at < 0 || at >= end) break;
+    const int held = imageBefore[static_cast<std::size_t>(at)];
+    if (string.length == 0 && held > 0) ++emptied;
+    at += 1 + held;
+  }
+  return emptied;
+}
+
+}  // namespace h4

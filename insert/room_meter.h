@@ -1,0 +1,73 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/window_layer.h"
+#include "insert/insert_report.h"
+#include "insert/line_encoder.h"
+#include "rom/rom_image.h"
+#include "table/char_table.h"
+
+namespace h4 {
+
+// Inserts a script held in memory into a copy of the image, as
+// InsertScriptText would into the image itself, and returns its report; the
+// image and PtrListOffset are left alone. The Log lines the insertion gives
+// go to `window`. Precondition: the image is loaded, and `index` was built
+// from the table in use.
+InsertFileReport DryRunScriptText(const RomImage& rom, const EncodeIndex& index,
+                                  std::optional<std::int32_t> PtrListOffset,
+                                  const std::string& path, std::string_view text,
+                                  WindowLayer& window);
+
+// The room a script's strings leave in its text region, as the script stands.
+struct RoomMeasure {
+  enum class State {
+    kNoImage,   // no image loaded: nothing to measure against
+    kNoTable,   // no table loaded: the text cannot be encoded
+    kNoScript,  // the text declares no region (.START-TEXT and .END-TEXT)
+    kMeasured,
+  };
+  State state = State::kNoImage;
+  // What the region's bounds let strings use (.END-TEXT - 1 - .START-TEXT;
+  // the last byte a string can take is .END-TEXT - 2), and what the strings
+  // need. `room - used` is the room left, below 0 the room missing.
+  std::int64_t room = 0;
+  std::int64_t used = 0;
+  // The dry run's report: each string's length and lines, and the first
+  // failure, if any.
+  InsertFileReport report;
+};
+
+// Measures `text` (the script's bytes, as they would be saved) by a dry run
+// of its insertion into a copy of the image, through the table `index` was
+// built from; nothing is logged and nothing changes. The whole text is
+// measured even past a failure (see InsertFileReport). The text view's room
+// meter runs this each time the user pauses typing.
+RoomMeasure MeasureRoom(const RomImage& rom, const CharTable& table, const EncodeIndex& index,
+                        std::optional<std::int32_t> PtrListOffset, std::string_view text);
+
+// The room meter's text: "Room: 2708 of 3026 bytes left", "Room: 12 bytes
+// over", or why there is none ("Room: no ROM image loaded", "Room: no table
+// loaded", "Room: the view holds no script").
+std::string RoomMeterText(const RoomMeasure& measure);
+
+// The length in bytes of the string whose block holds `line` (counted by
+// line feeds from 1, from its .TEXT line to the line that closed it), or
+// nullopt when no string's block holds it.
+std::optional<int> StringLengthAtLine(const InsertFileReport& report, std::int64_t line);
+
+// How many of the report's strings are written empty where the image holds
+// text now. The file's strings are paired, in order, with the strings that
+// lie back to back in `imageBefore` from the first string's offset up to the
+// region's end (.END-TEXT - 1): the n-th .TEXT block of a template is the
+// n-th string of the region. `imageBefore` is the image as it was before
+// the file.
+int CountEmptiedStrings(const std::vector<std::uint8_t>& imageBefore,
+                        const InsertFileReport& report);
+
+}  // namespace h4

@@ -1,0 +1,232 @@
+// The translator's workbench in a real window: the status bar's texts, the
+// jump from a failed insertion to its line, and the script's colours.
+
+#include "ui/workbench.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
+#include <QTimer>
+#include <string>
+#include <vector>
+
+#include "form_window.h"
+#include "support/temp_dir.h"
+#include "ui/main_window.h"
+#include "ui/script_highlighter.h"
+#include "ui/status_bar.h"
+#include "ui_test_support.h"
+
+namespace h4 {
+namespace {
+
+using test::FormWindow;
+using test::LogViewLines;
+using test::RomBytes;
+using test::TempDir;
+
+// A region of five bytes for strings: .END-TEXT 0x2F083.
+const QString kSmallRegion = QStringLiteral(".START-TEXT = $2F07D\n.END-TEXT = $2F083\n");
+const QString kGameRegion = QStringLiteral(".START-TEXT = $2F07D\n.END-TEXT = $2FC50\n");
+
+class WorkbenchTest : public testing::Test {
+ protected:
+  WorkbenchTest() : form_(&window_) { window_.qt = &form_.QtWindow(); }
+
+  void LoadRom() {
+    const std::string path = dir_.File("game.nes");
+    test::WriteFileBytes(path, RomBytes(0x40010, 3));
+    window_.openAnswers.push_back(path);
+    form_.OpenROMfile1->trigger();
+  }
+
+  void LoadTable() {
+    const std::string path = dir_.File("game.tbl");
+    test::WriteFileText(path, "0A=A\n0B=B\n24=ing\n");
+    window_.openAnswers.push_back(path);
+    form_.OpenTABLEfile1->trigger();
+  }
+
+  // Saves the view through the menu to `name`; it becomes the view's file.
+  std::string SaveView(const std::string& name) {
+    const std::string path = dir_.File(name);
+    window_.saveAnswers.push_back(path);
+    form_.DumpTEXTdatatoafile1->trigger();
+    return path;
+  }
+
+  void Insert(const std::string& path) {
+    window_.openManyAnswers.push_back(std::vector<std::string>{path});
+    form_.InsertTEXTdatatoROM1->trigger();
+  }
+
+  std::string Label(const char* name) const {
+    const auto* label = form_.findChild<QLabel*>(QString::fromLatin1(name));
+    return label == nullptr ? "(no label " + std::string(name) + ")" : label->text().toStdString();
+  }
+
+  void MoveCursorTo(int line, int column) {
+    QTextCursor cursor(form_.vmText->document()->findBlockByNumber(line - 1));
+    cursor.setPosition(cursor.position() + column - 1);
+    form_.vmText->setTextCursor(cursor);
+  }
+
+  TempDir dir_;
+  FormWindow window_;
+  TForm1 form_;
+};
+
+TEST_F(WorkbenchTest, StatusBarSaysWhyThereIsNoRoomUntilThereIsAScript) {
+  EXPECT_EQ(Label("RoomMeter"), "Room: no ROM image loaded");
+  EXPECT_EQ(Label("FileNames"), "no ROM  |  no table");
+  EXPECT_EQ(Label("CursorPlace"), "Ln 1, Col 1");
+  EXPECT_EQ(Label("StringLength"), "");
+  LoadRom();
+  EXPECT_EQ(Label("RoomMeter"), "Room: no table loaded");
+  EXPECT_EQ(Label("FileNames"), "game.nes  |  no table");
+  LoadTable();
+  EXPECT_EQ(Label("RoomMeter"), "Room: the view holds no script");
+  EXPECT_EQ(Label("FileNames"), "game.nes  |  game.tbl");
+}
+
+TEST_F(WorkbenchTest, RoomFollowsTheTextOnceTypingPauses) {
+  LoadRom();
+  LoadTable();
+  form_.show();
+  form_.vmText->setPlainText(kGameRegion + ".TEXT\nABing\n.ENDT\n");
+  form_.TheWorkbench().RecomputeRoom();
+  EXPECT_EQ(Label("RoomMeter"), "Room: 3022 of 3026 bytes left");
+
+  // Typing changes nothing at once: the room waits for a pause.
+  form_.vmText->setFocus();
+  MoveCursorTo(4, 6);
+  QTest::keyClicks(form_.vmText, "AB");
+  EXPECT_EQ(Label("RoomMeter"), "Room: 3022 of 3026 bytes left");
+  EXPECT_EQ(Label("CursorPlace"), "Ln 4, Col 8") << "the cursor's place shows at once";
+  const auto* timer = form_.findChild<QTimer*>(QStringLiteral("RoomTimer"));
+  ASSERT_NE(timer, nullptr);
+  EXPECT_TRUE(timer->isActive());
+  EXPECT_TRUE(timer->isSingleShot());
+  QTRY_COMPARE_WITH_TIMEOUT(form_.findChild<QLabel*>(QStringLiteral("RoomMeter"))->text(),
+                            QStringLiteral("Room: 3020 of 3026 bytes left"), 2000);
+  EXPECT_EQ(Label("StringLength"), "String: 5 bytes");
+  MoveCursorTo(1, 1);
+  EXPECT_EQ(Label("StringLength"), "") << "no string's block holds line 1";
+}
+
+TEST_F(WorkbenchTest, RoomSaysBytesOverAndTheRomIsMarkedWhileChanged) {
+  LoadRom();
+  LoadTable();
+  form_.vmText->setPlainText(kSmallRegion + ".TEXT\nAB\n.TEXT\nBAA\n");
+  form_.TheWorkbench().RecomputeRoom();
+  EXPECT_EQ(Label("RoomMeter"), "Room: 2 bytes over");
+
+  form_.vmText->setPlainText(kSmallRegion + ".TEXT\nAB\n");
+  const std::string path = SaveView("fits.txt");
+  Insert(path);
+  EXPECT_TRUE(form_.RomImage.RomModified);
+  EXPECT_EQ(Label("FileNames"), "game.nes*  |  game.tbl");
+  EXPECT_EQ(Label("RoomMeter"), "Room: 2 of 5 bytes left");
+}
+
+// A failure in the file the view holds puts the cursor on its line, counted
+// by line feeds although a long line before it takes two reads.
+TEST_F(WorkbenchTest, FailedInsertionOfTheViewsFileGoesToTheLine) {
+  LoadRom();
+  LoadTable();
+  form_.show();
+  const QString longComment = QStringLiteral(";") + QString(299, u'-') + u'\n';
+  form_.vmText->setPlainText(kGameRegion + longComment + ".TEXT\nAB\n  BA~A\n.ENDT\n");
+  const std::string path = SaveView("script.txt");
+  EXPECT_EQ(form_.TextView.TextPath, path);
+  MoveCursorTo(1, 1);
+  Insert(path);
+
+  const std::vector<std::string> log = LogViewLines(form_);
+  ASSERT_GE(log.size(), 3u);
+  EXPECT_EQ(log[log.size() - 3], "No match for for character '~'.");
+  EXPECT_EQ(log.back(), path + ":6:5: error: no table entry for the character '~' (byte 7E)");
+  const QTextCursor cursor = form_.vmText->textCursor();
+  EXPECT_EQ(cursor.blockNumber(), 5);
+  EXPECT_EQ(cursor.positionInBlock(), 4);
+  EXPECT_EQ(form_.TheWorkbench().MarkedLine(), 6);
+  ASSERT_EQ(form_.vmText->extraSelections().size(), 1);
+  EXPECT_EQ(form_.vmText->extraSelections()[0].cursor.blockNumber(), 5);
+
+  // Double-clicking an error line of the Log goes there again.
+  MoveCursorTo(1, 1);
+  const QTextBlock errorLine = form_.Log->document()->lastBlock().previous();
+  QTextCursor at(errorLine);
+  const QPoint point = form_.Log->cursorRect(at).center() + QPoint(4, 0);
+  QTest::mouseDClick(form_.Log->viewport(), Qt::LeftButton, {}, point);
+  EXPECT_EQ(form_.vmText->textCursor().blockNumber(), 5);
+  EXPECT_EQ(form_.vmText->textCursor().positionInBlock(), 4);
+
+  // Typing removes the mark.
+  QTest::keyClicks(form_.vmText, "x");
+  EXPECT_EQ(form_.TheWorkbench().MarkedLine(), 0);
+  EXPECT_TRUE(form_.vmText->extraSelections().isEmpty());
+}
+
+// Decode Text replaces the view's text: it holds the saved file no more, and
+// a failure in that file no longer moves the cursor in it.
+TEST_F(WorkbenchTest, DecodeTextLeavesTheViewWithoutAFile) {
+  LoadRom();
+  LoadTable();
+  form_.vmText->setPlainText(kGameRegion + ".TEXT\n~\n");
+  const std::string path = SaveView("script.txt");
+  EXPECT_EQ(form_.TextView.TextPath, path);
+  LoadTable();
+  EXPECT_EQ(form_.TextView.TextPath, path) << "a command that leaves the view keeps its file";
+  form_.DecodeText1->trigger();
+  EXPECT_EQ(form_.TextView.TextPath, "");
+  MoveCursorTo(1, 1);
+  Insert(path);
+  EXPECT_EQ(form_.TheWorkbench().MarkedLine(), 0);
+  EXPECT_EQ(form_.vmText->textCursor().blockNumber(), 0);
+}
+
+TEST_F(WorkbenchTest, FailedInsertionOfAnotherFileLeavesTheCursor) {
+  LoadRom();
+  LoadTable();
+  form_.vmText->setPlainText(kGameRegion + ".TEXT\nAB\n");
+  SaveView("view.txt");
+  const std::string other = dir_.File("other.txt");
+  test::WriteFileText(other, ".START-TEXT = $2F07D\n.END-TEXT = $2FC50\n.TEXT\n~\n");
+  MoveCursorTo(2, 3);
+  Insert(other);
+  EXPECT_EQ(LogViewLines(form_).back(),
+            other + ":4:1: error: no table entry for the character '~' (byte 7E)");
+  EXPECT_EQ(form_.vmText->textCursor().blockNumber(), 1);
+  EXPECT_EQ(form_.TheWorkbench().MarkedLine(), 0);
+}
+
+// The view's colours come from the core's classification; here only that
+// they reach the view: an unencodable character carries the error format.
+TEST_F(WorkbenchTest, ViewMarksWhatTheTableCannotEncode) {
+  LoadRom();
+  form_.vmText->setPlainText(QStringLiteral(".TEXT\nA~B\n"));
+  const auto formatAt = [&](int line, int column) {
+    const QTextBlock block = form_.vmText->document()->findBlockByNumber(line - 1);
+    for (const QTextLayout::FormatRange& range : block.layout()->formats()) {
+      if (column - 1 >= range.start && column - 1 < range.start + range.length) {
+        return range.format;
+      }
+    }
+    return QTextCharFormat();
+  };
+  const ScriptHighlighter& highlighter = *form_.TheWorkbench().Highlighter();
+  EXPECT_NE(formatAt(2, 2).underlineStyle(), QTextCharFormat::WaveUnderline)
+      << "without a table nothing is unencodable";
+  EXPECT_EQ(formatAt(1, 1), highlighter.Format(SpanKind::kBlockMark));
+  LoadTable();
+  EXPECT_EQ(formatAt(2, 2), highlighter.Format(SpanKind::kUnencodable));
+  EXPECT_NE(formatAt(2, 1), highlighter.Format(SpanKind::kUnencodable));
+}
+
+}  // namespace
+}  // namespace h4

@@ -1,0 +1,65 @@
+#include "ui/status_bar.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QLabel>
+
+namespace h4 {
+
+namespace {
+
+QLabel* MakeLabel(QWidget* parent, const char* name, Qt::Alignment alignment) {
+  auto* label = new QLabel(parent);
+  label->setObjectName(QString::fromLatin1(name));
+  label->setAlignment(alignment | Qt::AlignVCenter);
+  label->setTextFormat(Qt::PlainText);
+  return label;
+}
+
+QString FileName(const std::string& path) {
+  return QFileInfo(QFile::decodeName(path.c_str())).fileName();
+}
+
+}  // namespace
+
+TextStatusBar::TextStatusBar(QWidget* parent) : QStatusBar(parent) {
+  setObjectName(QStringLiteral("StatusBar"));
+  setSizeGripEnabled(false);
+  auto* rows = new QWidget(this);
+  auto* grid = new QGridLayout(rows);
+  grid->setContentsMargins(2, 0, 2, 0);
+  grid->setVerticalSpacing(0);
+  RoomMeter = MakeLabel(rows, "RoomMeter", Qt::AlignLeft);
+  StringLength = MakeLabel(rows, "StringLength", Qt::AlignRight);
+  FileNames = MakeLabel(rows, "FileNames", Qt::AlignLeft);
+  CursorPlace = MakeLabel(rows, "CursorPlace", Qt::AlignRight);
+  grid->addWidget(RoomMeter, 0, 0);
+  grid->addWidget(StringLength, 0, 1);
+  grid->addWidget(FileNames, 1, 0);
+  grid->addWidget(CursorPlace, 1, 1);
+  grid->setColumnStretch(0, 1);
+  addWidget(rows, 1);
+}
+
+void TextStatusBar::ShowFiles(const RomImage& rom, const CharTable& table) {
+  QString rom_name = IsRomLoaded(rom) ? FileName(rom.RomPath) : QStringLiteral("no ROM");
+  if (IsRomLoaded(rom) && rom.RomModified) rom_name += u'*';
+  const QString table_name =
+      table.TablePath.empty() ? QStringLiteral("no table") : FileName(table.TablePath);
+  FileNames->setText(rom_name + QStringLiteral("  |  ") + table_name);
+}
+
+void TextStatusBar::ShowCursor(int line, int column) {
+  CursorPlace->setText(QStringLiteral("Ln %1, Col %2").arg(line).arg(column));
+}
+
+void TextStatusBar::ShowRoom(const std::string& text) {
+  RoomMeter->setText(QString::fromStdString(text));
+}
+
+void TextStatusBar::ShowStringLength(std::optional<int> bytes) {
+  StringLength->setText(bytes ? QStringLiteral("String: %1 bytes").arg(*bytes) : QString());
+}
+
+}  // namespace h4

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QStatusBar>
+#include <optional>
+#include <string>
+
+#include "rom/rom_image.h"
+#include "table/char_table.h"
+
+class QLabel;
+
+namespace h4 {
+
+// The status bar under the Log: on its first row the room meter and the
+// length of the string under the cursor, on its second the ROM and table
+// file names (the ROM's marked "*" while it has unsaved changes) and the
+// cursor's line and column. It only shows what it is given.
+class TextStatusBar : public QStatusBar {
+  Q_OBJECT
+
+ public:
+  explicit TextStatusBar(QWidget* parent);
+
+  void ShowFiles(const RomImage& rom, const CharTable& table);
+  // Both counted from 1.
+  void ShowCursor(int line, int column);
+  void ShowRoom(const std::string& text);
+  // nullopt when the cursor is in no string's block.
+  void ShowStringLength(std::optional<int> bytes);
+
+  QLabel* RoomMeter;
+  QLabel* StringLength;
+  QLabel* FileNames;
+  QLabel* CursorPlace;
+};
+
+}  // namespace h4

@@ -1,0 +1,187 @@
+#include "ui/workbench.h"
+
+#include <QEvent>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTimer>
+#include <filesystem>
+#include <system_error>
+
+#include "insert/insert_failure.h"
+#include "ui/main_window.h"
+#include "ui/script_highlighter.h"
+#include "ui/status_bar.h"
+
+namespace h4 {
+
+namespace {
+
+// The view's content as the bytes the insertion would read from its file:
+// lines joined by CR LF, one byte per character. A character above 0xFF,
+// which cannot be saved, stands as a byte of no table's (0x7F) meanwhile.
+std::string ViewBytes(const QString& rawText) {
+  std::string bytes;
+  bytes.reserve(static_cast<std::size_t>(rawText.size()) + 64);
+  for (const QChar c : rawText) {
+    const char16_t code = c.unicode();
+    if (code == QChar::ParagraphSeparator || code == QChar::LineSeparator) {
+      bytes += "\r\n";
+    } else {
+      bytes.push_back(code <= 0xFF ? static_cast<char>(code) : '\x7F');
+    }
+  }
+  return bytes;
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+  if (a.empty() || b.empty()) return false;
+  if (a == b) return true;
+  std::error_code ec;
+  return std::filesystem::equivalent(a, b, ec) && !ec;
+}
+
+// The number of the Log's last line; -1 when the Log is empty.
+int LastLogLine(const QPlainTextEdit& log) {
+  return log.document()->isEmpty() ? -1 : log.document()->blockCount() - 1;
+}
+
+}  // namespace
+
+Workbench::Workbench(TForm1& form, WindowLayer& window)
+    : QObject(&form),
+      form_(form),
+      window_(window),
+      statusBar_(new TextStatusBar(&form)),
+      highlighter_(new ScriptHighlighter(form.vmText->document())),
+      roomTimer_(new QTimer(this)) {
+  setObjectName(QStringLiteral("Workbench"));
+  form.setStatusBar(statusBar_);
+  roomTimer_->setObjectName(QStringLiteral("RoomTimer"));
+  roomTimer_->setSingleShot(true);
+  roomTimer_->setInterval(kPauseMs);
+  connect(roomTimer_, &QTimer::timeout, this, &Workbench::RecomputeRoom);
+  connect(form.vmText, &QPlainTextEdit::textChanged, this, &Workbench::TextChanged);
+  connect(form.vmText, &QPlainTextEdit::cursorPositionChanged, this, &Workbench::ShowCursor);
+  form.Log->viewport()->installEventFilter(this);
+  AfterCommand();
+  ShowCursor();
+}
+
+void Workbench::BeforeCommand() {
+  revisionBefore_ = form_.vmText->document()->revision();
+  pathBefore_ = form_.TextView.TextPath;
+}
+
+void Workbench::AfterCommand() {
+  if (revisionBefore_ && *revisionBefore_ != form_.vmText->document()->revision() &&
+      form_.TextView.TextPath == pathBefore_) {
+    form_.TextView.TextPath = std::string();
+  }
+  revisionBefore_.reset();
+  statusBar_->ShowFiles(form_.RomImage, form_.CharTable);
+  TableMaybeChanged();
+  RecomputeRoom();
+}
+
+void Workbench::TableMaybeChanged() {
+  const CharTable& table = form_.CharTable;
+  if (index_ && table.TablePath == table_.TablePath && table.DecodeTable == table_.DecodeTable &&
+      table.EncodeTable == table_.EncodeTable) {
+    return;
+  }
+  table_ = table;
+  if (table.TablePath.empty()) {
+    index_.reset();
+    highlighter_->SetIndex(nullptr);
+  } else {
+    index_.emplace(table);
+    highlighter_->SetIndex(&*index_);
+  }
+}
+
+void Workbench::TextChanged() {
+  ClearMark();
+  roomTimer_->start();
+}
+
+void Workbench::RecomputeRoom() {
+  roomTimer_->stop();
+  if (!index_) index_.emplace(form_.CharTable);
+  measure_ = MeasureRoom(form_.RomImage, form_.CharTable, *index_, form_.PtrListOffset,
+                         ViewBytes(form_.vmText->document()->toRawText()));
+  statusBar_->ShowRoom(RoomMeterText(measure_));
+  ShowCursor();
+}
+
+void Workbench::ShowCursor() {
+  const QTextCursor cursor = form_.vmText->textCursor();
+  const int line = cursor.blockNumber() + 1;
+  statusBar_->ShowCursor(line, cursor.positionInBlock() + 1);
+  statusBar_->ShowStringLength(measure_.state == RoomMeasure::State::kMeasured
+                                   ? StringLengthAtLine(measure_.report, line)
+                                   : std::nullopt);
+}
+
+void Workbench::AfterInsertion(const std::vector<InsertFileReport>& reports) {
+  if (reports.empty() || !reports.back().failure) return;
+  const InsertFileReport& failed = reports.back();
+  const InsertFailure& failure = *failed.failure;
+  if (failure.line <= 0) return;
+
+  // The failed file's lines run from its "Inserting" line to the end.
+  QPlainTextEdit& log = *form_.Log;
+  const QString inserting = QString::fromStdString("Inserting '" + failed.path + "'.");
+  int first = LastLogLine(log);
+  while (first > 0 && log.document()->findBlockByNumber(first).text() != inserting) --first;
+  window_.AppendLog(FailureLine(failed.path, failure));
+  const int last = LastLogLine(log);
+  for (int n = std::max(first, 0); n <= last; ++n) {
+    places_[n] = {log.document()->findBlockByNumber(n).text(), failed.path, failure.line,
+                  failure.column};
+  }
+  JumpTo(failed.path, failure.line, failure.column);
+}
+
+bool Workbench::JumpTo(const std::string& path, std::int64_t line, std::int64_t column) {
+  if (!SameFile(path, form_.TextView.TextPath)) return false;
+  QPlainTextEdit& view = *form_.vmText;
+  const QTextBlock block = view.document()->findBlockByNumber(static_cast<int>(line - 1));
+  if (!block.isValid()) return false;
+  QTextCursor cursor(block);
+  const int offset = static_cast<int>(std::min<std::int64_t>(column - 1, block.length() - 1));
+  cursor.setPosition(block.position() + std::max(offset, 0));
+  view.setTextCursor(cursor);
+  view.centerCursor();
+
+  QTextEdit::ExtraSelection mark;
+  mark.format.setBackground(QColor(0xFF, 0xE0, 0xA0));
+  mark.format.setProperty(QTextFormat::FullWidthSelection, true);
+  mark.cursor = QTextCursor(block);
+  view.setExtraSelections({mark});
+  markedLine_ = static_cast<int>(line);
+  view.setFocus();
+  return true;
+}
+
+void Workbench::ClearMark() {
+  if (markedLine_ == 0) return;
+  markedLine_ = 0;
+  form_.vmText->setExtraSelections({});
+}
+
+bool Workbench::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::MouseButtonDblClick && watched == form_.Log->viewport()) {
+    const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
+    const int n = form_.Log->cursorForPosition(at).blockNumber();
+    const auto place = places_.find(n);
+    // A Log cleared since holds other lines under the same numbers.
+    if (place != places_.end() &&
+        form_.Log->document()->findBlockByNumber(n).text() == place->second.logLine) {
+      JumpTo(place->second.path, place->second.line, place->second.column);
+    }
+  }
+  return QObject::eventFilter(watched, event);
+}
+
+}  // namespace h4

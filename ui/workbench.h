@@ -1,0 +1,100 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/window_layer.h"
+#include "insert/insert_report.h"
+#include "insert/line_encoder.h"
+#include "insert/room_meter.h"
+#include "table/char_table.h"
+
+class QTimer;
+
+namespace h4 {
+
+class TForm1;
+class TextStatusBar;
+class ScriptHighlighter;
+
+// What the main window adds for the translator at work: the status bar with
+// the room meter, the colours of the script, and the way from a failed
+// insertion to its line in the text view. It reads the window's working set
+// and views and changes nothing but the status bar, the view's colours, its
+// cursor and its line marks. The room is measured by the core (MeasureRoom)
+// from the view's text once typing has paused for kPauseMs, so typing never
+// waits for it.
+class Workbench : public QObject {
+  Q_OBJECT
+
+ public:
+  static constexpr int kPauseMs = 250;
+
+  // Sets up the status bar and the colours of `form`'s text view. `window`
+  // is where the form's commands reach the user; not owned.
+  Workbench(TForm1& form, WindowLayer& window);
+
+  // Before and after any command. After it: the file names, the table's
+  // colours, the room; and when the command replaced the view's text without
+  // naming its file (Decode Text), the view holds no file any more.
+  void BeforeCommand();
+  void AfterCommand();
+
+  // After Insert TEXT data to ROM with the reports it gave: when a file
+  // failed with a place, the Log gains "FILE:LINE:COLUMN: error: ..." (the
+  // file as the dialog gave it), its error lines remember the place, and
+  // when the file is the one the view holds the cursor goes to the failing
+  // line, which is marked.
+  void AfterInsertion(const std::vector<InsertFileReport>& reports);
+
+  // Puts the cursor at `line`, `column` (from 1) of the text view and marks
+  // the line, when `path` is the file the view holds. Returns whether it did.
+  bool JumpTo(const std::string& path, std::int64_t line, std::int64_t column);
+
+  // Measures the room now, as the pause timer would.
+  void RecomputeRoom();
+
+  TextStatusBar* StatusBar() const { return statusBar_; }
+  ScriptHighlighter* Highlighter() const { return highlighter_; }
+  // The line marked after a jump (from 1), or 0.
+  int MarkedLine() const { return markedLine_; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  struct Place {
+    QString logLine;
+    std::string path;
+    std::int64_t line;
+    std::int64_t column;
+  };
+
+  void ShowCursor();
+  void TextChanged();
+  void ClearMark();
+  void TableMaybeChanged();
+
+  TForm1& form_;
+  WindowLayer& window_;
+  TextStatusBar* statusBar_;
+  ScriptHighlighter* highlighter_;
+  QTimer* roomTimer_;
+  // The table the index and the colours were made from.
+  CharTable table_;
+  std::optional<EncodeIndex> index_;
+  RoomMeasure measure_;
+  // Log lines (by block number) of failures with a place.
+  std::map<int, Place> places_;
+  int markedLine_ = 0;
+  // The view's revision and file when the running command began.
+  std::optional<int> revisionBefore_;
+  std::string pathBefore_;
+};
+
+}  // namespace h4
