@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "common/unique_file.h"
-#include "decode/text_bank.h"
 #include "insert/line_encoder.h"
 #include "insert/room_meter.h"
 #include "rom/rom_image.h"
+#include "rom/text_bank.h"
 #include "table/char_table.h"
 
 namespace h4 {
@@ -27,7 +27,7 @@ constexpr std::int32_t kEnd = 0x2FC50;
 CharTable RealTable() {
   CharTable table;
   const UniqueFile file(std::fopen(H4_TESTDATA_DIR "/nes-dte.tbl", "rb"));
-  if (!file || !ReadTableFile(file.get(), table)) return table;
+  if (!file || ReadTableFile(file.get(), table) != TableFileRead::kRead) return table;
   table.TablePath = H4_TESTDATA_DIR "/nes-dte.tbl";
   return table;
 }

@@ -17,7 +17,9 @@ class QuietWindow final : public WindowLayer {
   }
   std::optional<std::string> AskSaveFile(const FileDialogSetup&) override { return std::nullopt; }
   void ShowMessage(const std::string&) override {}
-  bool AskYesNo(const std::string&, const std::string&) override { return false; }
+  YesNoAnswer AskYesNo(const std::string&, const std::string&, EscapeAnswers) override {
+    return YesNoAnswer::kNo;
+  }
   void AppendLog(const std::string&) override {}
   void ReplaceText(const std::string&) override {}
   void CloseMainWindow() override {}

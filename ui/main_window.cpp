@@ -153,7 +153,11 @@ TForm1::TForm1(WindowLayer* window, QWidget* parent) : QMainWindow(parent) {
   FormCreate();
   // Every change of the text, typed or not, marks it changed; the commands
   // that fill or save the view clear the mark after their change.
-  connect(vmText, &QPlainTextEdit::textChanged, this, [this] { TextView.TextModified = true; });
+  // The document's own modified state follows edits (typing, pasting,
+  // replacing, undo back to the saved text), never the script's colouring,
+  // which changes formats only.
+  connect(vmText->document(), &QTextDocument::modificationChanged, this,
+          [this](bool modified) { TextView.TextModified = modified; });
 }
 
 TForm1::~TForm1() = default;
@@ -183,6 +187,9 @@ void TForm1::RunCommand(Command&& command) {
   } catch (...) {
     ShowErrorBox(this, QStringLiteral("Unknown error."));
   }
+  // A command that filled or saved the view has cleared the mark; the
+  // document starts counting edits from here.
+  if (!TextView.TextModified) vmText->document()->setModified(false);
   workbench_->AfterCommand();
 }
 
@@ -253,7 +260,9 @@ void TForm1::DumpTEXTdatatoafile1Click() {
 void TForm1::InsertTEXTdatatoROM1Click() {
   RunCommand([this] {
     std::vector<InsertFileReport> reports;
-    InsertTextCommand(RomImage, CharTable, PtrListOffset, Window(), StartDir, reports);
+    // The reports tell what failed, and where; the Log has the rest.
+    static_cast<void>(
+        InsertTextCommand(RomImage, CharTable, PtrListOffset, Window(), StartDir, reports));
     workbench_->AfterInsertion(reports);
   });
 }

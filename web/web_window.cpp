@@ -32,8 +32,11 @@ void WebWindow::ShowMessage(const std::string& text) {
   if (hooks_.alert) hooks_.alert(text);
 }
 
-bool WebWindow::AskYesNo(const std::string& text, const std::string& caption) {
-  return hooks_.confirm ? hooks_.confirm(text, caption) : false;
+YesNoAnswer WebWindow::AskYesNo(const std::string& text, const std::string& caption,
+                                EscapeAnswers escape) {
+  if (hooks_.confirm && hooks_.confirm(text, caption)) return YesNoAnswer::kYes;
+  // The page's confirm box has OK and Cancel; Cancel is what Escape is.
+  return escape == EscapeAnswers::kCancelled ? YesNoAnswer::kCancelled : YesNoAnswer::kNo;
 }
 
 void WebWindow::AppendLog(const std::string& line) {

@@ -49,7 +49,8 @@ class WebWindow : public WindowLayer {
   std::optional<std::vector<std::string>> AskOpenFiles(const FileDialogSetup& setup) override;
   std::optional<std::string> AskSaveFile(const FileDialogSetup& setup) override;
   void ShowMessage(const std::string& text) override;
-  bool AskYesNo(const std::string& text, const std::string& caption) override;
+  YesNoAnswer AskYesNo(const std::string& text, const std::string& caption,
+                       EscapeAnswers escape) override;
   void AppendLog(const std::string& line) override;
   void ReplaceText(const std::string& text) override;
   // A page has no main window to close; the request is ignored.

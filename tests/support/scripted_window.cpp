@@ -7,7 +7,7 @@ namespace h4::test {
 namespace {
 
 template <typename T>
-T Take(std::deque<T>& queue, const char* what, T unanswered) {
+T Take(std::deque<T>& queue, const std::string& what, T unanswered) {
   if (queue.empty()) {
     ADD_FAILURE() << "unexpected " << what << ": no answer was scripted";
     return unanswered;
@@ -41,7 +41,8 @@ void ScriptedWindow::ShowMessage(const std::string& message) { messages.push_bac
 YesNoAnswer ScriptedWindow::AskYesNo(const std::string& question, const std::string& caption,
                                      EscapeAnswers escape) {
   questions.push_back({question, caption, escape});
-  switch (Take(yesNoAnswers, "yes/no question", ScriptedReply(Reply::kEscape)).reply) {
+  switch (Take(yesNoAnswers, "yes/no question \"" + question + "\"", ScriptedReply(Reply::kEscape))
+              .reply) {
     case Reply::kYes:
       return YesNoAnswer::kYes;
     case Reply::kNo:
