@@ -41,4 +41,9 @@ bool ReadTableFile(std::FILE* file, CharTable& table);
 // (after logging why); the table in use before then stays in use.
 int LoadTableFile(CharTable& table, WindowLayer& window, const std::string& StartDir);
 
+// Open TABLE file from its third step on, with `path` as the chosen file (a
+// file dropped on the window, or the dialog's answer). Same result and Log
+// lines as LoadTableFile.
+int LoadTableFileFrom(CharTable& table, WindowLayer& window, const std::string& path);
+
 }  // namespace h4
