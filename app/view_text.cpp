@@ -41,7 +41,7 @@ void PutUtf8(std::string& bytes, char32_t code) {
 
 }  // namespace
 
-std::u16string ViewTextFromBytes(std::string_view bytes, TextEncoding encoding) {
+std::u16string ViewTextOfBytes(std::string_view bytes, TextEncoding encoding) {
   std::u16string text;
   text.reserve(bytes.size());
   if (encoding == TextEncoding::kLatin1) {
@@ -63,7 +63,7 @@ std::u16string ViewTextFromBytes(std::string_view bytes, TextEncoding encoding) 
   return text;
 }
 
-std::optional<std::string> BytesFromViewText(std::u16string_view text, TextEncoding encoding) {
+std::optional<std::string> BytesOfViewText(std::u16string_view text, TextEncoding encoding) {
   std::string bytes;
   bytes.reserve(text.size() + text.size() / 16);
   for (std::size_t i = 0; i < text.size(); ++i) {

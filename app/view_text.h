@@ -20,7 +20,7 @@ namespace h4 {
 // that is not all UTF-8 still saves exactly as it was loaded.
 //
 // CR and LF stay in the result as they are; the view splits lines at them.
-std::u16string ViewTextFromBytes(std::string_view bytes, TextEncoding encoding);
+std::u16string ViewTextOfBytes(std::string_view bytes, TextEncoding encoding);
 
 // The bytes Save TEXT DATA to a file writes for the view's text `text`.
 // Every line break (LF, U+2028 or U+2029, the paragraph separator that Qt's
@@ -28,6 +28,6 @@ std::u16string ViewTextFromBytes(std::string_view bytes, TextEncoding encoding);
 // its byte (one byte per character) or its UTF-8 sequence. nullopt when a
 // character cannot be written: above 0xFF in one byte per character, or a
 // lone surrogate other than U+DC80 to U+DCFF in UTF-8.
-std::optional<std::string> BytesFromViewText(std::u16string_view text, TextEncoding encoding);
+std::optional<std::string> BytesOfViewText(std::u16string_view text, TextEncoding encoding);
 
 }  // namespace h4

@@ -21,9 +21,9 @@ class ViewTextTest : public testing::TestWithParam<ViewTextCase> {};
 // Bytes shown in the view are written back as exactly those bytes.
 TEST_P(ViewTextTest, ShowsAndWritesBackTheSameBytes) {
   const ViewTextCase& c = GetParam();
-  const std::u16string shown = ViewTextFromBytes(c.bytes, c.encoding);
+  const std::u16string shown = ViewTextOfBytes(c.bytes, c.encoding);
   EXPECT_EQ(shown, c.shown);
-  EXPECT_EQ(BytesFromViewText(shown, c.encoding), std::optional<std::string>(c.bytes));
+  EXPECT_EQ(BytesOfViewText(shown, c.encoding), std::optional<std::string>(c.bytes));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -51,22 +51,22 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ViewText, LineBreaksBecomeCrLf) {
   for (const TextEncoding encoding : {TextEncoding::kLatin1, TextEncoding::kUtf8}) {
-    EXPECT_EQ(BytesFromViewText(u"a\u2029b\u2028c\nd\u2029", encoding),
+    EXPECT_EQ(BytesOfViewText(u"a\u2029b\u2028c\nd\u2029", encoding),
               std::optional<std::string>("a\r\nb\r\nc\r\nd\r\n"));
   }
-  EXPECT_EQ(ViewTextFromBytes("a\r\nb", TextEncoding::kUtf8), u"a\r\nb");
+  EXPECT_EQ(ViewTextOfBytes("a\r\nb", TextEncoding::kUtf8), u"a\r\nb");
 }
 
 TEST(ViewText, CharactersThatCannotBeWrittenAreRefused) {
-  EXPECT_EQ(BytesFromViewText(u"caf\u00E9", TextEncoding::kLatin1),
+  EXPECT_EQ(BytesOfViewText(u"caf\u00E9", TextEncoding::kLatin1),
             std::optional<std::string>("caf\xE9"));
-  EXPECT_EQ(BytesFromViewText(u"\u263A", TextEncoding::kLatin1), std::nullopt);
-  EXPECT_EQ(BytesFromViewText(u"\u263A", TextEncoding::kUtf8),
+  EXPECT_EQ(BytesOfViewText(u"\u263A", TextEncoding::kLatin1), std::nullopt);
+  EXPECT_EQ(BytesOfViewText(u"\u263A", TextEncoding::kUtf8),
             std::optional<std::string>("\xE2\x98\xBA"));
   // Lone surrogates that are no escaped byte.
-  EXPECT_EQ(BytesFromViewText(u"a\xD800", TextEncoding::kUtf8), std::nullopt);
-  EXPECT_EQ(BytesFromViewText(u"\xD83Dx", TextEncoding::kUtf8), std::nullopt);
-  EXPECT_EQ(BytesFromViewText(u"\xDC41", TextEncoding::kUtf8), std::nullopt);
+  EXPECT_EQ(BytesOfViewText(u"a\xD800", TextEncoding::kUtf8), std::nullopt);
+  EXPECT_EQ(BytesOfViewText(u"\xD83Dx", TextEncoding::kUtf8), std::nullopt);
+  EXPECT_EQ(BytesOfViewText(u"\xDC41", TextEncoding::kUtf8), std::nullopt);
 }
 
 // Every pair of byte values round-trips, but a lone LF, which ends a line
@@ -76,9 +76,8 @@ TEST(ViewText, EveryByteAndPairRoundTripsInUtf8) {
     for (int b = 0; b < 256; ++b) {
       if (a == '\n' || b == '\n') continue;
       const std::string bytes = {static_cast<char>(a), static_cast<char>(b)};
-      ASSERT_EQ(
-          BytesFromViewText(ViewTextFromBytes(bytes, TextEncoding::kUtf8), TextEncoding::kUtf8),
-          std::optional<std::string>(bytes))
+      ASSERT_EQ(BytesOfViewText(ViewTextOfBytes(bytes, TextEncoding::kUtf8), TextEncoding::kUtf8),
+                std::optional<std::string>(bytes))
           << std::hex << a << " " << b;
     }
   }
