@@ -10,6 +10,7 @@
 #include "common/window_layer.h"
 #include "rom/rom_image.h"
 #include "table/char_table.h"
+#include "table/table_encoding.h"
 
 class QAction;
 class QFileDialog;
@@ -21,6 +22,7 @@ namespace h4 {
 
 class TAboutBox;
 class QtWindowLayer;
+class FindReplaceBar;
 
 // The main window: the script's text view above the Log, the menu that runs
 // every command, and the two file dialogs. It owns the working set that the
@@ -52,6 +54,9 @@ class TForm1 : public QMainWindow {
   std::string StartDir;
   // The pointer list offset a script declared last; kept for the whole run.
   std::optional<std::int32_t> PtrListOffset;
+  // How the text view shows the script's bytes: UTF-8 for a table whose
+  // texts are UTF-8, else one byte per character; the user may switch it.
+  TextEncoding ViewEncoding = TextEncoding::kLatin1;
 
   // The components, named as their Qt objects are.
   QPlainTextEdit* vmText;
@@ -64,6 +69,10 @@ class TForm1 : public QMainWindow {
   QAction* OpenTABLEfile1;
   QAction* N1;
   QAction* SaveROMfile1;
+  QAction* SaveROMfileas1;
+  QAction* N4;
+  QAction* ExportIPSpatch1;
+  QAction* ExportBPSpatch1;
   QAction* N2;
   QAction* Exitprogram1;
   QMenu* Edit1;
@@ -71,11 +80,21 @@ class TForm1 : public QMainWindow {
   QAction* N3;
   QAction* DumpTEXTdatatoafile1;
   QAction* InsertTEXTdatatoROM1;
+  QMenu* Search1;
+  QAction* Find1;
+  QAction* FindNext1;
+  QAction* Replace1;
+  QAction* GoToLine1;
   QMenu* Miscellaneous1;
   QAction* ClearLog1;
   QAction* ViewLog1;
+  QAction* N5;
+  QMenu* TextEncoding1;
+  QAction* Latin1Encoding1;
+  QAction* Utf8Encoding1;
   QMenu* Help1;
   QAction* About1;
+  FindReplaceBar* FindBar;
 
  public slots:
   void FormCreate();
@@ -90,8 +109,33 @@ class TForm1 : public QMainWindow {
   void ClearLog1Click();
   void ViewLog1Click();
   void About1Click();
+  // File: Save ROM file as..., Export IPS/BPS patch...
+  void SaveROMfileas1Click();
+  void ExportIPSpatch1Click();
+  void ExportBPSpatch1Click();
+  // Search.
+  void Find1Click();
+  void FindNext1Click();
+  void Replace1Click();
+  void GoToLine1Click();
+  // Miscellaneous > Text encoding.
+  void Latin1Encoding1Click();
+  void Utf8Encoding1Click();
+
+ public:
+  // Shows the view's bytes in `encoding` from now on: the text the view
+  // holds is shown anew, as the same bytes, unless it holds a character its
+  // old encoding cannot write (then it stays as it is).
+  void SetViewEncoding(TextEncoding encoding);
+  // Opens dropped files in their order: a .nes file as Open ROM file does
+  // with it chosen, a .tbl file as Open TABLE file does, any other into the
+  // text view.
+  void OpenDroppedFiles(const std::vector<std::string>& paths);
 
  protected:
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   bool event(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -104,6 +148,11 @@ class TForm1 : public QMainWindow {
   void RunCommand(Command&& command);
   WindowLayer& Window() { return *window_; }
   void SettleOuterSize();
+  void BuildEditorItems();
+  // The encoding the loaded table calls for, after a table was loaded.
+  void FollowTableEncoding();
+  // Handles a drag of local files over any part of the window.
+  bool HandleFileDrag(QEvent* event);
 
   std::unique_ptr<QtWindowLayer> qtWindow_;
   WindowLayer* window_;
