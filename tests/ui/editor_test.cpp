@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QInputDialog>
@@ -240,6 +241,20 @@ TEST_F(EditorTest, GoToLinePutsTheCursorOnThatLine) {
   driver.Then([](QWidget* dialog) { qobject_cast<QDialog*>(dialog)->reject(); });
   form_.GoToLine1->trigger();
   EXPECT_EQ(form_.vmText->textCursor().blockNumber(), 2) << "cancelled";
+}
+
+// Ctrl+C and Ctrl+V belong to the menu; the text view copies with
+// Ctrl+Insert and pastes with Shift+Insert, as the README says.
+TEST_F(EditorTest, CtrlInsertCopiesAndShiftInsertPastesInTheTextView) {
+  ASSERT_TRUE(test::ShowWithTextViewFocused(form_));
+  QApplication::clipboard()->clear();
+  form_.vmText->setPlainText("Kaufen");
+  form_.vmText->selectAll();
+  QTest::keyClick(form_.vmText, Qt::Key_Insert, Qt::ControlModifier);
+  EXPECT_EQ(QApplication::clipboard()->text(), "Kaufen");
+  form_.vmText->moveCursor(QTextCursor::End);
+  QTest::keyClick(form_.vmText, Qt::Key_Insert, Qt::ShiftModifier);
+  EXPECT_EQ(form_.vmText->toPlainText(), "KaufenKaufen");
 }
 
 // The new keys, pressed in the text view, run their items; Ctrl+C and
