@@ -167,6 +167,32 @@ INSTANTIATE_TEST_SUITE_P(
         ExportCase{"Bps", PatchFormat::kBps, "Save the BPS patch as...", "BPS patch|*.bps", "BPS"}),
     test::CaseName());
 
+// IPS cannot name an offset from 16 MiB on; BPS can.
+TEST(ExportPatch, ChangeBeyondWhatIpsAddressesNeedsBps) {
+  TempDir dir;
+  RomImage rom;
+  rom.RomPath = dir.File("big.nes");
+  rom.RomSize = 0x1000010;
+  RomBuffers& buffers = rom.Buffers.emplace();
+  buffers.RomData.assign(0x1000010, 0x5A);
+  buffers.Loaded.Record(buffers.RomData);
+  buffers.Loaded.KeepBefore(buffers.RomData, 0x1000008, 0x1000009);
+  buffers.RomData[0x1000008] = 0xA5;
+
+  ScriptedWindow window;
+  window.saveAnswers = {dir.File("big.ips"), dir.File("big.bps")};
+  ExportPatchCommand(rom, window, dir.path(), PatchFormat::kIps);
+  EXPECT_EQ(window.LogLines(),
+            (Lines{"Error: The changes lie beyond what an IPS patch can address."}));
+  EXPECT_FALSE(std::filesystem::exists(dir.File("big.ips")));
+
+  ExportPatchCommand(rom, window, dir.path(), PatchFormat::kBps);
+  const test::BpsResult applied =
+      test::ApplyBpsPatch(ReadFileBytes(dir.File("big.bps")), Bytes(0x1000010, 0x5A));
+  EXPECT_EQ(applied.error, "");
+  EXPECT_TRUE(applied.target == buffers.RomData);
+}
+
 // The BPS patch names its base image: applied to another, it is refused.
 TEST(ExportBpsPatch, AnotherBaseImageIsRefused) {
   TempDir dir;
