@@ -60,19 +60,24 @@ void OpenTextFileCommand(const RomImage& rom, WindowLayer& window, const std::st
       .fileName = std::string(),
   });
   if (!chosen) return;
+  OpenTextFile(rom, window, StartDir, view, read, *chosen);
+}
+
+void OpenTextFile(const RomImage& rom, WindowLayer& window, const std::string& StartDir,
+                  TextViewState& view, const ReadTextView& read, const std::string& path) {
   if (!OfferToSaveText(rom, window, StartDir, view, read)) return;
 
   int error = 0;
-  const std::optional<std::string> bytes = ReadWholeFile(*chosen, error);
+  const std::optional<std::string> bytes = ReadWholeFile(path, error);
   if (!bytes) {
-    window.AppendLog("Error: Could not open TEXT file '" + *chosen + "'.");
+    window.AppendLog("Error: Could not open TEXT file '" + path + "'.");
     window.AppendLog("       " + std::string(std::strerror(error)) + ".");
     return;
   }
   window.ReplaceText(*bytes);
   view.TextModified = false;
-  view.TextPath = *chosen;
-  window.AppendLog("Success: TEXT data loaded from '" + *chosen + "'.");
+  view.TextPath = path;
+  window.AppendLog("Success: TEXT data loaded from '" + path + "'.");
 }
 
 }  // namespace h4

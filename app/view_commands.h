@@ -38,4 +38,9 @@ void DecodeTextIntoViewCommand(RomImage& rom, const CharTable& table, WindowLaye
 void OpenTextFileCommand(const RomImage& rom, WindowLayer& window, const std::string& StartDir,
                          TextViewState& view, const ReadTextView& read);
 
+// Open TEXT file of a file already chosen (a file dropped on the window):
+// the command above from its question about changed text on.
+void OpenTextFile(const RomImage& rom, WindowLayer& window, const std::string& StartDir,
+                  TextViewState& view, const ReadTextView& read, const std::string& path);
+
 }  // namespace h4

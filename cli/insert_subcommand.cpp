@@ -14,6 +14,7 @@
 #include "insert/insert_command.h"
 #include "insert/insert_failure.h"
 #include "insert/room_meter.h"
+#include "patch/bps_patch.h"
 #include "patch/ips_patch.h"
 #include "rom/rom_commands.h"
 #include "rom/rom_image.h"
@@ -31,7 +32,7 @@ void UsageError(std::FILE* err, const std::string& reason) {
 }  // namespace
 
 int RunInsertSubcommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
-  const ParsedArguments parsed = ParseArguments(args, {"-o", "--ips"}, {"--dry-run"});
+  const ParsedArguments parsed = ParseArguments(args, {"-o", "--ips", "--bps"}, {"--dry-run"});
   if (!parsed.arguments) {
     UsageError(err, parsed.error);
     return kExitUsage;
@@ -50,11 +51,19 @@ int RunInsertSubcommand(const std::vector<std::string>& args, std::FILE* out, st
   const std::optional<std::string> outPath =
       output == options.end() ? std::nullopt : std::optional<std::string>(output->second);
   const auto ips = options.find("--ips");
+  const auto bps = options.find("--bps");
+  if (ips != options.end() && bps != options.end()) {
+    UsageError(err, "--ips and --bps cannot be used together");
+    return kExitUsage;
+  }
+  const bool bpsPatch = bps != options.end();
+  const auto patchOption = bpsPatch ? bps : ips;
   const std::optional<std::string> patchPath =
-      ips == options.end() ? std::nullopt : std::optional<std::string>(ips->second);
+      patchOption == options.end() ? std::nullopt : std::optional<std::string>(patchOption->second);
   const bool dryRun = parsed.arguments->HasFlag("--dry-run");
   if (outPath && patchPath) {
-    UsageError(err, "-o and --ips cannot be used together");
+    UsageError(err, bpsPatch ? "-o and --bps cannot be used together"
+                             : "-o and --ips cannot be used together");
     return kExitUsage;
   }
   // Writing the image over the table or a script would destroy it.
@@ -120,7 +129,8 @@ int RunInsertSubcommand(const std::vector<std::string>& args, std::FILE* out, st
 
   if (patchPath) {
     const std::optional<std::vector<std::uint8_t>> patch =
-        MakeIpsPatch(before, rom.Buffers->RomData);
+        bpsPatch ? MakeBpsPatch(before, rom.Buffers->RomData)
+                 : MakeIpsPatch(before, rom.Buffers->RomData);
     if (!patch) {
       std::fprintf(err, "h4text-cli: the changes lie beyond what an IPS patch can address.\n");
       return kExitStepFailed;

@@ -6,7 +6,7 @@
 
 namespace h4 {
 
-// h4text-cli insert ROM TABLE SCRIPT... [-o OUT | --ips PATCH] [--dry-run]
+// h4text-cli insert ROM TABLE SCRIPT... [-o OUT | --ips PATCH | --bps PATCH] [--dry-run]
 //
 // Runs the program's own commands: Open ROM file with ROM, Open TABLE file
 // with TABLE, then Insert TEXT data to ROM with the SCRIPT files in the order
@@ -15,13 +15,15 @@ namespace h4 {
 // editors read: "SCRIPT:LINE:COLUMN: error: " and what failed (FailureLine,
 // SCRIPT as given on the command line). Only when
 // every script got through is anything written, never half written:
-//  - without -o and --ips, the image, as Save ROM file writes it, back over
+//  - without -o, --ips and --bps, the image, as Save ROM file writes it, back over
 //    ROM;
 //  - with -o, the image to OUT instead;
 //  - with --ips, instead of the image, an IPS patch (MakeIpsPatch) that turns
-//    ROM as it was read into the image the scripts made; ROM is left alone.
+//    ROM as it was read into the image the scripts made; ROM is left alone;
+//  - with --bps, likewise a BPS patch (MakeBpsPatch), which also names the
+//    CRC-32 of ROM as it was read, so a patcher refuses any other image.
 // With --dry-run the insertion runs the same way in memory and nothing is
-// written (the output named by -o or --ips is not even opened); instead a
+// written (the output named by -o, --ips or --bps is not even opened); instead a
 // room report for each script the insertion tried (FormatRoomReport, one
 // empty line between two; strings that would be written empty where the
 // image holds text are counted against the image as loaded) goes to `out`,

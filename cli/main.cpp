@@ -52,9 +52,11 @@ constexpr Subcommand kSubcommands[] = {
     {"insert", h4::RunInsertSubcommand,
      "  h4text-cli insert ROM TABLE SCRIPT... [-o OUT]\n"
      "  h4text-cli insert ROM TABLE SCRIPT... --ips PATCH\n"
+     "  h4text-cli insert ROM TABLE SCRIPT... --bps PATCH\n"
      "  h4text-cli insert ROM TABLE SCRIPT... --dry-run\n",
      "  insert ROM TABLE SCRIPT... [-o OUT]\n"
      "  insert ROM TABLE SCRIPT... --ips PATCH\n"
+     "  insert ROM TABLE SCRIPT... --bps PATCH\n"
      "  insert ROM TABLE SCRIPT... --dry-run\n"
      "      Loads the cartridge image ROM and the character table TABLE, and\n"
      "      inserts the script files SCRIPT... into the image in the order given,\n"
@@ -62,9 +64,9 @@ constexpr Subcommand kSubcommands[] = {
      "      the table and written from the script's .START-TEXT offset, and the\n"
      "      pointer list is rewritten. Only when every script got through is the\n"
      "      image written, as Save ROM file writes it (never left half written):\n"
-     "      back over ROM, unless -o or --ips says otherwise. When a script\n"
-     "      fails, nothing is written and the exit code is 1; after the Log's\n"
-     "      lines, one line says where, as editors read it:\n"
+     "      back over ROM, unless -o, --ips or --bps says otherwise. When a\n"
+     "      script fails, nothing is written and the exit code is 1; after the\n"
+     "      Log's lines, one line says where, as editors read it:\n"
      "      SCRIPT:LINE:COLUMN: error: what failed.\n"
      "      -o OUT       write the image to the file OUT instead of back over ROM.\n"
      "                   OUT must not be TABLE or a SCRIPT.\n"
@@ -74,6 +76,11 @@ constexpr Subcommand kSubcommands[] = {
      "                   image; ROM is left alone. Not together with -o. PATCH\n"
      "                   must not be ROM, TABLE or a SCRIPT.\n"
      "      Example: h4text-cli insert halcyra4.nes halcyra4.tbl script.txt --ips translation.ips\n"
+     "      --bps PATCH  write a BPS patch instead, like --ips. A BPS patch also\n"
+     "                   holds the CRC-32 of ROM as it was read, so patchers\n"
+     "                   refuse to apply it to any other image. Not together\n"
+     "                   with -o or --ips.\n"
+     "      Example: h4text-cli insert halcyra4.nes halcyra4.tbl script.txt --bps translation.bps\n"
      "      --dry-run    run the whole insertion in memory and write nothing (not\n"
      "                   even OUT or PATCH when given); instead print a room\n"
      "                   report for each script on standard output: the region\n"
@@ -117,7 +124,8 @@ constexpr char kExamples[] =
     "  h4text-cli decode halcyra4.nes > raw-script.txt\n"
     "  h4text-cli insert halcyra4.nes halcyra4.tbl script.txt --dry-run\n"
     "  h4text-cli insert halcyra4.nes halcyra4.tbl script.txt -o translated.nes\n"
-    "  h4text-cli insert halcyra4.nes halcyra4.tbl script.txt --ips translation.ips\n";
+    "  h4text-cli insert halcyra4.nes halcyra4.tbl script.txt --ips translation.ips\n"
+    "  h4text-cli insert halcyra4.nes halcyra4.tbl script.txt --bps translation.bps\n";
 
 // Every synopsis, in the form "Usage: ..." and then indented to match.
 std::string UsageText() {

@@ -30,13 +30,18 @@ constexpr char kNoStartingOffset[] =
 // restoring the spans latest first ends with exactly those values.
 class WriteJournal {
  public:
-  explicit WriteJournal(std::vector<std::uint8_t>& data) : data_(data) {}
+  // `loaded` (may be nullptr) is told of every range before it is written.
+  WriteJournal(std::vector<std::uint8_t>& data, LoadedBytes* loaded)
+      : data_(data), loaded_(loaded) {}
 
   // Saves RomData[from, to), clipped to the buffer.
   void Save(std::int64_t from, std::int64_t to) {
     from = std::max<std::int64_t>(from, 0);
     to = std::min<std::int64_t>(to, static_cast<std::int64_t>(data_.size()));
     if (from >= to) return;
+    if (loaded_ != nullptr) {
+      loaded_->KeepBefore(data_, static_cast<std::size_t>(from), static_cast<std::size_t>(to));
+    }
     spans_.push_back({static_cast<std::size_t>(from), static_cast<std::size_t>(to - from)});
     saved_.insert(saved_.end(), data_.begin() + from, data_.begin() + to);
   }
@@ -57,6 +62,7 @@ class WriteJournal {
     std::size_t size;
   };
   std::vector<std::uint8_t>& data_;
+  LoadedBytes* loaded_;
   std::vector<std::uint8_t> saved_;
   std::vector<Span> spans_;
 };
@@ -83,7 +89,7 @@ class ScriptInserter {
         PtrListOffset_(PtrListOffset),
         window_(window),
         report_(report),
-        journal_(data_) {}
+        journal_(data_, rom.Buffers ? &rom.Buffers->Loaded : nullptr) {}
 
   BlockState Block() const { return block_; }
 

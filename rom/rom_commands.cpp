@@ -47,11 +47,14 @@ void OpenRomFileCommand(RomImage& rom, WindowLayer& window, const std::string& S
       .fileName = std::string(),
   });
   if (!chosen) return;
+  OpenRomFile(rom, window, *chosen);
+}
 
+void OpenRomFile(RomImage& rom, WindowLayer& window, const std::string& path) {
   // Whether the save worked or not, the load goes on unless cancelled.
   if (OfferToSaveChanges(rom, window) == SaveOffer::kCancelled) return;
   FreeRomBuffers(rom);
-  rom.RomPath = *chosen;
+  rom.RomPath = path;
 
   static constexpr char kCannotOpen[] = "Error: Could not open ROM file.";
   UniqueFile file(std::fopen(rom.RomPath.c_str(), "rb"));
@@ -89,6 +92,7 @@ void OpenRomFileCommand(RomImage& rom, WindowLayer& window, const std::string& S
     window.ShowMessage(kCannotOpen);
     return;
   }
+  rom.Buffers->Loaded.Record(data);
   rom.RomModified = false;
 
   window.AppendLog("'" + rom.RomPath + "' loaded successfully!");
@@ -111,20 +115,40 @@ void SaveRomFileCommand(RomImage& rom, WindowLayer& window) {
 
 int SaveRomFile(RomImage& rom, WindowLayer& window) {
   if (!rom.Buffers || rom.RomPath.empty()) return 0;
-  const ReplaceResult saved = ReplaceFileContent(rom.RomPath, rom.Buffers->RomData);
+  return WriteRomFile(rom, window, rom.RomPath);
+}
+
+void SaveRomFileAsCommand(RomImage& rom, WindowLayer& window, const std::string& StartDir) {
+  if (!IsRomLoaded(rom)) {
+    window.AppendLog("Error: No ROM file loaded!");
+    return;
+  }
+  const std::optional<std::string> chosen = window.AskSaveFile({
+      .title = "Save the 'HALCYRA 4' NES file as...",
+      .filter = "Nes file|*.nes",
+      .initialDir = StartDir,
+      .fileName = std::string(),
+  });
+  if (!chosen) return;
+  if (WriteRomFile(rom, window, *chosen) == 0) rom.RomPath = *chosen;
+  window.AppendLog(kProcessCompleted);
+}
+
+int WriteRomFile(RomImage& rom, WindowLayer& window, const std::string& path) {
+  const ReplaceResult saved = ReplaceFileContent(path, rom.Buffers->RomData);
   switch (saved.status) {
     case ReplaceStatus::kCannotOpen:
-      window.AppendLog("Error: Could not open ROM '" + rom.RomPath + "'.");
+      window.AppendLog("Error: Could not open ROM '" + path + "'.");
       window.AppendLog(ReasonLine(saved.Reason()));
       return -1;
     case ReplaceStatus::kWriteFailed:
-      window.AppendLog("Error: Could not write ROM '" + rom.RomPath + "'.");
+      window.AppendLog("Error: Could not write ROM '" + path + "'.");
       window.AppendLog(ReasonLine(saved.Reason()));
       return -1;
     case ReplaceStatus::kOk:
       break;
   }
-  window.AppendLog("ROM data was saved to '" + FileNamePart(rom.RomPath) + "'.");
+  window.AppendLog("ROM data was saved to '" + FileNamePart(path) + "'.");
   rom.RomModified = false;
   return 0;
 }

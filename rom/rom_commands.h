@@ -16,6 +16,11 @@ namespace h4 {
 // RomModified and logs the full path.
 void OpenRomFileCommand(RomImage& rom, WindowLayer& window, const std::string& StartDir);
 
+// Open ROM file from its second step on, with `path` as the chosen file (a
+// file dropped on the window, or the dialog's answer): offers to save
+// unsaved changes, then loads `path` as OpenRomFileCommand does.
+void OpenRomFile(RomImage& rom, WindowLayer& window, const std::string& path);
+
 // Save ROM file: asks whether to write the image back to its file (always,
 // changed or not) and does so on Yes.
 void SaveRomFileCommand(RomImage& rom, WindowLayer& window);
@@ -38,5 +43,17 @@ enum class SaveOffer {
 // after logging the error line and the system's reason (ReasonLine);
 // RomModified is cleared only on success.
 [[nodiscard]] int SaveRomFile(RomImage& rom, WindowLayer& window);
+
+// Save ROM file as...: asks for a file and writes the image there as
+// SaveRomFile writes it (never half written); on success that file becomes
+// RomPath and RomModified is cleared. On failure RomPath and RomModified stay
+// as they were. Logs the "Process completed" line after any write it tried;
+// a cancelled dialog does nothing.
+void SaveRomFileAsCommand(RomImage& rom, WindowLayer& window, const std::string& StartDir);
+
+// Writes the image, which must have its buffers, to `path` and logs the
+// outcome as SaveRomFile does. Returns 0 and clears RomModified on success,
+// -1 after logging why the file could not be written.
+int WriteRomFile(RomImage& rom, WindowLayer& window, const std::string& path);
 
 }  // namespace h4

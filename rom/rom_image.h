@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "rom/loaded_bytes.h"
+
 namespace h4 {
 
 // Size of CpuView: indexed by 16-bit CPU address, with room to spare.
@@ -20,6 +22,9 @@ struct RomBuffers {
   std::vector<std::uint8_t> CpuView;
   // One mark per CPU address, RomSize bytes; the decoder clears and fills it.
   std::vector<std::uint8_t> TargetMarks;
+  // The file's bytes as they were loaded, for patches against them. Whatever
+  // writes into RomData calls Loaded.KeepBefore first.
+  LoadedBytes Loaded;
 };
 
 // The one in-memory copy of the cartridge file. The image never changes size:

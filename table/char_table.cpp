@@ -43,18 +43,21 @@ int LoadTableFile(CharTable& table, WindowLayer& window, const std::string& Star
     window.AppendLog("Error: No TABLE file loaded!");
     return -1;
   }
+  return LoadTableFileFrom(table, window, *chosen);
+}
 
+int LoadTableFileFrom(CharTable& table, WindowLayer& window, const std::string& path) {
   // The new table is built aside, so a file that cannot be read leaves the
   // table in use untouched.
-  const UniqueFile file(std::fopen(chosen->c_str(), "rb"));
+  const UniqueFile file(std::fopen(path.c_str(), "rb"));
   CharTable loaded;
   const TableFileRead read = file ? ReadTableFile(file.get(), loaded) : TableFileRead::kReadError;
   if (read != TableFileRead::kRead) {
-    window.AppendLog("Error: Could not open TABLE file '" + *chosen + "'.");
+    window.AppendLog("Error: Could not open TABLE file '" + path + "'.");
     if (read == TableFileRead::kUtf16) window.AppendLog(kUtf16Refused);
     return -1;
   }
-  loaded.TablePath = *chosen;
+  loaded.TablePath = path;
   table = std::move(loaded);
 
   window.AppendLog("Table file '" + table.TablePath + "' loaded successfully!");

@@ -50,4 +50,9 @@ enum class TableFileRead {
 // in use.
 [[nodiscard]] int LoadTableFile(CharTable& table, WindowLayer& window, const std::string& StartDir);
 
+// Open TABLE file from its third step on, with `path` as the chosen file (a
+// file dropped on the window, or the dialog's answer). Same result and Log
+// lines as LoadTableFile.
+int LoadTableFileFrom(CharTable& table, WindowLayer& window, const std::string& path);
+
 }  // namespace h4

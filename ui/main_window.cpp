@@ -1,16 +1,24 @@
 #include "ui/main_window.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPlainTextEdit>
+#include <QTextBlock>
 #include <QTextDocument>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <exception>
 #include <filesystem>
+#include <tuple>
 
 #include "app/close_query.h"
 #include "app/save_text_data.h"
@@ -18,9 +26,12 @@
 #include "common/program.h"
 #include "decode/decode_command.h"
 #include "insert/insert_command.h"
+#include "patch/export_patch.h"
 #include "rom/rom_commands.h"
 #include "ui/About.h"
+#include "ui/drop_handler.h"
 #include "ui/error_box.h"
+#include "ui/find_replace.h"
 #include "ui/fonts.h"
 #include "ui/open_dialog.h"
 #include "ui/pictures.h"
@@ -92,7 +103,9 @@ TForm1::TForm1(WindowLayer* window, QWidget* parent) : QMainWindow(parent) {
   QPalette buttonFace = Log->palette();
   buttonFace.setColor(QPalette::Base, buttonFace.color(QPalette::Button));
   Log->setPalette(buttonFace);
+  FindBar = new FindReplaceBar(*vmText, client);
   layout->addWidget(vmText, 1);
+  layout->addWidget(FindBar, 0);
   layout->addWidget(Log, 0);
   setCentralWidget(client);
   setTabOrder(vmText, Log);
@@ -135,6 +148,7 @@ TForm1::TForm1(WindowLayer* window, QWidget* parent) : QMainWindow(parent) {
   InsertTEXTdatatoROM1 =
       AddItem(Edit1, "InsertTEXTdatatoROM1", "&Insert TEXT data to ROM",
               QKeySequence(Qt::CTRL | Qt::Key_I), &TForm1::InsertTEXTdatatoROM1Click);
+  Search1 = AddMenu(MainMenu1, "Search1", "&Search");
   Miscellaneous1 = AddMenu(MainMenu1, "Miscellaneous1", "&Miscellaneous");
   ClearLog1 = AddItem(Miscellaneous1, "ClearLog1", "&Clear Log", QKeySequence(Qt::CTRL | Qt::Key_C),
                       &TForm1::ClearLog1Click);
@@ -146,13 +160,13 @@ TForm1::TForm1(WindowLayer* window, QWidget* parent) : QMainWindow(parent) {
   Help1 = AddMenu(MainMenu1, "Help1", "&Help");
   About1 = AddItem(Help1, "About1", "About...", QKeySequence(), &TForm1::About1Click);
 
+  BuildEditorItems();
+
   qtWindow_ = std::make_unique<QtWindowLayer>(*this, *vmText, *Log, *FOpen1, *FSave1);
   window_ = window != nullptr ? window : qtWindow_.get();
   workbench_ = new Workbench(*this, *window_);
 
   FormCreate();
-  // Every change of the text, typed or not, marks it changed; the commands
-  // that fill or save the view clear the mark after their change.
   // The document's own modified state follows edits (typing, pasting,
   // replacing, undo back to the saved text), never the script's colouring,
   // which changes formats only.
@@ -201,7 +215,7 @@ void TForm1::FormCreate() {
 }
 
 TextViewBytes TForm1::ViewBytes() const {
-  return BytesFromViewText(vmText->document()->toRawText());
+  return BytesFromViewText(vmText->document()->toRawText(), ViewEncoding);
 }
 
 bool TForm1::FormCloseQuery() {
@@ -219,8 +233,9 @@ void TForm1::OpenROMfile1Click() {
 }
 
 void TForm1::OpenTABLEfile1Click() {
-  // Open TABLE file does not use the result: the Log says what happened.
-  RunCommand([this] { static_cast<void>(LoadTableFile(CharTable, Window(), StartDir)); });
+  RunCommand([this] {
+    if (LoadTableFile(CharTable, Window(), StartDir) == 0) FollowTableEncoding();
+  });
 }
 
 void TForm1::OpenTEXTfile1Click() {
@@ -275,6 +290,164 @@ void TForm1::About1Click() {
   if (aboutBox_ != nullptr) aboutBox_->exec();
 }
 
+// --- Save ROM file as, patches, search, text encoding, drag and drop --------
+
+void TForm1::BuildEditorItems() {
+  SaveROMfileas1 = new QAction(QStringLiteral("Save ROM file &as..."), this);
+  SaveROMfileas1->setObjectName(QStringLiteral("SaveROMfileas1"));
+  SaveROMfileas1->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+  File1->insertAction(N2, SaveROMfileas1);
+  connect(SaveROMfileas1, &QAction::triggered, this, &TForm1::SaveROMfileas1Click);
+  menuItems_.push_back(SaveROMfileas1);
+  N4 = File1->insertSeparator(N2);
+  N4->setObjectName(QStringLiteral("N4"));
+  for (auto [item, name, caption, handler] :
+       {std::tuple{&ExportIPSpatch1, "ExportIPSpatch1", "Export &IPS patch...",
+                   &TForm1::ExportIPSpatch1Click},
+        std::tuple{&ExportBPSpatch1, "ExportBPSpatch1", "Export &BPS patch...",
+                   &TForm1::ExportBPSpatch1Click}}) {
+    *item = new QAction(QString::fromLatin1(caption), this);
+    (*item)->setObjectName(QString::fromLatin1(name));
+    File1->insertAction(N2, *item);
+    connect(*item, &QAction::triggered, this, handler);
+    menuItems_.push_back(*item);
+  }
+
+  Find1 = AddItem(Search1, "Find1", "&Find...", QKeySequence(Qt::CTRL | Qt::Key_F),
+                  &TForm1::Find1Click);
+  FindNext1 = AddItem(Search1, "FindNext1", "Find &next", QKeySequence(Qt::Key_F3),
+                      &TForm1::FindNext1Click);
+  Replace1 = AddItem(Search1, "Replace1", "&Replace...", QKeySequence(Qt::CTRL | Qt::Key_H),
+                     &TForm1::Replace1Click);
+  GoToLine1 = AddItem(Search1, "GoToLine1", "&Go to line...", QKeySequence(Qt::CTRL | Qt::Key_G),
+                      &TForm1::GoToLine1Click);
+
+  N5 = AddSeparator(Miscellaneous1, "N5");
+  TextEncoding1 = Miscellaneous1->addMenu(QStringLiteral("Text &encoding"));
+  TextEncoding1->setObjectName(QStringLiteral("TextEncoding1"));
+  TextEncoding1->menuAction()->setObjectName(QStringLiteral("TextEncoding1"));
+  Latin1Encoding1 = AddItem(TextEncoding1, "Latin1Encoding1", "&One byte per character (Latin-1)",
+                            QKeySequence(), &TForm1::Latin1Encoding1Click);
+  Utf8Encoding1 = AddItem(TextEncoding1, "Utf8Encoding1", "&UTF-8", QKeySequence(),
+                          &TForm1::Utf8Encoding1Click);
+  auto* encodings = new QActionGroup(this);
+  for (QAction* item : {Latin1Encoding1, Utf8Encoding1}) {
+    item->setCheckable(true);
+    encodings->addAction(item);
+  }
+  Latin1Encoding1->setChecked(true);
+
+  // Files dropped anywhere on the window, the views included.
+  setAcceptDrops(true);
+  vmText->viewport()->installEventFilter(this);
+  Log->viewport()->installEventFilter(this);
+}
+
+void TForm1::SaveROMfileas1Click() {
+  RunCommand([this] { SaveRomFileAsCommand(RomImage, Window(), StartDir); });
+}
+
+void TForm1::ExportIPSpatch1Click() {
+  RunCommand([this] { ExportPatchCommand(RomImage, Window(), StartDir, PatchFormat::kIps); });
+}
+
+void TForm1::ExportBPSpatch1Click() {
+  RunCommand([this] { ExportPatchCommand(RomImage, Window(), StartDir, PatchFormat::kBps); });
+}
+
+void TForm1::Find1Click() { FindBar->OpenFind(); }
+
+void TForm1::FindNext1Click() { FindBar->FindNext(); }
+
+void TForm1::Replace1Click() { FindBar->OpenReplace(); }
+
+void TForm1::GoToLine1Click() {
+  const int lines = vmText->document()->blockCount();
+  const int current = vmText->textCursor().blockNumber() + 1;
+  bool ok = false;
+  const int line = QInputDialog::getInt(this, QStringLiteral("Go to line"),
+                                        QStringLiteral("Line number (1 to %1):").arg(lines),
+                                        current, 1, std::max(lines, 1), 1, &ok);
+  if (ok) GoToLine(*vmText, line);
+}
+
+void TForm1::Latin1Encoding1Click() { SetViewEncoding(TextEncoding::kLatin1); }
+
+void TForm1::Utf8Encoding1Click() { SetViewEncoding(TextEncoding::kUtf8); }
+
+void TForm1::SetViewEncoding(TextEncoding encoding) {
+  (encoding == TextEncoding::kUtf8 ? Utf8Encoding1 : Latin1Encoding1)->setChecked(true);
+  if (encoding == ViewEncoding) return;
+  QTextDocument* document = vmText->document();
+  const TextViewBytes bytes = BytesFromViewText(document->toRawText(), ViewEncoding);
+  ViewEncoding = encoding;
+  qtWindow_->SetTextEncoding(encoding);
+  if (!bytes || bytes->empty()) return;
+  const bool modified = document->isModified();
+  const int line = vmText->textCursor().blockNumber();
+  vmText->setPlainText(ViewTextFromBytes(*bytes, encoding));
+  document->setModified(modified);
+  QTextCursor cursor(document->findBlockByNumber(line));
+  vmText->setTextCursor(cursor);
+}
+
+void TForm1::FollowTableEncoding() { SetViewEncoding(ViewEncodingFor(CharTable)); }
+
+void TForm1::OpenDroppedFiles(const std::vector<std::string>& paths) {
+  for (const std::string& path : paths) {
+    switch (KindOfDroppedFile(path)) {
+      case DroppedKind::kRom:
+        RunCommand([&] { OpenRomFile(RomImage, Window(), path); });
+        break;
+      case DroppedKind::kTable:
+        RunCommand([&] {
+          if (LoadTableFileFrom(CharTable, Window(), path) == 0) FollowTableEncoding();
+        });
+        break;
+      case DroppedKind::kText:
+        RunCommand([&] {
+          OpenTextFile(RomImage, Window(), StartDir, TextView, [this] { return ViewBytes(); }, path);
+        });
+        break;
+    }
+  }
+}
+
+bool TForm1::HandleFileDrag(QEvent* event) {
+  switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+      auto* drag = static_cast<QDragMoveEvent*>(event);
+      if (DroppedFiles(drag->mimeData()).empty()) return false;
+      drag->acceptProposedAction();
+      return true;
+    }
+    case QEvent::Drop: {
+      auto* drop = static_cast<QDropEvent*>(event);
+      const std::vector<std::string> paths = DroppedFiles(drop->mimeData());
+      if (paths.empty()) return false;
+      drop->acceptProposedAction();
+      activateWindow();
+      OpenDroppedFiles(paths);
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event) {
+  if (!HandleFileDrag(event)) QMainWindow::dragEnterEvent(event);
+}
+
+void TForm1::dragMoveEvent(QDragMoveEvent* event) {
+  if (!HandleFileDrag(event)) QMainWindow::dragMoveEvent(event);
+}
+
+void TForm1::dropEvent(QDropEvent* event) {
+  if (!HandleFileDrag(event)) QMainWindow::dropEvent(event);
+}
+
 void TForm1::closeEvent(QCloseEvent* event) {
   if (FormCloseQuery()) {
     event->accept();
@@ -308,6 +481,9 @@ void TForm1::SettleOuterSize() {
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+  if ((watched == vmText->viewport() || watched == Log->viewport()) && HandleFileDrag(event)) {
+    return true;
+  }
   if (event->type() == QEvent::ShortcutOverride) {
     const QKeySequence pressed(static_cast<QKeyEvent*>(event)->keyCombination());
     for (const QAction* item : menuItems_) {

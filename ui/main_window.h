@@ -11,6 +11,7 @@
 #include "common/window_layer.h"
 #include "rom/rom_image.h"
 #include "table/char_table.h"
+#include "table/table_encoding.h"
 
 class QAction;
 class QFileDialog;
@@ -23,6 +24,7 @@ namespace h4 {
 class TAboutBox;
 class QtWindowLayer;
 class Workbench;
+class FindReplaceBar;
 
 // The main window: the script's text view above the Log, the menu that runs
 // every command, and the two file dialogs. It owns the working set that the
@@ -61,6 +63,10 @@ class TForm1 : public QMainWindow {
   // The status bar, the script's colours and the way to a failure's line.
   Workbench& TheWorkbench() { return *workbench_; }
 
+  // How the text view shows the script's bytes: UTF-8 for a table whose
+  // texts are UTF-8, else one byte per character; the user may switch it.
+  TextEncoding ViewEncoding = TextEncoding::kLatin1;
+
   // The components, named as their Qt objects are.
   QPlainTextEdit* vmText;
   QPlainTextEdit* Log;
@@ -73,6 +79,10 @@ class TForm1 : public QMainWindow {
   QAction* OpenTEXTfile1;
   QAction* N1;
   QAction* SaveROMfile1;
+  QAction* SaveROMfileas1;
+  QAction* N4;
+  QAction* ExportIPSpatch1;
+  QAction* ExportBPSpatch1;
   QAction* N2;
   QAction* Exitprogram1;
   QMenu* Edit1;
@@ -81,11 +91,21 @@ class TForm1 : public QMainWindow {
   QAction* N3;
   QAction* DumpTEXTdatatoafile1;
   QAction* InsertTEXTdatatoROM1;
+  QMenu* Search1;
+  QAction* Find1;
+  QAction* FindNext1;
+  QAction* Replace1;
+  QAction* GoToLine1;
   QMenu* Miscellaneous1;
   QAction* ClearLog1;
   QAction* ViewLog1;
+  QAction* N5;
+  QMenu* TextEncoding1;
+  QAction* Latin1Encoding1;
+  QAction* Utf8Encoding1;
   QMenu* Help1;
   QAction* About1;
+  FindReplaceBar* FindBar;
 
  public slots:
   void FormCreate();
@@ -103,8 +123,33 @@ class TForm1 : public QMainWindow {
   void ClearLog1Click();
   void ViewLog1Click();
   void About1Click();
+  // File: Save ROM file as..., Export IPS/BPS patch...
+  void SaveROMfileas1Click();
+  void ExportIPSpatch1Click();
+  void ExportBPSpatch1Click();
+  // Search.
+  void Find1Click();
+  void FindNext1Click();
+  void Replace1Click();
+  void GoToLine1Click();
+  // Miscellaneous > Text encoding.
+  void Latin1Encoding1Click();
+  void Utf8Encoding1Click();
+
+ public:
+  // Shows the view's bytes in `encoding` from now on: the text the view
+  // holds is shown anew, as the same bytes, unless it holds a character its
+  // old encoding cannot write (then it stays as it is).
+  void SetViewEncoding(TextEncoding encoding);
+  // Opens dropped files in their order: a .nes file as Open ROM file does
+  // with it chosen, a .tbl file as Open TABLE file does, any other into the
+  // text view.
+  void OpenDroppedFiles(const std::vector<std::string>& paths);
 
  protected:
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   bool event(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -119,6 +164,11 @@ class TForm1 : public QMainWindow {
   // The text view's content as Save TEXT DATA to a file writes it.
   TextViewBytes ViewBytes() const;
   void SettleOuterSize();
+  void BuildEditorItems();
+  // The encoding the loaded table calls for, after a table was loaded.
+  void FollowTableEncoding();
+  // Handles a drag of local files over any part of the window.
+  bool HandleFileDrag(QEvent* event);
 
   std::unique_ptr<QtWindowLayer> qtWindow_;
   WindowLayer* window_;

@@ -158,7 +158,7 @@ void QtWindowLayer::AppendLog(const std::string& line) {
 
 void QtWindowLayer::ReplaceText(const std::string& text) {
   textView_.setUpdatesEnabled(false);
-  textView_.setPlainText(ViewTextFromBytes(text));
+  textView_.setPlainText(ViewTextFromBytes(text, textEncoding_));
   textView_.setUpdatesEnabled(true);
 }
 

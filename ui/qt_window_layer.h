@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/window_layer.h"
+#include "table/table_encoding.h"
 
 class QFileDialog;
 class QPlainTextEdit;
@@ -35,6 +36,10 @@ class QtWindowLayer final : public WindowLayer {
   void ReplaceText(const std::string& text) override;
   void CloseMainWindow() override;
 
+  // The encoding in which ReplaceText shows bytes in the text view; one byte
+  // per character until set.
+  void SetTextEncoding(TextEncoding encoding) { textEncoding_ = encoding; }
+
  private:
   // Sets title, filter, folder and file name, then runs the dialog. Returns
   // the chosen paths, or nullopt when cancelled.
@@ -49,6 +54,7 @@ class QtWindowLayer final : public WindowLayer {
   // Full path of the file each dialog held after its last use.
   QString lastOpenName_;
   QString lastSaveName_;
+  TextEncoding textEncoding_ = TextEncoding::kLatin1;
 };
 
 // A filter of the form "description|pattern" (pairs may repeat, separated by

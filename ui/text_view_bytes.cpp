@@ -1,25 +1,21 @@
 #include "ui/text_view_bytes.h"
 
+#include "app/view_text.h"
+
 namespace h4 {
 
-QString ViewTextFromBytes(std::string_view bytes) {
-  return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
+QString ViewTextFromBytes(std::string_view bytes, TextEncoding encoding) {
+  if (encoding == TextEncoding::kLatin1) {
+    return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
+  }
+  const std::u16string text = ViewTextOfBytes(bytes, encoding);
+  return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-TextViewBytes BytesFromViewText(const QString& rawText) {
-  std::string bytes;
-  bytes.reserve(static_cast<std::size_t>(rawText.size()) + 64);
-  for (const QChar c : rawText) {
-    const char16_t code = c.unicode();
-    if (code == QChar::ParagraphSeparator || code == QChar::LineSeparator) {
-      bytes += "\r\n";
-    } else if (code <= 0xFF) {
-      bytes.push_back(static_cast<char>(code));
-    } else {
-      return std::nullopt;
-    }
-  }
-  return bytes;
+TextViewBytes BytesFromViewText(const QString& rawText, TextEncoding encoding) {
+  return BytesOfViewText(std::u16string_view(reinterpret_cast<const char16_t*>(rawText.utf16()),
+                                             static_cast<std::size_t>(rawText.size())),
+                         encoding);
 }
 
 }  // namespace h4

@@ -73,16 +73,18 @@ TEST_P(HelpTextTest, EveryOptionHasItsExample) {
 
 INSTANTIATE_TEST_SUITE_P(
     Helps, HelpTextTest,
-    testing::Values(
-        HelpCase{"Full", {"--help"}, {"-o", "--filled", "--ips", "--dry-run", "--help", "--"}, {}},
-        HelpCase{"Decode",
-                 {"decode", "--help"},
-                 {"-o", "--filled", "--help", "--"},
-                 {"--ips", "--dry-run", "insert ROM"}},
-        HelpCase{"Insert",
-                 {"insert", "-h"},
-                 {"-o", "--ips", "--dry-run", "--help", "--"},
-                 {"--filled", "decode ROM"}}),
+    testing::Values(HelpCase{"Full",
+                             {"--help"},
+                             {"-o", "--filled", "--ips", "--bps", "--dry-run", "--help", "--"},
+                             {}},
+                    HelpCase{"Decode",
+                             {"decode", "--help"},
+                             {"-o", "--filled", "--help", "--"},
+                             {"--ips", "--bps", "--dry-run", "insert ROM"}},
+                    HelpCase{"Insert",
+                             {"insert", "-h"},
+                             {"-o", "--ips", "--bps", "--dry-run", "--help", "--"},
+                             {"--filled", "decode ROM"}}),
     test::CaseName());
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "common/program.h"
 #include "decode/text_bank_fixture.h"
 #include "insert/cycle_fixture.h"
+#include "support/bps_apply.h"
 #include "support/case_name.h"
 #include "support/ips_apply.h"
 #include "support/same_bytes.h"
@@ -146,8 +147,10 @@ constexpr char kScriptReport[] =
     "        3    #1  _Label_0000B06D\n";
 
 TEST_F(InsertSubcommandTest, DryRunReportsRoomAndWritesNothing) {
-  for (const std::vector<std::string>& extra :
-       {std::vector<std::string>{}, {"-o", "out.nes"}, {"--ips", "out.ips"}}) {
+  for (const std::vector<std::string>& extra : {std::vector<std::string>{},
+                                                {"-o", "out.nes"},
+                                                {"--ips", "out.ips"},
+                                                {"--bps", "out.ips"}}) {
     std::vector<std::string> args = {"insert", "--dry-run", "game.nes", "game.tbl", "script.txt"};
     args.insert(args.end(), extra.begin(), extra.end());
     const CliResult result = Run(args);
@@ -254,6 +257,35 @@ TEST_F(InsertSubcommandTest, IpsPatchOfNoChangeIsEmpty) {
   EXPECT_EQ(ReadFileString(dir_.File("out.ips")), "PATCHEOF");
 }
 
+// --- BPS patches --------------------------------------------------------------
+
+// The BPS patch, applied to the cartridge file as it was, gives the same
+// bytes as -o writes, and is refused by any other image.
+TEST_F(InsertSubcommandTest, BpsPatchGivesTheImageAPlainInsertWrites) {
+  WriteFileText(dir_.File("second.txt"),
+                ".START-TEXT = $2F500\n.END-TEXT = $2FC50\n.PTRLIST $2F067\n"
+                ".POINTER _Label_a\n.POINTER _Label_b\n"
+                "_Label_a\n.TEXT\nABBA\n_Label_b\n.TEXT\nBing\n");
+  const CliResult plain =
+      Run({"insert", "game.nes", "game.tbl", "script.txt", "second.txt", "-o", "plain.nes"});
+  ASSERT_EQ(plain.exitCode, 0) << plain.err;
+  const CliResult patched =
+      Run({"insert", "game.nes", "game.tbl", "script.txt", "second.txt", "--bps", "out.bps"});
+  EXPECT_EQ(patched.exitCode, 0) << patched.err;
+  EXPECT_EQ(patched.out, "");
+  EXPECT_EQ(patched.err, LoadLines(rom_) + "Inserting '" + script_ + "'.\nInserting '" +
+                             dir_.File("second.txt") + "'.\n" + kProcessCompleted + "\n");
+  EXPECT_TRUE(ReadFileBytes(rom_) == original_) << "the cartridge file was changed";
+
+  const Bytes expected = ReadFileBytes(dir_.File("plain.nes"));
+  ASSERT_FALSE(expected == original_);
+  const Bytes patch = ReadFileBytes(dir_.File("out.bps"));
+  const test::BpsResult applied = test::ApplyBpsPatch(patch, original_);
+  EXPECT_EQ(applied.error, "");
+  EXPECT_TRUE(applied.target == expected);
+  EXPECT_EQ(test::ApplyBpsPatch(patch, expected).error, "source CRC mismatch");
+}
+
 // A failed step exits with 1 after its lines, and no file is written.
 struct FailureCase {
   const char* name;
@@ -318,6 +350,11 @@ INSTANTIATE_TEST_SUITE_P(
                         "       Changes from this file were undone.\n" +
                         "{dir}/bad.txt:4:3: error: no table entry for the character '~' (byte "
                         "7E)\n"},
+        FailureCase{"BpsPatchInMissingFolder",
+                    {"insert", "{rom}", "{table}", "{script}", "--bps", "{dir}/no/such/out.bps"},
+                    kLoaded + "Inserting '{script}'.\n" + kProcessCompleted +
+                        "\nh4text-cli: could not write the patch to '{dir}/no/such/out.bps'.\n"
+                        "       No such file or directory.\n"},
         FailureCase{"PatchInMissingFolder",
                     {"insert", "{rom}", "{table}", "{script}", "--ips", "{dir}/no/such/out.ips"},
                     kLoaded + "Inserting '{script}'.\n" + kProcessCompleted +
@@ -428,6 +465,16 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"OutAndPatch",
                   {"insert", "game.nes", "game.tbl", "script.txt", "-o", "a.nes", "--ips", "a.ips"},
                   "h4text-cli insert: -o and --ips cannot be used together"},
+        UsageCase{"OutAndBpsPatch",
+                  {"insert", "game.nes", "game.tbl", "script.txt", "-o", "a.nes", "--bps", "a.bps"},
+                  "h4text-cli insert: -o and --bps cannot be used together"},
+        UsageCase{
+            "IpsAndBpsPatch",
+            {"insert", "game.nes", "game.tbl", "script.txt", "--ips", "a.ips", "--bps", "a.bps"},
+            "h4text-cli insert: --ips and --bps cannot be used together"},
+        UsageCase{"BpsPatchOverRom",
+                  {"insert", "game.nes", "game.tbl", "script.txt", "--bps", "game.nes"},
+                  "h4text-cli insert: PATCH must not be the ROM, TABLE or a SCRIPT file"},
         UsageCase{"PatchWithoutValue",
                   {"insert", "game.nes", "game.tbl", "script.txt", "--ips"},
                   "h4text-cli insert: option --ips needs a value"},

@@ -158,8 +158,13 @@ const MenuRow kMenu[] = {
      QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O)},
     {"N1", "File1", 3, "", QKeySequence()},
     {"SaveROMfile1", "File1", 4, "&Save ROM file", QKeySequence(Qt::CTRL | Qt::Key_S)},
-    {"N2", "File1", 5, "", QKeySequence()},
-    {"Exitprogram1", "File1", 6, "E&xit program", QKeySequence(Qt::ALT | Qt::Key_X)},
+    {"SaveROMfileas1", "File1", 5, "Save ROM file &as...",
+     QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)},
+    {"N4", "File1", 6, "", QKeySequence()},
+    {"ExportIPSpatch1", "File1", 7, "Export &IPS patch...", QKeySequence()},
+    {"ExportBPSpatch1", "File1", 8, "Export &BPS patch...", QKeySequence()},
+    {"N2", "File1", 9, "", QKeySequence()},
+    {"Exitprogram1", "File1", 10, "E&xit program", QKeySequence(Qt::ALT | Qt::Key_X)},
     {"DecodeText1", "Edit1", 0, "D&ecode Text", QKeySequence(Qt::CTRL | Qt::Key_E)},
     {"DecodeTextprefilled1", "Edit1", 1, "Decode Text, &pre-filled",
      QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E)},
@@ -168,8 +173,16 @@ const MenuRow kMenu[] = {
      QKeySequence(Qt::CTRL | Qt::Key_D)},
     {"InsertTEXTdatatoROM1", "Edit1", 4, "&Insert TEXT data to ROM",
      QKeySequence(Qt::CTRL | Qt::Key_I)},
+    {"Find1", "Search1", 0, "&Find...", QKeySequence(Qt::CTRL | Qt::Key_F)},
+    {"FindNext1", "Search1", 1, "Find &next", QKeySequence(Qt::Key_F3)},
+    {"Replace1", "Search1", 2, "&Replace...", QKeySequence(Qt::CTRL | Qt::Key_H)},
+    {"GoToLine1", "Search1", 3, "&Go to line...", QKeySequence(Qt::CTRL | Qt::Key_G)},
     {"ClearLog1", "Miscellaneous1", 0, "&Clear Log", QKeySequence(Qt::CTRL | Qt::Key_C)},
     {"ViewLog1", "Miscellaneous1", 1, "&View data Log", QKeySequence(Qt::CTRL | Qt::Key_V)},
+    {"N5", "Miscellaneous1", 2, "", QKeySequence()},
+    {"TextEncoding1", "Miscellaneous1", 3, "Text &encoding", QKeySequence()},
+    {"Latin1Encoding1", "TextEncoding1", 0, "&One byte per character (Latin-1)", QKeySequence()},
+    {"Utf8Encoding1", "TextEncoding1", 1, "&UTF-8", QKeySequence()},
     {"About1", "Help1", 0, "About...", QKeySequence()},
 };
 
@@ -179,10 +192,11 @@ TEST_F(MainWindowTest, MenuHoldsEveryItemWithItsCaptionShortcutAndPlace) {
   EXPECT_EQ(bar, form_.menuBar());
   const std::pair<const char*, const char*> menus[] = {{"File1", "&File"},
                                                        {"Edit1", "&Project"},
+                                                       {"Search1", "&Search"},
                                                        {"Miscellaneous1", "&Miscellaneous"},
                                                        {"Help1", "&Help"}};
-  ASSERT_EQ(bar->actions().size(), 4);
-  for (int i = 0; i < 4; ++i) {
+  ASSERT_EQ(bar->actions().size(), 5);
+  for (int i = 0; i < 5; ++i) {
     QMenu* menu = form_.findChild<QMenu*>(menus[i].first);
     ASSERT_NE(menu, nullptr) << menus[i].first;
     EXPECT_EQ(bar->actions()[i], menu->menuAction()) << menus[i].first;

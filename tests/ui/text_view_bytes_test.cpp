@@ -16,7 +16,7 @@ namespace {
 TextViewBytes ThroughTheView(const std::string& bytes) {
   TForm1 form;
   form.QtWindow().ReplaceText(bytes);
-  return BytesFromViewText(form.vmText->document()->toRawText());
+  return BytesFromViewText(form.vmText->document()->toRawText(), TextEncoding::kLatin1);
 }
 
 // Every byte a template can hold comes back as itself: the view shows byte b
@@ -64,11 +64,13 @@ INSTANTIATE_TEST_SUITE_P(
     test::CaseName());
 
 TEST(TextViewBytes, TypedCharactersBecomeBytesOrRefuseTheSave) {
-  EXPECT_EQ(BytesFromViewText(QStringLiteral("caf\u00E9\u00FF")), "caf\xE9\xFF");
-  EXPECT_EQ(BytesFromViewText(QStringLiteral("a\u2029b")), "a\r\nb");
-  EXPECT_EQ(BytesFromViewText(QStringLiteral("a\u2028b")), "a\r\nb") << "Shift+Enter";
-  EXPECT_EQ(BytesFromViewText(QStringLiteral("\u20AC")), std::nullopt);
-  EXPECT_EQ(BytesFromViewText(QStringLiteral("ok \u0100")), std::nullopt);
+  EXPECT_EQ(BytesFromViewText(QStringLiteral("caf\u00E9\u00FF"), TextEncoding::kLatin1),
+            "caf\xE9\xFF");
+  EXPECT_EQ(BytesFromViewText(QStringLiteral("a\u2029b"), TextEncoding::kLatin1), "a\r\nb");
+  EXPECT_EQ(BytesFromViewText(QStringLiteral("a\u2028b"), TextEncoding::kLatin1), "a\r\nb")
+      << "Shift+Enter";
+  EXPECT_EQ(BytesFromViewText(QStringLiteral("\u20AC"), TextEncoding::kLatin1), std::nullopt);
+  EXPECT_EQ(BytesFromViewText(QStringLiteral("ok \u0100"), TextEncoding::kLatin1), std::nullopt);
 }
 
 }  // namespace

@@ -1,0 +1,91 @@
+#include "app/view_text.h"
+
+#include "common/utf8.h"
+
+namespace h4 {
+
+namespace {
+
+constexpr char16_t kEscapeBase = 0xDC00;
+
+bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+void PutUtf16(std::u16string& text, char32_t code) {
+  if (code < 0x10000) {
+    text.push_back(static_cast<char16_t>(code));
+  } else {
+    code -= 0x10000;
+    text.push_back(static_cast<char16_t>(0xD800 + (code >> 10)));
+    text.push_back(static_cast<char16_t>(0xDC00 + (code & 0x3FF)));
+  }
+}
+
+void PutUtf8(std::string& bytes, char32_t code) {
+  if (code < 0x80) {
+    bytes.push_back(static_cast<char>(code));
+  } else if (code < 0x800) {
+    bytes.push_back(static_cast<char>(0xC0 | (code >> 6)));
+    bytes.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+  } else if (code < 0x10000) {
+    bytes.push_back(static_cast<char>(0xE0 | (code >> 12)));
+    bytes.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+    bytes.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+  } else {
+    bytes.push_back(static_cast<char>(0xF0 | (code >> 18)));
+    bytes.push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
+    bytes.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+    bytes.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+  }
+}
+
+}  // namespace
+
+std::u16string ViewTextOfBytes(std::string_view bytes, TextEncoding encoding) {
+  std::u16string text;
+  text.reserve(bytes.size());
+  if (encoding == TextEncoding::kLatin1) {
+    for (const char b : bytes) text.push_back(static_cast<unsigned char>(b));
+    return text;
+  }
+  char32_t code = 0;
+  for (std::size_t at = 0; at < bytes.size();) {
+    const std::size_t length = Utf8SequenceAt(bytes, at, code);
+    if (length == 0) {
+      // Never ASCII: every byte below 0x80 is a valid sequence.
+      text.push_back(static_cast<char16_t>(kEscapeBase + static_cast<unsigned char>(bytes[at])));
+      ++at;
+    } else {
+      PutUtf16(text, code);
+      at += length;
+    }
+  }
+  return text;
+}
+
+std::optional<std::string> BytesOfViewText(std::u16string_view text, TextEncoding encoding) {
+  std::string bytes;
+  bytes.reserve(text.size() + text.size() / 16);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char16_t c = text[i];
+    if (c == u'\n' || c == 0x2028 || c == 0x2029) {
+      bytes += "\r\n";
+    } else if (encoding == TextEncoding::kLatin1) {
+      if (c > 0xFF) return std::nullopt;
+      bytes.push_back(static_cast<char>(c));
+    } else if (IsHighSurrogate(c) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
+      PutUtf8(bytes,
+              0x10000 + ((static_cast<char32_t>(c) - 0xD800) << 10) + (text[i + 1] - 0xDC00));
+      ++i;
+    } else if (c >= kEscapeBase + 0x80 && c <= kEscapeBase + 0xFF) {
+      bytes.push_back(static_cast<char>(c - kEscapeBase));
+    } else if (IsHighSurrogate(c) || IsLowSurrogate(c)) {
+      return std::nullopt;
+    } else {
+      PutUtf8(bytes, c);
+    }
+  }
+  return bytes;
+}
+
+}  // namespace h4

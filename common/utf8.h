@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace h4 {
+
+// The length of the valid UTF-8 sequence that starts text[at] (1 to 4), or
+// 0 when none starts there: a stray continuation byte, a sequence cut short,
+// an overlong form, a surrogate (U+D800 to U+DFFF) or a code above U+10FFFF.
+// `codePoint` gets the character's code when the answer is not 0.
+std::size_t Utf8SequenceAt(std::string_view text, std::size_t at, char32_t& codePoint);
+
+// Whether all of `text` is valid UTF-8.
+bool IsValidUtf8(std::string_view text);
+
+}  // namespace h4

@@ -1,0 +1,50 @@
+#include "rom/loaded_bytes.h"
+
+#include <algorithm>
+
+#include "common/crc32.h"
+
+namespace h4 {
+
+void LoadedBytes::Record(std::span<const std::uint8_t> data) {
+  recorded_ = true;
+  size_ = data.size();
+  kept_.clear();
+  pageCrcs_.clear();
+  pageCrcs_.reserve((data.size() + kPageSize - 1) / kPageSize);
+  for (std::size_t at = 0; at < data.size(); at += kPageSize) {
+    pageCrcs_.push_back(Crc32(data.subspan(at, std::min(kPageSize, data.size() - at))));
+  }
+}
+
+void LoadedBytes::KeepBefore(std::span<const std::uint8_t> data, std::size_t from, std::size_t to) {
+  if (!recorded_ || data.size() != size_) return;
+  to = std::min(to, data.size());
+  if (from >= to) return;
+  for (std::size_t page = from / kPageSize; page * kPageSize < to; ++page) {
+    if (kept_.contains(page)) continue;
+    const std::size_t at = page * kPageSize;
+    const std::span<const std::uint8_t> bytes =
+        data.subspan(at, std::min(kPageSize, data.size() - at));
+    kept_.emplace(page, std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+  }
+}
+
+std::optional<std::vector<std::uint8_t>> LoadedBytes::Rebuild(
+    std::span<const std::uint8_t> data) const {
+  if (!recorded_ || data.size() != size_) return std::nullopt;
+  std::vector<std::uint8_t> loaded(data.begin(), data.end());
+  for (std::size_t page = 0; page < pageCrcs_.size(); ++page) {
+    const std::size_t at = page * kPageSize;
+    const auto kept = kept_.find(page);
+    if (kept != kept_.end()) {
+      std::copy(kept->second.begin(), kept->second.end(),
+                loaded.begin() + static_cast<std::ptrdiff_t>(at));
+    } else if (Crc32(data.subspan(at, std::min(kPageSize, data.size() - at))) != pageCrcs_[page]) {
+      return std::nullopt;
+    }
+  }
+  return loaded;
+}
+
+}  // namespace h4

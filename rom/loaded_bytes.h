@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace h4 {
+
+// The cartridge file's bytes as Open ROM file read them, kept beside the
+// image without a second copy of it: the CRC-32 of each page of the file as
+// read, and a copy of a page only once something is about to change it. The
+// patches that Export IPS/BPS patch writes are made against these bytes.
+class LoadedBytes {
+ public:
+  static constexpr std::size_t kPageSize = 0x1000;
+
+  // Takes `data` as the bytes just loaded, forgetting any recorded before.
+  void Record(std::span<const std::uint8_t> data);
+
+  // Whether Record has run.
+  bool Recorded() const { return recorded_; }
+
+  // To be called before data[from, to) is written: keeps every page of that
+  // range, as it is now, that is not kept yet. `data` is the image, whose
+  // pages not kept yet still hold the loaded bytes. Clipped to the image.
+  void KeepBefore(std::span<const std::uint8_t> data, std::size_t from, std::size_t to);
+
+  // The loaded bytes, from the kept pages and, for every other page, from
+  // `data`, the image as it is now. nullopt when nothing was recorded, when
+  // `data` is not of the recorded size, or when a page that was not kept no
+  // longer holds the bytes that were loaded (something wrote it without
+  // KeepBefore): then the loaded bytes are lost, and nothing is guessed.
+  std::optional<std::vector<std::uint8_t>> Rebuild(std::span<const std::uint8_t> data) const;
+
+ private:
+  bool recorded_ = false;
+  std::size_t size_ = 0;
+  std::vector<std::uint32_t> pageCrcs_;
+  // Page number to the page's loaded bytes.
+  std::map<std::size_t, std::vector<std::uint8_t>> kept_;
+};
+
+}  // namespace h4

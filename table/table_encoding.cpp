@@ -1,0 +1,22 @@
+#include "table/table_encoding.h"
+
+#include "common/utf8.h"
+
+namespace h4 {
+
+bool TableTextsAreUtf8(const CharTable& table) {
+  bool beyondAscii = false;
+  for (const auto* texts : {&table.DecodeTable, &table.EncodeTable}) {
+    for (const std::string& text : *texts) {
+      if (!IsValidUtf8(text)) return false;
+      for (const char c : text) beyondAscii = beyondAscii || static_cast<unsigned char>(c) >= 0x80;
+    }
+  }
+  return beyondAscii;
+}
+
+TextEncoding ViewEncodingFor(const CharTable& table) {
+  return TableTextsAreUtf8(table) ? TextEncoding::kUtf8 : TextEncoding::kLatin1;
+}
+
+}  // namespace h4

@@ -1,0 +1,222 @@
+// Export IPS/BPS patch: a patch from the cartridge file as it was loaded to
+// the image as it is now, checked with the tests' own appliers.
+
+#include "patch/export_patch.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "common/program.h"
+#include "decode/text_bank_fixture.h"
+#include "insert/insert_command.h"
+#include "rom/rom_commands.h"
+#include "support/bps_apply.h"
+#include "support/case_name.h"
+#include "support/ips_apply.h"
+#include "support/scripted_window.h"
+#include "support/temp_dir.h"
+
+namespace h4 {
+namespace {
+
+using test::ReadFileBytes;
+using test::ScriptedWindow;
+using test::TempDir;
+using test::WriteFileBytes;
+using test::WriteFileText;
+using Bytes = std::vector<std::uint8_t>;
+using Lines = std::vector<std::string>;
+
+// Writes a string at the region's start and moves a pointer.
+constexpr char kScript[] =
+    ".START-TEXT = $2F07D\n.END-TEXT = $2FC50\n.PTRLIST $2F067\n"
+    ".POINTER _Label_a\n.POINTER _Label_b\n"
+    "_Label_a\n.TEXT\nABBA\n_Label_b\n.TEXT\nBing\n";
+
+struct ExportCase {
+  const char* name;
+  PatchFormat format;
+  const char* title;
+  const char* filter;
+  const char* logName;
+};
+
+void PrintTo(const ExportCase& c, std::ostream* os) { *os << c.name; }
+
+class ExportPatchTest : public testing::TestWithParam<ExportCase> {
+ protected:
+  void SetUp() override {
+    original_ = test::SampleBankImage();
+    rom_path_ = dir_.File("game.nes");
+    WriteFileBytes(rom_path_, original_);
+    window_.openAnswers.push_back(rom_path_);
+    OpenRomFileCommand(rom_, window_, dir_.path());
+    ASSERT_TRUE(IsRomLoaded(rom_));
+  }
+
+  // Inserts kScript through Insert TEXT data to ROM, as the menu does.
+  void Insert() {
+    const std::string script = dir_.File("script.txt");
+    WriteFileText(script, kScript);
+    window_.openManyAnswers.push_back(std::vector<std::string>{script});
+    ASSERT_EQ(InsertTextCommand(rom_, table_, ptrList_, window_, dir_.path(), reports_), 0)
+        << testing::PrintToString(window_.LogLines());
+  }
+
+  // The patch at `path` applied to the loaded file, by the tests' appliers.
+  Bytes Applied(const std::string& path, const Bytes& base) {
+    const Bytes patch = ReadFileBytes(path);
+    if (GetParam().format == PatchFormat::kIps) {
+      std::vector<test::IpsRecord> records;
+      return test::ApplyIpsPatch(patch, base, records);
+    }
+    const test::BpsResult result = test::ApplyBpsPatch(patch, base);
+    EXPECT_EQ(result.error, "");
+    return result.target;
+  }
+
+  TempDir dir_;
+  std::string rom_path_;
+  Bytes original_;
+  RomImage rom_;
+  CharTable table_ = test::SampleBankTable();
+  std::optional<std::int32_t> ptrList_;
+  std::vector<InsertFileReport> reports_;
+  ScriptedWindow window_;
+};
+
+TEST_P(ExportPatchTest, PatchTurnsTheLoadedFileIntoTheImageAndChangesNothing) {
+  Insert();
+  ASSERT_TRUE(rom_.RomModified);
+  const Bytes image = rom_.Buffers->RomData;
+  ASSERT_FALSE(image == original_);
+  window_ = ScriptedWindow();
+
+  const std::string path = dir_.File("out.patch");
+  window_.saveAnswers.push_back(path);
+  ExportPatchCommand(rom_, window_, "/start", GetParam().format);
+
+  ASSERT_EQ(window_.dialogs.size(), 1u);
+  EXPECT_EQ(window_.dialogs[0].kind, ScriptedWindow::DialogKind::kSaveFile);
+  EXPECT_EQ(window_.dialogs[0].setup.title, GetParam().title);
+  EXPECT_EQ(window_.dialogs[0].setup.filter, GetParam().filter);
+  EXPECT_EQ(window_.dialogs[0].setup.initialDir, "/start");
+  EXPECT_EQ(window_.LogLines(),
+            (Lines{std::string(GetParam().logName) + " patch was saved to '" + path + "'.",
+                   kProcessCompleted}));
+  EXPECT_TRUE(Applied(path, original_) == image);
+  EXPECT_TRUE(rom_.RomModified) << "the image's unsaved state does not change";
+  EXPECT_EQ(rom_.RomPath, rom_path_);
+  EXPECT_TRUE(rom_.Buffers->RomData == image);
+  EXPECT_EQ(ReadFileBytes(rom_path_), original_);
+}
+
+// After Save ROM file as..., the patch still starts from the file as loaded.
+TEST_P(ExportPatchTest, SavingDoesNotMoveTheBase) {
+  Insert();
+  window_.saveAnswers.push_back(dir_.File("saved.nes"));
+  SaveRomFileAsCommand(rom_, window_, dir_.path());
+  window_.yesNoAnswers.push_back(true);
+  SaveRomFileCommand(rom_, window_);
+  const std::string path = dir_.File("out.patch");
+  window_.saveAnswers.push_back(path);
+  ExportPatchCommand(rom_, window_, dir_.path(), GetParam().format);
+  EXPECT_TRUE(Applied(path, original_) == ReadFileBytes(dir_.File("saved.nes")));
+}
+
+TEST_P(ExportPatchTest, UnchangedImageGivesAPatchOfNoChange) {
+  const std::string path = dir_.File("out.patch");
+  window_.saveAnswers.push_back(path);
+  ExportPatchCommand(rom_, window_, dir_.path(), GetParam().format);
+  EXPECT_TRUE(Applied(path, original_) == original_);
+}
+
+TEST_P(ExportPatchTest, FailuresAreLoggedAndWriteNothing) {
+  window_ = ScriptedWindow();
+  const std::string nowhere = dir_.File("no/such/out.patch");
+  window_.saveAnswers.push_back(nowhere);
+  ExportPatchCommand(rom_, window_, dir_.path(), GetParam().format);
+  EXPECT_EQ(window_.LogLines(), (Lines{"Error: Could not open PATCH file '" + nowhere + "'."}));
+
+  // A byte changed behind the insertion's back: the loaded bytes are lost.
+  window_ = ScriptedWindow();
+  rom_.Buffers->RomData[0x30] ^= 0xFF;
+  const std::string path = dir_.File("out.patch");
+  window_.saveAnswers.push_back(path);
+  ExportPatchCommand(rom_, window_, dir_.path(), GetParam().format);
+  EXPECT_EQ(window_.LogLines(), (Lines{"Error: The ROM data as it was loaded is no longer known.",
+                                       "       Open the ROM file again to make a patch."}));
+  EXPECT_FALSE(std::filesystem::exists(path));
+
+  window_ = ScriptedWindow();
+  window_.saveAnswers.push_back(std::nullopt);
+  ExportPatchCommand(rom_, window_, dir_.path(), GetParam().format);
+  EXPECT_TRUE(window_.LogLines().empty()) << "cancelled";
+
+  FreeRomBuffers(rom_);
+  ExportPatchCommand(rom_, window_, dir_.path(), GetParam().format);
+  EXPECT_EQ(window_.LogLines(), (Lines{"Error: No ROM file loaded!"}));
+  EXPECT_EQ(window_.dialogs.size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, ExportPatchTest,
+    testing::Values(
+        ExportCase{"Ips", PatchFormat::kIps, "Save the IPS patch as...", "IPS patch|*.ips", "IPS"},
+        ExportCase{"Bps", PatchFormat::kBps, "Save the BPS patch as...", "BPS patch|*.bps", "BPS"}),
+    test::CaseName());
+
+// IPS cannot name an offset from 16 MiB on; BPS can.
+TEST(ExportPatch, ChangeBeyondWhatIpsAddressesNeedsBps) {
+  TempDir dir;
+  RomImage rom;
+  rom.RomPath = dir.File("big.nes");
+  rom.RomSize = 0x1000010;
+  RomBuffers& buffers = rom.Buffers.emplace();
+  buffers.RomData.assign(0x1000010, 0x5A);
+  buffers.Loaded.Record(buffers.RomData);
+  buffers.Loaded.KeepBefore(buffers.RomData, 0x1000008, 0x1000009);
+  buffers.RomData[0x1000008] = 0xA5;
+
+  ScriptedWindow window;
+  window.saveAnswers = {dir.File("big.ips"), dir.File("big.bps")};
+  ExportPatchCommand(rom, window, dir.path(), PatchFormat::kIps);
+  EXPECT_EQ(window.LogLines(),
+            (Lines{"Error: The changes lie beyond what an IPS patch can address."}));
+  EXPECT_FALSE(std::filesystem::exists(dir.File("big.ips")));
+
+  ExportPatchCommand(rom, window, dir.path(), PatchFormat::kBps);
+  const test::BpsResult applied =
+      test::ApplyBpsPatch(ReadFileBytes(dir.File("big.bps")), Bytes(0x1000010, 0x5A));
+  EXPECT_EQ(applied.error, "");
+  EXPECT_TRUE(applied.target == buffers.RomData);
+}
+
+// The BPS patch names its base image: applied to another, it is refused.
+TEST(ExportBpsPatch, AnotherBaseImageIsRefused) {
+  TempDir dir;
+  Bytes original = test::SampleBankImage();
+  const std::string rom = dir.File("game.nes");
+  WriteFileBytes(rom, original);
+  ScriptedWindow window;
+  RomImage image;
+  window.openAnswers.push_back(rom);
+  OpenRomFileCommand(image, window, dir.path());
+  const std::string script = dir.File("script.txt");
+  WriteFileText(script, kScript);
+  CharTable table = test::SampleBankTable();
+  std::optional<std::int32_t> ptrList;
+  window.openManyAnswers.push_back(std::vector<std::string>{script});
+  InsertTextCommand(image, table, ptrList, window, dir.path());
+  const std::string path = dir.File("out.bps");
+  window.saveAnswers.push_back(path);
+  ExportPatchCommand(image, window, dir.path(), PatchFormat::kBps);
+
+  Bytes other = original;
+  other[0x10] ^= 1;
+  EXPECT_EQ(test::ApplyBpsPatch(ReadFileBytes(path), other).error, "source CRC mismatch");
+}
+
+}  // namespace
+}  // namespace h4
