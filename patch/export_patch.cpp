@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/atomic_file.h"
+#include "common/reason_line.h"
 #include "common/program.h"
 #include "patch/bps_patch.h"
 #include "patch/ips_patch.h"
@@ -39,14 +40,17 @@ void ExportPatchCommand(const RomImage& rom, WindowLayer& window, const std::str
     window.AppendLog("Error: The changes lie beyond what an IPS patch can address.");
     return;
   }
-  switch (ReplaceFileContent(*path, *patch)) {
-    case ReplaceResult::kCannotOpen:
+  const ReplaceResult saved = ReplaceFileContent(*path, *patch);
+  switch (saved.status) {
+    case ReplaceStatus::kCannotOpen:
       window.AppendLog("Error: Could not open PATCH file '" + *path + "'.");
+      window.AppendLog(ReasonLine(saved.Reason()));
       return;
-    case ReplaceResult::kWriteFailed:
+    case ReplaceStatus::kWriteFailed:
       window.AppendLog("Error: Could not write PATCH file '" + *path + "'.");
+      window.AppendLog(ReasonLine(saved.Reason()));
       return;
-    case ReplaceResult::kOk:
+    case ReplaceStatus::kOk:
       break;
   }
   window.AppendLog(std::string(ips ? "IPS" : "BPS") + " patch was saved to '" + *path + "'.");

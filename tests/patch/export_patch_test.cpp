@@ -137,7 +137,8 @@ TEST_P(ExportPatchTest, FailuresAreLoggedAndWriteNothing) {
   const std::string nowhere = dir_.File("no/such/out.patch");
   window_.saveAnswers.push_back(nowhere);
   ExportPatchCommand(rom_, window_, dir_.path(), GetParam().format);
-  EXPECT_EQ(window_.LogLines(), (Lines{"Error: Could not open PATCH file '" + nowhere + "'."}));
+  EXPECT_EQ(window_.LogLines(), (Lines{"Error: Could not open PATCH file '" + nowhere + "'.",
+                                       "       No such file or directory."}));
 
   // A byte changed behind the insertion's back: the loaded bytes are lost.
   window_ = ScriptedWindow();

@@ -74,8 +74,8 @@ TEST_F(SaveAsTest, FailedWriteKeepsTheRomFileAndTheFlag) {
   const std::string nowhere = dir_.File("no/such/folder.nes");
   window_.saveAnswers.push_back(nowhere);
   SaveRomFileAsCommand(rom_, window_, startDir_);
-  EXPECT_EQ(window_.LogLines(),
-            (Lines{"Error: Could not open ROM '" + nowhere + "'.", kProcessCompleted}));
+  EXPECT_EQ(window_.LogLines(), (Lines{"Error: Could not open ROM '" + nowhere + "'.",
+                                       "       No such file or directory.", kProcessCompleted}));
   EXPECT_EQ(rom_.RomPath, path_);
   EXPECT_TRUE(rom_.RomModified);
   EXPECT_FALSE(std::filesystem::exists(nowhere));

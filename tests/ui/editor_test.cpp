@@ -454,7 +454,9 @@ TEST_F(DropTest, OtherFileGoesIntoTheViewInItsEncoding) {
   EXPECT_TRUE(Drop(form_.vmText->viewport(), {text}));
   EXPECT_EQ(form_.vmText->toPlainText(), QStringLiteral("; K\u00E4ufen\n.TEXT\n"));
   EXPECT_EQ(ViewBytes(), std::optional<std::string>("; K\xC3\xA4ufen\r\n.TEXT\r\n"));
-  EXPECT_EQ(LogViewLines(form_), (Lines{"TEXT file '" + text + "' loaded successfully!"}));
+  EXPECT_EQ(LogViewLines(form_), (Lines{"Success: TEXT data loaded from '" + text + "'."}));
+  EXPECT_EQ(form_.TextView.TextPath, text) << "the view now holds that file";
+  EXPECT_FALSE(form_.TextView.TextModified);
 }
 
 TEST_F(DropTest, SeveralFilesOpenInTheirOrderOnTheWindowItself) {

@@ -51,7 +51,8 @@ std::vector<std::uint8_t> DecodableImage() {
 }
 
 std::string ViewText(const TForm1& form) {
-  return BytesFromViewText(form.vmText->document()->toRawText()).value_or("<not bytes>");
+  return BytesFromViewText(form.vmText->document()->toRawText(), form.ViewEncoding)
+      .value_or("<not bytes>");
 }
 
 // Names each case of a route-by-case suite "Route_Case".
