@@ -45,4 +45,28 @@ int InsertTextCommand(RomImage& rom, CharTable& table, std::optional<std::int32_
   return 0;
 }
 
+int InsertViewTextCommand(RomImage& rom, CharTable& table,
+                          std::optional<std::int32_t>& PtrListOffset, WindowLayer& window,
+                          const std::string& StartDir, const std::string& name,
+                          const std::optional<std::string>& text, InsertFileReport& report) {
+  report = InsertFileReport{};
+  if (!IsRomLoaded(rom)) {
+    window.AppendLog(kRomNotLoaded);
+    return -1;
+  }
+  if (table.TablePath.empty() && LoadTableFile(table, window, StartDir) != 0) return -1;
+  if (!text) {
+    window.AppendLog("Error: TEXT data holds a character that is not a single byte.");
+    return -1;
+  }
+
+  const EncodeIndex index(table);
+  if (InsertScriptText(rom, index, PtrListOffset, name.empty() ? kTextViewName : name, *text,
+                       window, report) != 0) {
+    return -1;
+  }
+  window.AppendLog(kProcessCompleted);
+  return 0;
+}
+
 }  // namespace h4

@@ -38,4 +38,23 @@ void InsertTextCommand(RomImage& rom, CharTable& table, std::optional<std::int32
                                     const std::string& StartDir,
                                     std::vector<InsertFileReport>& reports);
 
+// How the view's text is named in the "Inserting" line when it belongs to no
+// file.
+inline constexpr char kTextViewName[] = "(text view)";
+
+// Insert the view's text: the text view's bytes inserted as one script, with
+// the checks, Log lines and undo of Insert TEXT data to ROM (a loaded image;
+// a table, asked for first when none is loaded), but no file dialog. `name`
+// is the file the view holds (its "Inserting '" line names it), or empty for
+// "(text view)". nullopt `text` (a character that is not a single byte in the
+// view) logs "Error: TEXT data holds a character that is not a single byte."
+// and inserts nothing. Logs the "Process completed" line and returns 0 when
+// the text got through; -1 otherwise. `report` tells what the text did.
+[[nodiscard]] int InsertViewTextCommand(RomImage& rom, CharTable& table,
+                                        std::optional<std::int32_t>& PtrListOffset,
+                                        WindowLayer& window, const std::string& StartDir,
+                                        const std::string& name,
+                                        const std::optional<std::string>& text,
+                                        InsertFileReport& report);
+
 }  // namespace h4

@@ -148,6 +148,9 @@ TForm1::TForm1(WindowLayer* window, QWidget* parent) : QMainWindow(parent) {
   InsertTEXTdatatoROM1 =
       AddItem(Edit1, "InsertTEXTdatatoROM1", "&Insert TEXT data to ROM",
               QKeySequence(Qt::CTRL | Qt::Key_I), &TForm1::InsertTEXTdatatoROM1Click);
+  InserttheviewsText1 =
+      AddItem(Edit1, "InserttheviewsText1", "Insert the &view's text",
+              QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_I), &TForm1::InserttheviewsText1Click);
   Search1 = AddMenu(MainMenu1, "Search1", "&Search");
   Miscellaneous1 = AddMenu(MainMenu1, "Miscellaneous1", "&Miscellaneous");
   ClearLog1 = AddItem(Miscellaneous1, "ClearLog1", "&Clear Log", QKeySequence(Qt::CTRL | Qt::Key_C),
@@ -282,6 +285,16 @@ void TForm1::InsertTEXTdatatoROM1Click() {
   });
 }
 
+void TForm1::InserttheviewsText1Click() {
+  RunCommand([this] {
+    std::vector<InsertFileReport> reports(1);
+    // The report tells what failed, and where; the Log has the rest.
+    static_cast<void>(InsertViewTextCommand(RomImage, CharTable, PtrListOffset, Window(), StartDir,
+                                            TextView.TextPath, ViewBytes(), reports.front()));
+    workbench_->AfterInsertion(reports);
+  });
+}
+
 void TForm1::ClearLog1Click() { Log->clear(); }
 
 void TForm1::ViewLog1Click() { Log->setVisible(ViewLog1->isChecked()); }
@@ -406,7 +419,8 @@ void TForm1::OpenDroppedFiles(const std::vector<std::string>& paths) {
         break;
       case DroppedKind::kText:
         RunCommand([&] {
-          OpenTextFile(RomImage, Window(), StartDir, TextView, [this] { return ViewBytes(); }, path);
+          OpenTextFile(
+              RomImage, Window(), StartDir, TextView, [this] { return ViewBytes(); }, path);
         });
         break;
     }

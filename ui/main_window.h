@@ -91,6 +91,7 @@ class TForm1 : public QMainWindow {
   QAction* N3;
   QAction* DumpTEXTdatatoafile1;
   QAction* InsertTEXTdatatoROM1;
+  QAction* InserttheviewsText1;
   QMenu* Search1;
   QAction* Find1;
   QAction* FindNext1;
@@ -120,6 +121,7 @@ class TForm1 : public QMainWindow {
   void DecodeTextprefilled1Click();
   void DumpTEXTdatatoafile1Click();
   void InsertTEXTdatatoROM1Click();
+  void InserttheviewsText1Click();
   void ClearLog1Click();
   void ViewLog1Click();
   void About1Click();

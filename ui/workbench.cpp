@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "insert/insert_command.h"
 #include "insert/insert_failure.h"
 #include "ui/main_window.h"
 #include "ui/script_highlighter.h"
@@ -144,7 +145,8 @@ void Workbench::AfterInsertion(const std::vector<InsertFileReport>& reports) {
 }
 
 bool Workbench::JumpTo(const std::string& path, std::int64_t line, std::int64_t column) {
-  if (!SameFile(path, form_.TextView.TextPath)) return false;
+  // The view's own text, inserted as it stands, or the file the view holds.
+  if (path != kTextViewName && !SameFile(path, form_.TextView.TextPath)) return false;
   QPlainTextEdit& view = *form_.vmText;
   const QTextBlock block = view.document()->findBlockByNumber(static_cast<int>(line - 1));
   if (!block.isValid()) return false;

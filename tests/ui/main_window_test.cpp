@@ -173,6 +173,8 @@ const MenuRow kMenu[] = {
      QKeySequence(Qt::CTRL | Qt::Key_D)},
     {"InsertTEXTdatatoROM1", "Edit1", 4, "&Insert TEXT data to ROM",
      QKeySequence(Qt::CTRL | Qt::Key_I)},
+    {"InserttheviewsText1", "Edit1", 5, "Insert the &view's text",
+     QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_I)},
     {"Find1", "Search1", 0, "&Find...", QKeySequence(Qt::CTRL | Qt::Key_F)},
     {"FindNext1", "Search1", 1, "Find &next", QKeySequence(Qt::Key_F3)},
     {"Replace1", "Search1", 2, "&Replace...", QKeySequence(Qt::CTRL | Qt::Key_H)},

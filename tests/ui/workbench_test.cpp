@@ -14,7 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "common/program.h"
 #include "form_window.h"
+#include "support/same_bytes.h"
 #include "support/temp_dir.h"
 #include "ui/main_window.h"
 #include "ui/script_highlighter.h"
@@ -170,6 +172,45 @@ TEST_F(WorkbenchTest, FailedInsertionOfTheViewsFileGoesToTheLine) {
   QTest::keyClicks(form_.vmText, "x");
   EXPECT_EQ(form_.TheWorkbench().MarkedLine(), 0);
   EXPECT_TRUE(form_.vmText->extraSelections().isEmpty());
+}
+
+// Insert the view's text inserts what the view shows, as the same text saved
+// and inserted as a file would; a failure goes to its line in the view and
+// leaves the image as it was.
+TEST_F(WorkbenchTest, InsertTheViewsTextInsertsWhatTheViewShows) {
+  LoadRom();
+  LoadTable();
+  form_.show();
+  const QString script = kGameRegion + ".TEXT\nABBA\n.ENDT\n.TEXT\nBA\n.ENDT\n";
+
+  form_.vmText->setPlainText(script);
+  form_.Log->clear();
+  form_.InserttheviewsText1->trigger();
+  EXPECT_EQ(LogViewLines(form_),
+            (std::vector<std::string>{"Inserting '(text view)'.", kProcessCompleted}));
+  EXPECT_TRUE(form_.RomImage.RomModified);
+  const std::vector<std::uint8_t> fromView = form_.RomImage.Buffers->RomData;
+
+  window_.yesNoAnswers.push_back(false);  // the image's changes are dropped
+  LoadRom();
+  form_.vmText->setPlainText(script);
+  const std::string path = SaveView("script.txt");
+  Insert(path);
+  EXPECT_TRUE(test::SameBytes(form_.RomImage.Buffers->RomData, fromView));
+
+  // Now the view holds that file: the Log names it, and a failure moves the
+  // cursor to its line and undoes the text's bytes.
+  const std::vector<std::uint8_t> before = form_.RomImage.Buffers->RomData;
+  form_.vmText->setPlainText(kGameRegion + ".TEXT\nAB~\n.ENDT\n");
+  MoveCursorTo(1, 1);
+  form_.Log->clear();
+  form_.InserttheviewsText1->trigger();
+  const std::vector<std::string> log = LogViewLines(form_);
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.front(), "Inserting '" + path + "'.");
+  EXPECT_EQ(log.back(), path + ":4:3: error: no table entry for the character '~' (byte 7E)");
+  EXPECT_EQ(form_.vmText->textCursor().blockNumber(), 3);
+  EXPECT_TRUE(test::SameBytes(form_.RomImage.Buffers->RomData, before));
 }
 
 // Decode Text replaces the view's text: it holds the saved file no more, and
