@@ -389,6 +389,12 @@ void TForm1::Latin1Encoding1Click() { SetViewEncoding(TextEncoding::kLatin1); }
 void TForm1::Utf8Encoding1Click() { SetViewEncoding(TextEncoding::kUtf8); }
 
 void TForm1::SetViewEncoding(TextEncoding encoding) {
+  ShowViewIn(encoding);
+  // The room meter and the status bar follow the encoding.
+  if (workbench_ != nullptr) workbench_->AfterCommand();
+}
+
+void TForm1::ShowViewIn(TextEncoding encoding) {
   (encoding == TextEncoding::kUtf8 ? Utf8Encoding1 : Latin1Encoding1)->setChecked(true);
   if (encoding == ViewEncoding) return;
   QTextDocument* document = vmText->document();

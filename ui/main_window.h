@@ -169,6 +169,8 @@ class TForm1 : public QMainWindow {
   void BuildEditorItems();
   // The encoding the loaded table calls for, after a table was loaded.
   void FollowTableEncoding();
+  // Shows the view's bytes anew in `encoding`.
+  void ShowViewIn(TextEncoding encoding);
   // Handles a drag of local files over any part of the window.
   bool HandleFileDrag(QEvent* event);
 

@@ -34,10 +34,13 @@ TextStatusBar::TextStatusBar(QWidget* parent) : QStatusBar(parent) {
   StringLength = MakeLabel(rows, "StringLength", Qt::AlignRight);
   FileNames = MakeLabel(rows, "FileNames", Qt::AlignLeft);
   CursorPlace = MakeLabel(rows, "CursorPlace", Qt::AlignRight);
+  EncodingName = MakeLabel(rows, "EncodingName", Qt::AlignRight);
   grid->addWidget(RoomMeter, 0, 0);
   grid->addWidget(StringLength, 0, 1);
   grid->addWidget(FileNames, 1, 0);
   grid->addWidget(CursorPlace, 1, 1);
+  grid->addWidget(EncodingName, 1, 2);
+  grid->setHorizontalSpacing(12);
   grid->setColumnStretch(0, 1);
   addWidget(rows, 1);
 }
@@ -48,6 +51,11 @@ void TextStatusBar::ShowFiles(const RomImage& rom, const CharTable& table) {
   const QString table_name =
       table.TablePath.empty() ? QStringLiteral("no table") : FileName(table.TablePath);
   FileNames->setText(rom_name + QStringLiteral("  |  ") + table_name);
+}
+
+void TextStatusBar::ShowEncoding(TextEncoding encoding) {
+  EncodingName->setText(encoding == TextEncoding::kUtf8 ? QStringLiteral("UTF-8")
+                                                        : QStringLiteral("Latin-1"));
 }
 
 void TextStatusBar::ShowCursor(int line, int column) {

@@ -6,6 +6,7 @@
 
 #include "rom/rom_image.h"
 #include "table/char_table.h"
+#include "table/table_encoding.h"
 
 class QLabel;
 
@@ -22,6 +23,8 @@ class TextStatusBar : public QStatusBar {
   explicit TextStatusBar(QWidget* parent);
 
   void ShowFiles(const RomImage& rom, const CharTable& table);
+  // The text view's encoding: "Latin-1" (one byte per character) or "UTF-8".
+  void ShowEncoding(TextEncoding encoding);
   // Both counted from 1.
   void ShowCursor(int line, int column);
   void ShowRoom(const std::string& text);
@@ -32,6 +35,7 @@ class TextStatusBar : public QStatusBar {
   QLabel* StringLength;
   QLabel* FileNames;
   QLabel* CursorPlace;
+  QLabel* EncodingName;
 };
 
 }  // namespace h4

@@ -13,6 +13,7 @@
 #include "ui/main_window.h"
 #include "ui/script_highlighter.h"
 #include "ui/status_bar.h"
+#include "ui/text_view_bytes.h"
 
 namespace h4 {
 
@@ -33,6 +34,12 @@ std::string ViewBytes(const QString& rawText) {
     }
   }
   return bytes;
+}
+
+// The same in the view's encoding, as Save TEXT DATA would write them.
+std::string ViewBytesFor(const QString& rawText, TextEncoding encoding) {
+  if (TextViewBytes bytes = BytesFromViewText(rawText, encoding)) return std::move(*bytes);
+  return ViewBytes(rawText);
 }
 
 bool SameFile(const std::string& a, const std::string& b) {
@@ -81,6 +88,7 @@ void Workbench::AfterCommand() {
   }
   revisionBefore_.reset();
   statusBar_->ShowFiles(form_.RomImage, form_.CharTable);
+  statusBar_->ShowEncoding(form_.ViewEncoding);
   TableMaybeChanged();
   RecomputeRoom();
 }
@@ -110,7 +118,7 @@ void Workbench::RecomputeRoom() {
   roomTimer_->stop();
   if (!index_) index_.emplace(form_.CharTable);
   measure_ = MeasureRoom(form_.RomImage, form_.CharTable, *index_, form_.PtrListOffset,
-                         ViewBytes(form_.vmText->document()->toRawText()));
+                         ViewBytesFor(form_.vmText->document()->toRawText(), form_.ViewEncoding));
   statusBar_->ShowRoom(RoomMeterText(measure_));
   ShowCursor();
 }

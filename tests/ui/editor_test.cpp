@@ -356,8 +356,12 @@ TEST_F(EditorTest, SwitchingTheEncodingShowsTheSameBytesAnew) {
   form_.QtWindow().ReplaceText(bytes);
   EXPECT_EQ(form_.vmText->toPlainText(), QStringLiteral("K\u00C3\u00A4ufen\n\u00E4"));
 
+  const auto* shown = form_.findChild<QLabel*>(QStringLiteral("EncodingName"));
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(shown->text(), QStringLiteral("Latin-1")) << "the status bar shows the encoding";
   form_.Utf8Encoding1->trigger();
   EXPECT_EQ(form_.ViewEncoding, TextEncoding::kUtf8);
+  EXPECT_EQ(shown->text(), QStringLiteral("UTF-8"));
   EXPECT_EQ(form_.vmText->toPlainText().left(7), QStringLiteral("K\u00E4ufen\n"));
   EXPECT_EQ(ViewBytes(), std::optional<std::string>(bytes)) << "the lone 0xE4 is kept";
 
