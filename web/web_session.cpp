@@ -8,6 +8,9 @@
 #include "common/atomic_file.h"
 #include "decode/decode_command.h"
 #include "insert/insert_command.h"
+#include "insert/line_encoder.h"
+#include "insert/insert_failure.h"
+#include "insert/room_meter.h"
 #include "patch/ips_patch.h"
 #include "rom/rom_commands.h"
 #include "translation/filled_decode_command.h"
@@ -28,7 +31,6 @@ std::span<const std::uint8_t> AsBytes(const std::string& text) {
 }
 
 constexpr char kEditorScript[] = "script.txt";
-constexpr char kDryRunScript[] = "room-check.txt";
 
 }  // namespace
 
@@ -111,58 +113,34 @@ std::optional<std::vector<std::uint8_t>> WebSession::IpsPatch() const {
   return MakeIpsPatch(loaded_, rom_.Buffers->RomData);
 }
 
-WebSession::DryRun WebSession::DryRunInsert(const std::string& script) {
-  DryRun run;
-  if (!IsRomLoaded(rom_) || !TableLoaded()) return run;
-  PageHooks collect;
-  collect.appendLog = [&run](const std::string& line) { run.log.push_back(line); };
-  WebWindow quiet(std::move(collect));
-  const std::optional<std::string> path = PutFile("/editor/", kDryRunScript, script);
-  if (!path) return run;
-  quiet.AddFilesAnswer({*path});
-  RomImage rom = rom_;
-  CharTable table = table_;
-  std::optional<std::int32_t> PtrListOffset = PtrListOffset_;
-  run.ran = true;
-  run.inserted = InsertTextCommand(rom, table, PtrListOffset, quiet, StartDir_, run.reports) == 0;
-  return run;
-}
-
 std::string WebSession::RoomText(const std::string& script) {
-  const DryRun run = DryRunInsert(script);
-  if (!run.ran || run.reports.empty()) return "";
-  const InsertFileReport& report = run.reports.back();
-  if (report.StartOffset < 0 || report.EndOffset < 0) {
-    return "Room: the script declares no .START-TEXT and .END-TEXT region";
-  }
-  const std::int64_t room =
-      std::max<std::int64_t>(std::int64_t{report.EndOffset} - 1 - report.StartOffset, 0);
-  const std::int64_t used =
-      std::max<std::int64_t>(std::int64_t{report.HighestWritePos} - report.StartOffset, 0);
-  const std::int64_t left = std::max<std::int64_t>(
-      std::int64_t{report.EndOffset} - 1 - std::max(report.HighestWritePos, report.StartOffset), 0);
-  std::string text = "Room: " + std::to_string(used) + " of " + std::to_string(room) +
-                     " bytes used, " + std::to_string(left) + " left";
-  if (!run.inserted) text += " (the script does not go in as it stands)";
-  return text;
+  const EncodeIndex index(table_);
+  return RoomMeterText(MeasureRoom(rom_, table_, index, PtrListOffset_, script));
 }
 
 std::string WebSession::FailureLocation(const std::string& script) {
-  const DryRun run = DryRunInsert(script);
-  if (!run.ran || run.inserted) return "";
-  // The failure's own lines: those after the "Inserting" line, without the
-  // closing line that says the file's changes were undone.
+  if (!IsRomLoaded(rom_) || !TableLoaded()) return "";
+  std::vector<std::string> log;
+  PageHooks collect;
+  collect.appendLog = [&log](const std::string& line) { log.push_back(line); };
+  WebWindow quiet(std::move(collect));
+  const EncodeIndex index(table_);
+  const InsertFileReport report =
+      DryRunScriptText(rom_, index, PtrListOffset_, kTextViewName, script, quiet);
+  if (!report.failure) return "";
+  // The failure's own lines, those after the "Inserting" line without the
+  // one that says the changes were undone, then where it is.
   std::size_t from = 0;
-  for (std::size_t i = 0; i < run.log.size(); ++i) {
-    if (run.log[i].rfind("Inserting '", 0) == 0) from = i + 1;
+  for (std::size_t i = 0; i < log.size(); ++i) {
+    if (log[i].rfind("Inserting '", 0) == 0) from = i + 1;
   }
   std::string text;
-  for (std::size_t i = from; i < run.log.size(); ++i) {
-    if (run.log[i] == "       Changes from this file were undone.") continue;
-    if (!text.empty()) text += "\n";
-    text += run.log[i];
+  for (std::size_t i = from; i < log.size(); ++i) {
+    if (log[i] == "       Changes from this file were undone.") continue;
+    text += log[i];
+    text += "\n";
   }
-  return text;
+  return text + FailureLine(kTextViewName, *report.failure);
 }
 
 }  // namespace h4

@@ -44,23 +44,15 @@ class WebSession {
   // nullopt without an image or when IPS cannot address the changes.
   std::optional<std::vector<std::uint8_t>> IpsPatch() const;
 
-  // The room meter for `script`: how much of its region it takes and how
-  // much is left, as one line; empty when there is no image or no table.
+  // The room meter for `script`, as the window's status bar shows it ("Room:
+  // 2708 of 3026 bytes left", "Room: 12 bytes over", or why there is none).
   std::string RoomText(const std::string& script);
   // Where and why `script` would fail to insert: the Log lines of its
-  // failure, one per line; empty when it would get through.
+  // failure, then "(text view):LINE:COLUMN: error: ..." as the companion
+  // prints it; empty when it would get through.
   std::string FailureLocation(const std::string& script);
 
  private:
-  struct DryRun {
-    bool ran = false;
-    bool inserted = false;
-    std::vector<std::string> log;
-    std::vector<InsertFileReport> reports;
-  };
-  // Inserts `script` into a copy of the image and table, with its Log lines
-  // collected instead of shown; the session itself is left alone.
-  DryRun DryRunInsert(const std::string& script);
   // Writes a picked file into the module's file system; its full path, or
   // nullopt (after logging why) when it cannot be written.
   std::optional<std::string> PutFile(const std::string& folder, const std::string& name,

@@ -88,9 +88,8 @@ describe("full cycle", () => {
     writeFileSync(scriptFile, edited);
     const report = runCli(["insert", demoRom, demoTable, scriptFile, "--dry-run"]).stdout.toString();
     const room = report.match(/(\d+) bytes of room/)[1];
-    const used = report.match(/used: +(\d+) byte/)[1];
     const left = report.match(/left: +(\d+) byte/)[1];
-    assert.equal(session.roomText(edited), `Room: ${used} of ${room} bytes used, ${left} left`);
+    assert.equal(session.roomText(edited), `Room: ${left} of ${room} bytes left`);
     assert.equal(latin1(session.failureLocation(edited)), "");
     // The meter is a trial: the image is untouched.
     assert.equal(session.romModified(), false);
@@ -111,7 +110,7 @@ describe("failures", () => {
 
     const location = latin1(session.failureLocation(bytes));
     assert.match(location, /No match for for character '\u00a7'/);
-    assert.match(session.roomText(bytes), /does not go in/);
+    assert.match(location, /^\(text view\):\d+:\d+: error: no table entry for the character/m);
 
     assert.equal(session.insertScript(bytes), false);
     assert.equal(session.romModified(), false);

@@ -88,13 +88,13 @@ describe("the page in Chromium", () => {
     const scriptFile = path.join(work, "script.txt");
     writeFileSync(scriptFile, crlf(edited));
     const report = runCli(["insert", demoRom, demoTable, scriptFile, "--dry-run"]).stdout.toString();
-    const [room, used, left] = [/(\d+) bytes of room/, /used: +(\d+)/, /left: +(\d+)/].map(
+    const [room, left] = [/(\d+) bytes of room/, /left: +(\d+)/].map(
       (pattern) => report.match(pattern)[1],
     );
     await page.waitForFunction(
       (text) => document.getElementById("room").textContent === text,
       { timeout: 5000 },
-      `Room: ${used} of ${room} bytes used, ${left} left`,
+      `Room: ${left} of ${room} bytes left`,
     );
 
     const before = (await logLines(page)).length;
