@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <string>
 
-#include "translation/filled_script.h"
 #include "decode/script_template.h"
 #include "rom/text_bank.h"
+#include "translation/filled_script.h"
 
 namespace {
 

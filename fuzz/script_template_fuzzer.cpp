@@ -23,13 +23,13 @@
 
 #include "decode/decode_command.h"
 #include "decode/script_template.h"
-#include "rom/text_bank.h"
 #include "fuzz/fixtures.h"
 #include "fuzz/fuzz_check.h"
 #include "fuzz/fuzz_input.h"
 #include "fuzz/fuzz_window.h"
 #include "fuzz/memory_file.h"
 #include "insert/script_reader.h"
+#include "rom/text_bank.h"
 
 namespace h4::fuzz {
 namespace {

@@ -88,7 +88,8 @@ struct EncodeStop {
 // which is a byte of RomData held by the caller. On -1, `stop` (when given)
 // receives why and at which character the line stopped.
 [[nodiscard]] int EncodeTextLine(std::string_view line, RomImage& rom, std::int32_t& WritePos,
-                   std::uint8_t& LengthByte, std::int64_t lineNumber, std::int32_t EndOffset,
-                   const EncodeIndex& index, WindowLayer& window, EncodeStop* stop = nullptr);
+                                 std::uint8_t& LengthByte, std::int64_t lineNumber,
+                                 std::int32_t EndOffset, const EncodeIndex& index,
+                                 WindowLayer& window, EncodeStop* stop = nullptr);
 
 }  // namespace h4

@@ -11,9 +11,9 @@
 
 #include "common/program.h"
 #include "common/unique_file.h"
-#include "rom/text_bank.h"
 #include "insert/script_reader.h"
 #include "insert/write_room.h"
+#include "rom/text_bank.h"
 
 namespace h4 {
 
@@ -459,8 +459,9 @@ int InsertScript(RomImage& rom, const EncodeIndex& index,
     if (reader.Utf16()) window.AppendLog(kUtf16Refused);
     window.AppendLog("       Fix the error before continuing.");
     if (reader.Utf16()) {
-      report.failure = InsertFailure{InsertFailureKind::kCannotRead, 1, 1,
-                                     "the file is UTF-16 text: save it as UTF-8 or single-byte text"};
+      report.failure =
+          InsertFailure{InsertFailureKind::kCannotRead, 1, 1,
+                        "the file is UTF-16 text: save it as UTF-8 or single-byte text"};
       return fail();
     }
     // The failure lies after the last line read.

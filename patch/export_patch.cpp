@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "common/atomic_file.h"
-#include "common/reason_line.h"
 #include "common/program.h"
+#include "common/reason_line.h"
 #include "patch/bps_patch.h"
 #include "patch/ips_patch.h"
 
