@@ -61,11 +61,13 @@ bool WebSession::OpenRom(const std::string& name, const std::vector<std::uint8_t
   window_.AddFileAnswer(*path);
   OpenRomFileCommand(rom_, window_, StartDir_);
   window_.ClearAnswers();
-  if (!IsRomLoaded(rom_) || rom_.RomPath != *path) {
+  if (!IsRomLoaded(rom_)) {
     loaded_.clear();
     romName_.clear();
     return false;
   }
+  // Cancelled at the question: the image in use stays, with its changes.
+  if (rom_.RomPath != *path) return false;
   loaded_ = rom_.Buffers->RomData;
   romName_ = FileNameOnly(name);
   return true;

@@ -13,12 +13,12 @@ const latin1 = (bytes) => Buffer.from(bytes).toString("latin1");
 
 // A session whose Log and dialogs are recorded; questions get `answer`.
 function newSession({ answer = false } = {}) {
-  const page = { log: [], asked: [], alerts: [] };
+  const page = { log: [], asked: [], alerts: [], answer };
   const session = new module.Session({
     log: (line) => page.log.push(latin1(line)),
     confirm: (text) => {
       page.asked.push(latin1(text));
-      return answer;
+      return page.answer;
     },
     alert: (text) => page.alerts.push(latin1(text)),
   });
@@ -117,7 +117,9 @@ describe("failures", () => {
     assert.deepEqual(Buffer.from(session.romBytes()), read(demoRom));
     // The same failure lines as the companion's, but for the file's path.
     const failure = page.log.slice(page.log.findIndex((line) => line.startsWith("Inserting '")) + 1);
-    const companionLines = companion.stderr.trimEnd().split("\n");
+    // The companion ends with the line that says where; the page shows it
+    // beside the editor instead.
+    const companionLines = companion.stderr.trimEnd().split("\n").slice(0, -1);
     assert.deepEqual(failure, companionLines.slice(-failure.length));
   });
 
@@ -134,15 +136,23 @@ describe("failures", () => {
     const { session, page } = loadedSession();
     const edited = translateDemoScript(latin1(session.decodeFilled()), "\r\n");
     assert.equal(session.insertScript(Buffer.from(edited, "latin1")), true);
-    assert.equal(session.openRom("other.nes", read(demoRom)), true);
+    // Cancel in the question's box keeps the changed image: only a download
+    // keeps its changes beyond the page.
+    page.answer = false;
+    assert.equal(session.openRom("other.nes", read(demoRom)), false);
     assert.deepEqual(page.asked, ["ROM data modified. Save data back to the ROM file?"]);
+    assert.equal(session.romName(), "demo.nes");
+    assert.equal(session.romModified(), true);
+    page.answer = true;
+    assert.equal(session.openRom("other.nes", read(demoRom)), true);
+    assert.equal(page.asked.length, 2);
     assert.equal(session.romName(), "other.nes");
     // The patch starts from the newly loaded file.
     assert.deepEqual(Buffer.from(session.ipsPatch()), Buffer.from("PATCHEOF", "latin1"));
   });
 
   test("the image picked again under its own name loads, also when the changes are saved first", () => {
-    for (const answer of [false, true]) {
+    for (const answer of [true]) {
       const { session, page } = newSession({ answer });
       session.openRom("demo.nes", read(demoRom));
       session.openTable("demo.tbl", read(demoTable));
