@@ -6,6 +6,7 @@
 
 #include "insert/line_encoder.h"
 #include "insert/script_spans.h"
+#include "table/table_encoding.h"
 
 namespace h4 {
 
@@ -27,6 +28,10 @@ class ScriptHighlighter : public QSyntaxHighlighter {
   // valid until the next call. Colours the whole text again.
   void SetIndex(const EncodeIndex* index);
 
+  // How the view's characters stand for the script's bytes (one byte per
+  // character, or UTF-8). Colours the whole text again when it changes.
+  void SetEncoding(TextEncoding encoding);
+
   // The format of a kind of stretch.
   const QTextCharFormat& Format(SpanKind kind) const {
     return formats_[static_cast<std::size_t>(kind)];
@@ -37,6 +42,7 @@ class ScriptHighlighter : public QSyntaxHighlighter {
 
  private:
   const EncodeIndex* index_ = nullptr;
+  TextEncoding encoding_ = TextEncoding::kLatin1;
   std::array<QTextCharFormat, 9> formats_;
 };
 

@@ -89,6 +89,7 @@ void Workbench::AfterCommand() {
   revisionBefore_.reset();
   statusBar_->ShowFiles(form_.RomImage, form_.CharTable);
   statusBar_->ShowEncoding(form_.ViewEncoding);
+  highlighter_->SetEncoding(form_.ViewEncoding);
   TableMaybeChanged();
   RecomputeRoom();
 }

@@ -269,5 +269,31 @@ TEST_F(WorkbenchTest, ViewMarksWhatTheTableCannotEncode) {
   EXPECT_NE(formatAt(2, 1), highlighter.Format(SpanKind::kUnencodable));
 }
 
+// With a UTF-8 table the view is UTF-8, and a letter of the table is no
+// error there, while one it lacks is, however many bytes each takes.
+TEST_F(WorkbenchTest, ViewMarksInTheViewsEncoding) {
+  LoadRom();
+  const std::string table = dir_.File("utf8.tbl");
+  test::WriteFileText(table, "41=A\n42=\xC3\xA4\n");
+  window_.openAnswers.push_back(table);
+  form_.OpenTABLEfile1->trigger();
+  ASSERT_EQ(form_.ViewEncoding, TextEncoding::kUtf8);
+  form_.vmText->setPlainText(QStringLiteral(".TEXT\n\u00E4A\u00F6A\n"));
+  const QTextBlock line = form_.vmText->document()->findBlockByNumber(1);
+  const auto formatAt = [&](int column) {
+    for (const QTextLayout::FormatRange& range : line.layout()->formats()) {
+      if (column - 1 >= range.start && column - 1 < range.start + range.length) {
+        return range.format;
+      }
+    }
+    return QTextCharFormat();
+  };
+  const ScriptHighlighter& highlighter = *form_.TheWorkbench().Highlighter();
+  EXPECT_NE(formatAt(1), highlighter.Format(SpanKind::kUnencodable)) << "\u00E4 is in the table";
+  EXPECT_NE(formatAt(2), highlighter.Format(SpanKind::kUnencodable));
+  EXPECT_EQ(formatAt(3), highlighter.Format(SpanKind::kUnencodable)) << "\u00F6 is not";
+  EXPECT_NE(formatAt(4), highlighter.Format(SpanKind::kUnencodable));
+}
+
 }  // namespace
 }  // namespace h4
