@@ -12,7 +12,9 @@ scripts/install-deps.sh
 export QT_QPA_PLATFORM=offscreen
 jobs=$(nproc)
 
-# ccache keeps rebuilds of unchanged files short.
+# ccache keeps rebuilds of unchanged files short, also from another clone of
+# the repository (paths inside it are taken relative to it).
+export CCACHE_BASEDIR="$PWD"
 launcher=()
 command -v ccache > /dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 
