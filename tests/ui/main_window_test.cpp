@@ -27,6 +27,7 @@
 #include "modal_driver.h"
 #include "support/case_name.h"
 #include "support/failing_file_system.h"
+#include "support/same_bytes.h"
 #include "support/temp_dir.h"
 #include "ui/About.h"
 #include "ui/fonts.h"
@@ -418,7 +419,7 @@ TEST_P(CloseRouteTest, AsksOnceAboutUnsavedChangesAndCloses) {
   EXPECT_EQ(window_.questions[0].caption, "Save modified ROM data...");
   EXPECT_FALSE(form_.isVisible());
   EXPECT_FALSE(form_.RomImage.Buffers.has_value()) << "the image's buffers are released";
-  EXPECT_EQ(ReadFileBytes(path), onDisk);
+  EXPECT_TRUE(test::SameBytes(ReadFileBytes(path), onDisk));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -463,7 +464,7 @@ TEST_P(ClosePathTest, CloseQueryAnswersAndTheWindowClosesUnlessTheSaveFails) {
   std::vector<std::uint8_t> saved = onDisk;
   saved[0] = 0xAB;
   const bool expectSaved = c.answer.value_or(false) && !c.saveFails;
-  EXPECT_EQ(ReadFileBytes(path), expectSaved ? saved : onDisk);
+  EXPECT_TRUE(test::SameBytes(ReadFileBytes(path), expectSaved ? saved : onDisk));
   Lines expectedLog;
   if (expectSaved) expectedLog = {"ROM data was saved to 'game.nes'."};
   if (c.saveFails)
@@ -611,7 +612,7 @@ TEST_F(MainWindowTest, DecodeSaveInsertAndCloseThroughTheMenu) {
   window_.yesNoAnswers.push_back(true);
   form_.Exitprogram1->trigger();
   EXPECT_EQ(window_.questions.size(), 1u);
-  EXPECT_EQ(ReadFileBytes(rom), inserted);
+  EXPECT_TRUE(test::SameBytes(ReadFileBytes(rom), inserted));
 }
 
 TEST_F(MainWindowTest, SaveTextDataRefusesACharacterThatIsNoByte) {

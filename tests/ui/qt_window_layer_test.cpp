@@ -16,6 +16,7 @@
 #include "common/program.h"
 #include "modal_driver.h"
 #include "support/case_name.h"
+#include "support/same_bytes.h"
 #include "support/temp_dir.h"
 #include "ui/main_window.h"
 #include "ui_test_support.h"
@@ -290,7 +291,7 @@ TEST_F(RealDialogsTest, CloseQueryAsksInAQuestionBox) {
   EXPECT_FALSE(form_.isVisible());
   std::vector<std::uint8_t> saved = onDisk;
   saved[0x10] = 0x5A;
-  EXPECT_EQ(ReadFileBytes(rom), saved);
+  EXPECT_TRUE(test::SameBytes(ReadFileBytes(rom), saved));
   EXPECT_EQ(LogViewLines(form_), (Lines{"ROM data was saved to 'game.nes'."}));
 }
 
@@ -306,7 +307,7 @@ TEST_F(RealDialogsTest, SaveRomFileQuestionNoLeavesTheFile) {
     QTest::keyClick(dialog, Qt::Key_Escape);
   });
   form_.SaveROMfile1->trigger();
-  EXPECT_EQ(ReadFileBytes(rom), RomBytes(0x200, 5)) << "Escape answers No";
+  EXPECT_TRUE(test::SameBytes(ReadFileBytes(rom), RomBytes(0x200, 5))) << "Escape answers No";
   EXPECT_EQ(LogViewLines(form_), (Lines{kProcessCompleted}));
 }
 
