@@ -94,6 +94,9 @@ class Session {
   val ipsPatch() {
     return Guard(val::null(), [&] { return OrNull(session_.IpsPatch()); });
   }
+  val bpsPatch() {
+    return Guard(val::null(), [&] { return OrNull(session_.BpsPatch()); });
+  }
   std::string roomText(val script) {
     return Guard(std::string(), [&] { return session_.RoomText(StringFrom(script)); });
   }
@@ -139,6 +142,7 @@ EMSCRIPTEN_BINDINGS(h4text) {
       .function("romName", &Session::romName)
       .function("romBytes", &Session::romBytes)
       .function("ipsPatch", &Session::ipsPatch)
+      .function("bpsPatch", &Session::bpsPatch)
       .function("roomText", &Session::roomText)
       .function("failureLocation", &Session::failureLocation);
 }

@@ -11,6 +11,7 @@
 #include "insert/insert_failure.h"
 #include "insert/line_encoder.h"
 #include "insert/room_meter.h"
+#include "patch/bps_patch.h"
 #include "patch/ips_patch.h"
 #include "rom/rom_commands.h"
 #include "translation/filled_decode_command.h"
@@ -113,6 +114,11 @@ std::optional<std::vector<std::uint8_t>> WebSession::RomBytes() const {
 std::optional<std::vector<std::uint8_t>> WebSession::IpsPatch() const {
   if (!IsRomLoaded(rom_)) return std::nullopt;
   return MakeIpsPatch(loaded_, rom_.Buffers->RomData);
+}
+
+std::optional<std::vector<std::uint8_t>> WebSession::BpsPatch() const {
+  if (!IsRomLoaded(rom_)) return std::nullopt;
+  return MakeBpsPatch(loaded_, rom_.Buffers->RomData);
 }
 
 std::string WebSession::RoomText(const std::string& script) {

@@ -43,6 +43,9 @@ class WebSession {
   // An IPS patch from the image as it was loaded to the image as it stands;
   // nullopt without an image or when IPS cannot address the changes.
   std::optional<std::vector<std::uint8_t>> IpsPatch() const;
+  // A BPS patch from the image as it was loaded to the image as it stands,
+  // which names both by their CRC-32; nullopt without an image.
+  std::optional<std::vector<std::uint8_t>> BpsPatch() const;
 
   // The room meter for `script`, as the window's status bar shows it ("Room:
   // 2708 of 3026 bytes left", "Room: 12 bytes over", or why there is none).

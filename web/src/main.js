@@ -67,6 +67,7 @@ function updateControls() {
   const loaded = session !== null && session.romLoaded();
   $("download-rom").disabled = !loaded;
   $("download-ips").disabled = !loaded;
+  $("download-bps").disabled = !loaded;
   $("rom-name").textContent = loaded ? session.romName() + (session.romModified() ? " (changed)" : "") : "no ROM";
   updateStatus();
 }
@@ -144,6 +145,12 @@ function downloadIps() {
   download(patch, baseName(session.romName()) + ".ips");
 }
 
+function downloadBps() {
+  if (!session.romLoaded()) return;
+  const patch = session.bpsPatch();
+  if (patch !== null) download(patch, baseName(session.romName()) + ".bps");
+}
+
 // A dropped file: a table by its extension, anything else the ROM.
 async function openDropped(files) {
   const list = [...files];
@@ -171,6 +178,7 @@ function wireControls() {
   $("insert").addEventListener("click", insert);
   $("download-rom").addEventListener("click", downloadRom);
   $("download-ips").addEventListener("click", downloadIps);
+  $("download-bps").addEventListener("click", downloadBps);
   $("clear-log").addEventListener("click", () => logPanel.replaceChildren());
 
   document.addEventListener("dragover", (event) => {

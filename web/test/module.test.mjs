@@ -65,6 +65,8 @@ describe("full cycle", () => {
     const cliPatch = path.join(dir, "translated.ips");
     cliOutput(["insert", demoRom, demoTable, scriptFile, "-o", cliImage]);
     cliOutput(["insert", demoRom, demoTable, scriptFile, "--ips", cliPatch]);
+    const cliBps = path.join(dir, "translated.bps");
+    cliOutput(["insert", demoRom, demoTable, scriptFile, "--bps", cliBps]);
 
     assert.equal(session.romModified(), false);
     assert.equal(session.insertScript(scriptBytes), true);
@@ -74,6 +76,7 @@ describe("full cycle", () => {
     assert.notDeepEqual(image, read(demoRom));
     assert.deepEqual(image, read(cliImage));
     assert.deepEqual(Buffer.from(session.ipsPatch()), read(cliPatch));
+    assert.deepEqual(Buffer.from(session.bpsPatch()), read(cliBps));
     assert.equal(session.romName(), "demo.nes");
 
     // Decoding the new image shows the new text.

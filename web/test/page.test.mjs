@@ -107,11 +107,14 @@ describe("the page in Chromium", () => {
     const cliPatch = path.join(work, "translated.ips");
     cliOutput(["insert", demoRom, demoTable, scriptFile, "-o", cliImage]);
     cliOutput(["insert", demoRom, demoTable, scriptFile, "--ips", cliPatch]);
+    const cliBps = path.join(work, "translated.bps");
+    cliOutput(["insert", demoRom, demoTable, scriptFile, "--bps", cliBps]);
 
     const image = await download(page, "#download-rom", "demo.nes");
     assert.notDeepEqual(image, read(demoRom));
     assert.deepEqual(image, read(cliImage));
     assert.deepEqual(await download(page, "#download-ips", "demo.ips"), read(cliPatch));
+    assert.deepEqual(await download(page, "#download-bps", "demo.bps"), read(cliBps));
     assert.deepEqual(errors, []);
   });
 
