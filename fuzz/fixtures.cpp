@@ -30,9 +30,11 @@ std::string ReadSourceFile(const std::string& relativePath) {
 CharTable LoadTable(std::span<const std::uint8_t> bytes) {
   std::FILE* stream = OpenMemoryStream(bytes);
   CharTable table;
-  const bool ok = ReadTableFile(stream, table) == TableFileRead::kRead;
+  const TableFileRead read = ReadTableFile(stream, table);
   std::fclose(stream);
-  Require(ok, "a table in memory failed to read");
+  Require(read != TableFileRead::kReadError, "a table in memory failed to read");
+  // Bytes that begin like UTF-16 text are refused unread, leaving no entry:
+  // an empty table, which the targets take like any other.
   return table;
 }
 
