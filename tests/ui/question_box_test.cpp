@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -138,7 +139,9 @@ TEST(QtCloseQuery, EscapeKeepsTheWindowOpenAndTheNextCloseAsksAgain) {
 }
 
 // A name typed into the Insert dialog need not exist: the insertion reports
-// it. Existing names typed beside it are inserted first.
+// it. Existing names typed beside it are inserted first. The answer is the
+// same whether the dialog's folder listing has loaded when the user presses
+// Return or not (a slow or network folder loads late).
 TEST(QtInsertDialog, TypedNamesThatDoNotExistAreTakenAndReported) {
   test::TempDir dir;
   const std::string start = std::filesystem::canonical(dir.path()).string();
@@ -148,6 +151,7 @@ TEST(QtInsertDialog, TypedNamesThatDoNotExistAreTakenAndReported) {
   const std::string table = start + "/names.tbl";
   test::WriteFileText(table, "41=A\n");
   test::WriteFileText(start + "/a.txt", "; nothing to insert\n");
+  test::WriteFileText(start + "/b.txt", "; nothing either\n");
   TForm1 form;
   form.show();
   ModalDriver driver;
@@ -166,33 +170,55 @@ TEST(QtInsertDialog, TypedNamesThatDoNotExistAreTakenAndReported) {
     const char* typed;
     Lines log;
   };
+  const Lines missing = {"Error: Could not open INPUT TEXT file.",
+                         "       Fix the error before continuing."};
   const Row rows[] = {
-      {"missing.txt",
-       {"Error: Could not open INPUT TEXT file.", "       Fix the error before continuing."}},
-      {"\"a.txt\" \"missing.txt\"",
-       {"Inserting '" + start + "/a.txt'.", "Error: Could not open INPUT TEXT file.",
-        "       Fix the error before continuing."}},
+      {"missing.txt", missing},
+      {"\"a.txt\" \"missing.txt\"", {"Inserting '" + start + "/a.txt'.", missing[0], missing[1]}},
+      {"\"missing.txt\" \"a.txt\"", missing},
+      {"\"b.txt\" \"a.txt\"",
+       {"Inserting '" + start + "/b.txt'.", "Inserting '" + start + "/a.txt'.", kProcessCompleted}},
   };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.typed);
-    form.Log->clear();
-    bool openEnabled = false;
-    driver.Then([&](QWidget* dialog) {
-      auto* files = qobject_cast<QFileDialog*>(dialog);
-      ASSERT_NE(files, nullptr);
-      EXPECT_EQ(files->fileMode(), QFileDialog::ExistingFiles) << "several files can be chosen";
-      auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-      field->setText(QString::fromLatin1(row.typed));
-      for (QAbstractButton* button : dialog->findChildren<QAbstractButton*>()) {
-        if (button->text().remove(u'&') == "Open") openEnabled = button->isEnabled();
+  int dialogs = 2;
+  for (const bool listingLoaded : {false, true}) {
+    for (const Row& row : rows) {
+      SCOPED_TRACE(std::string(row.typed) + (listingLoaded ? ", listing loaded" : ", at once"));
+      form.Log->clear();
+      bool openEnabled = false;
+      bool loaded = false;
+      driver.Then([&](QWidget* dialog) {
+        auto* files = qobject_cast<QFileDialog*>(dialog);
+        ASSERT_NE(files, nullptr);
+        EXPECT_EQ(files->fileMode(), QFileDialog::ExistingFiles) << "several files can be chosen";
+        auto* list = dialog->findChild<QAbstractItemView*>(QStringLiteral("listView"));
+        ASSERT_NE(list, nullptr);
+        if (listingLoaded) {
+          loaded = QTest::qWaitFor([&] { return list->model()->rowCount(list->rootIndex()) >= 2; },
+                                   10000);
+        }
+        // The name is typed where a user types it: into the field, which
+        // has the focus. (Qt rewrites an unfocused field with the names its
+        // list selected.)
+        auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        dialog->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog, 10000));
+        field->setFocus();
+        field->setText(QString::fromLatin1(row.typed));
+        for (QAbstractButton* button : dialog->findChildren<QAbstractButton*>()) {
+          if (button->text().remove(u'&') == "Open") openEnabled = button->isEnabled();
+        }
+        QTest::keyClick(field, Qt::Key_Return);
+      });
+      form.InsertTEXTdatatoROM1->trigger();
+      ++dialogs;
+      if (listingLoaded) {
+        EXPECT_TRUE(loaded) << "the folder's listing loaded before the answer";
       }
-      QTest::keyClick(field, Qt::Key_Return);
-    });
-    form.InsertTEXTdatatoROM1->trigger();
-    EXPECT_TRUE(openEnabled) << "the Open button takes the typed name";
-    EXPECT_EQ(LogViewLines(form), row.log);
+      EXPECT_TRUE(openEnabled) << "the Open button takes the typed name";
+      EXPECT_EQ(LogViewLines(form), row.log);
+    }
   }
-  EXPECT_EQ(driver.Answered(), 4);
+  EXPECT_EQ(driver.Answered(), dialogs);
 }
 
 // Open TEXT file runs the shared open dialog; the name is taken as given.
