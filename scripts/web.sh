@@ -56,7 +56,7 @@ cmake --build build-web-cmake -j "$(nproc)" --target h4text-web
 # no package's install script (the page needs none).
 if [ ! -f web/node_modules/.package-lock.json ] ||
   [ web/package-lock.json -nt web/node_modules/.package-lock.json ]; then
-  (cd web && npm ci --no-audit --no-fund --loglevel=error)
+  (cd web && npm ci --no-audit --no-fund)
 fi
 
 rm -rf build-web
