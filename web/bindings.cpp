@@ -143,6 +143,13 @@ class Session {
   int keepFile(const std::string& name, val bytes) {
     return session_.KeepFile(name, StringFrom(bytes));
   }
+  void chooseFiles(val files) {
+    std::vector<int> chosen;
+    for (std::size_t i = 0; i < files["length"].as<std::size_t>(); ++i) {
+      chosen.push_back(files[i].as<int>());
+    }
+    session_.ChooseFiles(std::move(chosen));
+  }
   val takeViewText() {
     const std::optional<std::u16string> text = session_.TakeViewText();
     return text ? val(*text) : val::null();
@@ -266,6 +273,7 @@ EMSCRIPTEN_BINDINGS(h4text) {
       .constructor<>()
       .function("handle", &Session::handle)
       .function("keepFile", &Session::keepFile)
+      .function("chooseFiles", &Session::chooseFiles)
       .function("takeViewText", &Session::takeViewText)
       .function("takeDownloads", &Session::takeDownloads)
       .function("takeJump", &Session::takeJump)

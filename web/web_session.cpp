@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <span>
 #include <utility>
@@ -216,6 +217,9 @@ void WebSession::RunCommand(PageCommand command, const std::string& path) {
     case PageCommand::kInsert:
       Insert();
       return;
+    case PageCommand::kInsertFiles:
+      InsertFiles();
+      return;
   }
 }
 
@@ -232,9 +236,28 @@ void WebSession::Insert() {
   InsertFileReport report;
   static_cast<void>(InsertViewTextCommand(rom_, table_, PtrListOffset_, window_, StartDir_,
                                           view_.TextPath, text, report));
-  if (!report.failure || report.failure->line <= 0 || !text) return;
+  ShowFailure(report, text);
+}
+
+void WebSession::InsertFiles() {
+  std::vector<std::string> paths;
+  for (const int file : std::exchange(chosen_, {})) {
+    if (file >= 0 && static_cast<std::size_t>(file) < kept_.size()) paths.push_back(kept_[file]);
+  }
+  if (!paths.empty()) window_.AddFilesAnswer(paths);
+  std::vector<InsertFileReport> reports;
+  static_cast<void>(InsertTextCommand(rom_, table_, PtrListOffset_, window_, StartDir_, reports));
+  if (!reports.empty()) ShowFailure(reports.back(), ViewBytes());
+}
+
+void WebSession::ShowFailure(const InsertFileReport& report, const TextViewBytes& viewBytes) {
+  if (!report.failure || report.failure->line <= 0) return;
   const InsertFailure& failure = *report.failure;
-  window_.AppendLog(FailureLine(view_.TextPath.empty() ? kTextViewName : view_.TextPath, failure));
+  // The view's own text, or the file the view holds.
+  const bool inView =
+      report.path == kTextViewName || (!view_.TextPath.empty() && report.path == view_.TextPath);
+  window_.AppendLog(FailureLine(report.path, failure));
+  if (!inView || !viewBytes) return;
   // The column in the editor's characters.
   const std::vector<std::u16string_view> lines = SplitLines(readView_());
   std::int64_t column = failure.column;

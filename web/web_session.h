@@ -8,6 +8,7 @@
 
 #include "app/script_marks.h"
 #include "app/text_view.h"
+#include "insert/insert_report.h"
 #include "insert/line_encoder.h"
 #include "rom/rom_image.h"
 #include "table/char_table.h"
@@ -27,6 +28,7 @@ enum class PageCommand {
   kSaveText,      // Save TEXT DATA to a file: a download
   kSaveRom,       // the image written back to its file: a download
   kInsert,        // Insert the view's text
+  kInsertFiles,   // Insert TEXT data to ROM, with the files ChooseFiles named
 };
 
 // A file the page hands to the user.
@@ -89,6 +91,10 @@ class WebSession {
   // Run.
   int KeepFile(const std::string& name, const std::string& bytes);
 
+  // The kept files (KeepFile's numbers) that the next kInsertFiles inserts,
+  // in order.
+  void ChooseFiles(std::vector<int> files) { chosen_ = std::move(files); }
+
   // Runs `command`, with the kept file `file` for those that take one. It
   // returns once the command is done, questions answered.
   void Run(PageCommand command, int file);
@@ -134,6 +140,10 @@ class WebSession {
   void RunCommand(PageCommand command, const std::string& path);
   void OpenTable(const std::string& path);
   void Insert();
+  void InsertFiles();
+  // After an insertion: where its failure is, in the Log as editors read it,
+  // and the cursor there when the failing file is the one the view holds.
+  void ShowFailure(const InsertFileReport& report, const TextViewBytes& viewBytes);
   // The view's encoding becomes `encoding`; the editor's text follows.
   void ShowViewIn(TextEncoding encoding);
   TextViewBytes ViewBytes() const { return BytesOfView(readView_()); }
@@ -154,6 +164,7 @@ class WebSession {
   std::string tableName_;
   std::string tableBytes_;
   std::vector<std::string> kept_;
+  std::vector<int> chosen_;
   std::optional<std::u16string> viewText_;
   std::vector<PageDownload> downloads_;
   std::optional<EditorPlace> jump_;

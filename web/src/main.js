@@ -334,7 +334,7 @@ function onPicked(id, handler) {
 const SHORTCUTS = [
   { key: "e", shift: false, button: "decode" },
   { key: "e", shift: true, button: "decode-filled" },
-  { key: "i", shift: false, button: "insert" },
+  { key: "i", shift: false, button: "insert-files" },
   { key: "i", shift: true, button: "insert" },
   { key: "d", shift: false, button: "download-script" },
   { key: "s", shift: false, button: "download-rom" },
@@ -351,6 +351,16 @@ function wireControls() {
     insertAfterTable = false;
   });
   onPicked("script-file", (file) => openFile(Command.openText, file));
+  // Insert TEXT data to ROM: the picked script files, in order.
+  $("insert-files").addEventListener("change", async (event) => {
+    const files = [...event.target.files];
+    event.target.value = "";
+    if (files.length === 0) return;
+    const kept = [];
+    for (const file of files) kept.push(session.keep(file.name, await readFile(file)));
+    session.session.chooseFiles(kept.filter((id) => id >= 0));
+    await run(Command.insertFiles);
+  });
   $("decode").addEventListener("click", () => run(Command.decode));
   $("decode-filled").addEventListener("click", () => run(Command.decodeFilled));
   $("insert").addEventListener("click", insert);

@@ -13,6 +13,7 @@ export const Command = Object.freeze({
   saveText: 6,
   saveRom: 7,
   insert: 8,
+  insertFiles: 9,
 });
 
 // One Log line (or message) as the core wrote it, decoded on its own: UTF-8

@@ -167,6 +167,25 @@ describe("marks and failures", () => {
     assert.match(page.log.at(-1), new RegExp(`^\\(text view\\):${buy + 1}:4: error: no table entry`));
   });
 
+  test("Insert TEXT data to ROM inserts the picked files in order; a failing one says where", async () => {
+    const { run, session, page, s } = await loadedSession();
+    await run(Command.decodeFilled);
+    const good = translateDemoScript(page.view, "\n").split("\n").join("\r\n");
+    const bad = ".START-TEXT $2C010\r\n.END-TEXT $30010\r\nstray\r\n";
+    session.session.chooseFiles([
+      session.keep("good.txt", Buffer.from(good, "latin1")),
+      session.keep("bad.txt", Buffer.from(bad, "latin1")),
+    ]);
+    const result = await run(Command.insertFiles);
+    const inserting = page.log.filter((line) => line.startsWith("Inserting '"));
+    assert.deepEqual(inserting, ["Inserting 'good.txt'.", "Inserting 'bad.txt'."]);
+    assert.match(page.log.at(-1), /^bad\.txt:3:1: error: /);
+    // The failing file is not the view's: the cursor stays.
+    assert.equal(result.jump, null);
+    // The good file stays inserted.
+    assert.equal(s.romModified(), true);
+  });
+
   test("a text line outside a block is marked", async () => {
     const { s } = await loadedSession();
     const marks = s.analyze(".START-TEXT $2C010\n.END-TEXT $30010\nstray\n").marks;

@@ -403,17 +403,31 @@ describe("the editor", () => {
 
   test("the window's shortcuts run its commands", withPage(async ({ page }) => {
     await openDemo(page);
-    await page.keyboard.down("Control");
-    await page.keyboard.press("e");
-    await page.keyboard.up("Control");
-    await page.waitForFunction(() => window.h4text.getScript().length > 0);
-    assert.deepEqual(crlf(await getScript(page)), cliOutput(["decode", demoRom, demoTable]));
-    const saved = await downloadOf(page, "demo.txt", async () => {
+    const press = async (key, shift = false) => {
       await page.keyboard.down("Control");
-      await page.keyboard.press("d");
+      if (shift) await page.keyboard.down("Shift");
+      await page.keyboard.press(key);
+      if (shift) await page.keyboard.up("Shift");
       await page.keyboard.up("Control");
-    });
+    };
+    await press("e");
+    await page.waitForFunction(() => window.h4text.getScript().length > 0 && window.h4text.idle());
+    assert.deepEqual(crlf(await getScript(page)), cliOutput(["decode", demoRom, demoTable]));
+    const saved = await downloadOf(page, "demo.txt", () => press("d"));
     assert.deepEqual(saved, cliOutput(["decode", demoRom, demoTable]));
+
+    await press("e", true);
+    await page.waitForFunction(() => window.h4text.getScript().includes("Buy") && window.h4text.idle());
+    // Ctrl+I: Insert TEXT data to ROM, with the script file picked.
+    const dir = tempDir();
+    const script = path.join(dir, "script.txt");
+    writeFileSync(script, crlf(translateDemoScript(await getScript(page), "\n")));
+    const [chooser] = await Promise.all([page.waitForFileChooser(), press("i")]);
+    await chooser.accept([script]);
+    await waitForLastLog(page, COMPLETED);
+    assert.ok((await logLines(page)).includes("Inserting 'script.txt'."));
+    cliOutput(["insert", demoRom, demoTable, script, "-o", path.join(dir, "t.nes")]);
+    assert.deepEqual(await downloadOf(page, "demo.nes", () => press("s")), read(path.join(dir, "t.nes")));
   }));
 });
 
