@@ -59,11 +59,6 @@ std::optional<std::vector<std::string>> WebWindow::AskOpenFiles(const FileDialog
 }
 
 std::optional<std::string> WebWindow::AskSaveFile(const FileDialogSetup& setup) {
-  // A queued answer (a test's) comes first.
-  if (std::optional<std::vector<std::string>> answer = NextAnswer(false)) {
-    saved_.push_back(answer->front());
-    return answer->front();
-  }
   const std::string offered =
       setup.fileName && !setup.fileName->empty() ? DisplayName(*setup.fileName) : defaultSaveName_;
   std::string path = NewFilePath(offered.empty() ? "unnamed" : offered);
