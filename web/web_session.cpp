@@ -105,6 +105,18 @@ std::vector<std::u16string_view> SplitLines(std::u16string_view text) {
   return lines;
 }
 
+// What is wrong with the editor character `c` where the insertion met the
+// byte standing for it, when it is above 0xFF in one byte per character: no
+// byte at all. nullopt for any other character.
+std::optional<std::string> NotASingleByte(char16_t c, TextEncoding encoding) {
+  if (encoding != TextEncoding::kLatin1 || c <= 0xFF) return std::nullopt;
+  char code[8];
+  std::snprintf(code, sizeof code, "%04X", static_cast<unsigned>(c));
+  const std::optional<std::string> utf8 =
+      BytesOfViewText(std::u16string(1, c), TextEncoding::kUtf8);
+  return "the character '" + utf8.value_or("?") + "' (U+" + code + ") is not a single byte";
+}
+
 }  // namespace
 
 WebSession::WebSession(PageHooks hooks, std::function<std::u16string()> readView)
@@ -328,23 +340,31 @@ EditorAnalysis WebSession::Analyze(const std::u16string& text) {
   if (table_.TablePath.empty()) index_.reset();
   analysis.room = RoomMeterText(measure);
   const bool measured = measure.state == RoomMeasure::State::kMeasured;
-  if (measured && measure.report.failure) {
-    analysis.failure = FailureLine(view_.TextPath.empty() ? std::string(kTextViewName) : TextName(),
-                                   *measure.report.failure);
-  }
   analysis.marks =
       ScriptMarks(bytes, index_ ? &*index_ : nullptr, measured ? &measure.report : nullptr);
-  for (ScriptMark& mark : analysis.marks) {
-    if (mark.line < 1 || static_cast<std::size_t>(mark.line) > lines.size()) continue;
-    const LineBytes& line = lineBytes[mark.line - 1];
-    const auto at = static_cast<std::size_t>(std::max<std::int64_t>(mark.column - 1, 0));
-    const std::int64_t character = line.CharacterAt(at);
-    mark.column = character + 1;
-    // A character that stands as 0x7F above: it is no byte at all.
-    if (encoding_ == TextEncoding::kLatin1 && character < line.characters &&
-        lines[mark.line - 1][character] > 0xFF) {
-      mark.message = "TEXT data holds a character that is not a single byte.";
+  // Columns in the editor's characters; a character that stands as 0x7F
+  // above is no byte at all, and is named as such.
+  const auto editorColumn = [&](std::int64_t line, std::int64_t column, std::string& message) {
+    if (line < 1 || static_cast<std::size_t>(line) > lines.size()) return column;
+    const LineBytes& bytesOfLine = lineBytes[line - 1];
+    const std::int64_t character =
+        bytesOfLine.CharacterAt(static_cast<std::size_t>(std::max<std::int64_t>(column - 1, 0)));
+    if (character < bytesOfLine.characters) {
+      if (std::optional<std::string> what = NotASingleByte(lines[line - 1][character], encoding_)) {
+        message = std::move(*what);
+      }
     }
+    return character + 1;
+  };
+  for (ScriptMark& mark : analysis.marks) {
+    mark.column = editorColumn(mark.line, mark.column, mark.message);
+  }
+  if (measured && measure.report.failure) {
+    InsertFailure failure = *measure.report.failure;
+    // The failure line keeps the byte column, as the companion counts it.
+    editorColumn(failure.line, failure.column, failure.what);
+    analysis.failure =
+        FailureLine(view_.TextPath.empty() ? std::string(kTextViewName) : TextName(), failure);
   }
   return analysis;
 }

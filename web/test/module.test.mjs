@@ -148,7 +148,7 @@ describe("marks and failures", () => {
       ],
     );
     assert.match(marks[0].message, /^no table entry for the character '\u00a7'/);
-    assert.equal(marks[1].message, "TEXT data holds a character that is not a single byte.");
+    assert.equal(marks[1].message, "the character '\u2019' (U+2019) is not a single byte");
     assert.match(logLineText(s.analyze(text).failure), new RegExp(`^\\(text view\\):${buy + 1}:3: error: `));
   });
 
