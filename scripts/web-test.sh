@@ -22,7 +22,7 @@ build-web-native/examples/h4demo "$work/demo.nes"
 export H4_CLI="$PWD/build-web-native/cli/h4text-cli"
 export H4_DEMO_ROM="$work/demo.nes"
 export H4_DEMO_TABLE="$PWD/examples/demo.tbl"
-export H4_NODE_MODULE="$PWD/build-web-cmake/web/h4text-node.js"
+export H4_NODE_MODULE="$PWD/build-web-cmake/web/h4text.js"
 export H4_SITE="$PWD/build-web"
 export H4_CHROMIUM="${H4_CHROMIUM:-$(command -v chromium)}"
 

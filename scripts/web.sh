@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # The program in a web browser: builds the page into build-web/ (a folder any
-# static web server can serve) and serves it on http://127.0.0.1:8080.
+# static web server can serve, and build-web/h4text.html, the whole page in
+# one file that works opened from disk) and serves it on
+# http://127.0.0.1:8080 (or the port given as PORT=...).
 #   bash scripts/web.sh               build, then serve until Ctrl+C
+#   PORT=8090 bash scripts/web.sh     the same on another port
 #   bash scripts/web.sh --build-only  build only
 # Installs what is missing first (emscripten, Node.js and npm with apt-get; the
 # page's npm packages with npm ci).
@@ -10,6 +13,32 @@ cd "$(dirname "$0")/.."
 
 build_only=false
 [ "${1:-}" = "--build-only" ] && build_only=true
+port="${PORT:-8080}"
+
+port_taken() {
+  python3 - "$1" <<'PY'
+import socket, sys
+probe = socket.socket()
+try:
+    probe.bind(("127.0.0.1", int(sys.argv[1])))
+except OSError:
+    sys.exit(0)
+sys.exit(1)
+PY
+}
+
+if ! $build_only; then
+  if ! [[ "$port" =~ ^[0-9]+$ ]] || [ "$port" -lt 1 ] || [ "$port" -gt 65535 ]; then
+    echo "PORT must be a number from 1 to 65535, not '$port'." >&2
+    exit 2
+  fi
+  # Say so before the long build, not after it.
+  if port_taken "$port"; then
+    echo "Port $port is taken (is the page already being served?)." >&2
+    echo "Open that one, stop it, or serve on another port: PORT=8090 bash scripts/web.sh" >&2
+    exit 1
+  fi
+fi
 
 scripts/install-deps.sh --web
 
@@ -20,22 +49,27 @@ export NODE_PATH=/usr/share/nodejs
 # The module: the core and the page's binding, compiled to WebAssembly.
 emcmake cmake -S . -B build-web-cmake -G Ninja -DCMAKE_BUILD_TYPE=Release -DH4_BUILD_UI=OFF \
   -DH4_BUILD_TESTS=OFF -DH4_BUILD_BENCHMARKS=OFF >/dev/null
-cmake --build build-web-cmake -j "$(nproc)" --target h4text-web h4text-node
+cmake --build build-web-cmake -j "$(nproc)" --target h4text-web
 
 # The page's packages, exactly as web/package-lock.json gives them; again
-# only when the lock file changed since the last install.
+# only when the lock file changed since the last install. web/.npmrc runs
+# no package's install script (the page needs none).
 if [ ! -f web/node_modules/.package-lock.json ] ||
   [ web/package-lock.json -nt web/node_modules/.package-lock.json ]; then
   (cd web && npm ci --no-audit --no-fund)
 fi
 
 rm -rf build-web
-node web/build.mjs build-web
-cp build-web-cmake/web/h4text.js build-web-cmake/web/h4text.wasm build-web/
-echo "The page is built in build-web/."
+node web/build.mjs build-web build-web-cmake/web/h4text.js
+echo "The page is built in build-web/; build-web/h4text.html is the whole page in one file,"
+echo "to open from disk (no server, no network)."
 
 if ! $build_only; then
-  echo "Serving it on http://127.0.0.1:8080 (Ctrl+C stops)."
+  if port_taken "$port"; then
+    echo "Port $port was taken meanwhile; serve on another one: PORT=8090 bash scripts/web.sh" >&2
+    exit 1
+  fi
+  echo "Serving it on http://127.0.0.1:$port (Ctrl+C stops)."
   cd build-web
-  exec python3 -m http.server 8080 --bind 127.0.0.1
+  exec python3 -m http.server "$port" --bind 127.0.0.1
 fi

@@ -3,27 +3,20 @@
 #include <QFile>
 #include <QMimeData>
 #include <QUrl>
-#include <algorithm>
-#include <cctype>
+
+#include "app/dropped_file.h"
 
 namespace h4 {
 
-namespace {
-
-bool EndsWithNoCase(const std::string& text, const std::string& end) {
-  return text.size() >= end.size() &&
-         std::equal(end.begin(), end.end(), text.end() - static_cast<std::ptrdiff_t>(end.size()),
-                    [](char a, char b) {
-                      return std::tolower(static_cast<unsigned char>(a)) ==
-                             std::tolower(static_cast<unsigned char>(b));
-                    });
-}
-
-}  // namespace
-
 DroppedKind KindOfDroppedFile(const std::string& path) {
-  if (EndsWithNoCase(path, ".nes")) return DroppedKind::kRom;
-  if (EndsWithNoCase(path, ".tbl")) return DroppedKind::kTable;
+  switch (KindOfDroppedFileName(path)) {
+    case DroppedFileKind::kRom:
+      return DroppedKind::kRom;
+    case DroppedFileKind::kTable:
+      return DroppedKind::kTable;
+    case DroppedFileKind::kText:
+      break;
+  }
   return DroppedKind::kText;
 }
 

@@ -1,12 +1,26 @@
-// The module's interface to JavaScript: the page (and the Node tests) create
-// one Session and call its commands. Bytes cross as Uint8Array, never as
-// JavaScript strings, so no byte is changed on the way; the page turns them
-// into text as it shows them.
+// The module's interface to JavaScript. The page (and the Node tests) set
+// `Module.h4page`, the page's side of the window layer:
+//   log(bytes)                          appends one Log line
+//   ask(textBytes, captionBytes, escapeCancels) -> Promise of "yes", "no" or
+//                                       "cancel": the question dialog
+//   alert(bytes)                        the message box
+//   readView() -> string                the editor's text
+// create one Session, and run its commands with
+//   Module.ccall("h4_run", "number", ["number", "number", "number"],
+//                [session.handle(), command, file], {async: true})
+// which resolves once the command is done: a command waits for the answer
+// to its question (the module is built with ASYNCIFY), so only one runs at
+// a time and nothing else may call the module meanwhile. Bytes cross as
+// Uint8Array, never as JavaScript strings, so no byte is changed on the way;
+// the editor's text crosses as a JavaScript string (UTF-16) and the core
+// turns it into bytes in the view's encoding.
 
+#include <emscripten.h>
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <exception>
 #include <string>
 #include <vector>
@@ -19,15 +33,70 @@ namespace {
 
 using emscripten::val;
 
-std::vector<std::uint8_t> BytesFrom(const val& array) {
-  std::vector<std::uint8_t> bytes(array["length"].as<std::size_t>());
-  val(emscripten::typed_memory_view(bytes.size(), bytes.data())).call<void>("set", array);
-  return bytes;
+// clang-format off
+EM_JS(void, H4PageLog, (const char* data, int size), {
+  if (Module.h4page && Module.h4page.log) Module.h4page.log(HEAPU8.slice(data, data + size));
+});
+
+EM_JS(void, H4PageAlert, (const char* data, int size), {
+  if (Module.h4page && Module.h4page.alert) Module.h4page.alert(HEAPU8.slice(data, data + size));
+});
+
+// 1 Yes, 2 No, 0 cancelled.
+EM_ASYNC_JS(int, H4PageAsk, (const char* text, int textSize, const char* caption, int captionSize,
+                             int escapeCancels), {
+  if (!Module.h4page || !Module.h4page.ask) return 0;
+  const answer = await Module.h4page.ask(HEAPU8.slice(text, text + textSize),
+                                         HEAPU8.slice(caption, caption + captionSize),
+                                         escapeCancels !== 0);
+  return answer === "yes" ? 1 : answer === "no" ? 2 : 0;
+});
+
+// The editor's text, in a buffer the caller frees; its length in units.
+EM_JS(int, H4PageReadView, (char16_t** out), {
+  const text = Module.h4page && Module.h4page.readView ? String(Module.h4page.readView()) : "";
+  const buffer = _malloc(text.length * 2 + 2);
+  for (let i = 0; i < text.length; ++i) HEAPU16[(buffer >> 1) + i] = text.charCodeAt(i);
+  HEAP32[out >> 2] = buffer;
+  return text.length;
+});
+// clang-format on
+
+PageHooks Hooks() {
+  PageHooks hooks;
+  hooks.appendLog = [](const std::string& line) {
+    H4PageLog(line.data(), static_cast<int>(line.size()));
+  };
+  hooks.alert = [](const std::string& text) {
+    H4PageAlert(text.data(), static_cast<int>(text.size()));
+  };
+  hooks.ask = [](const std::string& text, const std::string& caption, EscapeAnswers escape) {
+    switch (H4PageAsk(text.data(), static_cast<int>(text.size()), caption.data(),
+                      static_cast<int>(caption.size()), escape == EscapeAnswers::kCancelled)) {
+      case 1:
+        return YesNoAnswer::kYes;
+      case 2:
+        return YesNoAnswer::kNo;
+      default:
+        return YesNoAnswer::kCancelled;
+    }
+  };
+  return hooks;
+}
+
+std::u16string ReadView() {
+  char16_t* buffer = nullptr;
+  const int size = H4PageReadView(&buffer);
+  std::u16string text(buffer, static_cast<std::size_t>(size));
+  std::free(buffer);
+  return text;
 }
 
 std::string StringFrom(const val& array) {
-  const std::vector<std::uint8_t> bytes = BytesFrom(array);
-  return std::string(bytes.begin(), bytes.end());
+  std::string bytes(array["length"].as<std::size_t>(), '\0');
+  val(emscripten::typed_memory_view(bytes.size(), reinterpret_cast<std::uint8_t*>(bytes.data())))
+      .call<void>("set", array);
+  return bytes;
 }
 
 // A new Uint8Array holding a copy of the bytes (a view into the module's
@@ -43,108 +112,187 @@ val OrNull(const std::optional<Bytes>& bytes) {
   return bytes ? ToUint8Array(*bytes) : val::null();
 }
 
-// The page's hooks: `page.log(bytes)`, `page.confirm(bytes, captionBytes)`
-// and `page.alert(bytes)`, each optional.
-PageHooks HooksOf(val page) {
-  PageHooks hooks;
-  if (page["log"].as<bool>()) {
-    hooks.appendLog = [page](const std::string& line) {
-      page.call<void>("log", ToUint8Array(line));
-    };
+const char* SeverityName(MarkSeverity severity) {
+  switch (severity) {
+    case MarkSeverity::kError:
+      return "error";
+    case MarkSeverity::kWarning:
+      return "warning";
   }
-  if (page["confirm"].as<bool>()) {
-    hooks.confirm = [page](const std::string& text, const std::string& caption) {
-      return page.call<val>("confirm", ToUint8Array(text), ToUint8Array(caption)).as<bool>();
-    };
-  }
-  if (page["alert"].as<bool>()) {
-    hooks.alert = [page](const std::string& text) { page.call<void>("alert", ToUint8Array(text)); };
-  }
-  return hooks;
+  return "error";
 }
 
-// Every command runs through here: an unexpected error ends only the command
-// that met it, shown to the user, and the page goes on.
 class Session {
  public:
-  explicit Session(val page) : page_(page), session_(HooksOf(page)) {}
+  Session() : session_(Hooks(), ReadView) {}
 
-  bool openRom(const std::string& name, val bytes) {
-    return Guard(false, [&] { return session_.OpenRom(name, BytesFrom(bytes)); });
-  }
-  bool openTable(const std::string& name, val bytes) {
-    return Guard(false, [&] { return session_.OpenTable(name, BytesFrom(bytes)); });
-  }
-  val decode() {
-    return Guard(val::null(), [&] { return OrNull(session_.Decode(false)); });
-  }
-  val decodeFilled() {
-    return Guard(val::null(), [&] { return OrNull(session_.Decode(true)); });
-  }
-  bool insertScript(val script) {
-    return Guard(false, [&] { return session_.InsertScript(StringFrom(script)); });
-  }
-  bool romLoaded() const { return session_.RomLoaded(); }
-  bool tableLoaded() const { return session_.TableLoaded(); }
-  bool romModified() const { return session_.RomModified(); }
-  std::string romName() const { return session_.RomName(); }
-  val romBytes() {
-    return Guard(val::null(), [&] { return OrNull(session_.RomBytes()); });
-  }
-  val ipsPatch() {
-    return Guard(val::null(), [&] { return OrNull(session_.IpsPatch()); });
-  }
-  val bpsPatch() {
-    return Guard(val::null(), [&] { return OrNull(session_.BpsPatch()); });
-  }
-  std::string roomText(val script) {
-    return Guard(std::string(), [&] { return session_.RoomText(StringFrom(script)); });
-  }
-  val failureLocation(val script) {
-    return Guard(val::null(),
-                 [&] { return ToUint8Array(session_.FailureLocation(StringFrom(script))); });
-  }
+  int handle() const { return static_cast<int>(reinterpret_cast<std::uintptr_t>(this)); }
 
- private:
-  template <typename Result, typename Command>
-  Result Guard(Result failed, Command command) {
+  // Every command runs through here: an unexpected error ends only the
+  // command that met it, shown to the user, and the page goes on.
+  void Run(int command, int file) {
     try {
-      return command();
+      session_.Run(static_cast<PageCommand>(command), file);
     } catch (const std::exception& error) {
       Report(error.what());
     } catch (...) {
       Report("unknown error");
     }
-    return failed;
   }
 
+  int keepFile(const std::string& name, val bytes) {
+    return session_.KeepFile(name, StringFrom(bytes));
+  }
+  void chooseFiles(val files) {
+    std::vector<int> chosen;
+    for (std::size_t i = 0; i < files["length"].as<std::size_t>(); ++i) {
+      chosen.push_back(files[i].as<int>());
+    }
+    session_.ChooseFiles(std::move(chosen));
+  }
+  val takeViewText() {
+    const std::optional<std::u16string> text = session_.TakeViewText();
+    return text ? val(*text) : val::null();
+  }
+  val takeDownloads() {
+    val list = val::array();
+    for (const PageDownload& download : session_.TakeDownloads()) {
+      val item = val::object();
+      item.set("name", download.name);
+      item.set("bytes", ToUint8Array(download.bytes));
+      list.call<void>("push", item);
+    }
+    return list;
+  }
+  val takeJump() {
+    const std::optional<EditorPlace> place = session_.TakeJump();
+    if (!place) return val::null();
+    val item = val::object();
+    item.set("line", static_cast<double>(place->line));
+    item.set("column", static_cast<double>(place->column));
+    return item;
+  }
+  bool romLoaded() const { return session_.RomLoaded(); }
+  bool tableLoaded() const { return session_.TableLoaded(); }
+  bool romModified() const { return session_.RomModified(); }
+  bool textModified() const { return session_.TextModified(); }
+  void setTextModified() { session_.SetTextModified(); }
+  std::string romName() const { return session_.RomName(); }
+  std::string tableName() const { return session_.TableName(); }
+  std::string textName() const { return session_.TextName(); }
+  std::string encoding() const {
+    return session_.Encoding() == TextEncoding::kUtf8 ? "utf-8" : "latin-1";
+  }
+  val setEncoding(const std::string& name) {
+    const std::optional<std::u16string> text =
+        session_.SetEncoding(name == "utf-8" ? TextEncoding::kUtf8 : TextEncoding::kLatin1);
+    return text ? val(*text) : val::null();
+  }
+  val romBytes() const { return OrNull(session_.RomBytes()); }
+  val ipsPatch() const { return OrNull(session_.IpsPatch()); }
+  val bpsPatch() const { return OrNull(session_.BpsPatch()); }
+
+  val analyze(const std::u16string& text) {
+    const EditorAnalysis analysis = session_.Analyze(text);
+    val result = val::object();
+    result.set("room", ToUint8Array(analysis.room));
+    result.set("failure", ToUint8Array(analysis.failure));
+    std::vector<std::int32_t> spans;
+    spans.reserve(analysis.spans.size() * 4);
+    for (const EditorSpan& span : analysis.spans) {
+      spans.insert(spans.end(),
+                   {static_cast<std::int32_t>(span.line), static_cast<std::int32_t>(span.from),
+                    static_cast<std::int32_t>(span.to), span.kind});
+    }
+    result.set("spans", val::global("Int32Array")
+                            .new_(val(emscripten::typed_memory_view(spans.size(), spans.data()))));
+    val marks = val::array();
+    for (const ScriptMark& mark : analysis.marks) {
+      val item = val::object();
+      item.set("line", static_cast<double>(mark.line));
+      item.set("column", static_cast<double>(mark.column));
+      item.set("severity", std::string(SeverityName(mark.severity)));
+      item.set("message", ToUint8Array(mark.message));
+      marks.call<void>("push", item);
+    }
+    result.set("marks", marks);
+    return result;
+  }
+
+  val stored() const {
+    const StoredWork work = session_.Stored();
+    val item = val::object();
+    item.set("romName", work.romName);
+    item.set("romLoaded", ToUint8Array(work.romLoaded));
+    item.set("romCurrent", ToUint8Array(work.romCurrent));
+    item.set("romModified", work.romModified);
+    item.set("tableName", work.tableName);
+    item.set("tableBytes", ToUint8Array(work.tableBytes));
+    item.set("textName", work.textName);
+    item.set("textModified", work.textModified);
+    item.set("encoding", std::string(work.encoding == TextEncoding::kUtf8 ? "utf-8" : "latin-1"));
+    return item;
+  }
+  void restore(val item) {
+    StoredWork work;
+    work.romName = item["romName"].as<std::string>();
+    work.romLoaded = StringFrom(item["romLoaded"]);
+    work.romCurrent = StringFrom(item["romCurrent"]);
+    work.romModified = item["romModified"].as<bool>();
+    work.tableName = item["tableName"].as<std::string>();
+    work.tableBytes = StringFrom(item["tableBytes"]);
+    work.textName = item["textName"].as<std::string>();
+    work.textModified = item["textModified"].as<bool>();
+    work.encoding =
+        item["encoding"].as<std::string>() == "utf-8" ? TextEncoding::kUtf8 : TextEncoding::kLatin1;
+    session_.Restore(work);
+  }
+
+ private:
   void Report(const std::string& what) {
-    if (page_["alert"].as<bool>()) page_.call<void>("alert", ToUint8Array("Error: " + what));
+    const std::string text = "Error: " + what;
+    H4PageAlert(text.data(), static_cast<int>(text.size()));
   }
 
-  val page_;
   WebSession session_;
 };
 
 }  // namespace
 
+}  // namespace h4
+
+extern "C" EMSCRIPTEN_KEEPALIVE int h4_run(int session, int command, int file) {
+  reinterpret_cast<h4::Session*>(static_cast<std::uintptr_t>(session))->Run(command, file);
+  return 0;
+}
+
+namespace h4 {
+
 EMSCRIPTEN_BINDINGS(h4text) {
   emscripten::class_<Session>("Session")
-      .constructor<val>()
-      .function("openRom", &Session::openRom)
-      .function("openTable", &Session::openTable)
-      .function("decode", &Session::decode)
-      .function("decodeFilled", &Session::decodeFilled)
-      .function("insertScript", &Session::insertScript)
+      .constructor<>()
+      .function("handle", &Session::handle)
+      .function("keepFile", &Session::keepFile)
+      .function("chooseFiles", &Session::chooseFiles)
+      .function("takeViewText", &Session::takeViewText)
+      .function("takeDownloads", &Session::takeDownloads)
+      .function("takeJump", &Session::takeJump)
       .function("romLoaded", &Session::romLoaded)
       .function("tableLoaded", &Session::tableLoaded)
       .function("romModified", &Session::romModified)
+      .function("textModified", &Session::textModified)
+      .function("setTextModified", &Session::setTextModified)
       .function("romName", &Session::romName)
+      .function("tableName", &Session::tableName)
+      .function("textName", &Session::textName)
+      .function("encoding", &Session::encoding)
+      .function("setEncoding", &Session::setEncoding)
       .function("romBytes", &Session::romBytes)
       .function("ipsPatch", &Session::ipsPatch)
       .function("bpsPatch", &Session::bpsPatch)
-      .function("roomText", &Session::roomText)
-      .function("failureLocation", &Session::failureLocation);
+      .function("analyze", &Session::analyze)
+      .function("stored", &Session::stored)
+      .function("restore", &Session::restore);
 }
 
 }  // namespace h4

@@ -10,11 +10,15 @@ const server = await startServer(site);
 const browser = await launchBrowser(1200, 800);
 try {
   const { page } = await openPage(browser, server.url);
+  const idle = () => page.waitForFunction(() => window.h4text.idle());
   await (await page.$("#rom-file")).uploadFile(rom);
   await page.waitForFunction(() => document.querySelectorAll("#log > div").length >= 2);
+  await idle();
   await (await page.$("#table-file")).uploadFile(table);
   await page.waitForFunction(() => document.querySelectorAll("#log > div").length >= 3);
+  await idle();
   await page.click("#decode-filled");
+  await idle();
   await page.evaluate(() => {
     const words = { Buy: "Kaufen", Sell: "Verkaufen", Leave: "Gehen" };
     const lines = window.h4text.getScript().split("\n");
@@ -22,6 +26,7 @@ try {
     window.h4text.setScript(edited.join("\n"));
   });
   await page.click("#insert");
+  await idle();
   // Scroll the editor to the first text blocks.
   await page.evaluate(() => {
     const script = window.h4text.getScript();

@@ -1,73 +1,174 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "app/script_marks.h"
+#include "app/text_view.h"
 #include "insert/insert_report.h"
+#include "insert/line_encoder.h"
 #include "rom/rom_image.h"
 #include "table/char_table.h"
+#include "table/table_encoding.h"
 #include "web/web_window.h"
 
 namespace h4 {
 
-// The program's state behind the page, and its commands as the page's
-// controls run them. Each command is the core's own; this only hands it the
-// picked files and takes back what it made. Picked files are written into the
-// module's in-memory file system, under /rom/, /table/ and /editor/, so the
-// core opens them by path as it opens files on a disk.
+// The window's commands as the page's controls run them.
+enum class PageCommand {
+  kOpenRom,       // Open ROM file, with a picked file
+  kOpenTable,     // Open TABLE file, with a picked file
+  kOpenText,      // Open TEXT file, with a picked file
+  kOpenDropped,   // a dropped file, opened as the window opens it
+  kDecode,        // Decode Text
+  kDecodeFilled,  // Decode Text, pre-filled
+  kSaveText,      // Save TEXT DATA to a file: a download
+  kSaveRom,       // the image written back to its file: a download
+  kInsert,        // Insert the view's text
+  kInsertFiles,   // Insert TEXT data to ROM, with the files ChooseFiles named
+};
+
+// A file the page hands to the user.
+struct PageDownload {
+  std::string name;
+  std::string bytes;
+};
+
+// A place in the editor: line and column from 1, the column counted in the
+// editor's characters (UTF-16 units).
+struct EditorPlace {
+  std::int64_t line = 0;
+  std::int64_t column = 0;
+};
+
+// A stretch of one editor line and what it is (SpanKind as a number), in
+// the editor's characters; `line` from 0.
+struct EditorSpan {
+  std::int64_t line = 0;
+  std::int64_t from = 0;
+  std::int64_t to = 0;
+  int kind = 0;
+};
+
+// What the page shows beside the editor for its text: from one trial
+// insertion, the room meter's text and where the text would fail; from the
+// core's reading of each line, the colours and the error marks.
+struct EditorAnalysis {
+  std::string room;
+  // "(text view):LINE:COLUMN: error: ..." (the file's name when the view
+  // holds one); empty when the text would get through.
+  std::string failure;
+  std::vector<EditorSpan> spans;
+  // Columns in the editor's characters.
+  std::vector<ScriptMark> marks;
+};
+
+// The work the page keeps in the browser's storage, and restores from it.
+struct StoredWork {
+  std::string romName;
+  std::string romLoaded;   // the image as the user's file holds it
+  std::string romCurrent;  // the image as it stands
+  bool romModified = false;
+  std::string tableName;
+  std::string tableBytes;
+  std::string textName;
+  bool textModified = false;
+  TextEncoding encoding = TextEncoding::kLatin1;
+};
+
+// The program's state behind the page, and its commands as the page runs
+// them: each the window's own (app/ and the layers below), through the
+// page's window layer.
 class WebSession {
  public:
-  explicit WebSession(PageHooks hooks);
+  // `readView` gives the editor's text as it stands.
+  WebSession(PageHooks hooks, std::function<std::u16string()> readView);
 
-  // Open ROM file with the picked file `name` and its bytes. True when an
-  // image is loaded afterwards.
-  bool OpenRom(const std::string& name, const std::vector<std::uint8_t>& bytes);
-  // Open TABLE file with the picked file. True when the table was loaded.
-  bool OpenTable(const std::string& name, const std::vector<std::uint8_t>& bytes);
-  // Decode Text (or Decode Text, pre-filled): the text view's new content,
-  // nullopt when the command left the view alone (its Log says why).
-  std::optional<std::string> Decode(bool filled);
-  // Insert TEXT data to ROM with `script` (the editor's bytes) as the one
-  // chosen script file. True when it got through.
-  bool InsertScript(const std::string& script);
+  // Keeps a picked (or dropped) file in the module's memory; its number for
+  // Run.
+  int KeepFile(const std::string& name, const std::string& bytes);
+
+  // The kept files (KeepFile's numbers) that the next kInsertFiles inserts,
+  // in order.
+  void ChooseFiles(std::vector<int> files) { chosen_ = std::move(files); }
+
+  // Runs `command`, with the kept file `file` for those that take one. It
+  // returns once the command is done, questions answered.
+  void Run(PageCommand command, int file);
+
+  // What the last Run left for the page: the editor's new text (nullopt
+  // when it stays), the files to hand to the user, and where the cursor
+  // goes after a failed insertion.
+  std::optional<std::u16string> TakeViewText() { return std::exchange(viewText_, std::nullopt); }
+  std::vector<PageDownload> TakeDownloads() { return std::exchange(downloads_, {}); }
+  std::optional<EditorPlace> TakeJump() { return std::exchange(jump_, std::nullopt); }
 
   bool RomLoaded() const;
   bool TableLoaded() const { return !table_.TablePath.empty(); }
   bool RomModified() const { return rom_.RomModified; }
-  // The picked file's name, for the download of the image.
+  bool TextModified() const { return view_.TextModified; }
+  // The user has edited the editor's text.
+  void SetTextModified() { view_.TextModified = true; }
   const std::string& RomName() const { return romName_; }
-  // The image as it stands; nullopt without one.
+  const std::string& TableName() const { return tableName_; }
+  std::string TextName() const;
+  TextEncoding Encoding() const { return encoding_; }
+  // Switches the view's encoding, as the window's Text encoding menu does;
+  // the editor's text in the new encoding, nullopt when it stays as it is
+  // (it cannot be written in the old one).
+  std::optional<std::u16string> SetEncoding(TextEncoding encoding);
+
+  // The image as it stands, as it was loaded, and patches between them;
+  // nullopt without an image (or, for IPS, when IPS cannot address the
+  // changes).
   std::optional<std::vector<std::uint8_t>> RomBytes() const;
-  // An IPS patch from the image as it was loaded to the image as it stands;
-  // nullopt without an image or when IPS cannot address the changes.
   std::optional<std::vector<std::uint8_t>> IpsPatch() const;
-  // A BPS patch from the image as it was loaded to the image as it stands,
-  // which names both by their CRC-32; nullopt without an image.
   std::optional<std::vector<std::uint8_t>> BpsPatch() const;
 
-  // The room meter for `script`, as the window's status bar shows it ("Room:
-  // 2708 of 3026 bytes left", "Room: 12 bytes over", or why there is none).
-  std::string RoomText(const std::string& script);
-  // Where and why `script` would fail to insert: the Log lines of its
-  // failure, then "(text view):LINE:COLUMN: error: ..." as the companion
-  // prints it; empty when it would get through.
-  std::string FailureLocation(const std::string& script);
+  // The room meter, failure, colours and marks of the editor's `text`.
+  EditorAnalysis Analyze(const std::u16string& text);
+
+  // The work to keep, and the work kept on an earlier visit put back, with
+  // a Log line that says so (the editor's text is the page's to put back).
+  StoredWork Stored() const;
+  void Restore(const StoredWork& work);
 
  private:
-  // Writes a picked file into the module's file system; its full path, or
-  // nullopt (after logging why) when it cannot be written.
-  std::optional<std::string> PutFile(const std::string& folder, const std::string& name,
-                                     const std::string& bytes);
+  void RunCommand(PageCommand command, const std::string& path);
+  void OpenTable(const std::string& path);
+  void Insert();
+  void InsertFiles();
+  // After an insertion: where its failure is, in the Log as editors read it,
+  // and the cursor there when the failing file is the one the view holds.
+  void ShowFailure(const InsertFileReport& report, const TextViewBytes& viewBytes);
+  // The view's encoding becomes `encoding`; the editor's text follows.
+  void ShowViewIn(TextEncoding encoding);
+  TextViewBytes ViewBytes() const { return BytesOfView(readView_()); }
+  TextViewBytes BytesOfView(const std::u16string& text) const;
+  void IndexTable();
 
   WebWindow window_;
+  std::function<std::u16string()> readView_;
   RomImage rom_;
   CharTable table_;
+  std::optional<EncodeIndex> index_;
   std::optional<std::int32_t> PtrListOffset_;
-  // The image as Open ROM file loaded it: what the IPS patch starts from.
+  TextViewState view_;
+  TextEncoding encoding_ = TextEncoding::kLatin1;
+  // The image as Open ROM file loaded it: what the patches start from.
   std::vector<std::uint8_t> loaded_;
   std::string romName_;
+  std::string tableName_;
+  std::string tableBytes_;
+  std::vector<std::string> kept_;
+  std::vector<int> chosen_;
+  std::optional<std::u16string> viewText_;
+  std::vector<PageDownload> downloads_;
+  std::optional<EditorPlace> jump_;
   const std::string StartDir_ = "/";
 };
 

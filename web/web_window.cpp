@@ -1,8 +1,42 @@
 #include "web/web_window.h"
 
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 namespace h4 {
+
+namespace {
+
+// The module's folder for the files of the page; the numbered folders in it
+// each hold one file.
+constexpr char kFilesFolder[] = "/files/";
+
+// A file's name as a name inside one folder: never a path.
+std::string FileNameOnly(const std::string& name) {
+  std::string only = name.substr(name.find_last_of('/') + 1);
+  if (only.empty() || only == "." || only == "..") only = "unnamed";
+  return only;
+}
+
+}  // namespace
+
+std::string WebWindow::NewFilePath(const std::string& name) {
+  const std::string folder = kFilesFolder + std::to_string(++folders_);
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  const std::string only = FileNameOnly(name);
+  std::string path = folder + "/" + only;
+  names_[path] = only;
+  return path;
+}
+
+std::string WebWindow::DisplayName(const std::string& path) const {
+  const auto known = names_.find(path);
+  return known != names_.end() ? known->second : FileNameOnly(path);
+}
+
+std::vector<std::string> WebWindow::TakeSavedFiles() { return std::exchange(saved_, {}); }
 
 std::optional<std::string> WebWindow::TakeText() { return std::exchange(text_, std::nullopt); }
 
@@ -25,24 +59,42 @@ std::optional<std::vector<std::string>> WebWindow::AskOpenFiles(const FileDialog
 }
 
 std::optional<std::string> WebWindow::AskSaveFile(const FileDialogSetup& setup) {
-  return AskOpenFile(setup);
+  const std::string offered =
+      setup.fileName && !setup.fileName->empty() ? DisplayName(*setup.fileName) : defaultSaveName_;
+  std::string path = NewFilePath(offered.empty() ? "unnamed" : offered);
+  saved_.push_back(path);
+  return path;
 }
 
 void WebWindow::ShowMessage(const std::string& text) {
-  if (hooks_.alert) hooks_.alert(text);
+  if (hooks_.alert) hooks_.alert(WithDisplayNames(text));
 }
 
 YesNoAnswer WebWindow::AskYesNo(const std::string& text, const std::string& caption,
                                 EscapeAnswers escape) {
-  if (hooks_.confirm && hooks_.confirm(text, caption)) return YesNoAnswer::kYes;
-  // The page's confirm box has OK and Cancel; Cancel is what Escape is.
-  return escape == EscapeAnswers::kCancelled ? YesNoAnswer::kCancelled : YesNoAnswer::kNo;
+  const YesNoAnswer answer =
+      hooks_.ask ? hooks_.ask(WithDisplayNames(text), caption, escape) : YesNoAnswer::kCancelled;
+  // Escape is No where the question cannot be cancelled.
+  if (answer == YesNoAnswer::kCancelled && escape == EscapeAnswers::kNo) return YesNoAnswer::kNo;
+  return answer;
 }
 
 void WebWindow::AppendLog(const std::string& line) {
-  if (hooks_.appendLog) hooks_.appendLog(line);
+  if (hooks_.appendLog) hooks_.appendLog(WithDisplayNames(line));
 }
 
 void WebWindow::ReplaceText(const std::string& text) { text_ = text; }
+
+std::string WebWindow::WithDisplayNames(std::string line) const {
+  // The map runs in descending order: a path comes before any shorter path
+  // it begins with, so none is cut short.
+  for (const auto& [path, name] : names_) {
+    for (std::size_t at = line.find(path); at != std::string::npos;
+         at = line.find(path, at + name.size())) {
+      line.replace(at, path.size(), name);
+    }
+  }
+  return line;
+}
 
 }  // namespace h4

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstddef>
 #include <deque>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,27 +14,43 @@ namespace h4 {
 
 // What the page offers the window layer: its Log panel and its dialogs.
 // Each member may be empty; an empty one does nothing (a question is then
-// answered No).
+// answered as Escape would answer it).
 struct PageHooks {
-  // Appends one Log line (the line's bytes as the core wrote them).
+  // Appends one Log line (the line's bytes as the core wrote them, the
+  // files named as the user picked them).
   std::function<void(const std::string& line)> appendLog;
-  // The page's confirm dialog: true for Yes (OK).
-  std::function<bool(const std::string& text, const std::string& caption)> confirm;
-  // The page's alert dialog.
+  // The page's question dialog (Yes, No, Cancel; Escape cancels). It returns
+  // once the user has answered.
+  std::function<YesNoAnswer(const std::string& text, const std::string& caption,
+                            EscapeAnswers escape)>
+      ask;
+  // The page's message box.
   std::function<void(const std::string& text)> alert;
 };
 
 // The window layer of the page. A page cannot hold a command until the user
-// picks a file, so the picking comes first: the page writes the picked file's
-// bytes into the module's file system and queues its path, and the command
-// then runs with its dialog answered from the queue. A dialog whose kind (one
-// file or several) is not that of the next answer, or that finds no answer
-// left, counts as cancelled: a script picked for Insert never answers the
-// table dialog that Insert shows first when no table is loaded. Log lines, messages and questions
-// go to the page through its hooks; the text view is kept here for the page to take.
+// picks a file, so the picking comes first: the page keeps the picked file
+// in the module's file system (KeepFile) and queues its path, and the
+// command then runs with its dialog answered from the queue. A dialog whose
+// kind (one file or several) is not that of the next answer, or that finds
+// no answer left, counts as cancelled.
+//
+// Every file lies in a folder of its own, so that no two files ever meet
+// (an image picked again under its own name does not lie where the one it
+// replaces is saved); the Log names each file as the user picked it, never
+// by its place in the module's memory. The save dialog is a download: it
+// answers a new file under the name offered, which the page then hands to
+// the user (TakeSavedFiles).
 class WebWindow : public WindowLayer {
  public:
   explicit WebWindow(PageHooks hooks) : hooks_(std::move(hooks)) {}
+
+  // A new, empty place for a file the user knows as `name` (a name, never a
+  // path); its full path. The folder exists; the file does not.
+  std::string NewFilePath(const std::string& name);
+  // The name the user knows the file at `path` by: the name given to
+  // NewFilePath, or the path's last part for a path it did not give.
+  std::string DisplayName(const std::string& path) const;
 
   // Queues the answer of the next one-file dialog (open or save).
   void AddFileAnswer(const std::string& path) { answers_.push_back({false, {path}}); }
@@ -41,12 +59,19 @@ class WebWindow : public WindowLayer {
   // Drops answers no dialog took, so they cannot answer a later command.
   void ClearAnswers() { answers_.clear(); }
 
+  // The name the save dialog offers when the command offers none.
+  void SetDefaultSaveName(const std::string& name) { defaultSaveName_ = name; }
+  // The files the save dialog answered since the last call, in order.
+  std::vector<std::string> TakeSavedFiles();
+
   // The text view's content as the last ReplaceText left it; nullopt until
   // then. TakeText hands it over and empties it.
   std::optional<std::string> TakeText();
 
   std::optional<std::string> AskOpenFile(const FileDialogSetup& setup) override;
   std::optional<std::vector<std::string>> AskOpenFiles(const FileDialogSetup& setup) override;
+  // Answers NewFilePath of the name offered (setup.fileName's last part, or
+  // the default save name); never cancelled.
   std::optional<std::string> AskSaveFile(const FileDialogSetup& setup) override;
   void ShowMessage(const std::string& text) override;
   YesNoAnswer AskYesNo(const std::string& text, const std::string& caption,
@@ -64,10 +89,17 @@ class WebWindow : public WindowLayer {
   // The next answer when it is of the asking dialog's kind, taken from the
   // queue; nullopt (cancelled) otherwise.
   std::optional<std::vector<std::string>> NextAnswer(bool several);
+  // `line` with every path NewFilePath gave replaced by its file's name.
+  std::string WithDisplayNames(std::string line) const;
 
   PageHooks hooks_;
   std::deque<Answer> answers_;
   std::optional<std::string> text_;
+  std::string defaultSaveName_;
+  std::vector<std::string> saved_;
+  // Full path to the user's name of each file NewFilePath gave.
+  std::map<std::string, std::string, std::greater<>> names_;
+  std::size_t folders_ = 0;
 };
 
 }  // namespace h4

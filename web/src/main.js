@@ -1,9 +1,11 @@
-// The page: its controls call the module's Session, which runs the program's
-// own commands; this file only moves bytes between the page and the module.
+// The page: its controls run the window's own commands through the module's
+// Session; this file only moves bytes and text between the page and the
+// module, and shows what the module says.
 import { basicSetup } from "codemirror";
-import { EditorView } from "@codemirror/view";
-import { bytesToText, logLineText, NOT_A_SINGLE_BYTE, textToBytes } from "./latin1.js";
-import { scriptLanguage } from "./script-language.js";
+import { EditorView, Decoration } from "@codemirror/view";
+import { StateEffect, StateField, RangeSetBuilder } from "@codemirror/state";
+import { Command, logLineText, PageSession } from "./session.js";
+import { loadWork, saveWork } from "./storage.js";
 
 const $ = (id) => document.getElementById(id);
 
@@ -15,13 +17,75 @@ function appendLog(line) {
   logPanel.scrollTop = logPanel.scrollHeight;
 }
 
+// --- The question dialog ----------------------------------------------------
+
+// Asks `text` with Yes, No and (when Escape cancels) Cancel; resolves to
+// "yes", "no" or "cancel". Escape answers "cancel".
+function ask(text, caption, escapeCancels) {
+  const dialog = $("question");
+  $("question-caption").textContent = caption;
+  $("question-text").textContent = text;
+  $("question-cancel").hidden = !escapeCancels;
+  dialog.hidden = false;
+  const focused = document.activeElement;
+  $("question-yes").focus();
+  return new Promise((resolve) => {
+    const answer = (value) => {
+      dialog.hidden = true;
+      for (const [id, handler] of handlers) $(id).removeEventListener("click", handler);
+      document.removeEventListener("keydown", onKey, true);
+      focused?.focus?.();
+      resolve(value);
+    };
+    const handlers = [
+      ["question-yes", () => answer("yes")],
+      ["question-no", () => answer("no")],
+      ["question-cancel", () => answer("cancel")],
+    ];
+    for (const [id, handler] of handlers) $(id).addEventListener("click", handler);
+    const onKey = (event) => {
+      if (event.key === "Escape") {
+        event.preventDefault();
+        event.stopPropagation();
+        answer("cancel");
+      }
+    };
+    document.addEventListener("keydown", onKey, true);
+  });
+}
+
+// --- The editor -------------------------------------------------------------
+
+// The classes of the core's span kinds (SpanKind), in its order.
+const SPAN_CLASSES = [
+  "h4-directive", "h4-label", "h4-comment", "h4-block", "h4-code", "h4-text",
+  "h4-error", "h4-error", "h4-error",
+];
+const setAnalysis = StateEffect.define();
+const analysisField = StateField.define({
+  create: () => Decoration.none,
+  update(decorations, transaction) {
+    let result = decorations.map(transaction.changes);
+    for (const effect of transaction.effects) if (effect.is(setAnalysis)) result = effect.value;
+    return result;
+  },
+  provide: (field) => EditorView.decorations.from(field),
+});
+
+let settingText = false;
 const editor = new EditorView({
   parent: $("editor"),
   extensions: [
     basicSetup,
-    scriptLanguage(),
+    analysisField,
     EditorView.updateListener.of((update) => {
-      if (update.docChanged) scheduleStatus();
+      if (!update.docChanged) return;
+      if (!settingText && session) {
+        session.session.setTextModified();
+        updateNames();
+      }
+      scheduleAnalysis();
+      scheduleStore();
     }),
   ],
 });
@@ -30,88 +94,150 @@ function getScript() {
   return editor.state.doc.toString();
 }
 
+// Replaces the editor's text as a command does: the text counts as the
+// command left it, not as typed.
+function showText(text) {
+  settingText = true;
+  try {
+    editor.dispatch({ changes: { from: 0, to: editor.state.doc.length, insert: String(text) } });
+  } finally {
+    settingText = false;
+  }
+  analyze();
+}
+
 function setScript(text) {
   editor.dispatch({ changes: { from: 0, to: editor.state.doc.length, insert: String(text) } });
+  analyze();
+}
+
+function moveCursor(line, column) {
+  const doc = editor.state.doc;
+  if (line < 1 || line > doc.lines) return;
+  const at = doc.line(line);
+  const pos = Math.min(at.from + Math.max(column - 1, 0), at.to);
+  editor.dispatch({ selection: { anchor: pos }, scrollIntoView: true });
+  editor.focus();
+}
+
+function cursor() {
+  const pos = editor.state.selection.main.head;
+  const line = editor.state.doc.lineAt(pos);
+  return { line: line.number, column: pos - line.from + 1 };
 }
 
 let session = null;
+let marks = [];
 
-// The room meter and the failure location of the editor's script, from a
-// trial insertion that leaves the image alone.
-let statusTimer = 0;
-function scheduleStatus() {
-  clearTimeout(statusTimer);
-  statusTimer = setTimeout(updateStatus, 300);
+// The room meter, the failure, the colours and the marks of the editor's
+// text: one trial insertion and the core's reading of each line.
+let analysisTimer = 0;
+function scheduleAnalysis() {
+  clearTimeout(analysisTimer);
+  analysisTimer = setTimeout(analyze, 250);
 }
 
-function updateStatus() {
-  clearTimeout(statusTimer);
-  const room = $("room");
-  const failure = $("failure");
-  const bytes = textToBytes(getScript());
-  if (!session || !session.romLoaded() || !session.tableLoaded() || editor.state.doc.length === 0) {
-    room.textContent = "Room: open a ROM and a table, then decode";
-    failure.textContent = "";
+function analyze() {
+  clearTimeout(analysisTimer);
+  if (!session) return;
+  if (session.busy) {
+    scheduleAnalysis();
     return;
   }
-  if (bytes === null) {
-    room.textContent = "Room: -";
-    failure.textContent = NOT_A_SINGLE_BYTE;
-    return;
+  const analysis = session.session.analyze(getScript());
+  $("room").textContent = logLineText(analysis.room);
+  $("failure").textContent = logLineText(analysis.failure);
+  marks = analysis.marks.map((mark) => ({
+    line: mark.line,
+    column: mark.column,
+    severity: mark.severity,
+    message: logLineText(mark.message),
+  }));
+  const doc = editor.state.doc;
+  const ranges = [];
+  const spans = analysis.spans;
+  for (let i = 0; i + 3 < spans.length; i += 4) {
+    const line = spans[i] + 1;
+    if (line > doc.lines) continue;
+    const at = doc.line(line);
+    const from = Math.min(at.from + spans[i + 1], at.to);
+    const to = Math.min(at.from + spans[i + 2], at.to);
+    if (to > from) ranges.push({ from, to, value: Decoration.mark({ class: SPAN_CLASSES[spans[i + 3]] }) });
   }
-  room.textContent = session.roomText(bytes) || "Room: -";
-  failure.textContent = logLineText(session.failureLocation(bytes)).replaceAll("\n", " ");
-}
-
-function updateControls() {
-  const loaded = session !== null && session.romLoaded();
-  $("download-rom").disabled = !loaded;
-  $("download-ips").disabled = !loaded;
-  $("download-bps").disabled = !loaded;
-  $("rom-name").textContent = loaded ? session.romName() + (session.romModified() ? " (changed)" : "") : "no ROM";
-  updateStatus();
-}
-
-async function readFile(file) {
-  return new Uint8Array(await file.arrayBuffer());
-}
-
-async function openRom(file) {
-  session.openRom(file.name, await readFile(file));
-  updateControls();
-}
-
-// Insert waits here while the table it needs is being picked.
-let insertAfterTable = false;
-
-async function openTable(file) {
-  const loaded = session.openTable(file.name, await readFile(file));
-  $("table-name").textContent = session.tableLoaded() ? file.name : "no table";
-  updateControls();
-  if (loaded && insertAfterTable) insert();
-  insertAfterTable = false;
-}
-
-function decode(filled) {
-  const bytes = filled ? session.decodeFilled() : session.decode();
-  if (bytes !== null) setScript(bytesToText(bytes));
-  updateControls();
-}
-
-function insert() {
-  const bytes = textToBytes(getScript());
-  if (bytes === null) {
-    appendLog(NOT_A_SINGLE_BYTE);
-    return;
+  for (const mark of marks) {
+    if (mark.line > doc.lines) continue;
+    const at = doc.line(mark.line);
+    ranges.push({
+      from: at.from,
+      to: at.from,
+      value: Decoration.line({
+        class: mark.severity === "warning" ? "h4-warning-line" : "h4-error-line",
+        attributes: { title: `${mark.line}:${mark.column}: ${mark.severity}: ${mark.message}` },
+      }),
+    });
   }
-  // As in the window, Insert without a table asks for one first.
-  if (session.romLoaded() && !session.tableLoaded()) {
-    insertAfterTable = true;
-    $("table-file").click();
-    return;
+  ranges.sort((a, b) => a.from - b.from || a.value.startSide - b.value.startSide);
+  const builder = new RangeSetBuilder();
+  for (const { from, to, value } of ranges) builder.add(from, to, value);
+  editor.dispatch({ effects: setAnalysis.of(builder.finish()) });
+  showMarks();
+}
+
+function showMarks() {
+  const list = $("marks");
+  list.replaceChildren();
+  for (const mark of marks) {
+    const row = document.createElement("li");
+    row.className = mark.severity;
+    row.textContent = `${mark.line}:${mark.column}: ${mark.severity}: ${mark.message}`;
+    row.addEventListener("click", () => moveCursor(mark.line, mark.column));
+    list.append(row);
   }
-  session.insertScript(bytes);
-  updateControls();
+}
+
+// --- Names, controls, storage ----------------------------------------------
+
+function updateNames() {
+  if (!session) return;
+  const s = session.session;
+  const loaded = s.romLoaded();
+  $("rom-name").textContent = loaded ? s.romName() + (s.romModified() ? " (changed)" : "") : "no ROM";
+  $("table-name").textContent = s.tableLoaded() ? s.tableName() : "no table";
+  $("script-name").textContent = (s.textName() || "no file") + (s.textModified() ? " (changed)" : "");
+  $("encoding").value = s.encoding();
+  for (const id of ["download-rom", "download-ips", "download-bps"]) $(id).disabled = !loaded;
+}
+
+let storeTimer = 0;
+function scheduleStore() {
+  clearTimeout(storeTimer);
+  storeTimer = setTimeout(store, 300);
+}
+
+// Keeps the work in the browser's storage: the view's text, the image as
+// loaded and as changed, the table and the file names.
+let storing = Promise.resolve();
+function store() {
+  clearTimeout(storeTimer);
+  if (!session || session.busy) return storing;
+  const work = session.session.stored();
+  work.viewText = getScript();
+  storing = storing.then(() => saveWork(work)).catch((error) => {
+    console.warn("the work could not be kept in the browser's storage:", error);
+  });
+  return storing;
+}
+
+async function restore() {
+  let work = null;
+  try {
+    work = await loadWork();
+  } catch (error) {
+    console.warn("the browser's storage could not be read:", error);
+  }
+  if (!work || (!work.romName && !work.tableName && !work.viewText)) return;
+  session.session.restore(work);
+  showText(work.viewText ?? "");
 }
 
 function download(bytes, name) {
@@ -130,56 +256,138 @@ function baseName(name) {
   return dot > 0 ? name.slice(0, dot) : name;
 }
 
-function downloadRom() {
-  const bytes = session.romBytes();
-  if (bytes !== null) download(bytes, session.romName());
+// Runs one of the window's commands and shows what it left.
+let running = 0;
+async function run(command, file = -1) {
+  ++running;
+  try {
+    return await runAndShow(command, file);
+  } finally {
+    --running;
+  }
+}
+
+async function runAndShow(command, file) {
+  const result = await session.run(command, file);
+  if (result === null) return null;
+  if (result.text !== null) showText(result.text);
+  for (const { name, bytes } of result.downloads) download(bytes, name);
+  updateNames();
+  analyze();
+  if (result.jump) moveCursor(result.jump.line, result.jump.column);
+  await store();
+  return result;
+}
+
+async function readFile(file) {
+  return new Uint8Array(await file.arrayBuffer());
+}
+
+async function openFile(command, file) {
+  const kept = session.keep(file.name, await readFile(file));
+  if (kept >= 0) await run(command, kept);
+}
+
+// Insert waits here while the table it needs is being picked.
+let insertAfterTable = false;
+
+async function insert() {
+  // As in the window, Insert without a table asks for one first.
+  if (session.session.romLoaded() && !session.session.tableLoaded()) {
+    insertAfterTable = true;
+    $("table-file").click();
+    return;
+  }
+  await run(Command.insert);
 }
 
 function downloadIps() {
-  if (!session.romLoaded()) return;
-  const patch = session.ipsPatch();
+  if (!session.session.romLoaded()) return;
+  const patch = session.session.ipsPatch();
   if (patch === null) {
     appendLog("Error: the changes lie beyond what an IPS patch can address.");
     return;
   }
-  download(patch, baseName(session.romName()) + ".ips");
+  download(patch, baseName(session.session.romName()) + ".ips");
 }
 
 function downloadBps() {
-  if (!session.romLoaded()) return;
-  const patch = session.bpsPatch();
-  if (patch !== null) download(patch, baseName(session.romName()) + ".bps");
+  if (!session.session.romLoaded()) return;
+  const patch = session.session.bpsPatch();
+  if (patch !== null) download(patch, baseName(session.session.romName()) + ".bps");
 }
 
-// A dropped file: a table by its extension, anything else the ROM.
+// Dropped files, each opened as the window opens a dropped file.
 async function openDropped(files) {
-  const list = [...files];
-  const isTable = (file) => /\.(tbl|txt)$/i.test(file.name);
-  for (const file of list.filter((f) => !isTable(f))) await openRom(file);
-  for (const file of list.filter(isTable)) await openTable(file);
+  for (const file of [...files]) await openFile(Command.openDropped, file);
 }
+
+function onPicked(id, handler) {
+  $(id).addEventListener("change", async (event) => {
+    const file = event.target.files[0];
+    event.target.value = "";
+    if (file) await handler(file);
+  });
+}
+
+// The window's shortcuts that a page may have.
+const SHORTCUTS = [
+  { key: "e", shift: false, button: "decode" },
+  { key: "e", shift: true, button: "decode-filled" },
+  { key: "i", shift: false, button: "insert-files" },
+  { key: "i", shift: true, button: "insert" },
+  { key: "d", shift: false, button: "download-script" },
+  { key: "s", shift: false, button: "download-rom" },
+];
 
 function wireControls() {
-  $("rom-file").addEventListener("change", async (event) => {
-    const file = event.target.files[0];
-    if (file) await openRom(file);
-    event.target.value = "";
-  });
-  $("table-file").addEventListener("change", async (event) => {
-    const file = event.target.files[0];
-    if (file) await openTable(file);
-    event.target.value = "";
+  onPicked("rom-file", (file) => openFile(Command.openRom, file));
+  onPicked("table-file", async (file) => {
+    await openFile(Command.openTable, file);
+    if (insertAfterTable && session.session.tableLoaded()) await run(Command.insert);
+    insertAfterTable = false;
   });
   $("table-file").addEventListener("cancel", () => {
     insertAfterTable = false;
   });
-  $("decode").addEventListener("click", () => decode(false));
-  $("decode-filled").addEventListener("click", () => decode(true));
+  onPicked("script-file", (file) => openFile(Command.openText, file));
+  // Insert TEXT data to ROM: the picked script files, in order.
+  $("insert-files").addEventListener("change", async (event) => {
+    const files = [...event.target.files];
+    event.target.value = "";
+    if (files.length === 0) return;
+    const kept = [];
+    for (const file of files) kept.push(session.keep(file.name, await readFile(file)));
+    session.session.chooseFiles(kept.filter((id) => id >= 0));
+    await run(Command.insertFiles);
+  });
+  $("decode").addEventListener("click", () => run(Command.decode));
+  $("decode-filled").addEventListener("click", () => run(Command.decodeFilled));
   $("insert").addEventListener("click", insert);
-  $("download-rom").addEventListener("click", downloadRom);
+  $("download-script").addEventListener("click", () => run(Command.saveText));
+  $("download-rom").addEventListener("click", () => run(Command.saveRom));
   $("download-ips").addEventListener("click", downloadIps);
   $("download-bps").addEventListener("click", downloadBps);
   $("clear-log").addEventListener("click", () => logPanel.replaceChildren());
+  $("encoding").addEventListener("change", (event) => {
+    if (session.busy) return;
+    const text = session.session.setEncoding(event.target.value);
+    if (text !== null) showText(text);
+    updateNames();
+    analyze();
+    store();
+  });
+
+  document.addEventListener("keydown", (event) => {
+    if (!(event.ctrlKey || event.metaKey) || event.altKey || !$("question").hidden) return;
+    const shortcut = SHORTCUTS.find(
+      (s) => s.key === event.key.toLowerCase() && s.shift === event.shiftKey,
+    );
+    if (!shortcut) return;
+    event.preventDefault();
+    const button = $(shortcut.button);
+    if (!button.disabled) button.click();
+  });
 
   document.addEventListener("dragover", (event) => {
     event.preventDefault();
@@ -193,21 +401,58 @@ function wireControls() {
     document.body.classList.remove("dragging");
     if (event.dataTransfer?.files?.length) await openDropped(event.dataTransfer.files);
   });
+
+  // Leaving the page while anything is unsaved asks first; what is typed is
+  // kept in the browser's storage all the same.
+  window.addEventListener("beforeunload", (event) => {
+    store();
+    if (session.session.romModified() || session.session.textModified()) {
+      event.preventDefault();
+      event.returnValue = "";
+    }
+  });
+  window.addEventListener("pagehide", () => store());
 }
 
-const decodeLatin1 = (bytes) => bytesToText(bytes);
+function showLoadError(message) {
+  $("loading").hidden = true;
+  const box = $("load-error");
+  box.hidden = false;
+  box.textContent = `The program could not be loaded: ${message}. Reload the page; if that does not help, build it again with bash scripts/web.sh.`;
+  document.body.dataset.ready = "failed";
+}
 
 async function start() {
-  const module = await window.createH4Text();
-  session = new module.Session({
-    log: (bytes) => appendLog(logLineText(bytes)),
-    confirm: (text, caption) => window.confirm(decodeLatin1(caption) + "\n\n" + decodeLatin1(text)),
-    alert: (text) => window.alert(decodeLatin1(text)),
-  });
+  try {
+    if (typeof window.createH4Text !== "function") throw new Error("its module (h4text.js) is missing");
+    const module = await window.createH4Text();
+    session = new PageSession(module, {
+      log: (bytes) => appendLog(logLineText(bytes)),
+      ask: (text, caption, escapeCancels) => ask(logLineText(text), logLineText(caption), escapeCancels),
+      alert: (text) => window.alert(logLineText(text)),
+      readView: getScript,
+    });
+  } catch (error) {
+    showLoadError(error?.message ?? String(error));
+    return;
+  }
   wireControls();
+  await restore();
   for (const control of document.querySelectorAll("[data-needs-module]")) control.disabled = false;
-  updateControls();
+  $("loading").hidden = true;
+  updateNames();
+  analyze();
   document.body.dataset.ready = "true";
 }
 
-window.h4text = { getScript, setScript, ready: start() };
+window.h4text = {
+  getScript,
+  setScript,
+  marks: () => marks.map((mark) => ({ ...mark })),
+  cursor,
+  // No command is running (and none waits for an answer).
+  idle: () => running === 0,
+  unsaved: () => session !== null && (session.session.romModified() || session.session.textModified()),
+  stored: () => store(),
+  ready: start(),
+};

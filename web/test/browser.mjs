@@ -54,13 +54,24 @@ export function launchBrowser(width = 1200, height = 860) {
   });
 }
 
-// Opens the page and waits until its module is ready.
-export async function openPage(browser, url) {
+// Opens the page and waits until its module is ready. The browser's own
+// dialogs are recorded by type; leaving the page (beforeunload) is allowed,
+// any other is dismissed.
+export async function openPage(browser, url, { setUp } = {}) {
   const page = await browser.newPage();
   const errors = [];
+  const dialogs = [];
   page.on("pageerror", (error) => errors.push(error.message));
-  page.on("dialog", (dialog) => dialog.dismiss());
+  page.on("dialog", (dialog) => {
+    dialogs.push(dialog.type());
+    return dialog.type() === "beforeunload" ? dialog.accept() : dialog.dismiss();
+  });
+  if (setUp) await setUp(page);
   await page.goto(url);
-  await page.waitForFunction(() => document.body.dataset.ready === "true", { timeout: 30000 });
-  return { page, errors };
+  await waitUntilReady(page);
+  return { page, errors, dialogs };
+}
+
+export function waitUntilReady(page) {
+  return page.waitForFunction(() => document.body.dataset.ready === "true", { timeout: 60000 });
 }

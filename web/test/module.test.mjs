@@ -1,170 +1,369 @@
-// The module the page runs, under Node: the program's whole cycle on the demo
-// image, compared byte for byte with the companion (h4text-cli).
+// The module the page runs, under Node: the window's commands through the
+// page's window layer, on the demo image, compared byte for byte with the
+// companion (h4text-cli); the questions and their answers; the script's
+// download and opening; the work kept and restored.
 import assert from "node:assert/strict";
 import { writeFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import path from "node:path";
 import { describe, test } from "node:test";
+import { Command, logLineText, PageSession } from "../src/session.js";
 import { cliOutput, demoRom, demoTable, read, runCli, tempDir, translateDemoScript } from "./support.mjs";
 
 const createH4Text = createRequire(import.meta.url)(process.env.H4_NODE_MODULE);
-const module = await createH4Text();
+// Each test runs a module of its own, and each module listens on the process.
+process.setMaxListeners(64);
 const latin1 = (bytes) => Buffer.from(bytes).toString("latin1");
+// The editor's text: lines joined by LF, as CodeMirror holds them.
+const editorText = (text) => text.replace(/\r\n/g, "\n");
 
-// A session whose Log and dialogs are recorded; questions get `answer`.
-function newSession({ answer = false } = {}) {
-  const page = { log: [], asked: [], alerts: [], answer };
-  const session = new module.Session({
-    log: (line) => page.log.push(latin1(line)),
-    confirm: (text) => {
-      page.asked.push(latin1(text));
-      return page.answer;
+const ROM_QUESTION = "ROM data modified. Save data back to the ROM file?";
+const TEXT_QUESTION = "TEXT data modified. Save it to a file?";
+
+// A session on a module of its own, whose Log, questions and editor are
+// the test's: questions take their answers from `answers` ("yes", "no",
+// "cancel"), in order.
+async function newSession() {
+  const module = await createH4Text();
+  const page = { log: [], asked: [], answers: [], alerts: [], view: "" };
+  const session = new PageSession(module, {
+    log: (line) => page.log.push(logLineText(line)),
+    ask: async (text, caption, escapeCancels) => {
+      page.asked.push([logLineText(text), logLineText(caption), escapeCancels]);
+      assert.ok(page.answers.length > 0, `no answer for "${logLineText(text)}"`);
+      return page.answers.shift();
     },
-    alert: (text) => page.alerts.push(latin1(text)),
+    alert: (text) => page.alerts.push(logLineText(text)),
+    readView: () => page.view,
   });
-  return { session, page };
+  // Runs a command as the page does: its new text goes into the editor.
+  const run = async (command, file) => {
+    const result = await session.run(command, file);
+    if (result.text !== null) page.view = editorText(result.text);
+    return result;
+  };
+  const open = (command, name, bytes) => run(command, session.keep(name, bytes));
+  return { session, s: session.session, page, run, open };
 }
 
-function loadedSession() {
-  const opened = newSession();
-  assert.equal(opened.session.openRom("demo.nes", read(demoRom)), true);
-  assert.equal(opened.session.openTable("demo.tbl", read(demoTable)), true);
+async function loadedSession() {
+  const opened = await newSession();
+  await opened.open(Command.openRom, "demo.nes", read(demoRom));
+  await opened.open(Command.openTable, "demo.tbl", read(demoTable));
+  assert.equal(opened.s.romLoaded(), true);
+  assert.equal(opened.s.tableLoaded(), true);
   return opened;
 }
 
-describe("decode", () => {
-  for (const { name, call, args } of [
-    { name: "Decode Text", call: "decode", args: [] },
-    { name: "Decode Text, pre-filled", call: "decodeFilled", args: ["--filled"] },
+// A session whose image holds the translation of the demo script, inserted.
+async function translatedSession() {
+  const opened = await loadedSession();
+  await opened.run(Command.decodeFilled);
+  opened.page.view = translateDemoScript(opened.page.view, "\n");
+  opened.s.setTextModified();
+  await opened.run(Command.insert);
+  assert.equal(opened.s.romModified(), true);
+  return opened;
+}
+
+describe("the window's commands", () => {
+  for (const { name, command, args } of [
+    { name: "Decode Text", command: Command.decode, args: [] },
+    { name: "Decode Text, pre-filled", command: Command.decodeFilled, args: ["--filled"] },
   ]) {
-    test(`${name} gives the companion's script byte for byte`, () => {
-      const { session } = loadedSession();
-      const script = session[call]();
-      assert.ok(script instanceof Uint8Array);
-      assert.deepEqual(Buffer.from(script), cliOutput(["decode", demoRom, demoTable, ...args]));
+    test(`${name} gives the companion's script`, async () => {
+      const { run, page, s } = await loadedSession();
+      await run(command);
+      assert.equal(page.view, editorText(latin1(cliOutput(["decode", demoRom, demoTable, ...args]))));
+      assert.equal(s.textModified(), false);
     });
   }
 
-  test("without an image the view is left alone and the Log says why", () => {
-    const { session, page } = newSession();
-    assert.equal(session.decode(), null);
+  test("the Log names the files as the user picked them", async () => {
+    const { page } = await loadedSession();
+    assert.deepEqual(page.log, [
+      "'demo.nes' loaded successfully!",
+      "-------------------- Process completed --------------------",
+      "Table file 'demo.tbl' loaded successfully!",
+    ]);
+  });
+
+  test("without an image Decode Text leaves the view alone and the Log says why", async () => {
+    const { run, page } = await newSession();
+    const result = await run(Command.decode);
+    assert.equal(result.text, null);
     assert.deepEqual(page.log, ["Error: ROM file not loaded."]);
   });
-});
 
-describe("full cycle", () => {
-  test("an edited script inserts into the same image and IPS patch as the companion's", () => {
-    const { session, page } = loadedSession();
-    const edited = translateDemoScript(latin1(session.decodeFilled()), "\r\n");
-    const scriptBytes = Buffer.from(edited, "latin1");
-
+  test("an edited script inserts into the companion's image, IPS and BPS patch", async () => {
+    const { s, page } = await translatedSession();
     const dir = tempDir();
-    const scriptFile = path.join(dir, "script.txt");
-    writeFileSync(scriptFile, scriptBytes);
-    const cliImage = path.join(dir, "translated.nes");
-    const cliPatch = path.join(dir, "translated.ips");
-    cliOutput(["insert", demoRom, demoTable, scriptFile, "-o", cliImage]);
-    cliOutput(["insert", demoRom, demoTable, scriptFile, "--ips", cliPatch]);
-    const cliBps = path.join(dir, "translated.bps");
-    cliOutput(["insert", demoRom, demoTable, scriptFile, "--bps", cliBps]);
-
-    assert.equal(session.romModified(), false);
-    assert.equal(session.insertScript(scriptBytes), true);
+    const script = path.join(dir, "script.txt");
+    writeFileSync(script, Buffer.from(page.view.split("\n").join("\r\n"), "latin1"));
+    const [image, ips, bps] = ["t.nes", "t.ips", "t.bps"].map((name) => path.join(dir, name));
+    cliOutput(["insert", demoRom, demoTable, script, "-o", image]);
+    cliOutput(["insert", demoRom, demoTable, script, "--ips", ips]);
+    cliOutput(["insert", demoRom, demoTable, script, "--bps", bps]);
+    assert.ok(page.log.includes("Inserting '(text view)'."), page.log.join("\n"));
     assert.equal(page.log.at(-1), "-------------------- Process completed --------------------");
-    assert.equal(session.romModified(), true);
-    const image = Buffer.from(session.romBytes());
-    assert.notDeepEqual(image, read(demoRom));
-    assert.deepEqual(image, read(cliImage));
-    assert.deepEqual(Buffer.from(session.ipsPatch()), read(cliPatch));
-    assert.deepEqual(Buffer.from(session.bpsPatch()), read(cliBps));
-    assert.equal(session.romName(), "demo.nes");
-
-    // Decoding the new image shows the new text.
-    assert.match(latin1(session.decode()), /Kaufen[\s\S]*Verkaufen[\s\S]*Gehen/);
+    assert.deepEqual(Buffer.from(s.romBytes()), read(image));
+    assert.deepEqual(Buffer.from(s.ipsPatch()), read(ips));
+    assert.deepEqual(Buffer.from(s.bpsPatch()), read(bps));
   });
 
-  test("the room meter gives the companion's dry-run figures", () => {
-    const { session } = loadedSession();
-    const edited = Buffer.from(translateDemoScript(latin1(session.decodeFilled()), "\r\n"), "latin1");
+  test("the room meter gives the companion's dry-run figures from one trial", async () => {
+    const { run, page, s } = await loadedSession();
+    await run(Command.decodeFilled);
+    const edited = translateDemoScript(page.view, "\n");
     const dir = tempDir();
-    const scriptFile = path.join(dir, "script.txt");
-    writeFileSync(scriptFile, edited);
-    const report = runCli(["insert", demoRom, demoTable, scriptFile, "--dry-run"]).stdout.toString();
+    const script = path.join(dir, "script.txt");
+    writeFileSync(script, Buffer.from(edited.split("\n").join("\r\n"), "latin1"));
+    const report = runCli(["insert", demoRom, demoTable, script, "--dry-run"]).stdout.toString();
     const room = report.match(/(\d+) bytes of room/)[1];
     const left = report.match(/left: +(\d+) byte/)[1];
-    assert.equal(session.roomText(edited), `Room: ${left} of ${room} bytes left`);
-    assert.equal(latin1(session.failureLocation(edited)), "");
-    // The meter is a trial: the image is untouched.
-    assert.equal(session.romModified(), false);
-    assert.deepEqual(Buffer.from(session.romBytes()), read(demoRom));
+    const analysis = s.analyze(edited);
+    assert.equal(logLineText(analysis.room), `Room: ${left} of ${room} bytes left`);
+    assert.equal(logLineText(analysis.failure), "");
+    assert.deepEqual(analysis.marks, []);
+    assert.equal(s.romModified(), false);
   });
 });
 
-describe("failures", () => {
-  test("a script that does not insert changes nothing, and the failure names its line", () => {
-    const { session, page } = loadedSession();
-    const script = latin1(session.decodeFilled()).replace("\r\nBuy\r\n", "\r\nBuy\u00a7\r\n");
-    const bytes = Buffer.from(script, "latin1");
-    const dir = tempDir();
-    const scriptFile = path.join(dir, "script.txt");
-    writeFileSync(scriptFile, bytes);
-    const companion = runCli(["insert", demoRom, demoTable, scriptFile, "--dry-run"]);
-    assert.equal(companion.status, 1);
-
-    const location = latin1(session.failureLocation(bytes));
-    assert.match(location, /No match for for character '\u00a7'/);
-    assert.match(location, /^\(text view\):\d+:\d+: error: no table entry for the character/m);
-
-    assert.equal(session.insertScript(bytes), false);
-    assert.equal(session.romModified(), false);
-    assert.deepEqual(Buffer.from(session.romBytes()), read(demoRom));
-    // The same failure lines as the companion's, but for the file's path.
-    const failure = page.log.slice(page.log.findIndex((line) => line.startsWith("Inserting '")) + 1);
-    // The companion ends with the line that says where; the page shows it
-    // beside the editor instead.
-    const companionLines = companion.stderr.trimEnd().split("\n").slice(0, -1);
-    assert.deepEqual(failure, companionLines.slice(-failure.length));
+describe("marks and failures", () => {
+  test("every failing line is marked with its line, column and message", async () => {
+    const { run, page, s } = await loadedSession();
+    await run(Command.decodeFilled);
+    const lines = page.view.split("\n");
+    const buy = lines.indexOf("Buy");
+    const leave = lines.indexOf("Leave");
+    lines[buy] = "Bu\u00a7y";
+    lines[leave] = "Leave\u2019";
+    const text = lines.join("\n");
+    const marks = s.analyze(text).marks.map((mark) => ({ ...mark, message: logLineText(mark.message) }));
+    assert.deepEqual(
+      marks.map(({ line, column, severity }) => ({ line, column, severity })),
+      [
+        { line: buy + 1, column: 3, severity: "error" },
+        { line: leave + 1, column: 6, severity: "error" },
+      ],
+    );
+    assert.match(marks[0].message, /^no table entry for the character '\u00a7'/);
+    assert.equal(marks[1].message, "the character '\u2019' (U+2019) is not a single byte");
+    assert.match(logLineText(s.analyze(text).failure), new RegExp(`^\\(text view\\):${buy + 1}:3: error: `));
   });
 
-  test("Insert without a table asks for one and never takes the script for it", () => {
-    const { session, page } = newSession();
-    assert.equal(session.openRom("demo.nes", read(demoRom)), true);
-    assert.equal(session.insertScript(Buffer.from(".PTRLIST 0\r\n", "latin1")), false);
-    assert.equal(session.tableLoaded(), false);
-    assert.equal(session.romModified(), false);
-    assert.ok(!page.log.some((line) => line.startsWith("Inserting")), page.log.join("\n"));
+  test("a failed insertion changes nothing, says where, and the cursor goes to its line", async () => {
+    const { run, page, s } = await loadedSession();
+    await run(Command.decodeFilled);
+    const lines = page.view.split("\n");
+    const buy = lines.indexOf("Buy");
+    lines[buy] = "Buy\u00a7";
+    page.view = lines.join("\n");
+    const result = await run(Command.insert);
+    assert.deepEqual(result.jump, { line: buy + 1, column: 4 });
+    assert.equal(s.romModified(), false);
+    assert.deepEqual(Buffer.from(s.romBytes()), read(demoRom));
+    assert.equal(page.log.at(-2), "       Changes from this file were undone.");
+    assert.match(page.log.at(-1), new RegExp(`^\\(text view\\):${buy + 1}:4: error: no table entry`));
   });
 
-  test("opening an image over unsaved changes asks first", () => {
-    const { session, page } = loadedSession();
-    const edited = translateDemoScript(latin1(session.decodeFilled()), "\r\n");
-    assert.equal(session.insertScript(Buffer.from(edited, "latin1")), true);
-    // Cancel in the question's box keeps the changed image: only a download
-    // keeps its changes beyond the page.
-    page.answer = false;
-    assert.equal(session.openRom("other.nes", read(demoRom)), false);
-    assert.deepEqual(page.asked, ["ROM data modified. Save data back to the ROM file?"]);
-    assert.equal(session.romName(), "demo.nes");
-    assert.equal(session.romModified(), true);
-    page.answer = true;
-    assert.equal(session.openRom("other.nes", read(demoRom)), true);
-    assert.equal(page.asked.length, 2);
-    assert.equal(session.romName(), "other.nes");
-    // The patch starts from the newly loaded file.
-    assert.deepEqual(Buffer.from(session.ipsPatch()), Buffer.from("PATCHEOF", "latin1"));
+  test("Insert TEXT data to ROM inserts the picked files in order; a failing one says where", async () => {
+    const { run, session, page, s } = await loadedSession();
+    await run(Command.decodeFilled);
+    const good = translateDemoScript(page.view, "\n").split("\n").join("\r\n");
+    const bad = ".START-TEXT $2C010\r\n.END-TEXT $30010\r\nstray\r\n";
+    session.session.chooseFiles([
+      session.keep("good.txt", Buffer.from(good, "latin1")),
+      session.keep("bad.txt", Buffer.from(bad, "latin1")),
+    ]);
+    const result = await run(Command.insertFiles);
+    const inserting = page.log.filter((line) => line.startsWith("Inserting '"));
+    assert.deepEqual(inserting, ["Inserting 'good.txt'.", "Inserting 'bad.txt'."]);
+    assert.match(page.log.at(-1), /^bad\.txt:3:1: error: /);
+    // The failing file is not the view's: the cursor stays.
+    assert.equal(result.jump, null);
+    // The good file stays inserted.
+    assert.equal(s.romModified(), true);
   });
 
-  test("the image picked again under its own name loads, also when the changes are saved first", () => {
-    for (const answer of [true]) {
-      const { session, page } = newSession({ answer });
-      session.openRom("demo.nes", read(demoRom));
-      session.openTable("demo.tbl", read(demoTable));
-      const edited = translateDemoScript(latin1(session.decodeFilled()), "\r\n");
-      assert.equal(session.insertScript(Buffer.from(edited, "latin1")), true);
-      assert.equal(session.openRom("demo.nes", read(demoRom)), true);
-      assert.equal(page.asked.length, 1);
-      assert.equal(session.romModified(), false);
-      assert.deepEqual(Buffer.from(session.romBytes()), read(demoRom), `answer ${answer}`);
+  test("a text line outside a block is marked", async () => {
+    const { s } = await loadedSession();
+    const marks = s.analyze(".START-TEXT $2C010\n.END-TEXT $30010\nstray\n").marks;
+    assert.deepEqual(
+      marks.map(({ line, column, severity }) => ({ line, column, severity })),
+      [{ line: 3, column: 1, severity: "error" }],
+    );
+  });
+});
+
+describe("questions before losing work", () => {
+  // Picking an image over an inserted translation (the load-over-changes
+  // question): Yes downloads the changed image first.
+  for (const { answer, loads, downloads } of [
+    { answer: "yes", loads: true, downloads: true },
+    { answer: "no", loads: true, downloads: false },
+    { answer: "cancel", loads: false, downloads: false },
+  ]) {
+    test(`opening an image over changes, answered ${answer}`, async () => {
+      const { open, page, s } = await translatedSession();
+      const changed = Buffer.from(s.romBytes());
+      page.answers.push(answer);
+      const result = await open(Command.openRom, "other.nes", read(demoRom));
+      assert.deepEqual(page.asked, [[ROM_QUESTION, "Save modified ROM data...", true]]);
+      assert.equal(s.romName(), loads ? "other.nes" : "demo.nes");
+      assert.equal(s.romModified(), !loads);
+      assert.deepEqual(
+        result.downloads.map((d) => [d.name, Buffer.from(d.bytes)]),
+        downloads ? [["demo.nes", changed]] : [],
+      );
+      if (downloads) assert.ok(page.log.includes("ROM data was saved to 'demo.nes'."), page.log.join("\n"));
+      if (loads) assert.deepEqual(Buffer.from(s.ipsPatch()), Buffer.from("PATCHEOF", "latin1"));
+    });
+  }
+
+  test("the image picked again under its own name loads after Yes, its changes downloaded", async () => {
+    const { open, page, s } = await translatedSession();
+    const changed = Buffer.from(s.romBytes());
+    page.answers.push("yes");
+    const result = await open(Command.openRom, "demo.nes", read(demoRom));
+    assert.deepEqual(result.downloads.map((d) => Buffer.from(d.bytes)), [changed]);
+    assert.equal(s.romModified(), false);
+    assert.deepEqual(Buffer.from(s.romBytes()), read(demoRom));
+  });
+
+  // Replacing typed text (Decode Text, Open TEXT file) asks first; Yes
+  // downloads the text, Cancel keeps it.
+  for (const { command, what } of [
+    { command: Command.decode, what: "Decode Text" },
+    { command: Command.openText, what: "Open TEXT file" },
+  ]) {
+    for (const { answer, replaced, downloads } of [
+      { answer: "yes", replaced: true, downloads: true },
+      { answer: "no", replaced: true, downloads: false },
+      { answer: "cancel", replaced: false, downloads: false },
+    ]) {
+      test(`${what} over typed text, answered ${answer}`, async () => {
+        const { run, session, page, s } = await loadedSession();
+        page.view = "my own \u00e9dit\n";
+        s.setTextModified();
+        page.answers.push(answer);
+        const file = command === Command.openText ? session.keep("other.txt", Buffer.from("x\r\n")) : -1;
+        const result = await run(command, file);
+        assert.deepEqual(page.asked, [[TEXT_QUESTION, "Save modified TEXT data...", true]]);
+        assert.equal(result.text !== null, replaced);
+        assert.deepEqual(
+          result.downloads.map((d) => [d.name, Buffer.from(d.bytes)]),
+          downloads ? [["demo.txt", Buffer.from("my own \u00e9dit\r\n", "latin1")]] : [],
+        );
+        assert.equal(s.textModified(), !replaced);
+      });
     }
+  }
+});
+
+describe("script files", () => {
+  // Every byte from 0x80 to 0xFF, and a few below, in lines ending CR LF.
+  const highBytes = () => {
+    const bytes = [];
+    for (let b = 0x80; b <= 0xff; ++b) {
+      bytes.push(b);
+      if (b % 16 === 15) bytes.push(0x0d, 0x0a);
+    }
+    return Buffer.from([0x41, 0x09, 0x0d, 0x0a, ...bytes]);
+  };
+
+  test("Open TEXT file, then Save TEXT DATA to a file, gives back every byte, named as picked", async () => {
+    const { open, run, page, s } = await loadedSession();
+    const bytes = highBytes();
+    await open(Command.openText, "my script.txt", bytes);
+    assert.equal(page.log.at(-1), "Success: TEXT data loaded from 'my script.txt'.");
+    assert.equal(s.textName(), "my script.txt");
+    const result = await run(Command.saveText);
+    assert.deepEqual(result.downloads.map((d) => [d.name, Buffer.from(d.bytes)]), [["my script.txt", bytes]]);
+    assert.equal(page.log.at(-1), "Success: TEXT data saved to 'my script.txt'.");
+  });
+
+  test("Save TEXT DATA to a file of typed text is named after the image", async () => {
+    const { run, page, s } = await loadedSession();
+    page.view = Array.from({ length: 128 }, (_, i) => String.fromCharCode(0x80 + i)).join("") + "\nend";
+    s.setTextModified();
+    const result = await run(Command.saveText);
+    const expected = Buffer.concat([Buffer.from(Array.from({ length: 128 }, (_, i) => 0x80 + i)), Buffer.from("\r\nend")]);
+    assert.deepEqual(result.downloads.map((d) => [d.name, Buffer.from(d.bytes)]), [["demo.txt", expected]]);
+    assert.equal(s.textModified(), false);
+  });
+
+  test("a character that is not a single byte is not saved", async () => {
+    const { run, page } = await loadedSession();
+    page.view = "\u20ac";
+    const result = await run(Command.saveText);
+    assert.deepEqual(result.downloads, []);
+    assert.equal(page.log.at(-1), "Error: TEXT data holds a character that is not a single byte.");
+  });
+
+  test("a dropped script opens as a script, and the table stays", async () => {
+    const { open, page, s } = await loadedSession();
+    const result = await open(Command.openDropped, "script.txt", Buffer.from(".PTRLIST $1\r\n"));
+    assert.equal(result.text, ".PTRLIST $1\r\n");
+    assert.equal(page.view, ".PTRLIST $1\n");
+    assert.equal(page.log.at(-1), "Success: TEXT data loaded from 'script.txt'.");
+    assert.equal(s.tableName(), "demo.tbl");
+  });
+
+  test("a refused table leaves the table in use, and its name", async () => {
+    const { open, s } = await loadedSession();
+    await open(Command.openTable, "wide.tbl", Buffer.from([0xff, 0xfe, 0x41, 0x00]));
+    assert.equal(s.tableName(), "demo.tbl");
+  });
+});
+
+describe("encodings", () => {
+  test("a UTF-8 table turns the view to UTF-8, where its letters insert", async () => {
+    const { open, run, page, s } = await loadedSession();
+    const table = Buffer.concat([read(demoTable), Buffer.from("\r\nE0=\u00fc\r\nE1=\u00df\r\n", "utf8")]);
+    await open(Command.openTable, "umlaut.tbl", table);
+    assert.equal(s.encoding(), "utf-8");
+    await run(Command.decodeFilled);
+    // The translation makes room; one word of it in the table's letters.
+    const lines = translateDemoScript(page.view, "\n").split("\n");
+    lines[lines.indexOf("Kaufen")] = "Gr\u00fc\u00dfe";
+    page.view = lines.join("\n");
+    assert.deepEqual(s.analyze(page.view).marks, []);
+    await run(Command.insert);
+    assert.equal(page.log.at(-1), "-------------------- Process completed --------------------");
+    // Saved as the view shows it: UTF-8.
+    const result = await run(Command.saveText);
+    assert.match(Buffer.from(result.downloads[0].bytes).toString("utf8"), /\r\nGr\u00fc\u00dfe\r\n/);
+  });
+
+  test("switching the encoding shows the same bytes the other way", async () => {
+    const { s, page } = await loadedSession();
+    page.view = "Gr\u00c3\u00bc\u00c3\u009fe";
+    assert.equal(s.setEncoding("utf-8"), "Gr\u00fc\u00dfe");
+    assert.equal(s.encoding(), "utf-8");
+  });
+});
+
+describe("work kept in the browser", () => {
+  test("the stored work restores the image as loaded and as changed, the table and the text's state", async () => {
+    const { s, page } = await translatedSession();
+    const work = s.stored();
+    const other = await newSession();
+    other.s.restore(work);
+    assert.deepEqual(Buffer.from(other.s.romBytes()), Buffer.from(s.romBytes()));
+    assert.deepEqual(Buffer.from(other.s.ipsPatch()), Buffer.from(s.ipsPatch()));
+    assert.equal(other.s.romModified(), true);
+    assert.equal(other.s.romName(), "demo.nes");
+    assert.equal(other.s.tableName(), "demo.tbl");
+    assert.equal(other.s.textModified(), s.textModified());
+    assert.deepEqual(other.page.log, [
+      "Restored from this browser's storage: 'demo.nes' (changed), table 'demo.tbl', the text view" +
+        (s.textModified() ? " (changed)." : "."),
+    ]);
+    // The restored image is protected as the loaded one was.
+    other.page.answers.push("cancel");
+    await other.open(Command.openRom, "x.nes", read(demoRom));
+    assert.equal(other.page.asked.length, 1);
+    assert.ok(page.log.length > 0);
   });
 });

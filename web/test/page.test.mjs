@@ -1,23 +1,37 @@
-// The built page in headless Chromium: the whole cycle through its controls,
-// with the files picked through its file inputs and the results downloaded,
-// compared byte for byte with the companion (h4text-cli).
+// The built page in headless Chromium: the window's commands through its
+// controls, with files picked through its file inputs or dropped, questions
+// answered in its dialog, and results downloaded and compared byte for byte
+// with the companion (h4text-cli).
 import assert from "node:assert/strict";
-import { existsSync, readdirSync, writeFileSync } from "node:fs";
+import { cpSync, existsSync, readdirSync, rmSync, writeFileSync } from "node:fs";
 import path from "node:path";
+import { pathToFileURL } from "node:url";
 import { after, before, describe, test } from "node:test";
-import { launchBrowser, openPage, startServer } from "./browser.mjs";
+import { launchBrowser, openPage, startServer, waitUntilReady } from "./browser.mjs";
 import { cliOutput, demoRom, demoTable, read, runCli, tempDir, translateDemoScript } from "./support.mjs";
 
 const site = process.env.H4_SITE;
 if (!site) throw new Error("H4_SITE is not set: run the web tests through scripts/web-test.sh");
 
-const logLines = (page) =>
-  page.$$eval("#log > div", (rows) => rows.map((row) => row.textContent));
+const ROM_QUESTION = "ROM data modified. Save data back to the ROM file?";
+const TEXT_QUESTION = "TEXT data modified. Save it to a file?";
+const COMPLETED = "-------------------- Process completed --------------------";
+
+const logLines = (page) => page.$$eval("#log > div", (rows) => rows.map((row) => row.textContent));
 
 // Waits for the Log to hold `count` lines at least; returns them all.
 async function waitForLog(page, count) {
   await page.waitForFunction((n) => document.querySelectorAll("#log > div").length >= n, {}, count);
   return logLines(page);
+}
+
+// Waits until the Log's last line is `line`.
+async function waitForLastLog(page, line) {
+  await page.waitForFunction(
+    (text) => document.querySelector("#log > div:last-child")?.textContent === text,
+    { timeout: 10000 },
+    line,
+  );
 }
 
 async function waitForDownload(folder, name) {
@@ -30,20 +44,79 @@ async function waitForDownload(folder, name) {
   throw new Error(`no download of ${name} in ${folder}: ${readdirSync(folder).join(", ")}`);
 }
 
-// Clicks a download button and returns the bytes of the file it saved, in a
-// folder of its own so that no earlier download can stand in for it.
-const sessions = new WeakMap();
-async function download(page, button, name) {
+// Runs `action` (a click...) and returns the bytes of the file it
+// downloaded, in a folder of its own so that no earlier download can stand
+// in for it.
+const cdpSessions = new WeakMap();
+async function downloadOf(page, name, action) {
   const folder = tempDir();
-  if (!sessions.has(page)) sessions.set(page, await page.createCDPSession());
-  await sessions
+  if (!cdpSessions.has(page)) cdpSessions.set(page, await page.createCDPSession());
+  await cdpSessions
     .get(page)
     .send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: folder });
-  await page.click(button);
+  await action();
   return waitForDownload(folder, name);
+}
+const download = (page, button, name) => downloadOf(page, name, () => page.click(button));
+
+// Clicks a control and waits until the command it ran is done.
+async function clickAndWait(page, selector) {
+  await page.click(selector);
+  await page.waitForFunction(() => window.h4text.idle(), { timeout: 10000 });
 }
 
 const crlf = (text) => Buffer.from(text.split("\n").join("\r\n"), "latin1");
+const getScript = (page) => page.evaluate(() => window.h4text.getScript());
+const setScript = (page, text) => page.evaluate((t) => window.h4text.setScript(t), text);
+
+async function pick(page, input, file) {
+  await (await page.$(input)).uploadFile(file);
+}
+
+async function openDemo(page) {
+  const before = (await logLines(page)).length;
+  await pick(page, "#rom-file", demoRom);
+  await waitForLog(page, before + 2);
+  await pick(page, "#table-file", demoTable);
+  await waitForLog(page, before + 3);
+}
+
+// Waits for the question dialog; returns its caption and text.
+async function question(page) {
+  await page.waitForSelector("#question:not([hidden])", { timeout: 10000 });
+  return page.evaluate(() => [
+    document.getElementById("question-caption").textContent,
+    document.getElementById("question-text").textContent,
+  ]);
+}
+
+// The demo script, translated, inserted; returns the image the companion
+// makes of it.
+async function insertTranslation(page) {
+  await clickAndWait(page, "#decode-filled");
+  const edited = translateDemoScript(await getScript(page), "\n");
+  await setScript(page, edited);
+  await page.click("#insert");
+  await waitForLastLog(page, COMPLETED);
+  const dir = tempDir();
+  writeFileSync(path.join(dir, "script.txt"), crlf(edited));
+  cliOutput(["insert", demoRom, demoTable, path.join(dir, "script.txt"), "-o", path.join(dir, "t.nes")]);
+  return { edited, image: read(path.join(dir, "t.nes")) };
+}
+
+// A browser and a server of the test's own (and so a storage of its own).
+function withPage(body) {
+  return async () => {
+    const server = await startServer(site);
+    const browser = await launchBrowser();
+    try {
+      await body(await openPage(browser, server.url), server);
+    } finally {
+      await browser.close();
+      server.stop();
+    }
+  };
+}
 
 describe("the page in Chromium", () => {
   let server;
@@ -63,163 +136,345 @@ describe("the page in Chromium", () => {
     server?.stop();
   });
 
-  test("picks the demo image and table through the file inputs and decodes", async () => {
-    await (await page.$("#rom-file")).uploadFile(demoRom);
-    await waitForLog(page, 2);
-    await (await page.$("#table-file")).uploadFile(demoTable);
-    const log = await waitForLog(page, 3);
-    assert.equal(log[0], "'/rom/demo.nes' loaded successfully!");
-    assert.equal(log[2], "Table file '/table/demo.tbl' loaded successfully!");
+  test("picks the demo image and table, names them as picked, and decodes", async () => {
+    await openDemo(page);
+    const log = await logLines(page);
+    assert.equal(log[0], "'demo.nes' loaded successfully!");
+    assert.equal(log[2], "Table file 'demo.tbl' loaded successfully!");
+    assert.equal(await page.$eval("#table-name", (e) => e.textContent), "demo.tbl");
+    assert.equal(await page.$eval("#encoding", (e) => e.value), "latin-1");
 
-    await page.click("#decode");
-    const template = await page.evaluate(() => window.h4text.getScript());
-    assert.deepEqual(crlf(template), cliOutput(["decode", demoRom, demoTable]));
-    await page.click("#decode-filled");
-    const filled = await page.evaluate(() => window.h4text.getScript());
-    assert.deepEqual(crlf(filled), cliOutput(["decode", demoRom, demoTable, "--filled"]));
+    await clickAndWait(page, "#decode");
+    assert.deepEqual(crlf(await getScript(page)), cliOutput(["decode", demoRom, demoTable]));
+    await clickAndWait(page, "#decode-filled");
+    assert.deepEqual(crlf(await getScript(page)), cliOutput(["decode", demoRom, demoTable, "--filled"]));
   });
 
   test("an edited script shows its room, inserts, and downloads as the companion writes it", async () => {
-    const filled = await page.evaluate(() => window.h4text.getScript());
-    const edited = translateDemoScript(filled, "\n");
-    await page.evaluate((text) => window.h4text.setScript(text), edited);
-    assert.equal(await page.evaluate(() => window.h4text.getScript()), edited);
+    const edited = translateDemoScript(await getScript(page), "\n");
+    await setScript(page, edited);
 
     const scriptFile = path.join(work, "script.txt");
     writeFileSync(scriptFile, crlf(edited));
     const report = runCli(["insert", demoRom, demoTable, scriptFile, "--dry-run"]).stdout.toString();
-    const [room, left] = [/(\d+) bytes of room/, /left: +(\d+)/].map(
-      (pattern) => report.match(pattern)[1],
-    );
+    const [room, left] = [/(\d+) bytes of room/, /left: +(\d+)/].map((p) => report.match(p)[1]);
     await page.waitForFunction(
       (text) => document.getElementById("room").textContent === text,
       { timeout: 5000 },
       `Room: ${left} of ${room} bytes left`,
     );
+    assert.deepEqual(await page.evaluate(() => window.h4text.marks()), []);
 
     const before = (await logLines(page)).length;
     await page.click("#insert");
-    const log = await waitForLog(page, before + 2);
-    assert.equal(log[before], "Inserting '/editor/script.txt'.");
-    assert.equal(log.at(-1), "-------------------- Process completed --------------------");
+    await waitForLastLog(page, COMPLETED);
+    assert.equal((await logLines(page))[before], "Inserting '(text view)'.");
 
-    const cliImage = path.join(work, "translated.nes");
-    const cliPatch = path.join(work, "translated.ips");
-    cliOutput(["insert", demoRom, demoTable, scriptFile, "-o", cliImage]);
-    cliOutput(["insert", demoRom, demoTable, scriptFile, "--ips", cliPatch]);
-    const cliBps = path.join(work, "translated.bps");
-    cliOutput(["insert", demoRom, demoTable, scriptFile, "--bps", cliBps]);
-
-    const image = await download(page, "#download-rom", "demo.nes");
-    assert.notDeepEqual(image, read(demoRom));
-    assert.deepEqual(image, read(cliImage));
-    assert.deepEqual(await download(page, "#download-ips", "demo.ips"), read(cliPatch));
-    assert.deepEqual(await download(page, "#download-bps", "demo.bps"), read(cliBps));
+    const [image, ips, bps] = ["t.nes", "t.ips", "t.bps"].map((name) => path.join(work, name));
+    cliOutput(["insert", demoRom, demoTable, scriptFile, "-o", image]);
+    cliOutput(["insert", demoRom, demoTable, scriptFile, "--ips", ips]);
+    cliOutput(["insert", demoRom, demoTable, scriptFile, "--bps", bps]);
+    assert.deepEqual(await download(page, "#download-ips", "demo.ips"), read(ips));
+    assert.deepEqual(await download(page, "#download-bps", "demo.bps"), read(bps));
+    const saved = await download(page, "#download-rom", "demo.nes");
+    assert.notDeepEqual(saved, read(demoRom));
+    assert.deepEqual(saved, read(image));
+    assert.equal(await page.$eval("#rom-name", (e) => e.textContent), "demo.nes");
     assert.deepEqual(errors, []);
   });
 
-  test("a character that is not a single byte is refused with the window's Error line", async () => {
+  test("a character that is not a single byte is refused and marked where it is", async () => {
+    await setScript(page, ".PTRLIST 0\n\u20ac");
     const before = (await logLines(page)).length;
-    await page.evaluate(() => window.h4text.setScript(".PTRLIST 0\n\u20ac"));
     await page.click("#insert");
     const log = await waitForLog(page, before + 1);
-    assert.deepEqual(log.slice(before), [
-      "Error: TEXT data holds a character that is not a single byte.",
+    assert.deepEqual(log.slice(before), ["Error: TEXT data holds a character that is not a single byte."]);
+    assert.deepEqual(await page.evaluate(() => window.h4text.marks()), [
+      { line: 2, column: 1, severity: "error", message: "the character '\u20ac' (U+20AC) is not a single byte" },
     ]);
   });
 
-  test("a script that fails shows its failure location and leaves the image alone", async () => {
-    const filled = (await page.evaluate(() => window.h4text.getScript())) || "";
+  test("every failing line is marked, and a failed insertion puts the cursor on its line", async () => {
+    // The text typed before is dropped.
     await page.click("#decode-filled");
-    const script = (await page.evaluate(() => window.h4text.getScript())).replace(
-      "\nKaufen\n",
-      "\nKaufen\u00a7\n",
+    assert.deepEqual(await question(page), ["Save modified TEXT data...", TEXT_QUESTION]);
+    await page.click("#question-no");
+    await page.waitForFunction(() => window.h4text.idle());
+    const lines = (await getScript(page)).split("\n");
+    const first = lines.indexOf("Kaufen");
+    const second = lines.indexOf("Gehen");
+    assert.ok(first > 0 && second > first);
+    lines[first] = "Kauf\u00e9n";
+    lines[second] = "Geh\u00a7n";
+    await setScript(page, lines.join("\n"));
+    const marks = await page.evaluate(() => window.h4text.marks());
+    assert.deepEqual(
+      marks.map(({ line, column, severity }) => [line, column, severity]),
+      [[first + 1, 5, "error"], [second + 1, 4, "error"]],
     );
-    assert.notEqual(script, filled);
-    await page.evaluate((text) => window.h4text.setScript(text), script);
-    await page.waitForFunction(
-      () => document.getElementById("failure").textContent.includes("No match for for character"),
-      { timeout: 5000 },
+    assert.match(marks[0].message, /^no table entry for the character '\u00e9'/);
+    assert.match(await page.$eval("#failure", (e) => e.textContent), new RegExp(`^\\(text view\\):${first + 1}:5: error: `));
+    // The editor shows them as errors; the list under it leads to each.
+    await page.click("#marks li:last-child");
+    assert.deepEqual(await page.evaluate(() => window.h4text.cursor()), { line: second + 1, column: 4 });
+    await page.waitForFunction(() =>
+      [...document.querySelectorAll(".cm-line.h4-error-line")].some((row) => row.textContent === "Geh\u00a7n"),
     );
 
+    await page.evaluate(() => window.h4text.setScript(window.h4text.getScript()));
+    await page.click("#insert");
+    await page.waitForFunction(() => document.querySelector("#log > div:last-child").textContent.startsWith("(text view):"));
+    const log = await logLines(page);
+    assert.equal(log.at(-2), "       Changes from this file were undone.");
+    assert.match(log.at(-1), new RegExp(`^\\(text view\\):${first + 1}:5: error: no table entry for the character '\u00e9'`));
+    assert.deepEqual(await page.evaluate(() => window.h4text.cursor()), { line: first + 1, column: 5 });
+    // The image is still the one the first insertion made.
+    assert.deepEqual(await download(page, "#download-rom", "demo.nes"), read(path.join(work, "t.nes")));
+  });
+});
+
+describe("questions", () => {
+  test("opening an image over changes: Cancel and Escape keep them, Yes downloads them first", withPage(async ({ page }) => {
+    await openDemo(page);
+    const { image } = await insertTranslation(page);
+    assert.equal(await page.$eval("#rom-name", (e) => e.textContent), "demo.nes (changed)");
+
+    for (const answer of ["cancel", "escape"]) {
+      await pick(page, "#rom-file", demoRom);
+      assert.deepEqual(await question(page), ["Save modified ROM data...", ROM_QUESTION]);
+      if (answer === "cancel") await page.click("#question-cancel");
+      else await page.keyboard.press("Escape");
+      await page.waitForSelector("#question", { hidden: true });
+      await page.waitForFunction(() => window.h4text.idle());
+      assert.equal(await page.$eval("#rom-name", (e) => e.textContent), "demo.nes (changed)", answer);
+    }
+
+    const saved = await downloadOf(page, "demo.nes", async () => {
+      await pick(page, "#rom-file", demoRom);
+      await question(page);
+      await page.click("#question-yes");
+    });
+    assert.deepEqual(saved, image);
+    await waitForLastLog(page, COMPLETED);
+    const log = await logLines(page);
+    assert.ok(log.includes("ROM data was saved to 'demo.nes'."), log.join("\n"));
+    assert.equal(await page.$eval("#rom-name", (e) => e.textContent), "demo.nes");
+  }));
+
+  test("decoding over typed text: Yes downloads the text first, No drops it", withPage(async ({ page }) => {
+    await openDemo(page);
+    await clickAndWait(page, "#decode");
+    const template = await getScript(page);
+    await page.click(".cm-content");
+    await page.keyboard.press("Home");
+    await page.keyboard.type("; mine \u00e9");
+    const typed = await getScript(page);
+    assert.notEqual(typed, template);
+
+    const saved = await downloadOf(page, "demo.txt", async () => {
+      await page.click("#decode");
+      assert.deepEqual(await question(page), ["Save modified TEXT data...", TEXT_QUESTION]);
+      await page.click("#question-yes");
+    });
+    assert.deepEqual(saved, crlf(typed));
+    await page.waitForFunction((t) => window.h4text.getScript() === t, {}, template);
+
+    await page.click(".cm-content");
+    await page.keyboard.type("x");
+    await page.click("#decode-filled");
+    await question(page);
+    await page.click("#question-no");
+    await page.waitForFunction(() => window.h4text.idle());
+    assert.deepEqual(crlf(await getScript(page)), cliOutput(["decode", demoRom, demoTable, "--filled"]));
+  }));
+});
+
+describe("script files", () => {
+  test("Open script and Download script give back every byte, 0x80 to 0xFF included", withPage(async ({ page }) => {
+    await openDemo(page);
+    const bytes = [];
+    for (let b = 0x80; b <= 0xff; ++b) {
+      bytes.push(b);
+      if (b % 16 === 15) bytes.push(0x0d, 0x0a);
+    }
+    const dir = tempDir();
+    const file = path.join(dir, "high bytes.txt");
+    writeFileSync(file, Buffer.from([0x41, 0x0d, 0x0a, ...bytes]));
+    await pick(page, "#script-file", file);
+    await waitForLastLog(page, "Success: TEXT data loaded from 'high bytes.txt'.");
+    assert.equal(await page.$eval("#script-name", (e) => e.textContent), "high bytes.txt");
+    assert.deepEqual(await download(page, "#download-script", "high bytes.txt"), read(file));
+    await waitForLastLog(page, "Success: TEXT data saved to 'high bytes.txt'.");
+  }));
+
+  test("a dropped script opens as a script; a dropped image and table as themselves", withPage(async ({ page }) => {
+    const files = [
+      { name: "demo.tbl", bytes: [...read(demoTable)] },
+      { name: "demo.nes", bytes: [...read(demoRom)] },
+      { name: "script.txt", bytes: [...Buffer.from(".PTRLIST $1\r\n")] },
+    ];
+    await page.evaluate((list) => {
+      const transfer = new DataTransfer();
+      for (const { name, bytes } of list) transfer.items.add(new File([new Uint8Array(bytes)], name));
+      document.getElementById("editor").dispatchEvent(
+        new DragEvent("drop", { bubbles: true, cancelable: true, dataTransfer: transfer }),
+      );
+    }, files);
+    await waitForLastLog(page, "Success: TEXT data loaded from 'script.txt'.");
+    assert.deepEqual(await logLines(page), [
+      "Table file 'demo.tbl' loaded successfully!",
+      "'demo.nes' loaded successfully!",
+      COMPLETED,
+      "Success: TEXT data loaded from 'script.txt'.",
+    ]);
+    assert.equal(await getScript(page), ".PTRLIST $1\n");
+    assert.equal(await page.$eval("#table-name", (e) => e.textContent), "demo.tbl");
+  }));
+
+  test("a UTF-8 table turns the view to UTF-8, where its letters can be typed", withPage(async ({ page }) => {
+    await openDemo(page);
+    const dir = tempDir();
+    const table = path.join(dir, "umlaut.tbl");
+    writeFileSync(table, Buffer.concat([read(demoTable), Buffer.from("\r\nE0=\u00fc\r\nE1=\u00df\r\n", "utf8")]));
+    await pick(page, "#table-file", table);
+    await waitForLastLog(page, "Table file 'umlaut.tbl' loaded successfully!");
+    assert.equal(await page.$eval("#encoding", (e) => e.value), "utf-8");
+    await clickAndWait(page, "#decode-filled");
+    const lines = translateDemoScript(await getScript(page), "\n").split("\n");
+    lines[lines.indexOf("Kaufen")] = "Gr\u00fc\u00dfe";
+    await setScript(page, lines.join("\n"));
+    assert.deepEqual(await page.evaluate(() => window.h4text.marks()), []);
     const before = (await logLines(page)).length;
     await page.click("#insert");
-    const log = await waitForLog(page, before + 2);
-    assert.equal(log.at(-1), "       Changes from this file were undone.");
-    // The image is still the one the first insertion made.
-    const image = await download(page, "#download-rom", "demo.nes");
-    assert.deepEqual(image, read(path.join(work, "translated.nes")));
-  });
+    await waitForLastLog(page, COMPLETED);
+    assert.ok((await logLines(page)).length > before);
+  }));
+});
+
+describe("work kept in the browser", () => {
+  test("a reload asks first, then restores the text and the changed image", withPage(async ({ page, dialogs }) => {
+    await openDemo(page);
+    const { image } = await insertTranslation(page);
+    await page.click(".cm-content");
+    await page.keyboard.type("; typed");
+    const typed = await getScript(page);
+    await page.evaluate(() => window.h4text.stored());
+    assert.equal(await page.evaluate(() => window.h4text.unsaved()), true);
+
+    await page.reload();
+    await waitUntilReady(page);
+    assert.ok(dialogs.includes("beforeunload"), dialogs.join(", "));
+    assert.deepEqual(await logLines(page), [
+      "Restored from this browser's storage: 'demo.nes' (changed), table 'demo.tbl', the text view (changed).",
+    ]);
+    assert.equal(await getScript(page), typed);
+    assert.equal(await page.$eval("#rom-name", (e) => e.textContent), "demo.nes (changed)");
+    assert.deepEqual(await download(page, "#download-rom", "demo.nes"), image);
+  }));
 });
 
 describe("the editor", () => {
-  test("highlights directives, labels, comments, numbers and [$HH] codes apart from text", async () => {
-    const server = await startServer(site);
-    const browser = await launchBrowser();
-    try {
-      const { page } = await openPage(browser, server.url);
-      await page.evaluate(() =>
-        window.h4text.setScript(
-          "; a comment\n.START-TEXT $2F07D\n_Label_1:\n.TEXT\nplain[$41]\n; not a comment here\n.ENDT",
-        ),
-      );
-      // The colour of the editor's text at the start of each piece.
-      const colours = await page.evaluate((pieces) => {
-        const colourOf = (piece) => {
-          for (const line of document.querySelectorAll(".cm-line")) {
-            const walker = document.createTreeWalker(line, NodeFilter.SHOW_TEXT);
-            for (let node = walker.nextNode(); node; node = walker.nextNode()) {
-              if (node.data.startsWith(piece)) return getComputedStyle(node.parentElement).color;
-            }
+  test("colours directives, labels, comments, block marks, text and [$HH] codes apart", withPage(async ({ page }) => {
+    await setScript(page, "; a comment\n.START-TEXT $2F07D\n_Label_1:\n.TEXT\nplain[$41]\n; not a comment here\n.ENDT");
+    const colours = await page.evaluate((pieces) => {
+      const colourOf = (piece) => {
+        for (const line of document.querySelectorAll(".cm-line")) {
+          const walker = document.createTreeWalker(line, NodeFilter.SHOW_TEXT);
+          for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+            if (node.data.startsWith(piece)) return getComputedStyle(node.parentElement).color;
           }
-          return `no "${piece}" in the editor`;
-        };
-        return Object.fromEntries(pieces.map((piece) => [piece, colourOf(piece)]));
-      }, ["; a comment", ".START-TEXT", "$2F07D", "_Label_1", "plain", "[$41]", "; not a comment here"]);
-      const kinds = {
-        comment: colours["; a comment"],
-        directive: colours[".START-TEXT"],
-        number: colours["$2F07D"],
-        label: colours["_Label_1"],
-        text: colours.plain,
-        code: colours["[$41]"],
+        }
+        return `no "${piece}" in the editor`;
       };
-      assert.equal(new Set(Object.values(kinds)).size, 6, JSON.stringify(kinds));
-      // Inside a block a line beginning with ";" is text, not a comment.
-      assert.equal(colours["; not a comment here"], kinds.text);
-    } finally {
-      await browser.close();
-      server.stop();
-    }
-  });
+      return Object.fromEntries(pieces.map((piece) => [piece, colourOf(piece)]));
+    }, ["; a comment", ".START-TEXT", "_Label_1", ".TEXT", "plain", "[$41]", "; not a comment here"]);
+    const kinds = {
+      comment: colours["; a comment"],
+      directive: colours[".START-TEXT"],
+      label: colours["_Label_1"],
+      block: colours[".TEXT"],
+      text: colours.plain,
+      code: colours["[$41]"],
+    };
+    assert.equal(new Set(Object.values(kinds)).size, 6, JSON.stringify(kinds));
+    // Inside a block a line beginning with ";" is text, not a comment.
+    assert.equal(colours["; not a comment here"], kinds.text);
+  }));
+
+  test("the window's shortcuts run its commands", withPage(async ({ page }) => {
+    await openDemo(page);
+    const press = async (key, shift = false) => {
+      await page.keyboard.down("Control");
+      if (shift) await page.keyboard.down("Shift");
+      await page.keyboard.press(key);
+      if (shift) await page.keyboard.up("Shift");
+      await page.keyboard.up("Control");
+    };
+    await press("e");
+    await page.waitForFunction(() => window.h4text.getScript().length > 0 && window.h4text.idle());
+    assert.deepEqual(crlf(await getScript(page)), cliOutput(["decode", demoRom, demoTable]));
+    const saved = await downloadOf(page, "demo.txt", () => press("d"));
+    assert.deepEqual(saved, cliOutput(["decode", demoRom, demoTable]));
+
+    await press("e", true);
+    await page.waitForFunction(() => window.h4text.getScript().includes("Buy") && window.h4text.idle());
+    // Ctrl+I: Insert TEXT data to ROM, with the script file picked.
+    const dir = tempDir();
+    const script = path.join(dir, "script.txt");
+    writeFileSync(script, crlf(translateDemoScript(await getScript(page), "\n")));
+    const [chooser] = await Promise.all([page.waitForFileChooser(), press("i")]);
+    await chooser.accept([script]);
+    await waitForLastLog(page, COMPLETED);
+    assert.ok((await logLines(page)).includes("Inserting 'script.txt'."));
+    cliOutput(["insert", demoRom, demoTable, script, "-o", path.join(dir, "t.nes")]);
+    assert.deepEqual(await downloadOf(page, "demo.nes", () => press("s")), read(path.join(dir, "t.nes")));
+  }));
 });
 
-describe("drag and drop", () => {
-  test("the image and the table dropped on the page open as if picked", async () => {
-    const server = await startServer(site);
+describe("loading", () => {
+  test("the single file works opened from disk with the network off", async () => {
     const browser = await launchBrowser();
     try {
-      const { page } = await openPage(browser, server.url);
-      const files = [
-        { name: "demo.tbl", bytes: [...read(demoTable)] },
-        { name: "demo.nes", bytes: [...read(demoRom)] },
-      ];
-      await page.evaluate((list) => {
-        const transfer = new DataTransfer();
-        for (const { name, bytes } of list) transfer.items.add(new File([new Uint8Array(bytes)], name));
-        document.getElementById("editor").dispatchEvent(
-          new DragEvent("drop", { bubbles: true, cancelable: true, dataTransfer: transfer }),
-        );
-      }, files);
-      await waitForLog(page, 3);
-      assert.deepEqual(await logLines(page), [
-        "'/rom/demo.nes' loaded successfully!",
-        "-------------------- Process completed --------------------",
-        "Table file '/table/demo.tbl' loaded successfully!",
-      ]);
+      const requests = [];
+      const { page, errors } = await openPage(browser, pathToFileURL(path.join(site, "h4text.html")).href, {
+        setUp: async (p) => {
+          await p.setOfflineMode(true);
+          await p.setRequestInterception(true);
+          p.on("request", (request) => {
+            const url = request.url();
+            if (url.startsWith("file:") || url.startsWith("data:") || url.startsWith("blob:")) {
+              request.continue();
+            } else {
+              requests.push(url);
+              request.abort();
+            }
+          });
+        },
+      });
+      await openDemo(page);
       await page.click("#decode");
-      const template = await page.evaluate(() => window.h4text.getScript());
-      assert.deepEqual(crlf(template), cliOutput(["decode", demoRom, demoTable]));
+      await page.waitForFunction(() => window.h4text.getScript().length > 0);
+      assert.deepEqual(crlf(await getScript(page)), cliOutput(["decode", demoRom, demoTable]));
+      assert.deepEqual(requests, []);
+      assert.deepEqual(errors, []);
+    } finally {
+      await browser.close();
+    }
+  });
+
+  test("a page whose module cannot load says so", async () => {
+    const broken = tempDir();
+    cpSync(site, broken, { recursive: true });
+    rmSync(path.join(broken, "h4text.js"));
+    const server = await startServer(broken);
+    const browser = await launchBrowser();
+    try {
+      const page = await browser.newPage();
+      await page.goto(server.url);
+      await page.waitForFunction(() => document.body.dataset.ready === "failed", { timeout: 30000 });
+      assert.match(await page.$eval("#load-error", (e) => e.textContent), /^The program could not be loaded: /);
+      assert.equal(await page.$eval("#loading", (e) => e.hidden), true);
+      assert.equal(await page.$eval("#decode", (e) => e.disabled), true);
     } finally {
       await browser.close();
       server.stop();

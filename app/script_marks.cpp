@@ -1,0 +1,67 @@
+#include "app/script_marks.h"
+
+#include <algorithm>
+#include <tuple>
+
+#include "insert/insert_failure.h"
+#include "insert/script_reader.h"
+#include "insert/script_spans.h"
+
+namespace h4 {
+
+namespace {
+
+std::string SpanMessage(const ScriptSpan& span, std::string_view line, const EncodeIndex* index) {
+  switch (span.kind) {
+    case SpanKind::kUnencodable:
+      return DescribeNoMatch(line.substr(span.start), index != nullptr && index->TableIsUtf8(),
+                             index != nullptr && index->TableHasSingleBytes());
+    case SpanKind::kMisplaced:
+      return "text outside a .TEXT block (or a misspelt directive)";
+    case SpanKind::kLineTooLong:
+      return "a text line longer than 253 characters: the insertion reads the rest as a line of "
+             "its own";
+    default:
+      return std::string();
+  }
+}
+
+}  // namespace
+
+std::vector<ScriptMark> ScriptMarks(std::string_view text, const EncodeIndex* index,
+                                    const InsertFileReport* trial) {
+  std::vector<ScriptMark> marks;
+  BlockState block = BlockState::kOutside;
+  std::int64_t number = 0;
+  for (std::size_t from = 0; from <= text.size(); ++number) {
+    std::size_t end = text.find('\n', from);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(from, end - from);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    for (const ScriptSpan& span : ClassifyScriptLine(line, block, index)) {
+      if (!IsErrorSpan(span.kind)) continue;
+      marks.push_back({number + 1, static_cast<std::int64_t>(span.start) + 1, MarkSeverity::kError,
+                       SpanMessage(span, line, index)});
+    }
+    from = end + 1;
+  }
+  // The insertion's own findings. Warnings from the report join here once it
+  // gives them, with MarkSeverity::kWarning.
+  if (trial != nullptr && trial->failure && trial->failure->line > 0) {
+    const InsertFailure& failure = *trial->failure;
+    const auto same = std::find_if(marks.begin(), marks.end(), [&](const ScriptMark& mark) {
+      return mark.line == failure.line && mark.column == failure.column;
+    });
+    if (same != marks.end()) {
+      same->message = failure.what;
+    } else {
+      marks.push_back({failure.line, failure.column, MarkSeverity::kError, failure.what});
+    }
+  }
+  std::stable_sort(marks.begin(), marks.end(), [](const ScriptMark& a, const ScriptMark& b) {
+    return std::tie(a.line, a.column) < std::tie(b.line, b.column);
+  });
+  return marks;
+}
+
+}  // namespace h4

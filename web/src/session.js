@@ -1,0 +1,69 @@
+// The page's side of the module: one Session of the program, whose commands
+// (the window's own) run one at a time. Shared by the page and the Node
+// tests.
+
+// The commands, numbered as the module's PageCommand.
+export const Command = Object.freeze({
+  openRom: 0,
+  openTable: 1,
+  openText: 2,
+  openDropped: 3,
+  decode: 4,
+  decodeFilled: 5,
+  saveText: 6,
+  saveRom: 7,
+  insert: 8,
+  insertFiles: 9,
+});
+
+// One Log line (or message) as the core wrote it, decoded on its own: UTF-8
+// when it reads as UTF-8 (file names), else one character per byte, as the
+// window shows it.
+export function logLineText(bytes) {
+  try {
+    return new TextDecoder("utf-8", { fatal: true }).decode(bytes);
+  } catch {
+    let text = "";
+    for (let at = 0; at < bytes.length; at += 0x2000) {
+      text += String.fromCharCode.apply(null, bytes.subarray(at, at + 0x2000));
+    }
+    return text;
+  }
+}
+
+// `page` is the page's side of the window layer: log(bytes), ask(text,
+// caption, escapeCancels) -> Promise of "yes" | "no" | "cancel",
+// alert(bytes), readView() -> string.
+export class PageSession {
+  constructor(module, page) {
+    this.module = module;
+    module.h4page = page;
+    this.session = new module.Session();
+    this.busy = false;
+  }
+
+  // Keeps a picked file's bytes in the module; its number for run().
+  keep(name, bytes) {
+    return this.session.keepFile(name, bytes);
+  }
+
+  // Runs a command; resolves, once it is done (questions answered), to what
+  // it left for the page: the editor's new text (or null), the files to
+  // download, and where the cursor goes (or null). Null when another
+  // command is still running: the module runs one at a time.
+  async run(command, file = -1) {
+    if (this.busy) return null;
+    this.busy = true;
+    try {
+      await this.module.ccall("h4_run", "number", ["number", "number", "number"],
+        [this.session.handle(), command, file], { async: true });
+    } finally {
+      this.busy = false;
+    }
+    return {
+      text: this.session.takeViewText(),
+      downloads: this.session.takeDownloads(),
+      jump: this.session.takeJump(),
+    };
+  }
+}
