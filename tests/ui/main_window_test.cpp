@@ -706,7 +706,8 @@ TEST_F(MainWindowTest, SaveTextDataWhereNoNewFileCanBeMadeKeepsTheFile) {
 
   EXPECT_TRUE(fs.failed);
   EXPECT_EQ(shown, "Could not write the TEXT file '" + path + "'.");
-  EXPECT_EQ(LogViewLines(form_), (Lines{"       No space left on device."}));
+  EXPECT_EQ(LogViewLines(form_), (Lines{"Error: Could not write TEXT file '" + path + "'.",
+                                        "       No space left on device."}));
   EXPECT_EQ(ReadFileBytes(path), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path()),
                           std::filesystem::directory_iterator()),
