@@ -334,6 +334,7 @@ TEST_F(SafeEditTest, AStringOver255BytesIsMarked) {
 
 TEST_F(SafeEditTest, TheStatusBarStaysInSightAtTheWindowsMinimumSize) {
   ASSERT_TRUE(test::ShowWithTextViewFocused(form_));
+  form_.Replace1->trigger();  // the tallest the window gets: find and replace open
   form_.resize(1, 1);
   QTest::qWait(50);
   QStatusBar* bar = form_.statusBar();
@@ -341,6 +342,14 @@ TEST_F(SafeEditTest, TheStatusBarStaysInSightAtTheWindowsMinimumSize) {
   EXPECT_GE(bar->height(), bar->sizeHint().height());
   EXPECT_LE(bar->geometry().bottom(), form_.height() - 1);
   EXPECT_GE(bar->geometry().top(), form_.Log->geometry().bottom());
+  // Both rows whole: the room meter above, the file names below.
+  for (const char* name : {"RoomMeter", "FileNames", "TextName", "CursorPlace"}) {
+    const QLabel* label = Label(name);
+    ASSERT_NE(label, nullptr);
+    EXPECT_GE(label->height(), label->sizeHint().height()) << name;
+    const QPoint bottom = label->mapTo(&form_, QPoint(0, label->height() - 1));
+    EXPECT_LT(bottom.y(), form_.height()) << name;
+  }
 }
 
 TEST_F(SafeEditTest, DropsAreCopiesNeverMoves) {
