@@ -39,7 +39,8 @@ int SaveTextDataCommand(const RomImage& rom, WindowLayer& window, const std::str
       window.AppendLog(ReasonLine(saved.Reason()));
       return -1;
     case ReplaceStatus::kWriteFailed:
-      // The error box says what failed; the Log keeps why.
+      // The error box says what failed; the Log keeps it, and why.
+      window.AppendLog("Error: Could not write TEXT file '" + *path + "'.");
       window.AppendLog(ReasonLine(saved.Reason()));
       throw std::runtime_error("Could not write the TEXT file '" + *path + "'.");
     case ReplaceStatus::kOk:

@@ -20,7 +20,8 @@ namespace h4 {
 // and the system's reason (ReasonLine) when the chosen path cannot be opened
 // for writing, "Error: TEXT data holds a character that is not a single
 // byte." (the file is not touched), or the success line. When the write
-// itself fails after the path could be opened, logs only the reason line and
+// itself fails after the path could be opened, logs "Error: Could not write
+// TEXT file '" + path + "'." and the reason of the step that failed, then
 // throws std::runtime_error: the window shows the error box.
 //
 // Returns 0 when the file was written, -1 otherwise (nothing written).

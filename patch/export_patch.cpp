@@ -13,7 +13,7 @@
 namespace h4 {
 
 void ExportPatchCommand(const RomImage& rom, WindowLayer& window, const std::string& StartDir,
-                        PatchFormat format) {
+                        PatchFormat format, WorkInputs inputs) {
   if (!IsRomLoaded(rom)) {
     window.AppendLog("Error: No ROM file loaded!");
     return;
@@ -26,6 +26,8 @@ void ExportPatchCommand(const RomImage& rom, WindowLayer& window, const std::str
       .fileName = std::string(),
   });
   if (!path) return;
+  inputs.rom = rom.RomPath;
+  if (!MayWriteTarget(window, *path, OutputKind::kPatch, inputs)) return;
 
   const std::vector<std::uint8_t>& now = rom.Buffers->RomData;
   const std::optional<std::vector<std::uint8_t>> loaded = rom.Buffers->Loaded.Rebuild(now);

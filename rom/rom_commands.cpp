@@ -51,8 +51,9 @@ void OpenRomFileCommand(RomImage& rom, WindowLayer& window, const std::string& S
 }
 
 void OpenRomFile(RomImage& rom, WindowLayer& window, const std::string& path) {
-  // Whether the save worked or not, the load goes on unless cancelled.
-  if (OfferToSaveChanges(rom, window) == SaveOffer::kCancelled) return;
+  // A cancelled question, or a Yes whose save failed (its Log lines say
+  // why), keeps the image and its changes: nothing is loaded.
+  if (OfferToSaveChanges(rom, window) != SaveOffer::kGoOn) return;
   FreeRomBuffers(rom);
   rom.RomPath = path;
 
@@ -118,7 +119,8 @@ int SaveRomFile(RomImage& rom, WindowLayer& window) {
   return WriteRomFile(rom, window, rom.RomPath);
 }
 
-void SaveRomFileAsCommand(RomImage& rom, WindowLayer& window, const std::string& StartDir) {
+void SaveRomFileAsCommand(RomImage& rom, WindowLayer& window, const std::string& StartDir,
+                          const WorkInputs& inputs) {
   if (!IsRomLoaded(rom)) {
     window.AppendLog("Error: No ROM file loaded!");
     return;
@@ -129,7 +131,7 @@ void SaveRomFileAsCommand(RomImage& rom, WindowLayer& window, const std::string&
       .initialDir = StartDir,
       .fileName = std::string(),
   });
-  if (!chosen) return;
+  if (!chosen || !MayWriteTarget(window, *chosen, OutputKind::kImage, inputs)) return;
   if (WriteRomFile(rom, window, *chosen) == 0) rom.RomPath = *chosen;
   window.AppendLog(kProcessCompleted);
 }

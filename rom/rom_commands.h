@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "common/output_target.h"
 #include "common/window_layer.h"
 #include "rom/rom_image.h"
 
@@ -9,9 +10,9 @@ namespace h4 {
 
 // Open ROM file: asks for a cartridge file and loads it whole, replacing the
 // image. The previous image is released once a file has been chosen, after
-// offering to save it when it holds unsaved changes (Escape there cancels the
-// load, and nothing changes; a Yes whose save fails goes on with the load, as
-// a No does). A file that cannot be
+// offering to save it when it holds unsaved changes (Escape there, or a Yes
+// whose save fails, cancels the load, and the image keeps its changes). A
+// file that cannot be
 // read whole leaves no image and a modal message; a successful load clears
 // RomModified and logs the full path.
 void OpenRomFileCommand(RomImage& rom, WindowLayer& window, const std::string& StartDir);
@@ -48,8 +49,12 @@ enum class SaveOffer {
 // SaveRomFile writes it (never half written); on success that file becomes
 // RomPath and RomModified is cleared. On failure RomPath and RomModified stay
 // as they were. Logs the "Process completed" line after any write it tried;
-// a cancelled dialog does nothing.
-void SaveRomFileAsCommand(RomImage& rom, WindowLayer& window, const std::string& StartDir);
+// a cancelled dialog does nothing. The chosen file is checked first by
+// MayWriteTarget against `inputs` (the table and the script in use): one of
+// them is refused with a Log line, an existing file is replaced only after
+// the user said Yes.
+void SaveRomFileAsCommand(RomImage& rom, WindowLayer& window, const std::string& StartDir,
+                          const WorkInputs& inputs = {});
 
 // Writes the image, which must have its buffers, to `path` and logs the
 // outcome as SaveRomFile does. Returns 0 and clears RomModified on success,

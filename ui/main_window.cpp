@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFile>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QKeyEvent>
@@ -21,6 +22,7 @@
 #include <tuple>
 
 #include "app/close_query.h"
+#include "app/recovery.h"
 #include "app/save_text_data.h"
 #include "app/view_commands.h"
 #include "common/program.h"
@@ -36,6 +38,8 @@
 #include "ui/open_dialog.h"
 #include "ui/pictures.h"
 #include "ui/qt_window_layer.h"
+#include "ui/recovery_keeper.h"
+#include "ui/status_bar.h"
 #include "ui/text_view_bytes.h"
 #include "ui/workbench.h"
 
@@ -129,6 +133,12 @@ TForm1::TForm1(WindowLayer* window, QWidget* parent) : QMainWindow(parent) {
   OpenTEXTfile1 =
       AddItem(File1, "OpenTEXTfile1", "Open TE&XT file",
               QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O), &TForm1::OpenTEXTfile1Click);
+  RecentFiles1 = File1->addMenu(QStringLiteral("Recent &files"));
+  RecentFiles1->setObjectName(QStringLiteral("RecentFiles1"));
+  RecentFiles1->menuAction()->setObjectName(QStringLiteral("RecentFiles1"));
+  ReopenLastFiles1 =
+      AddItem(File1, "ReopenLastFiles1", "Reopen &last files",
+              QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R), &TForm1::ReopenLastFiles1Click);
   N1 = AddSeparator(File1, "N1");
   SaveROMfile1 = AddItem(File1, "SaveROMfile1", "&Save ROM file",
                          QKeySequence(Qt::CTRL | Qt::Key_S), &TForm1::SaveROMfile1Click);
@@ -168,13 +178,20 @@ TForm1::TForm1(WindowLayer* window, QWidget* parent) : QMainWindow(parent) {
   qtWindow_ = std::make_unique<QtWindowLayer>(*this, *vmText, *Log, *FOpen1, *FSave1);
   window_ = window != nullptr ? window : qtWindow_.get();
   workbench_ = new Workbench(*this, *window_);
+  recovery_ = new RecoveryKeeper(*this, *window_, DefaultRecoveryFolder());
 
   FormCreate();
   // The document's own modified state follows edits (typing, pasting,
   // replacing, undo back to the saved text), never the script's colouring,
   // which changes formats only.
-  connect(vmText->document(), &QTextDocument::modificationChanged, this,
-          [this](bool modified) { TextView.TextModified = modified; });
+  connect(vmText->document(), &QTextDocument::modificationChanged, this, [this](bool modified) {
+    TextView.TextModified = modified;
+    ShowTextState();
+  });
+  connect(vmText->document(), &QTextDocument::contentsChanged, recovery_,
+          &RecoveryKeeper::WorkChanged);
+  RebuildRecentMenu();
+  ShowTextState();
 }
 
 TForm1::~TForm1() = default;
@@ -196,6 +213,7 @@ QAction* TForm1::AddItem(QMenu* menu, const char* name, const char* caption,
 
 template <typename Command>
 void TForm1::RunCommand(Command&& command) {
+  const OpenFiles before = FilesInUse();
   workbench_->BeforeCommand();
   try {
     command();
@@ -208,6 +226,9 @@ void TForm1::RunCommand(Command&& command) {
   // document starts counting edits from here.
   if (!TextView.TextModified) vmText->document()->setModified(false);
   workbench_->AfterCommand();
+  NoteOpenedFiles(before);
+  ShowTextState();
+  if (recovery_ != nullptr) recovery_->WorkChanged();
 }
 
 void TForm1::FormCreate() {
@@ -288,9 +309,12 @@ void TForm1::InsertTEXTdatatoROM1Click() {
 void TForm1::InserttheviewsText1Click() {
   RunCommand([this] {
     std::vector<InsertFileReport> reports(1);
+    // Changed text is not its file: the Log and a failure's place name the
+    // view itself then.
+    const std::string name = TextView.TextModified ? std::string() : TextView.TextPath;
     // The report tells what failed, and where; the Log has the rest.
     static_cast<void>(InsertViewTextCommand(RomImage, CharTable, PtrListOffset, Window(), StartDir,
-                                            TextView.TextPath, ViewBytes(), reports.front()));
+                                            name, ViewBytes(), reports.front()));
     workbench_->AfterInsertion(reports);
   });
 }
@@ -357,15 +381,27 @@ void TForm1::BuildEditorItems() {
 }
 
 void TForm1::SaveROMfileas1Click() {
-  RunCommand([this] { SaveRomFileAsCommand(RomImage, Window(), StartDir); });
+  RunCommand([this] {
+    SaveRomFileAsCommand(
+        RomImage, Window(), StartDir,
+        {.rom = RomImage.RomPath, .table = CharTable.TablePath, .scripts = {TextView.TextPath}});
+  });
 }
 
 void TForm1::ExportIPSpatch1Click() {
-  RunCommand([this] { ExportPatchCommand(RomImage, Window(), StartDir, PatchFormat::kIps); });
+  RunCommand([this] {
+    ExportPatchCommand(
+        RomImage, Window(), StartDir, PatchFormat::kIps,
+        {.rom = RomImage.RomPath, .table = CharTable.TablePath, .scripts = {TextView.TextPath}});
+  });
 }
 
 void TForm1::ExportBPSpatch1Click() {
-  RunCommand([this] { ExportPatchCommand(RomImage, Window(), StartDir, PatchFormat::kBps); });
+  RunCommand([this] {
+    ExportPatchCommand(
+        RomImage, Window(), StartDir, PatchFormat::kBps,
+        {.rom = RomImage.RomPath, .table = CharTable.TablePath, .scripts = {TextView.TextPath}});
+  });
 }
 
 void TForm1::Find1Click() { FindBar->OpenFind(); }
@@ -395,18 +431,39 @@ void TForm1::SetViewEncoding(TextEncoding encoding) {
 }
 
 void TForm1::ShowViewIn(TextEncoding encoding) {
-  (encoding == TextEncoding::kUtf8 ? Utf8Encoding1 : Latin1Encoding1)->setChecked(true);
+  QAction* const itemOf[] = {Latin1Encoding1, Utf8Encoding1};
+  const auto checkItemOf = [&itemOf](TextEncoding shown) {
+    itemOf[shown == TextEncoding::kUtf8 ? 1 : 0]->setChecked(true);
+  };
+  checkItemOf(encoding);
   if (encoding == ViewEncoding) return;
   QTextDocument* document = vmText->document();
-  const TextViewBytes bytes = BytesFromViewText(document->toRawText(), ViewEncoding);
+  const QString raw = document->toRawText();
+  const TextViewBytes bytes = BytesFromViewText(raw, ViewEncoding);
+  if (!bytes) {
+    // Its bytes are not known, so no other encoding could show the same
+    // bytes: the view, its undo history and its cursor stay as they are.
+    Window().AppendLog(std::string("Error: The text holds a character that ") +
+                       (ViewEncoding == TextEncoding::kUtf8 ? "UTF-8" : "one byte per character") +
+                       " cannot save; the text encoding was not switched.");
+    checkItemOf(ViewEncoding);
+    return;
+  }
   ViewEncoding = encoding;
   qtWindow_->SetTextEncoding(encoding);
-  if (!bytes || bytes->empty()) return;
+  // Text that reads as the same bytes in both (ASCII, say) stays as it is,
+  // with its undo history and cursor.
+  if (bytes->empty() || BytesFromViewText(raw, encoding) == bytes) return;
   const bool modified = document->isModified();
-  const int line = vmText->textCursor().blockNumber();
+  const QTextCursor was = vmText->textCursor();
+  const int line = was.blockNumber();
+  const int column = was.positionInBlock();
   vmText->setPlainText(ViewTextFromBytes(*bytes, encoding));
   document->setModified(modified);
   QTextCursor cursor(document->findBlockByNumber(line));
+  if (cursor.block().isValid()) {
+    cursor.setPosition(cursor.block().position() + std::min(column, cursor.block().length() - 1));
+  }
   vmText->setTextCursor(cursor);
 }
 
@@ -439,14 +496,26 @@ bool TForm1::HandleFileDrag(QEvent* event) {
     case QEvent::DragMove: {
       auto* drag = static_cast<QDragMoveEvent*>(event);
       if (DroppedFiles(drag->mimeData()).empty()) return false;
-      drag->acceptProposedAction();
+      // The files are only read: a copy, never a move that would let the
+      // source delete its own.
+      if ((drag->possibleActions() & Qt::CopyAction) == 0) {
+        drag->ignore();
+        return true;
+      }
+      drag->setDropAction(Qt::CopyAction);
+      drag->accept();
       return true;
     }
     case QEvent::Drop: {
       auto* drop = static_cast<QDropEvent*>(event);
       const std::vector<std::string> paths = DroppedFiles(drop->mimeData());
       if (paths.empty()) return false;
-      drop->acceptProposedAction();
+      if ((drop->possibleActions() & Qt::CopyAction) == 0) {
+        drop->ignore();
+        return true;
+      }
+      drop->setDropAction(Qt::CopyAction);
+      drop->accept();
       activateWindow();
       OpenDroppedFiles(paths);
       return true;
@@ -470,6 +539,8 @@ void TForm1::dropEvent(QDropEvent* event) {
 
 void TForm1::closeEvent(QCloseEvent* event) {
   if (FormCloseQuery()) {
+    // Closed on purpose: the work was saved or dropped as the user answered.
+    recovery_->Discard();
     event->accept();
   } else {
     event->ignore();
@@ -512,6 +583,145 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     }
   }
   return QMainWindow::eventFilter(watched, event);
+}
+
+// --- Recovery, recent files ----------------------------------------------------
+
+void TForm1::OfferRecovery() {
+  RecoveryCopy copy;
+  switch (OfferLeftCopy(recovery_->Store(), Window(), copy)) {
+    case RecoveryOffer::kRecover:
+      break;
+    case RecoveryOffer::kNone:
+    case RecoveryOffer::kDeleted:
+    case RecoveryOffer::kKept:
+      return;
+  }
+  bool whole = true;
+  if (!copy.RomPath.empty()) {
+    RunCommand([&] {
+      OpenRomFile(RomImage, Window(), copy.RomPath);
+      whole = RestoreRecoveredImage(RomImage, Window(), copy) && whole;
+    });
+  }
+  if (!copy.TablePath.empty()) {
+    RunCommand([&] {
+      if (LoadTableFileFrom(CharTable, Window(), copy.TablePath) == 0) {
+        FollowTableEncoding();
+      } else {
+        whole = false;
+      }
+    });
+  }
+  RunCommand([&] {
+    SetViewEncoding(copy.Encoding);
+    vmText->setPlainText(QString::fromStdU16String(copy.Text));
+    vmText->document()->setModified(copy.TextModified);
+    TextView.TextModified = copy.TextModified;
+    TextView.TextPath = copy.TextPath;
+    const std::string name = copy.TextPath.empty() ? "the text view" : "'" + copy.TextPath + "'";
+    Window().AppendLog(copy.TextModified ? "Recovered the unsaved text of " + name + "."
+                                         : "Recovered the text of " + name + ".");
+  });
+  // The work is this window's now, under its own copy; the one it came from
+  // goes once nothing of it is missing here.
+  recovery_->WriteNow();
+  if (whole) {
+    recovery_->Store().DeleteClaimed();
+  } else {
+    recovery_->Store().ReleaseClaimed();
+  }
+}
+
+TForm1::OpenFiles TForm1::FilesInUse() const {
+  return {IsRomLoaded(RomImage) ? RomImage.RomPath : std::string(), CharTable.TablePath,
+          TextView.TextPath};
+}
+
+void TForm1::NoteOpenedFiles(const OpenFiles& before) {
+  const OpenFiles now = FilesInUse();
+  bool changed = false;
+  for (auto [kind, was, is] : {std::tuple{RecentKind::kRom, &before.rom, &now.rom},
+                               std::tuple{RecentKind::kTable, &before.table, &now.table},
+                               std::tuple{RecentKind::kText, &before.text, &now.text}}) {
+    if (is->empty() || *is == *was) continue;
+    recent_.Add(kind, *is);
+    changed = true;
+  }
+  if (changed) RebuildRecentMenu();
+}
+
+void TForm1::RebuildRecentMenu() {
+  // An entry may be the one whose command runs now: it goes once that ended.
+  for (QAction* old : RecentFiles1->actions()) {
+    RecentFiles1->removeAction(old);
+    old->deleteLater();
+  }
+  int n = 0;
+  for (const RecentFile& file : recent_.List()) {
+    ++n;
+    const QString caption =
+        QStringLiteral("&%1 %2").arg(n).arg(QFile::decodeName(file.path.c_str()));
+    QAction* item = RecentFiles1->addAction(caption);
+    item->setObjectName(QStringLiteral("RecentFile%1").arg(n));
+    connect(item, &QAction::triggered, this, [this, file] { OpenRecentFile(file); });
+  }
+  RecentFiles1->setEnabled(n > 0);
+}
+
+void TForm1::OpenRecentFile(const RecentFile& file) {
+  std::error_code ec;
+  if (!std::filesystem::exists(file.path, ec)) {
+    recent_.Remove(file);
+    RebuildRecentMenu();
+    Window().AppendLog("Error: '" + file.path + "' was not found; it left the recent files.");
+    return;
+  }
+  OpenFileOfKind(file.kind, file.path);
+}
+
+void TForm1::OpenFileOfKind(RecentKind kind, const std::string& path) {
+  switch (kind) {
+    case RecentKind::kRom:
+      RunCommand([&] { OpenRomFile(RomImage, Window(), path); });
+      break;
+    case RecentKind::kTable:
+      RunCommand([&] {
+        if (LoadTableFileFrom(CharTable, Window(), path) == 0) FollowTableEncoding();
+      });
+      break;
+    case RecentKind::kText:
+      RunCommand([&] {
+        OpenTextFile(
+            RomImage, Window(), StartDir, TextView, [this] { return ViewBytes(); }, path);
+      });
+      break;
+  }
+}
+
+void TForm1::ReopenLastFiles1Click() {
+  struct Last {
+    RecentKind kind;
+    const char* name;
+  };
+  for (const Last last : {Last{RecentKind::kRom, "ROM"}, Last{RecentKind::kTable, "TABLE"},
+                          Last{RecentKind::kText, "TEXT"}}) {
+    const std::string path = recent_.Last(last.kind);
+    std::error_code ec;
+    if (path.empty()) {
+      Window().AppendLog(std::string("No ") + last.name + " file was opened before.");
+    } else if (!std::filesystem::exists(path, ec)) {
+      Window().AppendLog(std::string("Error: The last ") + last.name + " file '" + path +
+                         "' was not found.");
+    } else {
+      OpenFileOfKind(last.kind, path);
+    }
+  }
+}
+
+void TForm1::ShowTextState() {
+  if (workbench_ == nullptr) return;
+  workbench_->StatusBar()->ShowText(TextView.TextPath, TextView.TextModified);
 }
 
 }  // namespace h4

@@ -12,6 +12,7 @@
 #include "rom/rom_image.h"
 #include "table/char_table.h"
 #include "table/table_encoding.h"
+#include "ui/recent_files.h"
 
 class QAction;
 class QFileDialog;
@@ -25,6 +26,7 @@ class TAboutBox;
 class QtWindowLayer;
 class Workbench;
 class FindReplaceBar;
+class RecoveryKeeper;
 
 // The main window: the script's text view above the Log, the menu that runs
 // every command, and the two file dialogs. It owns the working set that the
@@ -77,6 +79,8 @@ class TForm1 : public QMainWindow {
   QAction* OpenROMfile1;
   QAction* OpenTABLEfile1;
   QAction* OpenTEXTfile1;
+  QAction* ReopenLastFiles1;
+  QMenu* RecentFiles1;
   QAction* N1;
   QAction* SaveROMfile1;
   QAction* SaveROMfileas1;
@@ -137,8 +141,19 @@ class TForm1 : public QMainWindow {
   // Miscellaneous > Text encoding.
   void Latin1Encoding1Click();
   void Utf8Encoding1Click();
+  // File: Reopen last files, and the entries of Recent files.
+  void ReopenLastFiles1Click();
 
  public:
+  // At start, once the window shows: when a window that did not close left
+  // unsaved work, asks whether to recover it (Yes puts it back, marked as
+  // changed; No deletes it; Escape keeps it for the next start).
+  void OfferRecovery();
+  // The recovery copy of this window's unsaved work.
+  RecoveryKeeper& Recovery() { return *recovery_; }
+  // Opens a file of the recent list through its own command; a file that is
+  // gone leaves the list with a Log line.
+  void OpenRecentFile(const RecentFile& file);
   // Shows the view's bytes in `encoding` from now on: the text the view
   // holds is shown anew, as the same bytes, unless it holds a character its
   // old encoding cannot write (then it stays as it is).
@@ -173,12 +188,28 @@ class TForm1 : public QMainWindow {
   void ShowViewIn(TextEncoding encoding);
   // Handles a drag of local files over any part of the window.
   bool HandleFileDrag(QEvent* event);
+  // The files the working set holds: those a command opened or saved join
+  // the recent files.
+  struct OpenFiles {
+    std::string rom;
+    std::string table;
+    std::string text;
+  };
+  OpenFiles FilesInUse() const;
+  void NoteOpenedFiles(const OpenFiles& before);
+  void RebuildRecentMenu();
+  // Opens `path` as a file of `kind`, through that kind's command.
+  void OpenFileOfKind(RecentKind kind, const std::string& path);
+  // The status bar's mark of changed text.
+  void ShowTextState();
 
   std::unique_ptr<QtWindowLayer> qtWindow_;
   WindowLayer* window_;
   Workbench* workbench_ = nullptr;
   TAboutBox* aboutBox_ = nullptr;
   std::vector<QAction*> menuItems_;
+  RecoveryKeeper* recovery_ = nullptr;
+  RecentFiles recent_;
   bool outerSizeSettled_ = false;
 };
 

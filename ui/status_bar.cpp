@@ -35,11 +35,13 @@ TextStatusBar::TextStatusBar(QWidget* parent) : QStatusBar(parent) {
   FileNames = MakeLabel(rows, "FileNames", Qt::AlignLeft);
   CursorPlace = MakeLabel(rows, "CursorPlace", Qt::AlignRight);
   EncodingName = MakeLabel(rows, "EncodingName", Qt::AlignRight);
+  TextName = MakeLabel(rows, "TextName", Qt::AlignRight);
   grid->addWidget(RoomMeter, 0, 0);
   grid->addWidget(StringLength, 0, 1);
   grid->addWidget(FileNames, 1, 0);
   grid->addWidget(CursorPlace, 1, 1);
   grid->addWidget(EncodingName, 1, 2);
+  grid->addWidget(TextName, 0, 2);
   grid->setHorizontalSpacing(12);
   grid->setColumnStretch(0, 1);
   addWidget(rows, 1);
@@ -67,7 +69,18 @@ void TextStatusBar::ShowRoom(const std::string& text) {
 }
 
 void TextStatusBar::ShowStringLength(std::optional<int> bytes) {
-  StringLength->setText(bytes ? QStringLiteral("String: %1 bytes").arg(*bytes) : QString());
+  const bool over = bytes && *bytes > 255;
+  QString text = bytes ? QStringLiteral("String: %1 bytes").arg(*bytes) : QString();
+  if (over) text += QStringLiteral(" (over 255!)");
+  StringLength->setText(text);
+  StringLength->setStyleSheet(over ? QStringLiteral("color: #C00000; font-weight: bold;")
+                                   : QString());
+}
+
+void TextStatusBar::ShowText(const std::string& path, bool modified) {
+  QString name = path.empty() ? QStringLiteral("text view") : FileName(path);
+  if (modified) name += u'*';
+  TextName->setText(name);
 }
 
 }  // namespace h4

@@ -28,14 +28,19 @@ class TextStatusBar : public QStatusBar {
   // Both counted from 1.
   void ShowCursor(int line, int column);
   void ShowRoom(const std::string& text);
-  // nullopt when the cursor is in no string's block.
+  // nullopt when the cursor is in no string's block. A string over 255
+  // bytes, more than its length byte can count, is marked.
   void ShowStringLength(std::optional<int> bytes);
+  // The view's file name ("text view" for none), marked "*" while the text
+  // has changes not saved to it.
+  void ShowText(const std::string& path, bool modified);
 
   QLabel* RoomMeter;
   QLabel* StringLength;
   QLabel* FileNames;
   QLabel* CursorPlace;
   QLabel* EncodingName;
+  QLabel* TextName;
 };
 
 }  // namespace h4

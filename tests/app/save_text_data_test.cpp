@@ -172,8 +172,9 @@ TEST_F(SaveTextDataTest, FailedWriteThrowsAndLeavesTheOldFile) {
   std::signal(SIGXFSZ, previous);
 
   EXPECT_EQ(error, "Could not write the TEXT file '" + path + "'.");
-  EXPECT_EQ(window_.LogLines(), (Lines{"       File too large."}))
-      << "no success line; the reason beside the error box";
+  EXPECT_EQ(window_.LogLines(),
+            (Lines{"Error: Could not write TEXT file '" + path + "'.", "       File too large."}))
+      << "no success line; what failed and why beside the error box";
   EXPECT_EQ(ReadFileBytes(path), Bytes("the old script"));
 }
 
@@ -209,7 +210,8 @@ TEST_P(SaveTextDataFailure, LogsTheReasonAndLeavesTheFile) {
   }
   if (c.errorBox) {
     EXPECT_EQ(error, "Could not write the TEXT file '" + path + "'.");
-    EXPECT_EQ(window_.LogLines(), (Lines{c.reasonLine}));
+    EXPECT_EQ(window_.LogLines(),
+              (Lines{"Error: Could not write TEXT file '" + path + "'.", c.reasonLine}));
   } else {
     EXPECT_EQ(error, "");
     EXPECT_EQ(window_.LogLines(),

@@ -307,8 +307,8 @@ TEST_F(RomCommandsTest, OpeningOverUnsavedChangesAsksFirst) {
 }
 
 // Escape at the question cancels the load: the image, its changes and its
-// file stay as they were, and nothing is logged. A Yes whose save fails goes
-// on with the load, as a No does.
+// file stay as they were, and nothing is logged. A Yes whose save fails
+// cancels the load too, after the save's own lines.
 TEST_F(RomCommandsTest, OpeningOverUnsavedChangesEscapeCancelsTheLoad) {
   const std::string other = dir_.File("other.nes");
   WriteFileBytes(other, Pattern(100, 9));
@@ -330,16 +330,19 @@ TEST_F(RomCommandsTest, OpeningOverUnsavedChangesEscapeCancelsTheLoad) {
   EXPECT_TRUE(window_.LogLines().empty());
   EXPECT_TRUE(window_.messages.empty());
 
-  // The next open asks again; a Yes whose save fails loads all the same.
+  // The next open asks again; a Yes whose save fails loads nothing.
   std::filesystem::remove(path_);
   std::filesystem::create_directory(path_);
   window_.yesNoAnswers.push_back(true);
   Open(other);
   EXPECT_EQ(window_.questions.size(), 2u);
   EXPECT_EQ(window_.LogLines(),
-            (Lines{"Error: Could not open ROM '" + path_ + "'.", "       Is a directory.",
-                   "'" + other + "' loaded successfully!", kProcessCompleted}));
-  EXPECT_EQ(rom_.RomPath, other);
+            (Lines{"Error: Could not open ROM '" + path_ + "'.", "       Is a directory."}));
+  EXPECT_EQ(rom_.RomPath, path_);
+  ASSERT_TRUE(IsRomLoaded(rom_));
+  EXPECT_EQ(rom_.Buffers->RomData[0], 0x99);
+  EXPECT_TRUE(rom_.RomModified);
+  EXPECT_TRUE(window_.messages.empty());
 }
 
 TEST_F(RomCommandsTest, SaveRomFileQuestionEscapeIsNo) {

@@ -369,12 +369,14 @@ TEST_F(EditorTest, SwitchingTheEncodingShowsTheSameBytesAnew) {
   EXPECT_EQ(form_.ViewEncoding, TextEncoding::kLatin1);
   EXPECT_EQ(form_.vmText->toPlainText(), QStringLiteral("K\u00C3\u00A4ufen\n\u00E4"));
 
-  // A character one byte cannot hold stays as typed when switching to UTF-8,
-  // and saves as UTF-8 then.
+  // Text holding a character one byte cannot hold has no bytes to show
+  // anew: the switch is refused and the text stays as typed, in one byte per
+  // character.
   form_.vmText->setPlainText(QStringLiteral("\u20AC"));
   form_.Utf8Encoding1->trigger();
   EXPECT_EQ(form_.vmText->toPlainText(), QStringLiteral("\u20AC"));
-  EXPECT_EQ(ViewBytes(), std::optional<std::string>("\xE2\x82\xAC"));
+  EXPECT_EQ(form_.ViewEncoding, TextEncoding::kLatin1);
+  EXPECT_EQ(ViewBytes(), std::nullopt);
 }
 
 TEST_F(EditorTest, TableOfSingleByteTextsKeepsOneBytePerCharacter) {

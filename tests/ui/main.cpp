@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QSettings>
 #include <QStandardPaths>
 #include <cstdio>
 
@@ -27,5 +31,13 @@ int main(int argc, char** argv) {
   // Settings and other standard places go to test folders, never the user's.
   QStandardPaths::setTestModeEnabled(true);
   QApplication application(argc, argv);
-  return RUN_ALL_TESTS();
+  // One settings file and one state folder per run, so that runs side by
+  // side (ctest -j) never see each other's recent files or recovery copies.
+  QApplication::setOrganizationName(QStringLiteral("h4text-tests"));
+  QApplication::setApplicationName(QStringLiteral("ui-%1").arg(::getpid()));
+  const int result = RUN_ALL_TESTS();
+  const QString settings = QSettings().fileName();
+  QFile::remove(settings);
+  QDir(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation)).removeRecursively();
+  return result;
 }

@@ -157,15 +157,18 @@ const MenuRow kMenu[] = {
     {"OpenTABLEfile1", "File1", 1, "Open &TABLE file", QKeySequence(Qt::CTRL | Qt::Key_T)},
     {"OpenTEXTfile1", "File1", 2, "Open TE&XT file",
      QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O)},
-    {"N1", "File1", 3, "", QKeySequence()},
-    {"SaveROMfile1", "File1", 4, "&Save ROM file", QKeySequence(Qt::CTRL | Qt::Key_S)},
-    {"SaveROMfileas1", "File1", 5, "Save ROM file &as...",
+    {"RecentFiles1", "File1", 3, "Recent &files", QKeySequence()},
+    {"ReopenLastFiles1", "File1", 4, "Reopen &last files",
+     QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R)},
+    {"N1", "File1", 5, "", QKeySequence()},
+    {"SaveROMfile1", "File1", 6, "&Save ROM file", QKeySequence(Qt::CTRL | Qt::Key_S)},
+    {"SaveROMfileas1", "File1", 7, "Save ROM file &as...",
      QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)},
-    {"N4", "File1", 6, "", QKeySequence()},
-    {"ExportIPSpatch1", "File1", 7, "Export &IPS patch...", QKeySequence()},
-    {"ExportBPSpatch1", "File1", 8, "Export &BPS patch...", QKeySequence()},
-    {"N2", "File1", 9, "", QKeySequence()},
-    {"Exitprogram1", "File1", 10, "E&xit program", QKeySequence(Qt::ALT | Qt::Key_X)},
+    {"N4", "File1", 8, "", QKeySequence()},
+    {"ExportIPSpatch1", "File1", 9, "Export &IPS patch...", QKeySequence()},
+    {"ExportBPSpatch1", "File1", 10, "Export &BPS patch...", QKeySequence()},
+    {"N2", "File1", 11, "", QKeySequence()},
+    {"Exitprogram1", "File1", 12, "E&xit program", QKeySequence(Qt::ALT | Qt::Key_X)},
     {"DecodeText1", "Edit1", 0, "D&ecode Text", QKeySequence(Qt::CTRL | Qt::Key_E)},
     {"DecodeTextprefilled1", "Edit1", 1, "Decode Text, &pre-filled",
      QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E)},
@@ -219,7 +222,10 @@ TEST_F(MainWindowTest, MenuHoldsEveryItemWithItsCaptionShortcutAndPlace) {
     EXPECT_EQ(item->shortcut(), row.shortcut);
   }
   int items = 0;
-  for (QMenu* menu : form_.findChildren<QMenu*>()) items += menu->actions().size();
+  for (QMenu* menu : form_.findChildren<QMenu*>()) {
+    // The recent files are the user's, not items of the program.
+    if (menu->objectName() != "RecentFiles1") items += menu->actions().size();
+  }
   EXPECT_EQ(items, static_cast<int>(std::size(kMenu))) << "no item beyond these";
 }
 
@@ -663,8 +669,9 @@ TEST_F(MainWindowTest, FailedWriteOfTheTextIsShownInTheErrorBox) {
   std::signal(SIGXFSZ, previous);
 
   EXPECT_EQ(shown, "Could not write the TEXT file '" + path + "'.");
-  EXPECT_EQ(LogViewLines(form_), (Lines{"       File too large."}))
-      << "no success line; the reason in the Log";
+  EXPECT_EQ(LogViewLines(form_),
+            (Lines{"Error: Could not write TEXT file '" + path + "'.", "       File too large."}))
+      << "no success line; what failed and why in the Log";
   EXPECT_EQ(ReadFileBytes(path), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
   EXPECT_TRUE(form_.isVisible());
   window_.yesNoAnswers.push_back(false);
@@ -699,7 +706,8 @@ TEST_F(MainWindowTest, SaveTextDataWhereNoNewFileCanBeMadeKeepsTheFile) {
 
   EXPECT_TRUE(fs.failed);
   EXPECT_EQ(shown, "Could not write the TEXT file '" + path + "'.");
-  EXPECT_EQ(LogViewLines(form_), (Lines{"       No space left on device."}));
+  EXPECT_EQ(LogViewLines(form_), (Lines{"Error: Could not write TEXT file '" + path + "'.",
+                                        "       No space left on device."}));
   EXPECT_EQ(ReadFileBytes(path), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path()),
                           std::filesystem::directory_iterator()),

@@ -371,8 +371,13 @@ TEST_P(OpenRomWorkTest, EscapeKeepsTheChangedImage) {
   if (c.savesTheFirst) expected[7] ^= 0xFF;
   EXPECT_EQ(ReadFileBytes(first), expected);
   EXPECT_EQ(ViewText(form_), "typed text");
-  if (!c.loadsTheOther) {
+  if (!c.loadsTheOther && !c.saveFails) {
     EXPECT_TRUE(window_.LogLines().empty());
+  }
+  if (c.saveFails) {
+    EXPECT_EQ(window_.LogLines().size(), 2u) << "only the failed save's lines";
+    ASSERT_TRUE(IsRomLoaded(form_.RomImage)) << "the changed image is kept";
+    EXPECT_EQ(form_.RomImage.Buffers->RomData[7], static_cast<std::uint8_t>(onDisk[7] ^ 0xFF));
   }
   window_.yesNoAnswers.push_back(false);
   window_.yesNoAnswers.push_back(false);
@@ -383,7 +388,7 @@ INSTANTIATE_TEST_SUITE_P(Answers, OpenRomWorkTest,
                          testing::Values(OpenRomCase{"Yes", Reply::kYes, false, true, true},
                                          OpenRomCase{"No", Reply::kNo, false, true, false},
                                          OpenRomCase{"Escape", Reply::kEscape, false, false, false},
-                                         OpenRomCase{"YesSaveFails", Reply::kYes, true, true,
+                                         OpenRomCase{"YesSaveFails", Reply::kYes, true, false,
                                                      false}),
                          test::CaseName());
 

@@ -1,0 +1,97 @@
+#include "ui/recovery_keeper.h"
+
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QStandardPaths>
+#include <QTextDocument>
+#include <QTimer>
+#include <ctime>
+
+#include "common/reason_line.h"
+#include "ui/main_window.h"
+
+namespace h4 {
+
+RecoveryKeeper::RecoveryKeeper(TForm1& form, WindowLayer& window, const QString& folder)
+    : QObject(&form),
+      form_(form),
+      window_(window),
+      store_(std::make_unique<RecoveryStore>(QFile::encodeName(folder).toStdString())),
+      timer_(new QTimer(this)) {
+  setObjectName(QStringLiteral("RecoveryKeeper"));
+  timer_->setObjectName(QStringLiteral("RecoveryTimer"));
+  timer_->setSingleShot(true);
+  timer_->setInterval(kDelayMs);
+  connect(timer_, &QTimer::timeout, this, &RecoveryKeeper::WriteNow);
+}
+
+RecoveryKeeper::~RecoveryKeeper() = default;
+
+bool RecoveryKeeper::HasUnsavedWork() const {
+  return form_.TextView.TextModified || (IsRomLoaded(form_.RomImage) && form_.RomImage.RomModified);
+}
+
+void RecoveryKeeper::WorkChanged() {
+  if (discarded_) return;
+  if (!HasUnsavedWork()) {
+    timer_->stop();
+    if (written_) store_->Remove();
+    written_ = false;
+    return;
+  }
+  // The first change starts the wait; later ones go with the same write.
+  if (!timer_->isActive()) timer_->start();
+}
+
+void RecoveryKeeper::WriteNow() {
+  timer_->stop();
+  if (discarded_) return;
+  if (!HasUnsavedWork()) {
+    if (written_) store_->Remove();
+    written_ = false;
+    return;
+  }
+  RecoveryCopy copy;
+  copy.SavedAt = static_cast<std::int64_t>(std::time(nullptr));
+  if (IsRomLoaded(form_.RomImage)) {
+    copy.RomPath = form_.RomImage.RomPath;
+    if (form_.RomImage.RomModified) copy.RomData = form_.RomImage.Buffers->RomData;
+  }
+  copy.TablePath = form_.CharTable.TablePath;
+  copy.TextPath = form_.TextView.TextPath;
+  copy.Encoding = form_.ViewEncoding;
+  copy.TextModified = form_.TextView.TextModified;
+  QString text = form_.vmText->document()->toRawText();
+  text.replace(QChar::ParagraphSeparator, u'\n');
+  copy.Text = text.toStdU16String();
+
+  const ReplaceResult saved = store_->Write(copy);
+  if (saved.Ok()) {
+    written_ = true;
+    failureLogged_ = false;
+    return;
+  }
+  // Said once, not at every keystroke, until a write works again.
+  if (failureLogged_) return;
+  failureLogged_ = true;
+  window_.AppendLog("Error: Could not write the recovery copy '" + store_->CopyPath() + "'.");
+  window_.AppendLog(ReasonLine(saved.Reason()));
+}
+
+void RecoveryKeeper::Discard() {
+  timer_->stop();
+  store_->Remove();
+  written_ = false;
+  discarded_ = true;
+}
+
+QString DefaultRecoveryFolder() {
+  const QByteArray state = qgetenv("XDG_STATE_HOME");
+  if (!QStandardPaths::isTestModeEnabled() && !state.isEmpty() && state.startsWith('/')) {
+    return QFile::decodeName(state) + QStringLiteral("/h4text/recovery");
+  }
+  return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) +
+         QStringLiteral("/recovery");
+}
+
+}  // namespace h4

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <memory>
+
+#include "app/recovery.h"
+#include "common/window_layer.h"
+
+class QTimer;
+
+namespace h4 {
+
+class TForm1;
+
+// Keeps the main window's recovery copy up to date: about a second after the
+// view's text or the image changed, it writes the unsaved work to the window's
+// copy in the state folder (RecoveryStore); once no work is unsaved, or the
+// window has closed, the copy is removed. The copy's format and its folder's
+// rules are the core's; this only times the writes.
+class RecoveryKeeper : public QObject {
+  Q_OBJECT
+
+ public:
+  static constexpr int kDelayMs = 1000;
+
+  // `window` gets the Log line of a copy that cannot be written. Not owned.
+  RecoveryKeeper(TForm1& form, WindowLayer& window, const QString& folder);
+  ~RecoveryKeeper() override;
+
+  // After any change of the text or the image: with unsaved work, writes the
+  // copy kDelayMs later (one write for the changes meanwhile); with none,
+  // removes the copy now.
+  void WorkChanged();
+  // Writes (or removes) the copy now, as the timer would.
+  void WriteNow();
+  // The window closed on purpose: the copy goes and nothing is written again.
+  void Discard();
+
+  RecoveryStore& Store() { return *store_; }
+  QTimer* Timer() const { return timer_; }
+
+ private:
+  bool HasUnsavedWork() const;
+
+  TForm1& form_;
+  WindowLayer& window_;
+  std::unique_ptr<RecoveryStore> store_;
+  QTimer* timer_;
+  bool discarded_ = false;
+  bool written_ = false;
+  bool failureLogged_ = false;
+};
+
+// The folder of the recovery copies: $XDG_STATE_HOME/h4text/recovery when
+// that is set, else the program's local data folder (QStandardPaths::
+// AppLocalDataLocation) + "/recovery". In Qt's test mode, always the latter:
+// tests never touch the user's folders.
+QString DefaultRecoveryFolder();
+
+}  // namespace h4
