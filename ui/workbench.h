@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QString>
+#include <QTextEdit>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -47,9 +49,9 @@ class Workbench : public QObject {
 
   // After Insert TEXT data to ROM with the reports it gave: when a file
   // failed with a place, the Log gains "FILE:LINE:COLUMN: error: ..." (the
-  // file as the dialog gave it), its error lines remember the place, and
-  // when the file is the one the view holds the cursor goes to the failing
-  // line, which is marked.
+  // file as the dialog gave it), its Log lines (the report tells how many)
+  // remember the place, and when the file is the one the view holds the
+  // cursor goes to the failing line, which is marked.
   void AfterInsertion(const std::vector<InsertFileReport>& reports);
 
   // Puts the cursor at `line`, `column` (from 1) of the text view and marks
@@ -63,6 +65,9 @@ class Workbench : public QObject {
   ScriptHighlighter* Highlighter() const { return highlighter_; }
   // The line marked after a jump (from 1), or 0.
   int MarkedLine() const { return markedLine_; }
+  // The lines (from 1) marked for the warnings of the view's script, as the
+  // last measure found them, in order.
+  std::vector<int> WarningLines() const;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -78,6 +83,9 @@ class Workbench : public QObject {
   void ShowCursor();
   void TextChanged();
   void ClearMark();
+  // Marks the places of the measure's warnings.
+  void MarkWarnings();
+  void ShowMarks();
   void TableMaybeChanged();
 
   TForm1& form_;
@@ -92,6 +100,8 @@ class Workbench : public QObject {
   // Log lines (by block number) of failures with a place.
   std::map<int, Place> places_;
   int markedLine_ = 0;
+  std::optional<QTextEdit::ExtraSelection> jumpMark_;
+  QList<QTextEdit::ExtraSelection> warningMarks_;
   // The view's revision and file when the running command began.
   std::optional<int> revisionBefore_;
   std::string pathBefore_;
