@@ -25,7 +25,8 @@ class TextStatusBar;
 class ScriptHighlighter;
 
 // What the main window adds for the translator at work: the status bar with
-// the room meter, the colours of the script, and the way from a failed
+// the room meter (which counts the insertion's warnings), the colours of the
+// script, the marks on the places of the warnings, and the way from a failed
 // insertion to its line in the text view. It reads the window's working set
 // and views and changes nothing but the status bar, the view's colours, its
 // cursor and its line marks. The room is measured by the core (MeasureRoom)
