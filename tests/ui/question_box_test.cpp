@@ -170,8 +170,8 @@ TEST(QtInsertDialog, TypedNamesThatDoNotExistAreTakenAndReported) {
       {"missing.txt",
        {"Error: Could not open INPUT TEXT file.", "       Fix the error before continuing."}},
       {"\"a.txt\" \"missing.txt\"",
-       {"Inserting '" + start + "/a.txt'.", "Error: Could not open INPUT TEXT file.",
-        "       Fix the error before continuing."}},
+       {"Inserting '" + start + "/a.txt'.", "Warning: the script holds no .TEXT block.",
+        "Error: Could not open INPUT TEXT file.", "       Fix the error before continuing."}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.typed);
