@@ -202,7 +202,6 @@ void Workbench::MarkWarnings() {
                          : block.length() - 1;
       QTextEdit::ExtraSelection mark;
       mark.format = ScriptHighlighter::WarningFormat();
-      mark.format.setToolTip(QString::fromStdString(warning.what));
       mark.cursor = QTextCursor(block);
       mark.cursor.setPosition(block.position() + from);
       mark.cursor.setPosition(block.position() + std::max(to, from + 1), QTextCursor::KeepAnchor);
