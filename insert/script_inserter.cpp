@@ -207,8 +207,9 @@ class ScriptInserter {
         // While writing, WritePos lies inside the image, so it fits in 32 bits.
         // Met while measuring, a label only counts for the warnings: the
         // pointers are never written then.
-        labels_.push_back(
-            {line.name, writing_ ? FileOffsetToCpu(static_cast<std::int32_t>(WritePos_)) : std::uint16_t{0}});
+        labels_.push_back({line.name, writing_
+                                          ? FileOffsetToCpu(static_cast<std::int32_t>(WritePos_))
+                                          : std::uint16_t{0}});
         pendingLabel_ = line.name;
         return;
       case LineKind::kTextLine:
