@@ -10,6 +10,7 @@
 #include "cli/exit_code.h"
 #include "cli/paths.h"
 #include "common/atomic_file.h"
+#include "common/file_warning.h"
 #include "common/reason_line.h"
 #include "insert/insert_command.h"
 #include "insert/insert_failure.h"
@@ -32,7 +33,8 @@ void UsageError(std::FILE* err, const std::string& reason) {
 }  // namespace
 
 int RunInsertSubcommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
-  const ParsedArguments parsed = ParseArguments(args, {"-o", "--ips", "--bps"}, {"--dry-run"});
+  const ParsedArguments parsed =
+      ParseArguments(args, {"-o", "--ips", "--bps"}, {"--dry-run", "--strict"});
   if (!parsed.arguments) {
     UsageError(err, parsed.error);
     return kExitUsage;
@@ -61,6 +63,7 @@ int RunInsertSubcommand(const std::vector<std::string>& args, std::FILE* out, st
   const std::optional<std::string> patchPath =
       patchOption == options.end() ? std::nullopt : std::optional<std::string>(patchOption->second);
   const bool dryRun = parsed.arguments->HasFlag("--dry-run");
+  const bool strict = parsed.arguments->HasFlag("--strict");
   if (outPath && patchPath) {
     UsageError(err, bpsPatch ? "-o and --bps cannot be used together"
                              : "-o and --ips cannot be used together");
@@ -95,7 +98,8 @@ int RunInsertSubcommand(const std::vector<std::string>& args, std::FILE* out, st
   if (!IsRomLoaded(rom)) return kExitStepFailed;
 
   window.AddFileAnswer(tablePath);
-  if (LoadTableFile(table, window, window.StartDir()) != 0) return kExitStepFailed;
+  std::vector<FileWarning> tableWarnings;
+  if (LoadTableFile(table, window, window.StartDir(), &tableWarnings) != 0) return kExitStepFailed;
 
   // The image as loaded: what the patch turns into the result, and what the
   // room report compares the strings with.
@@ -106,12 +110,30 @@ int RunInsertSubcommand(const std::vector<std::string>& args, std::FILE* out, st
   std::vector<InsertFileReport> reports;
   const int inserted =
       InsertTextCommand(rom, table, PtrListOffset, window, window.StartDir(), reports);
-  // Where the failure is, in the form editors read, after the Log's lines.
+  // Where each warning the Log told of is, and where the failure is, in the
+  // form editors read, after the Log's lines.
+  std::size_t warnings = tableWarnings.size();
+  for (const FileWarning& warning : tableWarnings) {
+    std::fprintf(err, "%s\n", WarningEditorLine(tablePath, warning).c_str());
+  }
+  for (std::size_t i = 0; i < reports.size(); ++i) {
+    if (!reports[i].inserted) continue;
+    warnings += reports[i].warnings.size();
+    for (const InsertWarning& warning : reports[i].warnings) {
+      std::fprintf(err, "%s\n", WarningEditorLine(scripts[i], warning).c_str());
+    }
+  }
   if (inserted != 0 && !reports.empty() && reports.back().failure) {
     const std::string line = FailureLine(scripts[reports.size() - 1], *reports.back().failure);
     std::fprintf(err, "%s\n", line.c_str());
-    std::fflush(err);
   }
+  // With --strict a warning fails the run like an error: nothing is written.
+  const bool refused = strict && inserted == 0 && warnings > 0;
+  if (refused) {
+    std::fprintf(err, "h4text-cli: --strict: %zu %s; nothing was written.\n", warnings,
+                 warnings == 1 ? "warning counts as an error" : "warnings count as errors");
+  }
+  std::fflush(err);
 
   if (dryRun) {
     std::string text;
@@ -123,9 +145,9 @@ int RunInsertSubcommand(const std::vector<std::string>& args, std::FILE* out, st
       std::fprintf(err, "h4text-cli: could not write the room report to standard output.\n");
       return kExitStepFailed;
     }
-    return inserted == 0 ? kExitSuccess : kExitStepFailed;
+    return inserted == 0 && !refused ? kExitSuccess : kExitStepFailed;
   }
-  if (inserted != 0) return kExitStepFailed;
+  if (inserted != 0 || refused) return kExitStepFailed;
 
   if (patchPath) {
     const std::optional<std::vector<std::uint8_t>> patch =

@@ -7,13 +7,18 @@
 namespace h4 {
 
 // h4text-cli insert ROM TABLE SCRIPT... [-o OUT | --ips PATCH | --bps PATCH] [--dry-run]
+//                   [--strict]
 //
 // Runs the program's own commands: Open ROM file with ROM, Open TABLE file
 // with TABLE, then Insert TEXT data to ROM with the SCRIPT files in the order
 // given; their Log lines go to `err`, as the window's Log shows them, and
 // when a script fails, one more line after them says where, in the form
 // editors read: "SCRIPT:LINE:COLUMN: error: " and what failed (FailureLine,
-// SCRIPT as given on the command line). Only when
+// SCRIPT as given on the command line). Before that line, each warning that
+// the Log told of (of the table, then of each script that got through) gets
+// one line of the same form, "FILE:LINE:COLUMN: warning: ..." (FILE as given).
+// With --strict a warning fails the run like an error: a line says so,
+// nothing is written, and the result is kExitStepFailed. Only when
 // every script got through is anything written, never half written:
 //  - without -o, --ips and --bps, the image, as Save ROM file writes it, back over
 //    ROM;

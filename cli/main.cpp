@@ -45,9 +45,11 @@ constexpr Subcommand kSubcommands[] = {
      "                 form that insert turns back into exactly the same bytes\n"
      "                 (the table's text where that is safe, [$HH] where it is\n"
      "                 not), so a translation is made by editing that text.\n"
-     "                 TABLE is required. Inserted unchanged, the script needs\n"
-     "                 one byte more than the region has (its last byte cannot\n"
-     "                 be written): shorten some text first.\n"
+     "                 TABLE is required. Inserted unchanged, the script\n"
+     "                 changes no byte of the image: a string that runs past\n"
+     "                 the region's end (.END-TEXT), such as the filler after\n"
+     "                 the game's last string, is left out, with a comment\n"
+     "                 saying so. Delete filler blocks to gain room.\n"
      "      Example: h4text-cli decode halcyra4.nes halcyra4.tbl --filled -o script.txt\n"},
     {"insert", h4::RunInsertSubcommand,
      "  h4text-cli insert ROM TABLE SCRIPT... [-o OUT]\n"
@@ -68,6 +70,14 @@ constexpr Subcommand kSubcommands[] = {
      "      script fails, nothing is written and the exit code is 1; after the\n"
      "      Log's lines, one line says where, as editors read it:\n"
      "      SCRIPT:LINE:COLUMN: error: what failed.\n"
+     "      What a script or the table does that you may not have meant (strings\n"
+     "      written outside the text bank, a .POINTER without its label, a 0x1A\n"
+     "      byte that cuts the file short, a [$ code without two hexadecimal\n"
+     "      digits, strings emptied by empty blocks, a script without a .TEXT\n"
+     "      block, a table without entries or with an index that is not two\n"
+     "      hexadecimal digits) is done, and told by a Log line that begins\n"
+     "      \"Warning: \" and, after the Log's lines, by one line\n"
+     "      FILE:LINE:COLUMN: warning: what happened.\n"
      "      -o OUT       write the image to the file OUT instead of back over ROM.\n"
      "                   OUT must not be TABLE or a SCRIPT.\n"
      "      Example: h4text-cli insert halcyra4.nes halcyra4.tbl script.txt -o translated.nes\n"
@@ -90,7 +100,10 @@ constexpr Subcommand kSubcommands[] = {
      "                   its five longest strings with their labels. Exits as\n"
      "                   the real run would: 1 when a script does not fit or\n"
      "                   fails.\n"
-     "      Example: h4text-cli insert halcyra4.nes halcyra4.tbl script.txt --dry-run\n"},
+     "      Example: h4text-cli insert halcyra4.nes halcyra4.tbl script.txt --dry-run\n"
+     "      --strict     a warning fails the run like an error: nothing is\n"
+     "                   written and the exit code is 1.\n"
+     "      Example: h4text-cli insert halcyra4.nes halcyra4.tbl script.txt --strict\n"},
 };
 
 constexpr char kIntro[] =

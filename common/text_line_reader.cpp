@@ -67,6 +67,13 @@ bool TextLineReader::Next(TextPiece& piece) {
     const int c = GetByte();
     if (c == '\r') continue;
     if (c < 0 || c == kEndOfFileMark) {
+      if (c == kEndOfFileMark) {
+        // One look past the mark, to tell whether it cut the file short; a
+        // read error there is not the file's, which has ended.
+        const bool failedBefore = failed_;
+        endMark_ = EndMark{line_, column_ + static_cast<std::int64_t>(taken), GetByte() >= 0};
+        failed_ = failedBefore;
+      }
       ended_ = true;
       len_ = pos_;  // nothing after the end mark is ever read
       column_ += static_cast<std::int64_t>(taken);

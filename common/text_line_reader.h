@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -66,6 +67,15 @@ class TextLineReader {
   // True when the stream reported a read error. Text in memory never fails.
   bool Failed() const { return failed_; }
 
+  // Where a 0x1A byte ended the file (its line and column, counted as in
+  // TextPiece), and whether any byte followed it; nullopt while none has.
+  struct EndMark {
+    std::int64_t line = 1;
+    std::int64_t column = 1;
+    bool bytesFollow = false;
+  };
+  const std::optional<EndMark>& EndMarkMet() const { return endMark_; }
+
  private:
   // Next byte, or -1 at the end of the bytes.
   int GetByte();
@@ -83,6 +93,7 @@ class TextLineReader {
   bool failed_ = false;
   std::int64_t line_ = 1;
   std::int64_t column_ = 1;
+  std::optional<EndMark> endMark_;
 };
 
 }  // namespace h4

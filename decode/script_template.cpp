@@ -82,7 +82,7 @@ std::string BuildScriptTemplate(RomImage& rom, const CharTable& table) {
 }
 
 std::string BuildScriptWithBlocks(RomImage& rom, const CharTable& table,
-                                  const BlockBodyWriter& writeBody) {
+                                  const BlockBodyWriter& writeBody, PastEndString pastEnd) {
   if (!HoldsTextBank(rom)) {
     throw std::invalid_argument("BuildScriptTemplate: the image does not hold the text bank");
   }
@@ -129,6 +129,15 @@ std::string BuildScriptWithBlocks(RomImage& rom, const CharTable& table,
     ++a;
     const std::span<const std::uint8_t> codes(cpuView.data() + a, length);
     for (const std::uint8_t code : codes) AppendCode(out, code, table);
+    // The string's last byte is at a + length - 1; the last one the
+    // insertion writes is at TextEnd - 2.
+    if (pastEnd == PastEndString::kLeaveOut && a + length > TextEnd - 1u) {
+      out += "\r\n";
+      out += kLeftOutComment;
+      out += "\r\n\r\n\r\n";
+      a += length;
+      continue;
+    }
     out += kBlockStart;
     writeBody(out, codes);
     out += kBlockEnd;

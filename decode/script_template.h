@@ -37,10 +37,27 @@ std::string BuildScriptTemplate(RomImage& rom, const CharTable& table);
 // string's character codes, its length byte not included.
 using BlockBodyWriter = std::function<void(std::string& out, std::span<const std::uint8_t> codes)>;
 
+// What BuildScriptWithBlocks makes of a string that does not fit before the
+// region's end: the insertion never writes the region's last byte
+// (.END-TEXT - 1), so a string whose last byte lies there or past it cannot
+// be inserted as it stands.
+enum class PastEndString {
+  kKeep,     // a block like any other (the template's way)
+  kLeaveOut  // no block: a comment line says it was left out, so its bytes stay
+};
+
+// The comment line that stands for a string left out.
+inline constexpr char kLeftOutComment[] =
+    "; Left out: this string runs past .END-TEXT; its bytes stay as they are.";
+
 // The layout of BuildScriptTemplate, under the same precondition and with the
 // same effects on CpuView and TargetMarks, with each block's body written by
-// `writeBody` instead of the template's one empty line.
+// `writeBody` instead of the template's one empty line. With
+// PastEndString::kLeaveOut the string that runs past the region's end keeps
+// its label declaration and its two comment lines, and has kLeftOutComment
+// (and CR LF) instead of its .TEXT block.
 std::string BuildScriptWithBlocks(RomImage& rom, const CharTable& table,
-                                  const BlockBodyWriter& writeBody);
+                                  const BlockBodyWriter& writeBody,
+                                  PastEndString pastEnd = PastEndString::kKeep);
 
 }  // namespace h4

@@ -32,6 +32,9 @@ bool InImage(const ModelImage& image, std::int64_t offset) {
   return offset >= 0 && offset < static_cast<std::int64_t>(image.data.size());
 }
 
+// The iNES header: no insertion writes there.
+constexpr std::int64_t kHeaderSize = 16;
+
 constexpr char kNoStart[] = "File Write Request: No STARTING offse declared for insertion.";
 
 }  // namespace
@@ -46,6 +49,10 @@ int ModelEncode(std::string_view line, ModelImage& image, ModelString& s, std::i
     }
     if (!InImage(image, s.writePos)) {
       ReportError(image, lineNumber, "Write position outside the ROM image.");
+      return -1;
+    }
+    if (s.writePos < kHeaderSize) {
+      ReportError(image, lineNumber, "Write position inside the iNES header.");
       return -1;
     }
     if (image.data[s.lengthPos] >= 255) {
@@ -97,6 +104,14 @@ namespace {
 struct Named {
   std::string name;
   std::int64_t value;  // a label's CPU address, a pointer's slot
+  std::int64_t lineNumber = 0;
+};
+
+// A string the file wrote: its length byte's offset and the bytes encoded
+// into it.
+struct Written {
+  std::int64_t offset;
+  std::int64_t bytes;
 };
 
 // Inserts one file; false when it ends the command (its lines logged).
@@ -107,6 +122,7 @@ bool InsertFile(ModelImage& image, const CharTable& table, std::span<const std::
   bool inside = false;
   std::vector<Named> labels;
   std::vector<Named> pointers;
+  std::vector<Written> strings;
   const auto size = static_cast<std::int64_t>(image.data.size());
 
   if (IsUtf16File(bytes)) {
@@ -134,6 +150,11 @@ bool InsertFile(ModelImage& image, const CharTable& table, std::span<const std::
           ReportError(image, line.lineNumber, "Write position outside the ROM image.");
           return false;
         }
+        if (string.writePos < kHeaderSize) {
+          ReportError(image, line.lineNumber, "Write position inside the iNES header.");
+          return false;
+        }
+        strings.push_back({string.writePos, 0});
         image.data[static_cast<std::size_t>(string.writePos)] = 0;
         string.lengthPos = static_cast<std::size_t>(string.writePos);
         ++string.writePos;
@@ -164,7 +185,11 @@ bool InsertFile(ModelImage& image, const CharTable& table, std::span<const std::
           ReportError(image, line.lineNumber, "Pointer slot outside the ROM image.");
           return false;
         }
-        pointers.push_back({c.name, slot});
+        if (slot < kHeaderSize) {
+          ReportError(image, line.lineNumber, "Pointer slot inside the iNES header.");
+          return false;
+        }
+        pointers.push_back({c.name, slot, line.lineNumber});
         break;
       }
       case LineKind::kLabel:
@@ -177,8 +202,23 @@ bool InsertFile(ModelImage& image, const CharTable& table, std::span<const std::
           image.log.push_back(kNoStart);
           return false;
         }
-        if (ModelEncode(line.text, image, string, line.lineNumber, end, table) != 0) return false;
+        const std::int32_t before = string.writePos;
+        const int encoded = ModelEncode(line.text, image, string, line.lineNumber, end, table);
+        strings.back().bytes += string.writePos - before;
+        if (encoded != 0) return false;
         break;
+    }
+  }
+  // A pointer that would be written onto a string of the file is refused.
+  for (const Named& pointer : pointers) {
+    bool labelled = false;
+    for (const Named& label : labels) labelled = labelled || label.name == pointer.name;
+    if (!labelled) continue;
+    for (const Written& written : strings) {
+      if (pointer.value + 1 >= written.offset && pointer.value <= written.offset + written.bytes) {
+        ReportError(image, pointer.lineNumber, "Pointer slot inside the strings of this file.");
+        return false;
+      }
     }
   }
   for (const Named& label : labels) {

@@ -112,7 +112,12 @@ Outcome RunCommand(RomImage& rom, const Input& input, std::size_t fileCount,
   window.openManyAnswers.push_back(paths);
   InsertTextCommand(rom, table, ptrList, window, "/start");
   Require(window.openManyAnswers.empty(), "the command did not ask for the script files");
-  return {window.log};
+  // The rules' own lines; the warnings after them have their own tests.
+  Outcome outcome;
+  for (const std::string& line : window.log) {
+    if (!line.starts_with("Warning: ")) outcome.log.push_back(line);
+  }
+  return outcome;
 }
 
 }  // namespace

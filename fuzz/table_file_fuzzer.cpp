@@ -92,9 +92,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
               "a refused table file changed the table in use");
     } else {
       Require(LoadTableFile(table, window, "/start") == 0, "a readable table file failed to load");
-      if (window.log !=
-          std::vector<std::string>{"Table file '" + file.path() + "' loaded successfully!"}) {
-        Fail("the load did not log exactly its success line");
+      // Its success line, then only warnings (a table without entries, an
+      // index that is not two hexadecimal digits).
+      if (window.log.empty() ||
+          window.log.front() != "Table file '" + file.path() + "' loaded successfully!") {
+        Fail("the load did not log its success line first");
+      }
+      for (std::size_t i = 1; i < window.log.size(); ++i) {
+        if (!window.log[i].starts_with("Warning: ")) Fail("the load logged more than warnings");
       }
       Require(table.TablePath == file.path(), "TablePath is not the chosen path");
       CheckShape(table);

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace h4 {
 
@@ -18,6 +19,8 @@ enum class InsertFailureKind {
   kNoMatch,           // a character the table cannot encode
   kNoPointerList,     // a .POINTER before any .PTRLIST
   kPointerSlotOutsideImage,
+  kInHeader,              // a byte or a pointer slot among the image's first 16 bytes
+  kPointerSlotInStrings,  // a pointer slot inside the bytes the file wrote as strings
 };
 
 // Where a failed insertion stopped, as a person editing the script finds it,

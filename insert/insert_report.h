@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "common/file_warning.h"
 #include "insert/insert_failure.h"
 
 namespace h4 {
@@ -27,6 +28,24 @@ struct InsertedString {
   std::int64_t lastLine = 0;
 
   friend bool operator==(const InsertedString&, const InsertedString&) = default;
+};
+
+// What a warning of the insertion is about.
+enum class InsertWarningKind {
+  kOutsideTextBank,      // strings written outside the text bank (0x2C010 to 0x3000F)
+  kPointerWithoutLabel,  // a .POINTER whose name no label of the file has: its slot keeps its bytes
+  kEndMarkCutsFile,      // a 0x1A byte ended the file while more bytes followed it
+  kLooseRawCode,         // "[$" not followed by two hexadecimal digits and "]"
+  kStringsEmptied,       // strings that hold text in the image written empty
+  kNoTextBlock,          // a script without any .TEXT line
+};
+
+// Something the insertion did as the script says, but which the user may not
+// have meant; see FileWarning for its place and words.
+struct InsertWarning : FileWarning {
+  InsertWarningKind kind = InsertWarningKind::kOutsideTextBank;
+
+  friend bool operator==(const InsertWarning&, const InsertWarning&) = default;
 };
 
 // What inserting one script file did, for reports such as a room check of a
@@ -58,6 +77,16 @@ struct InsertFileReport {
   std::vector<InsertedString> strings;
   // Why and where the file ended the command; nullopt when it did not.
   std::optional<InsertFailure> failure;
+  // The failure's own Log lines, as they were appended: those after the
+  // file's "Inserting" line, up to the line saying the changes were undone
+  // (not included). Empty when nothing failed or the file could not be
+  // opened (its lines come before any "Inserting" line).
+  std::vector<std::string> failureLog;
+  // What the file did that the user may not have meant, in the order of
+  // their lines (those of the whole file last). A file that got through has
+  // logged each of them (WarningLogLine) after its other lines; a file that
+  // failed logs none, but its warnings up to the end of the file are here.
+  std::vector<InsertWarning> warnings;
 
   friend bool operator==(const InsertFileReport&, const InsertFileReport&) = default;
 };

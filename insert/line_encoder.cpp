@@ -61,6 +61,14 @@ EncodeIndex::EncodeIndex(const CharTable& table)
   }
 }
 
+bool IsWholeRawCode(std::string_view rest) {
+  const auto hex = [](char c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+  };
+  return rest.size() >= kRawCodeWidth && rest.starts_with("[$") && hex(rest[2]) && hex(rest[3]) &&
+         rest[4] == ']';
+}
+
 EncodedTurn EncodeTurn(std::string_view rest, const EncodeIndex& index) {
   if (rest.starts_with("[$")) return {RawCodeByte(rest.substr(2, 2)), 5};
   EntryTrie::Match match;
@@ -72,24 +80,29 @@ EncodedTurn EncodeTurn(std::string_view rest, const EncodeIndex& index) {
 
 int EncodeTextLine(std::string_view line, RomImage& rom, std::int32_t& WritePos,
                    std::uint8_t& LengthByte, std::int64_t lineNumber, std::int32_t EndOffset,
-                   const EncodeIndex& index, WindowLayer& window, EncodeStop* stop) {
+                   const EncodeIndex& index, WindowLayer& window, EncodeStop* stop,
+                   std::vector<std::size_t>* looseRawCodes) {
   const auto stopped = [&](EncodeStop::Reason reason, std::size_t at) {
     if (stop != nullptr) *stop = {reason, at};
     return -1;
   };
-  // Below this offset a byte passes both the room check and the image check,
-  // so the checks (and their reports) run in full only near the limits.
+  // From the header's end up to this offset a byte passes the room, image and
+  // header checks, so the checks (and their reports) run in full only near
+  // the limits.
   const std::int64_t clearBelow =
       std::min<std::int64_t>(std::int64_t{EndOffset} - 1, WritableImageSize(rom));
 
   std::size_t p = 0;
   while (p < line.size()) {
-    if (WritePos < 0 || WritePos >= clearBelow || LengthByte >= kMaxStringBytes) {
+    if (WritePos < kInesHeaderSize || WritePos >= clearBelow || LengthByte >= kMaxStringBytes) {
       if (CheckWriteRoom(std::int64_t{WritePos} + 1, lineNumber, EndOffset, window) != 0) {
         return stopped(EncodeStop::Reason::kNoRoom, p);
       }
       if (CheckWriteInImage(WritePos, lineNumber, rom, window) != 0) {
         return stopped(EncodeStop::Reason::kOutsideImage, p);
+      }
+      if (CheckWritePastHeader(WritePos, lineNumber, window) != 0) {
+        return stopped(EncodeStop::Reason::kInHeader, p);
       }
       if (LengthByte >= kMaxStringBytes) {
         ReportInsertError(window, lineNumber, "String longer than 255 bytes.");
@@ -104,6 +117,10 @@ int EncodeTextLine(std::string_view line, RomImage& rom, std::int32_t& WritePos,
       return stopped(EncodeStop::Reason::kNoMatch, p);
     }
 
+    if (looseRawCodes != nullptr && line[p] == '[' && line.substr(p).starts_with("[$") &&
+        !IsWholeRawCode(line.substr(p))) {
+      looseRawCodes->push_back(p);
+    }
     rom.Buffers->RomData[static_cast<std::size_t>(WritePos)] = static_cast<std::uint8_t>(turn.byte);
     ++WritePos;
     ++LengthByte;

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "common/window_layer.h"
 #include "insert/entry_trie.h"
@@ -56,12 +57,18 @@ struct EncodedTurn {
 };
 EncodedTurn EncodeTurn(std::string_view rest, const EncodeIndex& index);
 
+// Whether `rest` begins with a raw code written in full: "[$", two
+// hexadecimal digits and "]". A "[$" turn always takes five characters, so
+// any other "[$" form ("[$ZZ]", "[$4]to", a "[$" at the end of a line)
+// writes a byte the user hardly meant, or swallows a character.
+bool IsWholeRawCode(std::string_view rest);
+
 // The most bytes one string can hold: its length byte counts them.
 inline constexpr int kMaxStringBytes = 255;
 
 // Why and where EncodeTextLine stopped before the end of a line.
 struct EncodeStop {
-  enum class Reason { kNoRoom, kOutsideImage, kStringTooLong, kNoMatch };
+  enum class Reason { kNoRoom, kOutsideImage, kInHeader, kStringTooLong, kNoMatch };
   Reason reason = Reason::kNoMatch;
   // Index in the line of the character that was not encoded.
   std::size_t position = 0;
@@ -70,8 +77,9 @@ struct EncodeStop {
 // Encodes one text line of a block (trimmed, as the script reader gives it)
 // into rom.RomData from WritePos on. Each turn, while characters remain:
 //   1. CheckWriteRoom(WritePos + 1, lineNumber, EndOffset); then the byte at
-//      WritePos must lie inside the image (CheckWriteInImage); then the open
-//      string must hold fewer than 255 bytes (LengthByte < 255);
+//      WritePos must lie inside the image (CheckWriteInImage) and past its
+//      header (CheckWritePastHeader); then the open string must hold fewer
+//      than 255 bytes (LengthByte < 255);
 //   2. "[$" reads the next two characters (fewer at the line's end) as a
 //      hexadecimal number (leading white space, one sign, hex digits; 0 when
 //      none) and gives its low eight bits, consuming five characters whatever
@@ -86,10 +94,13 @@ struct EncodeStop {
 // ends the command (closing its script file).
 // Writes only RomData[WritePos .. WritePos + line.size()) and LengthByte,
 // which is a byte of RomData held by the caller. On -1, `stop` (when given)
-// receives why and at which character the line stopped.
+// receives why and at which character the line stopped. `looseRawCodes`
+// (when given) receives the index in the line of every "[$" turn encoded
+// that is not IsWholeRawCode, in order.
 [[nodiscard]] int EncodeTextLine(std::string_view line, RomImage& rom, std::int32_t& WritePos,
                                  std::uint8_t& LengthByte, std::int64_t lineNumber,
                                  std::int32_t EndOffset, const EncodeIndex& index,
-                                 WindowLayer& window, EncodeStop* stop = nullptr);
+                                 WindowLayer& window, EncodeStop* stop = nullptr,
+                                 std::vector<std::size_t>* looseRawCodes = nullptr);
 
 }  // namespace h4

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "insert/emptied_strings.h"
 #include "insert/script_inserter.h"
 
 namespace h4 {
@@ -80,8 +81,13 @@ std::string RoomMeterText(const RoomMeasure& measure) {
       break;
   }
   const std::int64_t left = measure.room - measure.used;
-  if (left < 0) return "Room: " + Bytes(-left) + " over";
-  return "Room: " + std::to_string(left) + " of " + Bytes(measure.room) + " left";
+  std::string text = left < 0
+                         ? "Room: " + Bytes(-left) + " over"
+                         : "Room: " + std::to_string(left) + " of " + Bytes(measure.room) + " left";
+  if (const std::size_t n = measure.report.warnings.size(); n > 0) {
+    text += ", " + std::to_string(n) + (n == 1 ? " warning" : " warnings");
+  }
+  return text;
 }
 
 std::optional<int> StringLengthAtLine(const InsertFileReport& report, std::int64_t line) {
@@ -98,18 +104,7 @@ std::optional<int> StringLengthAtLine(const InsertFileReport& report, std::int64
 
 int CountEmptiedStrings(const std::vector<std::uint8_t>& imageBefore,
                         const InsertFileReport& report) {
-  if (report.strings.empty()) return 0;
-  const std::int64_t end = std::min<std::int64_t>(std::int64_t{report.EndOffset} - 1,
-                                                  static_cast<std::int64_t>(imageBefore.size()));
-  std::int64_t at = report.strings.front().offset;
-  int emptied = 0;
-  for (const InsertedString& string : report.strings) {
-    if (at < 0 || at >= end) break;
-    const int held = imageBefore[static_cast<std::size_t>(at)];
-    if (string.length == 0 && held > 0) ++emptied;
-    at += 1 + held;
-  }
-  return emptied;
+  return static_cast<int>(EmptiedStrings(imageBefore, 0, report).size());
 }
 
 }  // namespace h4

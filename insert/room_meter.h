@@ -53,7 +53,8 @@ RoomMeasure MeasureRoom(const RomImage& rom, const CharTable& table, const Encod
 
 // The room meter's text: "Room: 2708 of 3026 bytes left", "Room: 12 bytes
 // over", or why there is none ("Room: no ROM image loaded", "Room: no table
-// loaded", "Room: the view holds no script").
+// loaded", "Room: the view holds no script"); when the measure found
+// warnings, ", 1 warning" or ", N warnings" follows.
 std::string RoomMeterText(const RoomMeasure& measure);
 
 // The length in bytes of the string whose block holds `line` (counted by
@@ -62,11 +63,8 @@ std::string RoomMeterText(const RoomMeasure& measure);
 std::optional<int> StringLengthAtLine(const InsertFileReport& report, std::int64_t line);
 
 // How many of the report's strings are written empty where the image holds
-// text now. The file's strings are paired, in order, with the strings that
-// lie back to back in `imageBefore` from the first string's offset up to the
-// region's end (.END-TEXT - 1): the n-th .TEXT block of a template is the
-// n-th string of the region. `imageBefore` is the image as it was before
-// the file.
+// text now (EmptiedStrings over the whole image). `imageBefore` is the image
+// as it was before the file.
 int CountEmptiedStrings(const std::vector<std::uint8_t>& imageBefore,
                         const InsertFileReport& report);
 

@@ -1,16 +1,21 @@
 #include "insert/script_inserter.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
+#include "common/hex_field.h"
 #include "common/program.h"
 #include "common/unique_file.h"
+#include "insert/emptied_strings.h"
 #include "insert/script_reader.h"
 #include "insert/write_room.h"
 #include "rom/text_bank.h"
@@ -46,6 +51,25 @@ class WriteJournal {
     saved_.insert(saved_.end(), data_.begin() + from, data_.begin() + to);
   }
 
+  // RomData[from, to) as it was before the first Save: the bytes now there,
+  // with every saved byte put back, the latest span first.
+  std::vector<std::uint8_t> Before(std::int64_t from, std::int64_t to) const {
+    std::vector<std::uint8_t> bytes(data_.begin() + from, data_.begin() + to);
+    std::size_t end = saved_.size();
+    for (auto span = spans_.rbegin(); span != spans_.rend(); ++span) {
+      end -= span->size;
+      const std::int64_t first =
+          std::max<std::int64_t>(from, static_cast<std::int64_t>(span->offset));
+      const std::int64_t last =
+          std::min<std::int64_t>(to, static_cast<std::int64_t>(span->offset + span->size));
+      for (std::int64_t at = first; at < last; ++at) {
+        bytes[static_cast<std::size_t>(at - from)] =
+            saved_[end + static_cast<std::size_t>(at) - span->offset];
+      }
+    }
+    return bytes;
+  }
+
   // Puts every saved byte back, the latest span first.
   void Restore() {
     std::size_t end = saved_.size();
@@ -67,6 +91,41 @@ class WriteJournal {
   std::vector<Span> spans_;
 };
 
+// Passes everything on to the window, and keeps the Log lines appended
+// through it, so that the report can give a failure's own lines.
+class LogKeeper final : public WindowLayer {
+ public:
+  explicit LogKeeper(WindowLayer& window) : window_(window) {}
+
+  std::optional<std::string> AskOpenFile(const FileDialogSetup& setup) override {
+    return window_.AskOpenFile(setup);
+  }
+  std::optional<std::vector<std::string>> AskOpenFiles(const FileDialogSetup& setup) override {
+    return window_.AskOpenFiles(setup);
+  }
+  std::optional<std::string> AskSaveFile(const FileDialogSetup& setup) override {
+    return window_.AskSaveFile(setup);
+  }
+  void ShowMessage(const std::string& text) override { window_.ShowMessage(text); }
+  YesNoAnswer AskYesNo(const std::string& text, const std::string& caption,
+                       EscapeAnswers escape) override {
+    return window_.AskYesNo(text, caption, escape);
+  }
+  void AppendLog(const std::string& line) override {
+    lines_.push_back(line);
+    window_.AppendLog(line);
+  }
+  void ReplaceText(const std::string& text) override { window_.ReplaceText(text); }
+  void CloseMainWindow() override { window_.CloseMainWindow(); }
+
+  // Every line appended so far, the first one first.
+  const std::vector<std::string>& Lines() const { return lines_; }
+
+ private:
+  WindowLayer& window_;
+  std::vector<std::string> lines_;
+};
+
 struct LabelEntry {
   std::string name;
   std::uint16_t address;
@@ -75,9 +134,33 @@ struct LabelEntry {
 struct PointerEntry {
   std::string name;
   std::int32_t slot;
+  // Its .POINTER line: the count of reads, and where it is in the editor.
+  std::int64_t lineNumber;
+  std::int64_t fileLine;
+  std::int64_t column;
 };
 
-// The state of the insertion of one file, and what each line does to it.
+std::string Hex(std::int64_t value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%s0x%llX", value < 0 ? "-" : "",
+                static_cast<unsigned long long>(value < 0 ? -value : value));
+  return text;
+}
+
+// The text bank's first and last file offsets.
+constexpr std::int64_t kBankFirst = TextBankOffset;
+constexpr std::int64_t kBankLast = std::int64_t{TextBankOffset} + TextBankSize - 1;
+
+// How many emptied strings the warning names by their lines.
+constexpr std::size_t kEmptiedNamed = 3;
+
+// The insertion of one file, walking its lines once. Until something fails
+// each line does what the script says: it writes, logs, and records the
+// failure. From the failure on, the same walk goes on through the rest of the
+// file without writing or logging anything, counting the bytes every string
+// would take (a character without a match counts no byte), so that the
+// report tells how much room the whole file needs. PtrListOffset, which
+// outlives the file, is left as the failure found it.
 class ScriptInserter {
  public:
   ScriptInserter(RomImage& rom, const EncodeIndex& index,
@@ -92,39 +175,316 @@ class ScriptInserter {
         journal_(data_, rom.Buffers ? &rom.Buffers->Loaded : nullptr) {}
 
   BlockState Block() const { return block_; }
+  bool Writing() const { return writing_; }
 
-  // Acts on one line. Returns 0, or -1 after its failure has been logged
-  // and recorded in the report.
-  int Act(const ScriptLine& line) {
+  // Acts on one line, or only measures it once something has failed.
+  void Walk(const ScriptLine& line) {
     switch (line.kind) {
       case LineKind::kEmpty:
       case LineKind::kComment:
-        return 0;
+        return;
       case LineKind::kText:
-        return OpenString(line);
+        sawTextBlock_ = true;
+        OpenString(line);
+        return;
       case LineKind::kEndt:
         CloseBlock(line);
-        return 0;
+        return;
       case LineKind::kStartText:
         StartOffset_ = line.value;
-        MoveWritePos(line.value);
-        return 0;
+        MoveTo(line.value);
+        return;
       case LineKind::kEndText:
         EndOffset_ = line.value;
-        return 0;
+        return;
       case LineKind::kPtrList:
-        PtrListOffset_ = line.value;
-        return 0;
+        if (writing_) PtrListOffset_ = line.value;
+        return;
       case LineKind::kPointer:
-        return DeclarePointer(line);
+        if (writing_) DeclarePointer(line);
+        return;
       case LineKind::kLabel:
-        labels_.push_back({line.name, FileOffsetToCpu(WritePos_)});
+        // While writing, WritePos lies inside the image, so it fits in 32 bits.
+        // Met while measuring, a label only counts for the warnings: the
+        // pointers are never written then.
+        labels_.push_back({line.name, writing_
+                                          ? FileOffsetToCpu(static_cast<std::int32_t>(WritePos_))
+                                          : std::uint16_t{0}});
         pendingLabel_ = line.name;
-        return 0;
+        return;
       case LineKind::kTextLine:
-        return EncodeLine(line);
+        EncodeLine(line);
+        return;
     }
+  }
+
+  // At the end of a file read whole while nothing failed: refuses a pointer
+  // slot that lies inside the bytes the file wrote as strings, then writes
+  // every label's address into the slots of the pointers that name it.
+  // Returns 0, or -1 after the failure has been logged and recorded.
+  int Finish() {
+    if (CheckSlotsClearOfStrings() != 0) return -1;
+    ResolvePointers();
     return 0;
+  }
+
+  // Records a failure that is not the encoder's; the walk only measures from
+  // now on.
+  void Fail(InsertFailureKind kind, const ScriptLine& line, std::string what) {
+    Fail(InsertFailure{kind, line.fileLine, line.column, std::move(what)});
+  }
+  void Fail(InsertFailure failure) {
+    report_.failure = std::move(failure);
+    writing_ = false;
+  }
+
+  // The warnings about the whole file, once it has been read, added to those
+  // of its lines and put in the order of their lines (those of the whole
+  // file last). Run before Undo: the image's bytes from before the file come
+  // from the journal.
+  void AddFileWarnings(const ScriptReader& reader) {
+    std::vector<InsertWarning>& warnings = report_.warnings;
+    if (const auto& mark = reader.EndMarkMet(); mark && mark->bytesFollow) {
+      Warn(InsertWarningKind::kEndMarkCutsFile, mark->line, mark->column,
+           "a 0x1A byte ends the file here: the bytes after it are not read");
+    }
+    const std::unordered_set<std::string_view> labelNames = LabelNames();
+    for (const PointerEntry& pointer : pointers_) {
+      if (labelNames.contains(pointer.name)) continue;
+      Warn(InsertWarningKind::kPointerWithoutLabel, pointer.fileLine, pointer.column,
+           "no label '" + pointer.name + "' in this file: pointer slot " + Hex(pointer.slot) +
+               " keeps its bytes");
+    }
+    WarnOutsideTextBank();
+    WarnEmptiedStrings();
+    std::stable_sort(
+        warnings.begin(), warnings.end(), [](const InsertWarning& a, const InsertWarning& b) {
+          const auto key = [](const InsertWarning& w) { return w.line > 0 ? w.line : INT64_MAX; };
+          return key(a) < key(b);
+        });
+    if (!sawTextBlock_) {
+      Warn(InsertWarningKind::kNoTextBlock, 0, 0, "the script holds no .TEXT block");
+    }
+  }
+
+  void Undo() { journal_.Restore(); }
+
+  void FillReport() {
+    report_.StartOffset = StartOffset_;
+    report_.EndOffset = EndOffset_;
+  }
+
+ private:
+  void Warn(InsertWarningKind kind, std::int64_t line, std::int64_t column, std::string what) {
+    InsertWarning warning;
+    warning.line = line;
+    warning.column = column;
+    warning.what = std::move(what);
+    warning.kind = kind;
+    report_.warnings.push_back(std::move(warning));
+  }
+
+  void MoveTo(std::int64_t position) {
+    WritePos_ = position;
+    report_.HighestWritePos = std::max(report_.HighestWritePos, WritePos_);
+  }
+
+  void AddString(const ScriptLine& line) {
+    report_.strings.push_back(
+        {static_cast<std::int32_t>(std::clamp<std::int64_t>(WritePos_, INT32_MIN, INT32_MAX)), 0,
+         std::move(pendingLabel_), line.fileLine, line.fileLine});
+    stringColumns_.push_back(
+        static_cast<std::int32_t>(std::min<std::int64_t>(line.column, INT32_MAX)));
+    pendingLabel_.clear();
+  }
+
+  void CloseBlock(const ScriptLine& line) {
+    if (block_ == BlockState::kInside && !report_.strings.empty()) {
+      report_.strings.back().lastLine = line.fileLine;
+    }
+    block_ = BlockState::kOutside;
+  }
+
+  void OpenString(const ScriptLine& line) {
+    if (writing_ && WriteString(line) == 0) return;
+    // Measured: the string's length byte counts, unwritten.
+    if (StartOffset_ == -1) return;
+    AddString(line);
+    MoveTo(WritePos_ + 1);
+    block_ = BlockState::kInside;
+  }
+
+  // The checks of a .TEXT line, then its length byte 0. Returns 0, or -1
+  // after its failure has been logged and recorded.
+  int WriteString(const ScriptLine& line) {
+    if (CheckWriteRoom(WritePos_ + 1, line.lineNumber, EndOffset_, window_) != 0) {
+      Fail(InsertFailureKind::kNoRoom, line, NoRoomWhat());
+      return -1;
+    }
+    if (StartOffset_ == -1) {
+      window_.AppendLog(kNoStartingOffset);
+      Fail(InsertFailureKind::kNoStartingOffset, line, "a string before the file's .START-TEXT");
+      return -1;
+    }
+    if (CheckWriteInImage(WritePos_, line.lineNumber, rom_, window_) != 0) {
+      Fail(InsertFailureKind::kOutsideImage, line, OutsideImageWhat(WritePos_));
+      return -1;
+    }
+    if (CheckWritePastHeader(WritePos_, line.lineNumber, window_) != 0) {
+      Fail(InsertFailureKind::kInHeader, line, InHeaderWhat("write position", WritePos_));
+      return -1;
+    }
+
+    journal_.Save(WritePos_, WritePos_ + 1);
+    LengthByte_ = &data_[static_cast<std::size_t>(WritePos_)];
+    *LengthByte_ = 0;
+    rom_.RomModified = true;
+    AddString(line);
+    // Below RomSize, which is at most the largest 32-bit value: no overflow.
+    MoveTo(WritePos_ + 1);
+    block_ = BlockState::kInside;
+    return 0;
+  }
+
+  void EncodeLine(const ScriptLine& line) {
+    if (writing_) {
+      WriteLine(line);
+      return;
+    }
+    if (block_ != BlockState::kInside || StartOffset_ == -1 || report_.strings.empty()) return;
+    report_.strings.back().lastLine = line.fileLine;
+    MeasureText(line, 0);
+  }
+
+  void WriteLine(const ScriptLine& line) {
+    if (block_ != BlockState::kInside || StartOffset_ == -1) {
+      window_.AppendLog(kNoStartingOffset);
+      if (block_ == BlockState::kInside) {
+        Fail(InsertFailureKind::kNoStartingOffset, line, "text before the file's .START-TEXT");
+      } else {
+        Fail(InsertFailureKind::kOutsideBlock, line,
+             "text outside a .TEXT block (or a misspelt directive)");
+      }
+      return;
+    }
+    // The encoder writes only from WritePos on, one byte per character at
+    // most, besides the length byte saved by the .TEXT line. While writing,
+    // WritePos lies inside the image (or at its end), so it fits in 32 bits.
+    journal_.Save(WritePos_, WritePos_ + static_cast<std::int64_t>(line.text.size()));
+    const auto before = static_cast<std::int32_t>(WritePos_);
+    std::int32_t WritePos = before;
+    EncodeStop stop;
+    looseRawCodes_.clear();
+    const int result = EncodeTextLine(line.text, rom_, WritePos, *LengthByte_, line.lineNumber,
+                                      EndOffset_, index_, window_, &stop, &looseRawCodes_);
+    for (const std::size_t at : looseRawCodes_) WarnLooseRawCode(line, at);
+    if (WritePos != before) rom_.RomModified = true;
+    report_.strings.back().length += WritePos - before;
+    report_.strings.back().lastLine = line.fileLine;
+    MoveTo(WritePos);
+    if (result != 0) {
+      Fail(EncoderFailure(line, stop));
+      // A character without a match counts no byte.
+      MeasureText(line, stop.position + (stop.reason == EncodeStop::Reason::kNoMatch));
+    }
+  }
+
+  // Counts the bytes the text of `line` from `from` on would add to the open
+  // string.
+  void MeasureText(const ScriptLine& line, std::size_t from) {
+    if (report_.strings.empty()) return;
+    const std::string_view text = line.text;
+    std::int64_t bytes = 0;
+    for (std::size_t p = from; p < text.size();) {
+      const std::string_view rest = text.substr(p);
+      const EncodedTurn turn = EncodeTurn(rest, index_);
+      if (rest.starts_with("[$") && !IsWholeRawCode(rest)) WarnLooseRawCode(line, p);
+      if (turn.byte >= 0) ++bytes;
+      p += std::max<std::size_t>(turn.consumed, 1);
+    }
+    InsertedString& string = report_.strings.back();
+    string.length = static_cast<int>(std::min<std::int64_t>(string.length + bytes, 1 << 30));
+    MoveTo(WritePos_ + bytes);
+  }
+
+  void WarnLooseRawCode(const ScriptLine& line, std::size_t at) {
+    const std::string_view rest = std::string_view(line.text).substr(at);
+    char byte[4];
+    std::snprintf(byte, sizeof byte, "%02X", EncodeTurn(rest, index_).byte);
+    Warn(InsertWarningKind::kLooseRawCode, line.fileLine,
+         line.column + static_cast<std::int64_t>(at),
+         "'" + std::string(rest.substr(0, kRawCodeWidth)) +
+             "' is not a raw code '[$HH]': it writes the byte " + byte +
+             " in place of these characters");
+  }
+
+  void DeclarePointer(const ScriptLine& line) {
+    if (!PtrListOffset_) {
+      ReportInsertError(window_, line.lineNumber, "No pointer list declared for this pointer.");
+      Fail(InsertFailureKind::kNoPointerList, line, "a .POINTER before any .PTRLIST");
+      return;
+    }
+    const std::int64_t slot =
+        std::int64_t{*PtrListOffset_} + 2 * static_cast<std::int64_t>(pointers_.size());
+    if (slot < 0 || slot > WritableImageSize(rom_) - 2) {
+      ReportInsertError(window_, line.lineNumber, "Pointer slot outside the ROM image.");
+      Fail(InsertFailureKind::kPointerSlotOutsideImage, line,
+           "pointer slot " + Hex(slot) + " outside the ROM image (" +
+               std::to_string(WritableImageSize(rom_)) + " bytes)");
+      return;
+    }
+    if (slot < kInesHeaderSize) {
+      ReportInsertError(window_, line.lineNumber, "Pointer slot inside the iNES header.");
+      Fail(InsertFailureKind::kInHeader, line, InHeaderWhat("pointer slot", slot));
+      return;
+    }
+    pointers_.push_back(
+        {line.name, static_cast<std::int32_t>(slot), line.lineNumber, line.fileLine, line.column});
+  }
+
+  std::unordered_set<std::string_view> LabelNames() const {
+    std::unordered_set<std::string_view> names;
+    if (pointers_.empty()) return names;
+    names.reserve(labels_.size());
+    for (const LabelEntry& label : labels_) names.insert(label.name);
+    return names;
+  }
+
+  // Refuses the first pointer, in declaration order, that would be written
+  // (a label has its name) into a byte this file wrote as a string.
+  int CheckSlotsClearOfStrings() {
+    if (pointers_.empty() || report_.strings.empty()) return 0;
+    // The slots to be written, by offset; for each string, the slots that
+    // fall on its bytes.
+    const std::unordered_set<std::string_view> labelNames = LabelNames();
+    std::vector<std::pair<std::int32_t, std::size_t>> slots;
+    for (std::size_t p = 0; p < pointers_.size(); ++p) {
+      if (labelNames.contains(pointers_[p].name)) slots.emplace_back(pointers_[p].slot, p);
+    }
+    std::sort(slots.begin(), slots.end());
+    std::optional<std::size_t> first;
+    const InsertedString* hit = nullptr;
+    for (const InsertedString& string : report_.strings) {
+      const std::int64_t last = std::int64_t{string.offset} + string.length;
+      // A slot's two bytes: it lies on the string when slot + 1 >= offset
+      // and slot <= last.
+      auto at = std::lower_bound(slots.begin(), slots.end(),
+                                 std::pair<std::int32_t, std::size_t>{string.offset - 1, 0});
+      for (; at != slots.end() && at->first <= last; ++at) {
+        if (!first || at->second < *first) {
+          first = at->second;
+          hit = &string;
+        }
+      }
+    }
+    if (!first) return 0;
+    const PointerEntry& pointer = pointers_[*first];
+    ReportInsertError(window_, pointer.lineNumber, "Pointer slot inside the strings of this file.");
+    Fail(InsertFailure{InsertFailureKind::kPointerSlotInStrings, pointer.fileLine, pointer.column,
+                       "pointer slot " + Hex(pointer.slot) + " inside a string this file wrote (" +
+                           Hex(hit->offset) + " to " +
+                           Hex(std::int64_t{hit->offset} + hit->length) + ")"});
+    return -1;
   }
 
   // Writes every label's address into the slots of the pointers that name
@@ -166,142 +526,66 @@ class ScriptInserter {
     }
   }
 
-  void Undo() { journal_.Restore(); }
-
-  // After a failure: goes on through the rest of the file without writing
-  // or logging anything, counting the bytes every string would take, so that
-  // the report tells how much room the whole file needs. `failed` is the
-  // line that failed. PtrListOffset, which outlives the file, is left as the
-  // failure found it.
-  void MeasureRest(const ScriptLine& failed, ScriptReader& reader) {
-    measurePos_ = WritePos_;
-    switch (failed.kind) {
-      case LineKind::kText:
-        // The string's length byte was not written.
-        MeasureLine(failed);
-        break;
-      case LineKind::kTextLine:
-        if (stop_) {
-          // A character without a match counts no byte.
-          const std::size_t from =
-              stop_->position + (stop_->reason == EncodeStop::Reason::kNoMatch);
-          MeasureText(std::string_view(failed.text).substr(std::min(from, failed.text.size())));
-        }
-        break;
-      default:
-        break;
-    }
-    ScriptLine line;
-    while (reader.Next(block_, line)) MeasureLine(line);
-  }
-
-  // Records a failure that is not the encoder's.
-  void Fail(InsertFailureKind kind, const ScriptLine& line, std::string what) {
-    report_.failure = InsertFailure{kind, line.fileLine, line.column, std::move(what)};
-  }
-
-  void FillReport() {
-    report_.StartOffset = StartOffset_;
-    report_.EndOffset = EndOffset_;
-  }
-
- private:
-  void MoveWritePos(std::int32_t to) {
-    WritePos_ = to;
-    report_.HighestWritePos = std::max<std::int64_t>(report_.HighestWritePos, WritePos_);
-  }
-
-  void AddString(std::int32_t offset, const ScriptLine& line) {
-    report_.strings.push_back({offset, 0, std::move(pendingLabel_), line.fileLine, line.fileLine});
-    pendingLabel_.clear();
-  }
-
-  void CloseBlock(const ScriptLine& line) {
-    if (block_ == BlockState::kInside && !report_.strings.empty()) {
-      report_.strings.back().lastLine = line.fileLine;
-    }
-    block_ = BlockState::kOutside;
-  }
-
-  int OpenString(const ScriptLine& line) {
-    if (CheckWriteRoom(std::int64_t{WritePos_} + 1, line.lineNumber, EndOffset_, window_) != 0) {
-      Fail(InsertFailureKind::kNoRoom, line, NoRoomWhat());
-      return -1;
-    }
-    if (StartOffset_ == -1) {
-      window_.AppendLog(kNoStartingOffset);
-      Fail(InsertFailureKind::kNoStartingOffset, line, "a string before the file's .START-TEXT");
-      return -1;
-    }
-    if (CheckWriteInImage(WritePos_, line.lineNumber, rom_, window_) != 0) {
-      Fail(InsertFailureKind::kOutsideImage, line, OutsideImageWhat(WritePos_));
-      return -1;
-    }
-
-    journal_.Save(WritePos_, std::int64_t{WritePos_} + 1);
-    LengthByte_ = &data_[static_cast<std::size_t>(WritePos_)];
-    *LengthByte_ = 0;
-    rom_.RomModified = true;
-    AddString(WritePos_, line);
-    // Below RomSize, which is at most the largest 32-bit value: no overflow.
-    MoveWritePos(WritePos_ + 1);
-    block_ = BlockState::kInside;
-    return 0;
-  }
-
-  int EncodeLine(const ScriptLine& line) {
-    if (block_ != BlockState::kInside || StartOffset_ == -1) {
-      window_.AppendLog(kNoStartingOffset);
-      if (block_ == BlockState::kInside) {
-        Fail(InsertFailureKind::kNoStartingOffset, line, "text before the file's .START-TEXT");
-      } else {
-        Fail(InsertFailureKind::kOutsideBlock, line,
-             "text outside a .TEXT block (or a misspelt directive)");
+  // One warning for the bytes of strings that lie outside the text bank, at
+  // the first string that has such bytes.
+  void WarnOutsideTextBank() {
+    std::optional<std::size_t> first;
+    std::int64_t low = INT64_MAX;
+    std::int64_t high = INT64_MIN;
+    for (std::size_t i = 0; i < report_.strings.size(); ++i) {
+      const InsertedString& string = report_.strings[i];
+      const std::int64_t from = string.offset;
+      const std::int64_t to = from + string.length;  // its last byte
+      bool outside = false;
+      if (from < kBankFirst) {
+        low = std::min(low, from);
+        high = std::max(high, std::min(to, kBankFirst - 1));
+        outside = true;
       }
-      return -1;
+      if (to > kBankLast) {
+        low = std::min(low, std::max(from, kBankLast + 1));
+        high = std::max(high, to);
+        outside = true;
+      }
+      if (outside && !first) first = i;
     }
-    // The encoder writes only from WritePos on, one byte per character at
-    // most, besides the length byte saved by the .TEXT line.
-    journal_.Save(WritePos_, std::int64_t{WritePos_} + static_cast<std::int64_t>(line.text.size()));
-    const std::int32_t before = WritePos_;
-    EncodeStop stop;
-    const int result = EncodeTextLine(line.text, rom_, WritePos_, *LengthByte_, line.lineNumber,
-                                      EndOffset_, index_, window_, &stop);
-    if (WritePos_ != before) rom_.RomModified = true;
-    report_.strings.back().length += WritePos_ - before;
-    report_.strings.back().lastLine = line.fileLine;
-    MoveWritePos(WritePos_);
-    if (result != 0) {
-      stop_ = stop;
-      report_.failure = EncoderFailure(line, stop);
-    }
-    return result;
+    if (!first) return;
+    Warn(InsertWarningKind::kOutsideTextBank, report_.strings[*first].firstLine,
+         stringColumns_[*first],
+         "strings written outside the text bank (" + Hex(kBankFirst) + " to " + Hex(kBankLast) +
+             "), at " + Hex(low) + " to " + Hex(high));
   }
 
-  int DeclarePointer(const ScriptLine& line) {
-    if (!PtrListOffset_) {
-      ReportInsertError(window_, line.lineNumber, "No pointer list declared for this pointer.");
-      Fail(InsertFailureKind::kNoPointerList, line, "a .POINTER before any .PTRLIST");
-      return -1;
+  // One warning for the strings written empty where the image held text, at
+  // the first of them.
+  void WarnEmptiedStrings() {
+    if (report_.strings.empty() || data_.empty()) return;
+    const std::int64_t from = std::max<std::int64_t>(report_.strings.front().offset, 0);
+    const std::int64_t to = std::min<std::int64_t>(std::int64_t{EndOffset_} - 1,
+                                                   static_cast<std::int64_t>(data_.size()));
+    if (from >= to) return;
+    const std::vector<std::uint8_t> before = journal_.Before(from, to);
+    const std::vector<std::size_t> emptied = EmptiedStrings(before, from, report_);
+    if (emptied.empty()) return;
+    std::string lines;
+    for (std::size_t k = 0; k < emptied.size() && k < kEmptiedNamed; ++k) {
+      if (k > 0) lines += k + 1 == emptied.size() ? " and " : ", ";
+      lines += std::to_string(report_.strings[emptied[k]].firstLine);
     }
-    const std::int64_t slot =
-        std::int64_t{*PtrListOffset_} + 2 * static_cast<std::int64_t>(pointers_.size());
-    if (slot < 0 || slot > WritableImageSize(rom_) - 2) {
-      ReportInsertError(window_, line.lineNumber, "Pointer slot outside the ROM image.");
-      Fail(InsertFailureKind::kPointerSlotOutsideImage, line,
-           "pointer slot " + Hex(slot) + " outside the ROM image (" +
-               std::to_string(WritableImageSize(rom_)) + " bytes)");
-      return -1;
+    if (emptied.size() > kEmptiedNamed) {
+      lines += " and " + std::to_string(emptied.size() - kEmptiedNamed) + " more";
     }
-    pointers_.push_back({line.name, static_cast<std::int32_t>(slot)});
-    return 0;
+    const InsertedString& firstEmptied = report_.strings[emptied.front()];
+    Warn(InsertWarningKind::kStringsEmptied, firstEmptied.firstLine,
+         stringColumns_[emptied.front()],
+         std::to_string(emptied.size()) + (emptied.size() == 1 ? " string" : " strings") +
+             " of the image written empty by empty blocks (" +
+             (emptied.size() == 1 ? "line " : "lines ") + lines + ")");
   }
 
-  static std::string Hex(std::int64_t value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%s0x%llX", value < 0 ? "-" : "",
-                  static_cast<unsigned long long>(value < 0 ? -value : value));
-    return text;
+  static std::string InHeaderWhat(const char* what, std::int64_t offset) {
+    return std::string(what) + " " + Hex(offset) +
+           " inside the iNES header (the image's first 16 bytes)";
   }
 
   std::string NoRoomWhat() const {
@@ -328,6 +612,10 @@ class ScriptInserter {
         failure.kind = InsertFailureKind::kOutsideImage;
         failure.what = OutsideImageWhat(WritePos_);
         break;
+      case EncodeStop::Reason::kInHeader:
+        failure.kind = InsertFailureKind::kInHeader;
+        failure.what = InHeaderWhat("write position", WritePos_);
+        break;
       case EncodeStop::Reason::kStringTooLong:
         failure.kind = InsertFailureKind::kStringTooLong;
         failure.what = "the string is longer than 255 bytes";
@@ -339,61 +627,6 @@ class ScriptInserter {
         break;
     }
     return failure;
-  }
-
-  // What the line would do if it were acted on, counting instead of writing.
-  void MeasureLine(const ScriptLine& line) {
-    switch (line.kind) {
-      case LineKind::kEmpty:
-      case LineKind::kComment:
-      case LineKind::kPtrList:
-      case LineKind::kPointer:
-        break;
-      case LineKind::kText:
-        if (StartOffset_ == -1) break;
-        report_.strings.push_back({static_cast<std::int32_t>(measurePos_), 0,
-                                   std::move(pendingLabel_), line.fileLine, line.fileLine});
-        pendingLabel_.clear();
-        MeasureTo(measurePos_ + 1);
-        block_ = BlockState::kInside;
-        break;
-      case LineKind::kEndt:
-        CloseBlock(line);
-        break;
-      case LineKind::kStartText:
-        StartOffset_ = line.value;
-        MeasureTo(line.value);
-        break;
-      case LineKind::kEndText:
-        EndOffset_ = line.value;
-        break;
-      case LineKind::kLabel:
-        pendingLabel_ = line.name;
-        break;
-      case LineKind::kTextLine:
-        if (block_ != BlockState::kInside || StartOffset_ == -1 || report_.strings.empty()) break;
-        report_.strings.back().lastLine = line.fileLine;
-        MeasureText(line.text);
-        break;
-    }
-  }
-
-  void MeasureText(std::string_view text) {
-    if (report_.strings.empty()) return;
-    std::int64_t bytes = 0;
-    for (std::size_t p = 0; p < text.size();) {
-      const EncodedTurn turn = EncodeTurn(text.substr(p), index_);
-      if (turn.byte >= 0) ++bytes;
-      p += std::max<std::size_t>(turn.consumed, 1);
-    }
-    InsertedString& string = report_.strings.back();
-    string.length = static_cast<int>(std::min<std::int64_t>(string.length + bytes, 1 << 30));
-    MeasureTo(measurePos_ + bytes);
-  }
-
-  void MeasureTo(std::int64_t position) {
-    measurePos_ = position;
-    report_.HighestWritePos = std::max(report_.HighestWritePos, measurePos_);
   }
 
   // Stands for RomData when the image has no buffers: every write is refused
@@ -408,7 +641,11 @@ class ScriptInserter {
   InsertFileReport& report_;
   WriteJournal journal_;
 
-  std::int32_t WritePos_ = 0;
+  // False from the first failure on: the walk only measures.
+  bool writing_ = true;
+  // While writing it lies inside the image or at its end; while measuring it
+  // may grow past it.
+  std::int64_t WritePos_ = 0;
   std::int32_t StartOffset_ = -1;
   std::int32_t EndOffset_ = -1;
   BlockState block_ = BlockState::kOutside;
@@ -417,15 +654,11 @@ class ScriptInserter {
   std::vector<LabelEntry> labels_;
   std::vector<PointerEntry> pointers_;
   std::string pendingLabel_;
-  // Where the encoder stopped, when it ended the file.
-  std::optional<EncodeStop> stop_;
-  // WritePos while the rest of a failed file is measured.
-  std::int64_t measurePos_ = 0;
+  // The column of each string's .TEXT line, in the order of report_.strings.
+  std::vector<std::int32_t> stringColumns_;
+  bool sawTextBlock_ = false;
+  std::vector<std::size_t> looseRawCodes_;
 };
-
-}  // namespace
-
-namespace {
 
 // Inserts the script `reader` reads; the part shared by files and text in
 // memory, from the "Inserting" line on.
@@ -433,45 +666,44 @@ int InsertScript(RomImage& rom, const EncodeIndex& index,
                  std::optional<std::int32_t>& PtrListOffset, ScriptReader& reader,
                  WindowLayer& window, InsertFileReport& report) {
   report.opened = true;
-  window.AppendLog("Inserting '" + report.path + "'.");
+  LogKeeper log(window);
+  log.AppendLog("Inserting '" + report.path + "'.");
 
   const bool RomModifiedBefore = rom.RomModified;
-  ScriptInserter inserter(rom, index, PtrListOffset, window, report);
-  const auto fail = [&] {
-    inserter.FillReport();
+  ScriptInserter inserter(rom, index, PtrListOffset, log, report);
+
+  // One walk over the whole file, also past a failure.
+  ScriptLine line;
+  while (reader.Next(inserter.Block(), line)) inserter.Walk(line);
+
+  // A file that could not be read to its end must not count as inserted.
+  // Nor a UTF-16 file, which gives no lines at all.
+  if (inserter.Writing() && (reader.Failed() || reader.Utf16())) {
+    log.AppendLog("Error: Could not read INPUT TEXT file.");
+    if (reader.Utf16()) log.AppendLog(kUtf16Refused);
+    log.AppendLog("       Fix the error before continuing.");
+    if (reader.Utf16()) {
+      inserter.Fail(InsertFailure{InsertFailureKind::kCannotRead, 1, 1,
+                                  "the file is UTF-16 text: save it as UTF-8 or single-byte text"});
+    } else {
+      // The failure lies after the last line read.
+      const std::int64_t after = line.lineNumber == 0 ? 1 : line.fileLine + 1;
+      inserter.Fail(InsertFailure{InsertFailureKind::kCannotRead, after, 1,
+                                  "the file could not be read to its end"});
+    }
+  }
+  const bool inserted = inserter.Writing() && inserter.Finish() == 0;
+  inserter.FillReport();
+  inserter.AddFileWarnings(reader);
+
+  if (!inserted) {
+    report.failureLog.assign(log.Lines().begin() + 1, log.Lines().end());
     inserter.Undo();
     rom.RomModified = RomModifiedBefore;
     window.AppendLog("       Changes from this file were undone.");
     return -1;
-  };
-
-  ScriptLine line;
-  while (reader.Next(inserter.Block(), line)) {
-    if (inserter.Act(line) != 0) {
-      inserter.MeasureRest(line, reader);
-      return fail();
-    }
   }
-  // A file that could not be read to its end must not count as inserted.
-  // Nor a UTF-16 file, which gives no lines at all.
-  if (reader.Failed() || reader.Utf16()) {
-    window.AppendLog("Error: Could not read INPUT TEXT file.");
-    if (reader.Utf16()) window.AppendLog(kUtf16Refused);
-    window.AppendLog("       Fix the error before continuing.");
-    if (reader.Utf16()) {
-      report.failure =
-          InsertFailure{InsertFailureKind::kCannotRead, 1, 1,
-                        "the file is UTF-16 text: save it as UTF-8 or single-byte text"};
-      return fail();
-    }
-    // The failure lies after the last line read.
-    const std::int64_t after = line.lineNumber == 0 ? 1 : line.fileLine + 1;
-    report.failure = InsertFailure{InsertFailureKind::kCannotRead, after, 1,
-                                   "the file could not be read to its end"};
-    return fail();
-  }
-  inserter.ResolvePointers();
-  inserter.FillReport();
+  for (const InsertWarning& warning : report.warnings) window.AppendLog(WarningLogLine(warning));
   report.inserted = true;
   return 0;
 }

@@ -44,8 +44,17 @@ namespace h4 {
 // byte-order mark at its very start is skipped.
 //
 // A .POINTER line fails when no .PTRLIST line has been read since the
-// program started (PtrListOffset is nullopt) or when its slot lies outside
-// the image (below 0 or above RomSize - 2).
+// program started (PtrListOffset is nullopt), when its slot lies outside
+// the image (below 0 or above RomSize - 2) or inside its iNES header (the
+// first 16 bytes, where no byte is ever written). At the end of the file,
+// before any pointer is written, a pointer that would be written (a label
+// has its name) onto a byte the file wrote as a string fails the file
+// ("[N] Insert Error: Pointer slot inside the strings of this file.", N
+// counted from its .POINTER line).
+//
+// What the file does that its user may not have meant is done, and told:
+// the report's warnings (see InsertWarningKind), each logged as one line
+// (WarningLogLine) after the file's other lines when the file got through.
 //
 // Returns 0 when the whole file got through. On any failure after the
 // "Inserting" line (the failure's own lines logged, the file closed) every

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -96,6 +97,9 @@ class ScriptReader {
 
   // True when the stream reported a read error.
   bool Failed() const { return reader_.Failed(); }
+
+  // Where a 0x1A byte ended the file, when one did.
+  const std::optional<TextLineReader::EndMark>& EndMarkMet() const { return reader_.EndMarkMet(); }
 
   // True when the file begins with a UTF-16 byte-order mark: it gives no
   // lines, and the caller refuses it.

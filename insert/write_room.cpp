@@ -34,4 +34,10 @@ int CheckWriteInImage(std::int64_t offset, std::int64_t lineNumber, const RomIma
   return -1;
 }
 
+int CheckWritePastHeader(std::int64_t offset, std::int64_t lineNumber, WindowLayer& window) {
+  if (offset >= kInesHeaderSize) return 0;
+  ReportInsertError(window, lineNumber, "Write position inside the iNES header.");
+  return -1;
+}
+
 }  // namespace h4

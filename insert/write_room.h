@@ -35,4 +35,16 @@ std::int64_t WritableImageSize(const RomImage& rom);
 [[nodiscard]] int CheckWriteInImage(std::int64_t offset, std::int64_t lineNumber,
                                     const RomImage& rom, WindowLayer& window);
 
+// The iNES header: the image's first 16 bytes, which describe the cartridge
+// to emulators. No script has a reason to write there; a .START-TEXT that
+// lost its "$" (".START-TEXT = 2F07D" reads as 2) would.
+inline constexpr std::int64_t kInesHeaderSize = 16;
+
+// Whether `offset`, already known to lie inside the image, lies past the
+// iNES header. Run right after CheckWriteInImage. Returns 0 when it does;
+// otherwise reports the write into the header and returns -1, and the caller
+// writes nothing and ends the command.
+[[nodiscard]] int CheckWritePastHeader(std::int64_t offset, std::int64_t lineNumber,
+                                       WindowLayer& window);
+
 }  // namespace h4

@@ -1,5 +1,7 @@
 #include "table/char_table.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <optional>
 
@@ -22,17 +24,65 @@ void ApplyTableLine(CharTable& table, std::string_view line) {
   table.DecodeTable[static_cast<std::size_t>(index)] = text;
 }
 
-TableFileRead ReadTableFile(std::FILE* file, CharTable& table) {
+namespace {
+
+bool IsHexDigit(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+}
+
+// The index of an entry line is read leniently (blanks, a sign, one digit
+// all pass), so a slip such as "G0=x" silently redefines entry 00.
+void CheckIndexField(const TextPiece& piece, std::vector<FileWarning>& warnings) {
+  const std::string_view line = piece.text;
+  if (line.size() < 3 || line[2] != '=' || (IsHexDigit(line[0]) && IsHexDigit(line[1]))) return;
+  const int index = ReadHexField(line.substr(0, 2));
+  std::string what = "index '";
+  for (const char c : line.substr(0, 2)) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte < 0x7F) {
+      what += c;
+    } else {
+      char code[8];
+      std::snprintf(code, sizeof code, "\\x%02X", byte);
+      what += code;
+    }
+  }
+  what += "' is not two hexadecimal digits: ";
+  if (index < 0 || index >= kTableEntries) {
+    what += "the line makes no entry";
+  } else {
+    char entry[4];
+    std::snprintf(entry, sizeof entry, "%02X", index);
+    what += "it is read as entry ";
+    what += entry;
+  }
+  warnings.push_back({piece.line, piece.column, std::move(what)});
+}
+
+}  // namespace
+
+TableFileRead ReadTableFile(std::FILE* file, CharTable& table, std::vector<FileWarning>* warnings) {
   for (std::string& entry : table.DecodeTable) entry.clear();
   for (std::string& entry : table.EncodeTable) entry.clear();
   TextLineReader reader(file);
   if (reader.SkipByteOrderMark() == ByteOrderMark::kUtf16) return TableFileRead::kUtf16;
+  std::vector<FileWarning> found;
   TextPiece piece;
-  while (reader.Next(piece)) ApplyTableLine(table, piece.text);
-  return reader.Failed() ? TableFileRead::kReadError : TableFileRead::kRead;
+  while (reader.Next(piece)) {
+    CheckIndexField(piece, found);
+    ApplyTableLine(table, piece.text);
+  }
+  if (reader.Failed()) return TableFileRead::kReadError;
+  if (std::all_of(table.DecodeTable.begin(), table.DecodeTable.end(),
+                  [](const std::string& text) { return text.empty(); })) {
+    found.push_back({0, 0, "the table holds no entries"});
+  }
+  if (warnings != nullptr) *warnings = std::move(found);
+  return TableFileRead::kRead;
 }
 
-int LoadTableFile(CharTable& table, WindowLayer& window, const std::string& StartDir) {
+int LoadTableFile(CharTable& table, WindowLayer& window, const std::string& StartDir,
+                  std::vector<FileWarning>* warnings) {
   const std::optional<std::string> chosen = window.AskOpenFile({
       .title = "Select a 'TABLE' file to use.",
       .filter = "Table file|*.tbl",
@@ -43,15 +93,19 @@ int LoadTableFile(CharTable& table, WindowLayer& window, const std::string& Star
     window.AppendLog("Error: No TABLE file loaded!");
     return -1;
   }
-  return LoadTableFileFrom(table, window, *chosen);
+  return LoadTableFileFrom(table, window, *chosen, warnings);
 }
 
-int LoadTableFileFrom(CharTable& table, WindowLayer& window, const std::string& path) {
+int LoadTableFileFrom(CharTable& table, WindowLayer& window, const std::string& path,
+                      std::vector<FileWarning>* warnings) {
+  if (warnings != nullptr) warnings->clear();
   // The new table is built aside, so a file that cannot be read leaves the
   // table in use untouched.
   const UniqueFile file(std::fopen(path.c_str(), "rb"));
   CharTable loaded;
-  const TableFileRead read = file ? ReadTableFile(file.get(), loaded) : TableFileRead::kReadError;
+  std::vector<FileWarning> found;
+  const TableFileRead read =
+      file ? ReadTableFile(file.get(), loaded, &found) : TableFileRead::kReadError;
   if (read != TableFileRead::kRead) {
     window.AppendLog("Error: Could not open TABLE file '" + path + "'.");
     if (read == TableFileRead::kUtf16) window.AppendLog(kUtf16Refused);
@@ -61,6 +115,8 @@ int LoadTableFileFrom(CharTable& table, WindowLayer& window, const std::string& 
   table = std::move(loaded);
 
   window.AppendLog("Table file '" + table.TablePath + "' loaded successfully!");
+  for (const FileWarning& warning : found) window.AppendLog(WarningLogLine(warning));
+  if (warnings != nullptr) *warnings = std::move(found);
   return 0;
 }
 

@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "common/file_warning.h"
 #include "common/window_layer.h"
 
 namespace h4 {
@@ -42,17 +44,26 @@ enum class TableFileRead {
 // Reads a whole table file from an open stream into `table`, replacing both
 // lookup tables (TablePath is left alone); a UTF-8 byte-order mark at its
 // very start is skipped. On a UTF-16 file both tables are left empty.
-[[nodiscard]] TableFileRead ReadTableFile(std::FILE* file, CharTable& table);
+// `warnings` (when given) receives, for a file read whole, one warning for
+// each entry line whose index is not two hexadecimal digits (such as "G0=x",
+// which redefines entry 00), and one when the file gave no entry at all
+// (an empty file, or one that is not a table).
+[[nodiscard]] TableFileRead ReadTableFile(std::FILE* file, CharTable& table,
+                                          std::vector<FileWarning>* warnings = nullptr);
 
 // Open TABLE file: asks for a table file and loads it. Returns 0 when a table
 // was loaded, -1 when the dialog was cancelled or the file could not be read
 // or is UTF-16 text (after logging why); the table in use before then stays
-// in use.
-[[nodiscard]] int LoadTableFile(CharTable& table, WindowLayer& window, const std::string& StartDir);
+// in use. A table that loaded with warnings (see ReadTableFile) is loaded;
+// after its success line the Log gets each warning's line (WarningLogLine),
+// and `warnings` (when given) is replaced by them.
+[[nodiscard]] int LoadTableFile(CharTable& table, WindowLayer& window, const std::string& StartDir,
+                                std::vector<FileWarning>* warnings = nullptr);
 
 // Open TABLE file from its third step on, with `path` as the chosen file (a
 // file dropped on the window, or the dialog's answer). Same result and Log
 // lines as LoadTableFile.
-int LoadTableFileFrom(CharTable& table, WindowLayer& window, const std::string& path);
+int LoadTableFileFrom(CharTable& table, WindowLayer& window, const std::string& path,
+                      std::vector<FileWarning>* warnings = nullptr);
 
 }  // namespace h4

@@ -164,19 +164,21 @@ std::string BuildFilledScript(RomImage& rom, const CharTable& table) {
   const EncodeIndex index(table);
   const LineFiller filler(table, index);
   std::vector<std::string> lines;
-  return BuildScriptWithBlocks(rom, table,
-                               [&](std::string& out, std::span<const std::uint8_t> codes) {
-                                 if (codes.empty()) {
-                                   out += "\r\n";
-                                   return;
-                                 }
-                                 lines.clear();
-                                 filler.Fill(codes, lines);
-                                 for (const std::string& line : lines) {
-                                   out += line;
-                                   out += "\r\n";
-                                 }
-                               });
+  return BuildScriptWithBlocks(
+      rom, table,
+      [&](std::string& out, std::span<const std::uint8_t> codes) {
+        if (codes.empty()) {
+          out += "\r\n";
+          return;
+        }
+        lines.clear();
+        filler.Fill(codes, lines);
+        for (const std::string& line : lines) {
+          out += line;
+          out += "\r\n";
+        }
+      },
+      PastEndString::kLeaveOut);
 }
 
 }  // namespace h4

@@ -40,12 +40,12 @@ std::vector<std::string> FilledLines(std::span<const std::uint8_t> codes, const 
 // The pre-filled script: the script template (BuildScriptTemplate, with the
 // same header, .POINTER lines, labels and comments), except that each .TEXT
 // block holds the string's FilledLines, CR LF after each, instead of the
-// empty line (a string of length 0 keeps the empty line). Inserting it
-// unchanged writes every string back byte for byte and sets every pointer
-// that held a string's address to that same address, once its .END-TEXT
-// bound lies past the last string; with the template's own bound the last
-// byte of the region cannot be written, so a full region needs a shorter
-// text somewhere.
+// empty line (a string of length 0 keeps the empty line), and a string that
+// runs past the region's end (.END-TEXT; the region's last byte is never
+// written) has no block but a comment saying it was left out
+// (PastEndString::kLeaveOut). Inserting it unchanged is no error: it writes
+// every other string back byte for byte and sets every pointer that held a
+// string's address to that same address, so no byte of the image changes.
 //
 // Same precondition and effects on CpuView and TargetMarks as
 // BuildScriptTemplate.

@@ -29,6 +29,14 @@ QTextCharFormat ErrorFormat() {
 
 }  // namespace
 
+QTextCharFormat ScriptHighlighter::WarningFormat() {
+  QTextCharFormat format;
+  format.setBackground(QColor(0xFF, 0xF0, 0xB8));
+  format.setUnderlineStyle(QTextCharFormat::WaveUnderline);
+  format.setUnderlineColor(QColor(0xD0, 0x80, 0x00));
+  return format;
+}
+
 ScriptHighlighter::ScriptHighlighter(QTextDocument* document) : QSyntaxHighlighter(document) {
   setObjectName(QStringLiteral("ScriptHighlighter"));
   const auto set = [this](SpanKind kind, const QTextCharFormat& format) {

@@ -32,6 +32,10 @@ class ScriptHighlighter : public QSyntaxHighlighter {
   // character, or UTF-8). Colours the whole text again when it changes.
   void SetEncoding(TextEncoding encoding);
 
+  // How the view marks the place of an insertion's warning: like an error,
+  // in a colour of its own.
+  static QTextCharFormat WarningFormat();
+
   // The format of a kind of stretch.
   const QTextCharFormat& Format(SpanKind kind) const {
     return formats_[static_cast<std::size_t>(kind)];

@@ -5,9 +5,11 @@
 #include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QTimer>
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
+#include "common/hex_field.h"
 #include "insert/insert_command.h"
 #include "insert/insert_failure.h"
 #include "ui/main_window.h"
@@ -121,6 +123,7 @@ void Workbench::RecomputeRoom() {
   measure_ = MeasureRoom(form_.RomImage, form_.CharTable, *index_, form_.PtrListOffset,
                          ViewBytesFor(form_.vmText->document()->toRawText(), form_.ViewEncoding));
   statusBar_->ShowRoom(RoomMeterText(measure_));
+  MarkWarnings();
   ShowCursor();
 }
 
@@ -139,11 +142,10 @@ void Workbench::AfterInsertion(const std::vector<InsertFileReport>& reports) {
   const InsertFailure& failure = *failed.failure;
   if (failure.line <= 0) return;
 
-  // The failed file's lines run from its "Inserting" line to the end.
+  // Nothing is logged after a failed file: its lines are the Log's last
+  // ones, its "Inserting" line, the failure's own lines and the undo line.
   QPlainTextEdit& log = *form_.Log;
-  const QString inserting = QString::fromStdString("Inserting '" + failed.path + "'.");
-  int first = LastLogLine(log);
-  while (first > 0 && log.document()->findBlockByNumber(first).text() != inserting) --first;
+  const int first = LastLogLine(log) - static_cast<int>(failed.failureLog.size()) - 1;
   window_.AppendLog(FailureLine(failed.path, failure));
   const int last = LastLogLine(log);
   for (int n = std::max(first, 0); n <= last; ++n) {
@@ -169,8 +171,9 @@ bool Workbench::JumpTo(const std::string& path, std::int64_t line, std::int64_t 
   mark.format.setBackground(QColor(0xFF, 0xE0, 0xA0));
   mark.format.setProperty(QTextFormat::FullWidthSelection, true);
   mark.cursor = QTextCursor(block);
-  view.setExtraSelections({mark});
+  jumpMark_ = mark;
   markedLine_ = static_cast<int>(line);
+  ShowMarks();
   view.setFocus();
   return true;
 }
@@ -178,7 +181,49 @@ bool Workbench::JumpTo(const std::string& path, std::int64_t line, std::int64_t 
 void Workbench::ClearMark() {
   if (markedLine_ == 0) return;
   markedLine_ = 0;
-  form_.vmText->setExtraSelections({});
+  jumpMark_.reset();
+  ShowMarks();
+}
+
+void Workbench::MarkWarnings() {
+  warningMarks_.clear();
+  if (measure_.state == RoomMeasure::State::kMeasured ||
+      measure_.state == RoomMeasure::State::kNoScript) {
+    QTextDocument& document = *form_.vmText->document();
+    for (const InsertWarning& warning : measure_.report.warnings) {
+      if (warning.line <= 0) continue;
+      const QTextBlock block = document.findBlockByNumber(static_cast<int>(warning.line - 1));
+      if (!block.isValid()) continue;
+      // The warning's characters: a raw code's five, or the rest of the line.
+      const int from = static_cast<int>(
+          std::clamp<std::int64_t>(warning.column - 1, 0, std::max(block.length() - 1, 0)));
+      const int to = warning.kind == InsertWarningKind::kLooseRawCode
+                         ? std::min(from + static_cast<int>(kRawCodeWidth), block.length() - 1)
+                         : block.length() - 1;
+      QTextEdit::ExtraSelection mark;
+      mark.format = ScriptHighlighter::WarningFormat();
+      mark.cursor = QTextCursor(block);
+      mark.cursor.setPosition(block.position() + from);
+      mark.cursor.setPosition(block.position() + std::max(to, from + 1), QTextCursor::KeepAnchor);
+      warningMarks_.push_back(mark);
+    }
+  }
+  ShowMarks();
+}
+
+void Workbench::ShowMarks() {
+  QList<QTextEdit::ExtraSelection> marks;
+  if (jumpMark_) marks.push_back(*jumpMark_);
+  marks += warningMarks_;
+  form_.vmText->setExtraSelections(marks);
+}
+
+std::vector<int> Workbench::WarningLines() const {
+  std::vector<int> lines;
+  for (const QTextEdit::ExtraSelection& mark : warningMarks_) {
+    lines.push_back(mark.cursor.block().blockNumber() + 1);
+  }
+  return lines;
 }
 
 bool Workbench::eventFilter(QObject* watched, QEvent* event) {

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QString>
+#include <QTextEdit>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -23,7 +25,8 @@ class TextStatusBar;
 class ScriptHighlighter;
 
 // What the main window adds for the translator at work: the status bar with
-// the room meter, the colours of the script, and the way from a failed
+// the room meter (which counts the insertion's warnings), the colours of the
+// script, the marks on the places of the warnings, and the way from a failed
 // insertion to its line in the text view. It reads the window's working set
 // and views and changes nothing but the status bar, the view's colours, its
 // cursor and its line marks. The room is measured by the core (MeasureRoom)
@@ -47,9 +50,9 @@ class Workbench : public QObject {
 
   // After Insert TEXT data to ROM with the reports it gave: when a file
   // failed with a place, the Log gains "FILE:LINE:COLUMN: error: ..." (the
-  // file as the dialog gave it), its error lines remember the place, and
-  // when the file is the one the view holds the cursor goes to the failing
-  // line, which is marked.
+  // file as the dialog gave it), its Log lines (the report tells how many)
+  // remember the place, and when the file is the one the view holds the
+  // cursor goes to the failing line, which is marked.
   void AfterInsertion(const std::vector<InsertFileReport>& reports);
 
   // Puts the cursor at `line`, `column` (from 1) of the text view and marks
@@ -63,6 +66,9 @@ class Workbench : public QObject {
   ScriptHighlighter* Highlighter() const { return highlighter_; }
   // The line marked after a jump (from 1), or 0.
   int MarkedLine() const { return markedLine_; }
+  // The lines (from 1) marked for the warnings of the view's script, as the
+  // last measure found them, in order.
+  std::vector<int> WarningLines() const;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -78,6 +84,9 @@ class Workbench : public QObject {
   void ShowCursor();
   void TextChanged();
   void ClearMark();
+  // Marks the places of the measure's warnings.
+  void MarkWarnings();
+  void ShowMarks();
   void TableMaybeChanged();
 
   TForm1& form_;
@@ -92,6 +101,8 @@ class Workbench : public QObject {
   // Log lines (by block number) of failures with a place.
   std::map<int, Place> places_;
   int markedLine_ = 0;
+  std::optional<QTextEdit::ExtraSelection> jumpMark_;
+  QList<QTextEdit::ExtraSelection> warningMarks_;
   // The view's revision and file when the running command began.
   std::optional<int> revisionBefore_;
   std::string pathBefore_;

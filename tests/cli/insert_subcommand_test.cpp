@@ -397,6 +397,74 @@ TEST_P(InsertCliErrorLineTest, FollowsTheLogLines) {
 
 const std::string kCliRegion = ".START-TEXT = $2F07D\r\n.END-TEXT = $2FC50\r\n";
 
+// A script or table that gets through with a warning: the Log's "Warning: "
+// line, then after the Log's lines one line in the form editors read; with
+// --strict the run fails like an error and writes nothing.
+struct WarningLineCase {
+  const char* name;
+  std::string script;
+  std::string tableLines;  // appended to the table file
+  std::string logLine;
+  std::string line;
+};
+
+void PrintTo(const WarningLineCase& c, std::ostream* os) { *os << c.name; }
+
+class InsertCliWarningTest : public InsertSubcommandTest,
+                             public testing::WithParamInterface<WarningLineCase> {};
+
+TEST_P(InsertCliWarningTest, FollowsTheLogLinesAndFailsWithStrict) {
+  const WarningLineCase& c = GetParam();
+  WriteFileText(dir_.File("s.txt"), c.script);
+  WriteFileText(table_, test::SampleBankTableFile() + c.tableLines);
+  const std::vector<std::string> args = {"insert", "game.nes", "game.tbl",
+                                         "s.txt",  "-o",       "out.nes"};
+
+  const CliResult warned = Run(args);
+  EXPECT_EQ(warned.exitCode, 0) << warned.err;
+  EXPECT_NE(warned.err.find("\n" + c.logLine + "\n"), std::string::npos) << warned.err;
+  EXPECT_NE(
+      warned.err.find(std::string(kProcessCompleted) + "\n" + c.line + "\nROM data was saved"),
+      std::string::npos)
+      << warned.err;
+  EXPECT_TRUE(std::filesystem::exists(dir_.File("out.nes")));
+  std::filesystem::remove(dir_.File("out.nes"));
+
+  for (const bool dryRun : {false, true}) {
+    std::vector<std::string> strict = args;
+    strict.push_back("--strict");
+    if (dryRun) strict.push_back("--dry-run");
+    const CliResult refused = Run(strict);
+    EXPECT_EQ(refused.exitCode, 1) << refused.err;
+    EXPECT_TRUE(refused.err.ends_with(
+        c.line + "\nh4text-cli: --strict: 1 warning counts as an error; nothing was written.\n"))
+        << refused.err;
+    EXPECT_FALSE(std::filesystem::exists(dir_.File("out.nes")));
+    EXPECT_TRUE(test::SameBytes(ReadFileBytes(rom_), original_));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, InsertCliWarningTest,
+    testing::Values(
+        WarningLineCase{"PointerWithoutLabel",
+                        std::string(kScript) + ".POINTER _Label_0000B07O\r\n", "",
+                        "Warning: line 9: no label '_Label_0000B07O' in this file: pointer slot "
+                        "0x2F069 keeps its bytes.",
+                        "s.txt:9:1: warning: no label '_Label_0000B07O' in this file: pointer "
+                        "slot 0x2F069 keeps its bytes"},
+        WarningLineCase{"RawCodeOfOneDigit", std::string(kScript) + ".TEXT\r\nA[$4]B\r\n", "",
+                        "Warning: line 10: '[$4]B' is not a raw code '[$HH]': it writes the byte "
+                        "04 in place of these characters.",
+                        "s.txt:10:2: warning: '[$4]B' is not a raw code '[$HH]': it writes the "
+                        "byte 04 in place of these characters"},
+        WarningLineCase{"TableIndexNotHex", kScript, "G0=ZZZ\n",
+                        "Warning: line 4: index 'G0' is not two hexadecimal digits: it is read "
+                        "as entry 00.",
+                        "game.tbl:4:1: warning: index 'G0' is not two hexadecimal digits: it is "
+                        "read as entry 00"}),
+    test::CaseName());
+
 INSTANTIATE_TEST_SUITE_P(
     Kinds, InsertCliErrorLineTest,
     testing::Values(
@@ -539,8 +607,12 @@ TEST_F(InsertSubcommandTest, TemplateWithLongRawCommentInsertsBack) {
   const CliResult inserted =
       Run({"insert", "game.nes", "game.tbl", "template.txt", "-o", "new.nes"});
   EXPECT_EQ(inserted.exitCode, 0);
+  // The template's empty block empties the string: done, with a warning.
+  const std::string emptied = "1 string of the image written empty by empty blocks (line 30)";
   EXPECT_EQ(inserted.err, LoadLines(rom_) + "Inserting '" + dir_.File("template.txt") + "'.\n" +
-                              kProcessCompleted + "\nROM data was saved to 'new.nes'.\n");
+                              "Warning: line 30: " + emptied + ".\n" + kProcessCompleted +
+                              "\ntemplate.txt:30:1: warning: " + emptied +
+                              "\nROM data was saved to 'new.nes'.\n");
   const Bytes result = ReadFileBytes(dir_.File("new.nes"));
   ASSERT_EQ(result.size(), image.size());
   // The 200-code string is now empty; the next string follows it at once.

@@ -113,9 +113,9 @@ TEST_F(DemoKitTest, MakeBuildsTheTranslatedImageAndItsPatch) {
   EXPECT_EQ(ReadFileString(dir_.File("room.txt")),
             "script.txt: inserted\n"
             "  region:  0x2F07D to 0x2FC50, 3026 bytes of room\n"
-            "  used:    318 bytes in 30 strings\n"
-            "  left:    2708 bytes\n"
-            "  emptied: 11 strings will be written empty; the image holds text for them now\n"
+            "  used:    317 bytes in 29 strings\n"
+            "  left:    2709 bytes\n"
+            "  emptied: 10 strings will be written empty; the image holds text for them now\n"
             "  longest strings (bytes, string number, label):\n"
             "       31    #9  (no label)\n"
             "       29    #2  (no label)\n"
@@ -142,10 +142,37 @@ TEST_F(DemoKitTest, MakeBuildsTheTranslatedImageAndItsPatch) {
   EXPECT_EQ(again.out.find("h4text-cli insert"), std::string::npos) << again.out;
 }
 
-// The unchanged pre-filled script needs one byte more than the full region
-// has: make stops at the dry run, shows the report, and builds nothing.
+// The pre-filled script, inserted as it is, round-trips: no error, no
+// warning (so --strict passes), and not one byte of the image changes. The
+// string of filler that runs past the region's end is left out of it.
+TEST_F(DemoKitTest, PrefilledScriptInsertsUnchangedAndChangesNoByte) {
+  ASSERT_EQ(Make("script").exitCode, 0);
+  const std::string script = ReadFileString(dir_.File("script.txt"));
+  const std::string leftOut =
+      "\r\n; Left out: this string runs past .END-TEXT; its bytes stay as they are.\r\n";
+  const std::size_t at = script.find(leftOut);
+  ASSERT_NE(at, std::string::npos) << "the last filler string is left out";
+  EXPECT_EQ(script.find(leftOut, at + 1), std::string::npos) << "and only that one";
+  EXPECT_EQ(script.find(".TEXT", at), std::string::npos) << "it is the region's last string";
+
+  const CliResult inserted = Run(H4_CLI_PATH, {"insert", "original.nes", "game.tbl", "script.txt",
+                                               "--strict", "-o", "same.nes"});
+  EXPECT_EQ(inserted.exitCode, 0) << inserted.err;
+  EXPECT_EQ(inserted.err.find("Warning"), std::string::npos) << inserted.err;
+  EXPECT_EQ(inserted.err.find("Error"), std::string::npos) << inserted.err;
+  EXPECT_TRUE(test::SameBytes(ReadFileBytes(dir_.File("same.nes")), original_));
+}
+
+// Text that does not fit: make stops at the dry run, shows the report, and
+// builds nothing.
 TEST_F(DemoKitTest, TextThatDoesNotFitStopsAtTheDryRun) {
   ASSERT_EQ(Make("script").exitCode, 0);
+  std::string script = ReadFileString(dir_.File("script.txt"));
+  // Two strings 200 bytes longer: more than the region's last, left-out
+  // string leaves free.
+  script = ReplaceAll(script, "\r\nBuy\r\n", "\r\nBuy" + std::string(200, 'y') + "\r\n");
+  script = ReplaceAll(script, "\r\nSell\r\n", "\r\nSell" + std::string(200, 'l') + "\r\n");
+  test::WriteFileText(dir_.File("script.txt"), script);
   const CliResult made = Make();
   EXPECT_NE(made.exitCode, 0);
   EXPECT_NE(made.out.find("script.txt: failed\n"), std::string::npos) << made.out;

@@ -156,6 +156,11 @@ constexpr char kWorkedExample[] =
     "\r\n"
     ".ENDT\r\n";
 
+// The worked example's second block is empty where the image holds a string
+// of one byte.
+constexpr char kWorkedExampleWarning[] =
+    "Warning: line 33: 1 string of the image written empty by empty blocks (line 33).";
+
 TEST(InsertTextCommand, WorkedExampleWritesStringsAndPointers) {
   InsertRun run;
   EXPECT_EQ(run.RunScripts({kWorkedExample}), 0);
@@ -164,7 +169,8 @@ TEST(InsertTextCommand, WorkedExampleWritesStringsAndPointers) {
                                               {0x2F067, {0x6D, 0xB0}},
                                               {0x2F069, {0x71, 0xB0}}});
   EXPECT_EQ(Differences(run.Data(), expected), "");
-  EXPECT_EQ(run.window.LogLines(), (Lines{Inserting(run.paths[0]), kProcessCompleted}));
+  EXPECT_EQ(run.window.LogLines(),
+            (Lines{Inserting(run.paths[0]), kWorkedExampleWarning, kProcessCompleted}));
   EXPECT_TRUE(run.rom.RomModified);
   EXPECT_EQ(run.PtrListOffset, 0x2F067);
 
@@ -318,8 +324,8 @@ TEST_P(ScriptByteOrderMarkTest, Utf8MarkSkippedUtf16Refused) {
   const std::vector<std::pair<std::size_t, Bytes>> first = {{0x2F100, {0x02, 0x0A, 0x0B}}};
   if (c.inserts) {
     EXPECT_EQ(result, 0);
-    EXPECT_EQ(run.window.LogLines(),
-              (Lines{Inserting(run.paths[0]), Inserting(run.paths[1]), kProcessCompleted}));
+    EXPECT_EQ(run.window.LogLines(), (Lines{Inserting(run.paths[0]), Inserting(run.paths[1]),
+                                            kWorkedExampleWarning, kProcessCompleted}));
     EXPECT_EQ(Differences(run.Data(), Patched(plain.Data(), first)), "");
   } else {
     EXPECT_EQ(result, -1);
@@ -468,6 +474,26 @@ void PrintTo(const InsertCase& c, std::ostream* os) { *os << c.name; }
 const std::string kRegion = ".START-TEXT = $2F07D\n.END-TEXT = $2FC50\n";
 const std::string kLongName = "_Label_" + std::string(40, 'x');
 
+// The warnings of the cases whose script does what its user may not have
+// meant, after the Log's lines of its (last) file.
+Lines WarningsOf(const std::string& name) {
+  const std::string emptied = " string of the image written empty by empty blocks ";
+  if (name == "EmptyFile" || name == "OnlyPointerBeforeStartText" ||
+      name == "PointerOnLastTwoBytesOfImage" || name == "PointerListFromEarlierRun") {
+    return {"Warning: the script holds no .TEXT block."};
+  }
+  if (name == "BlocksAndStrayEndt") return {"Warning: line 10: 1" + emptied + "(line 10)."};
+  if (name == "OnlyLengthByte") return {"Warning: line 3: 1" + emptied + "(line 3)."};
+  const auto noLabel = [](const std::string& label) {
+    return Lines{"Warning: line 2: no label '" + label +
+                 "' in this file: pointer slot 0x2F067 keeps its bytes."};
+  };
+  if (name == "PointerWithoutLabelKeepsItsBytes") return noLabel("_Label_None");
+  if (name == "LabelAndPointerDifferingInCase") return noLabel("_Label_0000B06D");
+  if (name == "LongNamesComparedWhole") return noLabel(kLongName + "1");
+  return {};
+}
+
 class InsertBytesTest : public testing::TestWithParam<InsertCase> {};
 
 TEST_P(InsertBytesTest, LeavesTheseBytes) {
@@ -478,6 +504,8 @@ TEST_P(InsertBytesTest, LeavesTheseBytes) {
   EXPECT_EQ(Differences(run.Data(), Patched(run.before, c.patches)), "");
   Lines log;
   for (const std::string& path : run.paths) log.push_back(Inserting(path));
+  const Lines warnings = WarningsOf(c.name);
+  log.insert(log.end(), warnings.begin(), warnings.end());
   log.push_back(kProcessCompleted);
   EXPECT_EQ(run.window.LogLines(), log);
   EXPECT_EQ(run.rom.RomModified, c.RomModified);
@@ -660,7 +688,10 @@ TEST(InsertScriptFile, InsertsOneFileWithoutAskingAnything) {
   EXPECT_EQ(InsertScriptFile(run.rom, index, run.PtrListOffset, paths[0], run.window, report), 0);
 
   EXPECT_TRUE(run.window.dialogs.empty());
-  EXPECT_EQ(run.window.LogLines(), Lines{Inserting(paths[0])}) << "no closing line of its own";
+  EXPECT_EQ(run.window.LogLines(), (Lines{Inserting(paths[0]),
+                                          "Warning: line 6: 1 string of the image written empty by "
+                                          "empty blocks (line 6)."}))
+      << "no closing line of its own";
   EXPECT_EQ(Differences(run.Data(),
                         Patched(run.before, {{0x2F07D, {0x02, 0x0A, 0x0B, 0x00, 0x01, 0x0C}}})),
             "");

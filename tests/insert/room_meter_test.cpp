@@ -57,10 +57,12 @@ INSTANTIATE_TEST_SUITE_P(
         MeterCase{"NoScript", true, true, "Hello\r\n", "Room: the view holds no script"},
         MeterCase{"NoEndText", true, true, ".START-TEXT = $2F07D\r\n.TEXT\r\nA\r\n",
                   "Room: the view holds no script"},
-        MeterCase{"EmptyRegion", true, true, kRegion, "Room: 3026 of 3026 bytes left"},
-        // 1 + 3 and 1 + 0 bytes.
+        // A script without a .TEXT block: a warning.
+        MeterCase{"EmptyRegion", true, true, kRegion, "Room: 3026 of 3026 bytes left, 1 warning"},
+        // 1 + 3 and 1 + 0 bytes; the empty block empties a string of the
+        // image: a warning.
         MeterCase{"TwoStrings", true, true, kRegion + ".TEXT\r\nABing\r\n.ENDT\r\n.TEXT\r\n",
-                  "Room: 3021 of 3026 bytes left"},
+                  "Room: 3021 of 3026 bytes left, 1 warning"},
         // Six bytes where four fit: counted past the failure.
         MeterCase{"Over", true, true,
                   ".START-TEXT = $2F07D\r\n.END-TEXT = $2F082\r\n.TEXT\r\nAB\r\n.TEXT\r\nBA\r\n",

@@ -96,7 +96,12 @@ TEST(LargeInsert, MillionLineScriptOverAWideRegion) {
   const PeakMemoryGrowth growth;
   InsertTextCommand(rom, table, ptrList, window, dir.path());
 
-  EXPECT_EQ(window.LogLines(), (Lines{"Inserting '" + path + "'.", kProcessCompleted}));
+  // The region lies past the text bank, which the Log tells.
+  EXPECT_EQ(window.LogLines(),
+            (Lines{"Inserting '" + path + "'.",
+                   "Warning: line 100005: strings written outside the text bank (0x2C010 to "
+                   "0x3000F), at 0x30D50 to 0x15D8B9.",
+                   kProcessCompleted}));
   EXPECT_TRUE(rom.RomModified);
   EXPECT_EQ(ptrList, std::optional<std::int32_t>(kPtrList));
   ASSERT_EQ(rom.Buffers->RomData.size(), static_cast<std::size_t>(kImageSize));

@@ -164,7 +164,8 @@ TEST_F(LoadTableFileTest, FileWithoutEntriesLoadsEmpty) {
   WriteFileText(path, "; nothing here\n");
   EXPECT_EQ(Load(path), 0);
   EXPECT_TRUE(NonEmpty(table_.DecodeTable).empty());
-  EXPECT_EQ(window_.LogLines(), (Lines{"Table file '" + path + "' loaded successfully!"}));
+  EXPECT_EQ(window_.LogLines(), (Lines{"Table file '" + path + "' loaded successfully!",
+                                       "Warning: the table holds no entries."}));
 }
 
 TEST_F(LoadTableFileTest, SecondTableReplacesTheFirstWhole) {
@@ -238,7 +239,15 @@ TEST_P(TableByteOrderMarkTest, Utf8MarkSkippedUtf16Refused) {
   EXPECT_EQ(NonEmpty(table_.DecodeTable), c.expected);
   if (c.loads) {
     EXPECT_EQ(table_.TablePath, path);
-    EXPECT_EQ(window_.LogLines(), (Lines{"Table file '" + path + "' loaded successfully!"}));
+    Lines log{"Table file '" + path + "' loaded successfully!"};
+    // What loads but hardly as meant is told.
+    if (c.expected.empty()) log.push_back("Warning: the table holds no entries.");
+    if (std::string(c.name) == "TwoBytesOfAMarkAreText") {
+      log.push_back(
+          "Warning: line 1: index '\\xEF\\xBB' is not two hexadecimal digits: it is read as "
+          "entry 00.");
+    }
+    EXPECT_EQ(window_.LogLines(), log);
   } else {
     EXPECT_EQ(table_.TablePath, earlier);
     EXPECT_EQ(window_.LogLines(),

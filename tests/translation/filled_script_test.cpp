@@ -341,6 +341,28 @@ ScriptParts SplitAtBlocks(std::string_view script) {
   return parts;
 }
 
+// `script` (a template) with its last block replaced by the comment that
+// says the string was left out, as the pre-filled script has it for a string
+// that runs past the region's end.
+std::string WithLastLeftOut(std::string script) {
+  const std::string block = "\r\n.TEXT\r\n\r\n.ENDT\r\n\r\n\r\n";
+  const std::size_t at = script.rfind(block);
+  EXPECT_NE(at, std::string::npos);
+  if (at != std::string::npos) {
+    script.replace(at, block.size(), "\r\n" + std::string(kLeftOutComment) + "\r\n\r\n\r\n");
+  }
+  return script;
+}
+
+// Whether the last of strings of `lengths`, back to back from the region's
+// start, does not fit before its end: its last byte lies on the region's last
+// byte (CPU 0xBC3F), which the insertion never writes, or past it.
+bool LastRunsPastTheEnd(const std::vector<std::size_t>& lengths) {
+  std::size_t a = 0xB06D;
+  for (std::size_t n = 0; n + 1 < lengths.size(); ++n) a += 1 + lengths[n];
+  return !lengths.empty() && a + lengths.back() >= 0xBC3F;
+}
+
 std::string BuildFilled(const Bytes& image, const CharTable& table) {
   RomImage rom = test::LoadedImage(image);
   return BuildFilledScript(rom, table);
@@ -353,7 +375,9 @@ std::string BuildTemplate(const Bytes& image, const CharTable& table) {
 
 TEST(FilledScript, SampleBankHoldsItsText) {
   const std::string filled = BuildFilled(test::SampleBankImage(), test::SampleBankTable());
-  std::string expected = test::SampleBankTemplateWithTable();
+  // Its last string, of length 0, has its length byte on the region's last
+  // byte: it is left out.
+  std::string expected = WithLastLeftOut(test::SampleBankTemplateWithTable());
   // The first three strings hold text; every later one is of length 0 and
   // keeps the template's empty line.
   std::size_t at = 0;
@@ -442,7 +466,11 @@ TEST(FilledScriptProperty, BlocksReadBackAndTheRestIsTheTemplate) {
     const ScriptParts parts = SplitAtBlocks(filled);
     SCOPED_TRACE("seed " + std::to_string(seed));
 
-    EXPECT_EQ(test::FirstDifference(parts.outside, BuildTemplate(image, table)), "");
+    // A last string that does not fit is left out, with a comment.
+    const bool leftOut = LastRunsPastTheEnd(lengths);
+    const std::string templ = BuildTemplate(image, table);
+    EXPECT_EQ(test::FirstDifference(parts.outside, leftOut ? WithLastLeftOut(templ) : templ), "");
+    if (leftOut) lengths.pop_back();
     ASSERT_EQ(parts.bodies.size(), lengths.size());
     std::size_t at = test::BankFileOffset(0xB06D);
     for (std::size_t n = 0; n < lengths.size(); ++n) {
@@ -542,19 +570,27 @@ TEST(FilledScriptRoundTrip, SampleBankGivesBackTheImage) {
   }
 }
 
-// With the template's own bound the last byte of a full region cannot be
-// written: the unchanged script fails its room check on that byte, and the
-// image is left as it was.
-TEST(FilledScriptRoundTrip, TemplateBoundLeavesNoRoomForTheLastByte) {
-  const Bytes image = test::SampleBankImage();
-  const std::string script = BuildFilled(image, test::SampleBankTable());
-  const Insertion insertion = Insert(image, test::SampleBankTable(), script);
-  EXPECT_EQ(insertion.result, -1);
-  ASSERT_GE(insertion.log.size(), 3u);
-  EXPECT_NE(insertion.log[1].find("] Insert Error: Maximum position reached with data remaining. "),
-            std::string::npos)
-      << insertion.log[1];
-  EXPECT_EQ(Differences(insertion.image, image), "");
+// With the template's own bound, the unchanged script inserts with no error
+// and changes no byte: the string that runs past the region's end is left out
+// of it, so its bytes stay as they are.
+TEST(FilledScriptRoundTrip, TemplateBoundGivesBackTheImage) {
+  const Bytes sample = test::SampleBankImage();
+  const Insertion insertion =
+      Insert(sample, test::SampleBankTable(), BuildFilled(sample, test::SampleBankTable()));
+  EXPECT_EQ(insertion.result, 0);
+  EXPECT_EQ(insertion.log.size(), 1u) << "no warning: " << insertion.log.back();
+  EXPECT_EQ(Differences(insertion.image, sample), "");
+
+  for (std::uint32_t seed = 1; seed <= 40; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    TableMaker maker(seed * 15485863);
+    const CharTable table = maker.Make();
+    std::vector<std::size_t> lengths;
+    const Bytes image = ImageMaker(maker).Make(lengths);
+    const Insertion generated = Insert(image, table, BuildFilled(image, table));
+    EXPECT_EQ(generated.result, 0) << (generated.log.empty() ? "" : generated.log.back());
+    EXPECT_EQ(Differences(generated.image, image), "");
+  }
 }
 
 }  // namespace

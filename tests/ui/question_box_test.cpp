@@ -170,14 +170,18 @@ TEST(QtInsertDialog, TypedNamesThatDoNotExistAreTakenAndReported) {
     const char* typed;
     Lines log;
   };
+  // The scripts typed hold comments only.
+  const std::string kNoTextBlock = "Warning: the script holds no .TEXT block.";
   const Lines missing = {"Error: Could not open INPUT TEXT file.",
                          "       Fix the error before continuing."};
   const Row rows[] = {
       {"missing.txt", missing},
-      {"\"a.txt\" \"missing.txt\"", {"Inserting '" + start + "/a.txt'.", missing[0], missing[1]}},
+      {"\"a.txt\" \"missing.txt\"",
+       {"Inserting '" + start + "/a.txt'.", kNoTextBlock, missing[0], missing[1]}},
       {"\"missing.txt\" \"a.txt\"", missing},
       {"\"b.txt\" \"a.txt\"",
-       {"Inserting '" + start + "/b.txt'.", "Inserting '" + start + "/a.txt'.", kProcessCompleted}},
+       {"Inserting '" + start + "/b.txt'.", kNoTextBlock, "Inserting '" + start + "/a.txt'.",
+        kNoTextBlock, kProcessCompleted}},
   };
   int dialogs = 2;
   for (const bool listingLoaded : {false, true}) {

@@ -11,11 +11,13 @@
 #include <QTextBlock>
 #include <QTextLayout>
 #include <QTimer>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "common/program.h"
 #include "form_window.h"
+#include "support/case_name.h"
 #include "support/same_bytes.h"
 #include "support/temp_dir.h"
 #include "ui/main_window.h"
@@ -294,6 +296,112 @@ TEST_F(WorkbenchTest, ViewMarksInTheViewsEncoding) {
   EXPECT_EQ(formatAt(3), highlighter.Format(SpanKind::kUnencodable)) << "\u00F6 is not";
   EXPECT_NE(formatAt(4), highlighter.Format(SpanKind::kUnencodable));
 }
+
+// The slips of a hand-edited script, in the view: a warning's place is
+// marked in the warning colour once the room is measured, and the room meter
+// counts the warnings; a refused one is marked as a failure when inserted.
+struct ViewSlipCase {
+  const char* name;
+  QString script;
+  std::vector<int> warningLines;
+  std::string room;
+  // For a refused script: the line its failure is marked on, and the Log's
+  // last line.
+  int failedLine = 0;
+  std::string errorLine;
+};
+
+void PrintTo(const ViewSlipCase& c, std::ostream* os) { *os << c.name; }
+
+class WorkbenchSlipTest : public WorkbenchTest, public testing::WithParamInterface<ViewSlipCase> {};
+
+TEST_P(WorkbenchSlipTest, ViewMarksTheSlip) {
+  const ViewSlipCase& c = GetParam();
+  LoadRom();
+  LoadTable();
+  form_.show();
+  form_.vmText->setPlainText(c.script);
+  form_.TheWorkbench().RecomputeRoom();
+  EXPECT_EQ(form_.TheWorkbench().WarningLines(), c.warningLines);
+  EXPECT_EQ(Label("RoomMeter"), c.room);
+  const QList<QTextEdit::ExtraSelection> marks = form_.vmText->extraSelections();
+  ASSERT_EQ(marks.size(), static_cast<qsizetype>(c.warningLines.size()));
+  for (const QTextEdit::ExtraSelection& mark : marks) {
+    EXPECT_EQ(mark.format.background(), ScriptHighlighter::WarningFormat().background());
+    EXPECT_EQ(mark.format.underlineStyle(), QTextCharFormat::WaveUnderline);
+    EXPECT_TRUE(mark.cursor.hasSelection());
+  }
+
+  MoveCursorTo(1, 1);
+  form_.Log->clear();
+  form_.InserttheviewsText1->trigger();
+  const std::vector<std::string> log = LogViewLines(form_);
+  ASSERT_FALSE(log.empty());
+  if (c.failedLine == 0) {
+    EXPECT_EQ(log.back(), kProcessCompleted);
+    std::size_t warnings = 0;
+    for (const std::string& line : log) warnings += line.rfind("Warning: ", 0) == 0;
+    EXPECT_EQ(warnings, c.warningLines.size());
+    EXPECT_EQ(form_.TheWorkbench().MarkedLine(), 0);
+  } else {
+    EXPECT_EQ(log.back(), c.errorLine);
+    EXPECT_EQ(form_.TheWorkbench().MarkedLine(), c.failedLine);
+    EXPECT_EQ(form_.vmText->textCursor().blockNumber() + 1, c.failedLine);
+    ASSERT_FALSE(form_.vmText->extraSelections().isEmpty());
+    EXPECT_NE(form_.vmText->extraSelections()[0].format.background(),
+              ScriptHighlighter::WarningFormat().background())
+        << "a failure has its own colour";
+  }
+}
+
+const QString kPointerList = QStringLiteral(".PTRLIST = $2F067\n");
+
+INSTANTIATE_TEST_SUITE_P(
+    Scripts, WorkbenchSlipTest,
+    testing::Values(
+        ViewSlipCase{"Clean",
+                     kGameRegion + kPointerList +
+                         QStringLiteral(".POINTER _Label_A\n_Label_A:\n.TEXT\nAB\n.ENDT\n"),
+                     {},
+                     "Room: 3023 of 3026 bytes left",
+                     0,
+                     ""},
+        ViewSlipCase{"MisspeltPointer",
+                     kGameRegion + kPointerList +
+                         QStringLiteral(".POINTER _Lable_A\n_Label_A:\n.TEXT\nAB\n.ENDT\n"),
+                     {4},
+                     "Room: 3023 of 3026 bytes left, 1 warning",
+                     0,
+                     ""},
+        ViewSlipCase{"RawCodesWithoutTwoDigits",
+                     kGameRegion + QStringLiteral(".TEXT\nA[$ZZ]B\n[$4]iAB\n.ENDT\n"),
+                     {4, 5},
+                     "Room: 3019 of 3026 bytes left, 2 warnings",
+                     0,
+                     ""},
+        ViewSlipCase{"StringsPastTheTextBank",
+                     QStringLiteral(".START-TEXT = $3000C\n.END-TEXT = $0x40000\n.TEXT\nABABAB\n"),
+                     {3},
+                     "Room: 65516 of 65523 bytes left, 1 warning",
+                     0,
+                     ""},
+        ViewSlipCase{"StartTextWithoutDollar",
+                     QStringLiteral(".START-TEXT = 2F07D\n.END-TEXT = $2FC50\n.TEXT\nAB\n"),
+                     {3},
+                     "Room: 195658 of 195661 bytes left, 1 warning",
+                     3,
+                     "(text view):3:1: error: write position 0x2 inside the iNES header (the "
+                     "image's first 16 bytes)"},
+        ViewSlipCase{"TwelfthPointer",
+                     kGameRegion + kPointerList +
+                         QStringLiteral(".POINTER _Label_A\n").repeated(12) +
+                         QStringLiteral("_Label_A:\n.TEXT\nAB\n.ENDT\n"),
+                     {},
+                     "Room: 3023 of 3026 bytes left",
+                     15,
+                     "(text view):15:1: error: pointer slot 0x2F07D inside a string this file "
+                     "wrote (0x2F07D to 0x2F07F)"}),
+    test::CaseName());
 
 }  // namespace
 }  // namespace h4

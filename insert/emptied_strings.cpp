@@ -1,0 +1,23 @@
+#include "insert/emptied_strings.h"
+
+#include <algorithm>
+
+namespace h4 {
+
+std::vector<std::size_t> EmptiedStrings(std::span<const std::uint8_t> before, std::int64_t base,
+                                        const InsertFileReport& report) {
+  std::vector<std::size_t> emptied;
+  if (report.strings.empty()) return emptied;
+  const std::int64_t end = std::min<std::int64_t>(std::int64_t{report.EndOffset} - 1,
+                                                  base + static_cast<std::int64_t>(before.size()));
+  std::int64_t at = report.strings.front().offset;
+  for (std::size_t i = 0; i < report.strings.size(); ++i) {
+    if (at < base || at >= end) break;
+    const int held = before[static_cast<std::size_t>(at - base)];
+    if (report.strings[i].length == 0 && held > 0) emptied.push_back(i);
+    at += 1 + held;
+  }
+  return emptied;
+}
+
+}  // namespace h4
