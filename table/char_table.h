@@ -53,6 +53,6 @@ enum class TableFileRead {
 // Open TABLE file from its third step on, with `path` as the chosen file (a
 // file dropped on the window, or the dialog's answer). Same result and Log
 // lines as LoadTableFile.
-int LoadTableFileFrom(CharTable& table, WindowLayer& window, const std::string& path);
+[[nodiscard]] int LoadTableFileFrom(CharTable& table, WindowLayer& window, const std::string& path);
 
 }  // namespace h4

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "cli_runner.h"
 #include "common/program.h"
-#include "decode/text_bank_fixture.h"
 #include "support/case_name.h"
+#include "support/cli_runner.h"
 #include "support/same_bytes.h"
 #include "support/temp_dir.h"
+#include "support/text_bank_fixture.h"
 #include "translation/filled_script.h"
 
 namespace h4 {

@@ -8,15 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "cli_runner.h"
 #include "common/program.h"
-#include "decode/text_bank_fixture.h"
-#include "insert/cycle_fixture.h"
 #include "support/bps_apply.h"
 #include "support/case_name.h"
+#include "support/cli_runner.h"
+#include "support/cycle_fixture.h"
 #include "support/ips_apply.h"
 #include "support/same_bytes.h"
 #include "support/temp_dir.h"
+#include "support/text_bank_fixture.h"
 
 namespace h4 {
 namespace {

@@ -377,11 +377,8 @@ TEST_F(RomCommandsTest, AfterAFailedLoadThereIsNothingLeftToOfferToSave) {
 }
 
 TEST(RomImage, FreeRomBuffersKeepsPathSizeAndFlag) {
-  RomImage rom;
-  rom.RomPath = "/x.nes";
-  rom.RomSize = 10;
+  RomImage rom = LoadedRomImage(std::vector<std::uint8_t>(10), "/x.nes");
   rom.RomModified = true;
-  rom.Buffers.emplace();
   EXPECT_TRUE(IsRomLoaded(rom));
   FreeRomBuffers(rom);
   EXPECT_FALSE(IsRomLoaded(rom));

@@ -11,10 +11,10 @@
 #include <QWindow>
 #include <filesystem>
 
-#include "cli/cli_runner.h"
 #include "common/program.h"
 #include "form_window.h"
 #include "support/case_name.h"
+#include "support/cli_runner.h"
 #include "support/temp_dir.h"
 #include "ui/main_window.h"
 #include "ui/text_view_bytes.h"
