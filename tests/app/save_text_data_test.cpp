@@ -6,6 +6,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <ostream>
 #include <stdexcept>
 #include <thread>
 
@@ -84,6 +85,11 @@ struct WriteCase {
   std::string text;
   std::optional<std::string> existing;  // content of the file before the save
 };
+
+void PrintTo(const WriteCase& c, std::ostream* os) {
+  *os << c.name << " (" << c.text.size() << " bytes"
+      << (c.existing ? ", over an existing file)" : ")");
+}
 
 std::string EveryByte() {
   std::string all;
@@ -185,6 +191,11 @@ struct TextSaveFailure {
   bool errorBox;
   std::string reasonLine;
 };
+
+void PrintTo(const TextSaveFailure& c, std::ostream* os) {
+  *os << c.name << " (errno " << c.error
+      << (c.existing ? ", over an existing file)" : ", a new file)");
+}
 
 class SaveTextDataFailure : public SaveTextDataTest,
                             public testing::WithParamInterface<TextSaveFailure> {};

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -294,6 +295,10 @@ struct FailureCase {
   std::string err;
 };
 
+void PrintTo(const FailureCase& c, std::ostream* os) {
+  *os << c.name << " (arguments " << testing::PrintToString(c.args) << ")";
+}
+
 class InsertCliFailureTest : public InsertSubcommandTest,
                              public testing::WithParamInterface<FailureCase> {
  protected:
@@ -431,6 +436,10 @@ struct UsageCase {
   std::vector<std::string> args;
   std::string reason;
 };
+
+void PrintTo(const UsageCase& c, std::ostream* os) {
+  *os << c.name << " (arguments " << testing::PrintToString(c.args) << ")";
+}
 
 class InsertCliUsageTest : public InsertSubcommandTest,
                            public testing::WithParamInterface<UsageCase> {};

@@ -171,8 +171,8 @@ TEST_P(LengthTest, PrintsTheLengthAndReadsThatManyCodes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Lengths, LengthTest, testing::Values(0, 1, 9, 10, 99, 100, 199, 200, 255),
-                         [](const testing::TestParamInfo<int>& info) {
-                           return "Length" + std::to_string(info.param);
+                         [](const testing::TestParamInfo<int>& row) {
+                           return "Length" + std::to_string(row.param);
                          });
 
 TEST(ScriptTemplate, EqualPointersGiveEqualLinesAndOneDeclaration) {

@@ -5,6 +5,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <ostream>
 
 #include "common/file_system.h"
 #include "common/program.h"
@@ -228,6 +229,11 @@ struct SaveFailure {
   std::string errorStart;  // the error line up to the full path
   std::string reasonLine;
 };
+
+void PrintTo(const SaveFailure& c, std::ostream* os) {
+  *os << c.name << " (errno " << c.error
+      << (c.existing ? ", over an existing file)" : ", a new file)");
+}
 
 class SaveRomFileFailure : public RomCommandsTest,
                            public testing::WithParamInterface<SaveFailure> {};
