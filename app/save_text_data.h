@@ -25,11 +25,12 @@ namespace h4 {
 // throws std::runtime_error: the window shows the error box.
 //
 // Returns 0 when the file was written, -1 otherwise (nothing written).
-int SaveTextDataCommand(const RomImage& rom, WindowLayer& window, const std::string& StartDir,
-                        TextViewState& view, const ReadTextView& read);
+[[nodiscard]] int SaveTextDataCommand(const RomImage& rom, WindowLayer& window,
+                                      const std::string& StartDir, TextViewState& view,
+                                      const ReadTextView& read);
 
 // The same command for a view of no file: the dialog offers an empty name.
-int SaveTextDataCommand(const RomImage& rom, WindowLayer& window, const std::string& StartDir,
-                        const TextViewBytes& text);
+[[nodiscard]] int SaveTextDataCommand(const RomImage& rom, WindowLayer& window,
+                                      const std::string& StartDir, const TextViewBytes& text);
 
 }  // namespace h4

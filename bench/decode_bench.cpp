@@ -19,13 +19,7 @@ constexpr std::int64_t kRegionBytes = h4::TextEnd - h4::TextStart;
 // way the game's menus and messages look, and whose pointers name eleven of
 // their starts.
 h4::RomImage FullRegionImage() {
-  h4::RomImage rom;
-  rom.RomPath = "bench.nes";
-  rom.RomSize = 0x40010;
-  h4::RomBuffers buffers;
-  buffers.RomData.assign(static_cast<std::size_t>(rom.RomSize), 0);
-  buffers.CpuView.assign(h4::kCpuViewSize, 0);
-  buffers.TargetMarks.assign(static_cast<std::size_t>(rom.RomSize), 0);
+  std::vector<std::uint8_t> data(0x40010);
 
   std::uint32_t seed = 12345;
   auto next = [&seed] {
@@ -38,19 +32,18 @@ h4::RomImage FullRegionImage() {
   int pointers = 0;
   for (unsigned a = h4::TextStart; a < h4::TextEnd;) {
     const unsigned length = next() % 41;
-    buffers.RomData[offsetOf(a)] = static_cast<std::uint8_t>(length);
+    data[offsetOf(a)] = static_cast<std::uint8_t>(length);
     if (pointers < h4::PointerCount && next() % 8 == 0) {
       const std::size_t slot = static_cast<std::size_t>(h4::PointerListOffset + 2 * pointers++);
-      buffers.RomData[slot] = static_cast<std::uint8_t>(a & 0xFF);
-      buffers.RomData[slot + 1] = static_cast<std::uint8_t>(a >> 8);
+      data[slot] = static_cast<std::uint8_t>(a & 0xFF);
+      data[slot + 1] = static_cast<std::uint8_t>(a >> 8);
     }
     for (unsigned i = 1; i <= length; ++i) {
-      buffers.RomData[offsetOf(a + i)] = static_cast<std::uint8_t>(next());
+      data[offsetOf(a + i)] = static_cast<std::uint8_t>(next());
     }
     a += 1 + length;
   }
-  rom.Buffers.emplace(std::move(buffers));
-  return rom;
+  return h4::LoadedRomImage(std::move(data), "bench.nes");
 }
 
 // Every code has a text: single letters and two-letter pairs, as a table

@@ -27,12 +27,9 @@ void BM_EncodeTextLine(benchmark::State& state) {
   std::int64_t characters = 0;
   for (const std::string& line : lines) characters += static_cast<std::int64_t>(line.size());
 
-  RomImage rom;
-  rom.RomPath = "bench.nes";
-  rom.RomSize =
-      static_cast<std::int32_t>(characters + 2 * static_cast<std::int64_t>(lines.size()) + 16);
-  rom.Buffers.emplace();
-  rom.Buffers->RomData.assign(static_cast<std::size_t>(rom.RomSize), 0);
+  RomImage rom = LoadedRomImage(std::vector<std::uint8_t>(static_cast<std::size_t>(
+                                    characters + 2 * static_cast<std::int64_t>(lines.size()) + 16)),
+                                "bench.nes");
   const std::int32_t EndOffset = rom.RomSize;
   SilentWindow window;
 

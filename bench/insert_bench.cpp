@@ -49,11 +49,7 @@ std::string Hex(std::int32_t value) {
 
 // Bytes that `line` encodes to through `index`.
 int EncodedLength(const std::string& line, const EncodeIndex& index) {
-  RomImage scratch;
-  scratch.RomPath = "scratch.nes";
-  scratch.RomSize = static_cast<std::int32_t>(line.size()) + 2;
-  scratch.Buffers.emplace();
-  scratch.Buffers->RomData.assign(line.size() + 2, 0);
+  RomImage scratch = LoadedRomImage(std::vector<std::uint8_t>(line.size() + 2), "scratch.nes");
   std::int32_t WritePos = 1;
   SilentWindow window;
   if (EncodeTextLine(line, scratch, WritePos, scratch.Buffers->RomData[0], 1, scratch.RomSize,
@@ -124,11 +120,8 @@ void RunInsertion(benchmark::State& state, const Layout& layout) {
 
   const std::int64_t pointers = layout.pointers == 0 ? script.strings : layout.pointers;
   const std::int64_t size = std::max<std::int64_t>(0x40010, layout.PtrListOffset + 2 * pointers);
-  RomImage rom;
-  rom.RomPath = "bench.nes";
-  rom.RomSize = static_cast<std::int32_t>(size);
-  rom.Buffers.emplace();
-  rom.Buffers->RomData.assign(static_cast<std::size_t>(size), 0xA5);
+  RomImage rom =
+      LoadedRomImage(std::vector<std::uint8_t>(static_cast<std::size_t>(size), 0xA5), "bench.nes");
   SilentWindow window;
   window.files = {file.path()};
   std::optional<std::int32_t> PtrListOffset;

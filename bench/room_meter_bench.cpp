@@ -92,12 +92,7 @@ std::string FillingScript(const EncodeIndex& index, int& strings, std::int64_t& 
 }
 
 RomImage GameImage() {
-  RomImage rom;
-  rom.RomPath = "bench.nes";
-  rom.RomSize = 0x40010;
-  rom.Buffers.emplace();
-  rom.Buffers->RomData.assign(0x40010, 0xA5);
-  return rom;
+  return LoadedRomImage(std::vector<std::uint8_t>(0x40010, 0xA5), "bench.nes");
 }
 
 void Run(benchmark::State& state, bool buildIndex) {

@@ -11,11 +11,7 @@
 namespace h4::fuzz {
 
 void LoadRom(RomImage& rom, std::span<const std::uint8_t> image, std::uint8_t junk) {
-  rom.RomPath = "/fuzz/image.nes";
-  rom.RomSize = static_cast<std::int32_t>(image.size());
-  rom.RomModified = false;
-  if (!rom.Buffers) rom.Buffers.emplace();
-  rom.Buffers->RomData.assign(image.begin(), image.end());
+  rom = LoadedRomImage(std::vector<std::uint8_t>(image.begin(), image.end()), "/fuzz/image.nes");
   rom.Buffers->CpuView.assign(kCpuViewSize, junk);
   rom.Buffers->TargetMarks.assign(image.size(), junk);
 }

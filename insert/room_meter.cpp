@@ -45,7 +45,8 @@ InsertFileReport DryRunScriptText(const RomImage& rom, const EncodeIndex& index,
     copy.Buffers->RomData = rom.Buffers->RomData;
   }
   InsertFileReport report;
-  InsertScriptText(copy, index, PtrListOffset, path, text, window, report);
+  // The report says how far it got and why it stopped.
+  static_cast<void>(InsertScriptText(copy, index, PtrListOffset, path, text, window, report));
   return report;
 }
 

@@ -76,8 +76,9 @@ namespace h4 {
 // InsertScriptFile does once it has opened its file. `path` names the script
 // in the "Inserting" line and the report (the file the text came from, when
 // there is one). Both run one and the same routine.
-int InsertScriptText(RomImage& rom, const EncodeIndex& index,
-                     std::optional<std::int32_t>& PtrListOffset, const std::string& path,
-                     std::string_view text, WindowLayer& window, InsertFileReport& report);
+[[nodiscard]] int InsertScriptText(RomImage& rom, const EncodeIndex& index,
+                                   std::optional<std::int32_t>& PtrListOffset,
+                                   const std::string& path, std::string_view text,
+                                   WindowLayer& window, InsertFileReport& report);
 
 }  // namespace h4

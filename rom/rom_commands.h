@@ -59,6 +59,6 @@ void SaveRomFileAsCommand(RomImage& rom, WindowLayer& window, const std::string&
 // Writes the image, which must have its buffers, to `path` and logs the
 // outcome as SaveRomFile does. Returns 0 and clears RomModified on success,
 // -1 after logging why the file could not be written.
-int WriteRomFile(RomImage& rom, WindowLayer& window, const std::string& path);
+[[nodiscard]] int WriteRomFile(RomImage& rom, WindowLayer& window, const std::string& path);
 
 }  // namespace h4

@@ -2,9 +2,23 @@
 
 #include <sys/types.h>
 
+#include <utility>
+
 namespace h4 {
 
 bool IsRomLoaded(const RomImage& rom) { return !rom.RomPath.empty() && rom.Buffers.has_value(); }
+
+RomImage LoadedRomImage(std::vector<std::uint8_t> data, std::string path) {
+  RomImage rom;
+  rom.RomPath = std::move(path);
+  rom.RomSize = static_cast<std::int32_t>(data.size());
+  RomBuffers& buffers = rom.Buffers.emplace();
+  buffers.CpuView.resize(kCpuViewSize);
+  buffers.TargetMarks.resize(data.size());
+  buffers.RomData = std::move(data);
+  buffers.Loaded.Record(buffers.RomData);
+  return rom;
+}
 
 void FreeRomBuffers(RomImage& rom) { rom.Buffers.reset(); }
 

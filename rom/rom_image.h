@@ -48,6 +48,15 @@ struct RomImage {
 // that needs the image tests this first.
 bool IsRomLoaded(const RomImage& rom);
 
+// The image Open ROM file leaves after reading the file `path` whole and
+// finding `data` in it: RomData holds `data`, CpuView and TargetMarks their
+// sizes in zeros, Loaded has recorded `data`, RomSize is its size, and
+// RomModified is clear. For images made in memory (tests, benchmarks, fuzz
+// targets, a page's upload); `data` must be a size Open ROM file loads (at
+// most INT32_MAX bytes) and `path` not empty. Throws std::bad_alloc when
+// memory runs short.
+RomImage LoadedRomImage(std::vector<std::uint8_t> data, std::string path);
+
 // Releases RomData, CpuView and TargetMarks. Leaves RomSize, RomPath and
 // RomModified alone.
 void FreeRomBuffers(RomImage& rom);

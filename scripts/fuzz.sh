@@ -23,12 +23,13 @@ shift || true
 
 scripts/install-deps.sh
 
+# The preset fuzz of CMakePresets.json builds in build-fuzz/.
 build=build-fuzz
+export CCACHE_BASEDIR="$PWD"
 launcher=()
 command -v ccache > /dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-  -DH4_FUZZ=ON -DH4_WERROR=ON "${launcher[@]}" -DH4_BUILD_TESTS=OFF -DH4_BUILD_BENCHMARKS=OFF -DH4_BUILD_UI=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)"
+cmake --preset fuzz "${launcher[@]}" >/dev/null
+cmake --build --preset fuzz -j "$(nproc)"
 
 # targets.txt: one target a line, the name of its dictionary (in fuzz/dict/)
 # after it when it has one.

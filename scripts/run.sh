@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
-# Builds the program and starts its window.
+# Builds the window program (the preset window of CMakePresets.json, in
+# build/, without the tests) and starts it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DH4_BUILD_UI=ON -DH4_BUILD_TESTS=ON
-cmake --build build -j "$(nproc)" --target h4text
+export CCACHE_BASEDIR="$PWD"
+launcher=()
+command -v ccache > /dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+cmake --preset window "${launcher[@]}"
+cmake --build --preset window -j "$(nproc)" --target h4text
 exec build/ui/h4text "$@"

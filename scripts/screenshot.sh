@@ -28,8 +28,12 @@ if [ -z "${H4_UNDER_XVFB:-}" ]; then
     DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq \
       --no-install-recommends "${extra[@]}"
   fi
-  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DH4_BUILD_UI=ON -DH4_BUILD_TESTS=ON > /dev/null
-  cmake --build build -j "$(nproc)" --target h4text h4demo
+  # The preset window of CMakePresets.json, in build/.
+  export CCACHE_BASEDIR="$root"
+  launcher=()
+  command -v ccache > /dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  cmake --preset window "${launcher[@]}" > /dev/null
+  cmake --build --preset window -j "$(nproc)" --target h4text h4demo
   export H4_UNDER_XVFB=1
   exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$window_png" "$about_png" "$workbench_png"
 fi

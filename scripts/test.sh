@@ -18,15 +18,13 @@ export CCACHE_BASEDIR="$PWD"
 launcher=()
 command -v ccache > /dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 
-cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DH4_WERROR=ON -DH4_BUILD_UI=ON \
-  -DH4_BUILD_TESTS=ON -DH4_BUILD_BENCHMARKS=ON "${launcher[@]}"
-cmake --build build-release -j "$jobs"
-ctest --test-dir build-release --output-on-failure -j "$jobs"
-
-cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DH4_SANITIZE=ON -DH4_WERROR=ON \
-  -DH4_BUILD_UI=ON -DH4_BUILD_BENCHMARKS=OFF "${launcher[@]}"
-cmake --build build-sanitize -j "$jobs"
-ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
+# The build trees are CMakePresets.json's: release in build-release/,
+# sanitize in build-sanitize/.
+for preset in release sanitize; do
+  cmake --preset "$preset" "${launcher[@]}"
+  cmake --build --preset "$preset" -j "$jobs"
+  ctest --preset "$preset" -j "$jobs"
+done
 
 # Every fuzz target for a bounded time (clang, libFuzzer, both sanitizers).
 scripts/fuzz.sh 30

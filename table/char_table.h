@@ -63,7 +63,7 @@ enum class TableFileRead {
 // Open TABLE file from its third step on, with `path` as the chosen file (a
 // file dropped on the window, or the dialog's answer). Same result and Log
 // lines as LoadTableFile.
-int LoadTableFileFrom(CharTable& table, WindowLayer& window, const std::string& path,
-                      std::vector<FileWarning>* warnings = nullptr);
+[[nodiscard]] int LoadTableFileFrom(CharTable& table, WindowLayer& window, const std::string& path,
+                                    std::vector<FileWarning>* warnings = nullptr);
 
 }  // namespace h4

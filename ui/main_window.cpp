@@ -292,7 +292,9 @@ void TForm1::DecodeTextprefilled1Click() {
 
 void TForm1::DumpTEXTdatatoafile1Click() {
   RunCommand([this] {
-    SaveTextDataCommand(RomImage, Window(), StartDir, TextView, [this] { return ViewBytes(); });
+    // The Log says how it went; the window goes on either way.
+    static_cast<void>(SaveTextDataCommand(RomImage, Window(), StartDir, TextView,
+                                          [this] { return ViewBytes(); }));
   });
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
 
 #include "support/case_name.h"
 #include "support/scripted_window.h"
@@ -21,14 +22,9 @@ const std::vector<std::uint8_t> kOnDisk = {0x4E, 0x45, 0x53, 0x1A, 0x01, 0x02, 0
 
 // An image loaded from `path` whose first byte was then changed in memory.
 RomImage LoadedImage(const std::string& path, bool modified) {
-  RomImage rom;
-  rom.RomPath = path;
-  rom.RomSize = static_cast<std::int32_t>(kOnDisk.size());
-  rom.Buffers.emplace();
-  rom.Buffers->RomData = kOnDisk;
+  RomImage rom = LoadedRomImage(kOnDisk, path);
+  rom.Buffers->Loaded.KeepBefore(rom.Buffers->RomData, 0, 1);
   rom.Buffers->RomData[0] = 0xEE;
-  rom.Buffers->CpuView.resize(kCpuViewSize);
-  rom.Buffers->TargetMarks.resize(kOnDisk.size());
   rom.RomModified = modified;
   return rom;
 }
@@ -44,6 +40,11 @@ struct CloseCase {
   bool expectModifiedAfter;
   bool expectClose;
 };
+
+void PrintTo(const CloseCase& c, std::ostream* os) {
+  *os << c.name << (c.modified ? " (modified" : " (unmodified")
+      << (c.fileWritable ? ", file writable)" : ", file read-only)");
+}
 
 class CloseQueryTest : public testing::TestWithParam<CloseCase> {};
 
@@ -145,6 +146,11 @@ struct WindowCloseCase {
   bool expectTextSaved;
   bool expectRomSaved;
 };
+
+void PrintTo(const WindowCloseCase& c, std::ostream* os) {
+  *os << c.name << " (text " << (c.textChanged ? "changed" : "unchanged") << ", image "
+      << (c.romChanged ? "changed" : "unchanged") << ", " << c.replies.size() << " replies)";
+}
 
 class WindowCloseQueryTest : public testing::TestWithParam<WindowCloseCase> {};
 

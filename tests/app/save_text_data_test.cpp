@@ -6,6 +6,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <ostream>
 #include <stdexcept>
 #include <thread>
 
@@ -31,16 +32,13 @@ std::vector<std::uint8_t> Bytes(const std::string& text) {
 class SaveTextDataTest : public testing::Test {
  protected:
   void SetUp() override {
-    rom_.RomPath = dir_.File("game.nes");
-    rom_.RomSize = 16;
-    rom_.Buffers.emplace();
-    rom_.Buffers->RomData.assign(16, 0);
+    rom_ = LoadedRomImage(std::vector<std::uint8_t>(16, 0), dir_.File("game.nes"));
   }
 
-  // Runs the command with `answer` as the save dialog's answer.
-  void Save(const std::optional<std::string>& answer, const TextViewBytes& text) {
+  // Runs the command with `answer` as the save dialog's answer; its result.
+  int Save(const std::optional<std::string>& answer, const TextViewBytes& text) {
     window_.saveAnswers.push_back(answer);
-    SaveTextDataCommand(rom_, window_, startDir_, text);
+    return SaveTextDataCommand(rom_, window_, startDir_, text);
   }
 
   TempDir dir_;
@@ -55,7 +53,7 @@ TEST_F(SaveTextDataTest, WithoutAnImageLogsAndAsksNothingWhateverTheViewHolds) {
     RomImage rom;
     if (pathOnly) rom.RomPath = dir_.File("failed.nes");
     ScriptedWindow window;
-    SaveTextDataCommand(rom, window, startDir_, std::string("script text\r\n"));
+    EXPECT_EQ(SaveTextDataCommand(rom, window, startDir_, std::string("script text\r\n")), -1);
     EXPECT_EQ(window.LogLines(), (Lines{"Error: ROM file not loaded."}));
     EXPECT_TRUE(window.dialogs.empty());
   }
@@ -63,8 +61,8 @@ TEST_F(SaveTextDataTest, WithoutAnImageLogsAndAsksNothingWhateverTheViewHolds) {
 
 TEST_F(SaveTextDataTest, SetsUpTheSaveDialogTheSameWayEachTime) {
   const std::string elsewhere = dir_.File("elsewhere.txt");
-  Save(elsewhere, std::string("a"));
-  Save(std::nullopt, std::string("b"));
+  EXPECT_EQ(Save(elsewhere, std::string("a")), 0);
+  EXPECT_EQ(Save(std::nullopt, std::string("b")), -1) << "cancelled";
 
   ASSERT_EQ(window_.dialogs.size(), 2u);
   for (const ScriptedWindow::Dialog& dialog : window_.dialogs) {
@@ -87,6 +85,11 @@ struct WriteCase {
   std::string text;
   std::optional<std::string> existing;  // content of the file before the save
 };
+
+void PrintTo(const WriteCase& c, std::ostream* os) {
+  *os << c.name << " (" << c.text.size() << " bytes"
+      << (c.existing ? ", over an existing file)" : ")");
+}
 
 std::string EveryByte() {
   std::string all;
@@ -189,6 +192,11 @@ struct TextSaveFailure {
   bool errorBox;
   std::string reasonLine;
 };
+
+void PrintTo(const TextSaveFailure& c, std::ostream* os) {
+  *os << c.name << " (errno " << c.error
+      << (c.existing ? ", over an existing file)" : ", a new file)");
+}
 
 class SaveTextDataFailure : public SaveTextDataTest,
                             public testing::WithParamInterface<TextSaveFailure> {};

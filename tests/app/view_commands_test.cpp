@@ -5,10 +5,10 @@
 #include <filesystem>
 
 #include "decode/script_template.h"
-#include "decode/text_bank_fixture.h"
 #include "support/case_name.h"
 #include "support/scripted_window.h"
 #include "support/temp_dir.h"
+#include "support/text_bank_fixture.h"
 #include "translation/filled_script.h"
 
 namespace h4 {

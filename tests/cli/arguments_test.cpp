@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "support/case_name.h"
 
 namespace h4 {
@@ -20,6 +22,10 @@ struct ArgumentsCase {
   std::string error;
   Flags flags = {};
 };
+
+void PrintTo(const ArgumentsCase& c, std::ostream* os) {
+  *os << c.name << " (arguments " << testing::PrintToString(c.args) << ")";
+}
 
 class ParseArgumentsTest : public testing::TestWithParam<ArgumentsCase> {};
 

@@ -4,15 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
-#include "cli_runner.h"
 #include "common/program.h"
-#include "decode/text_bank_fixture.h"
 #include "support/case_name.h"
+#include "support/cli_runner.h"
 #include "support/same_bytes.h"
 #include "support/temp_dir.h"
+#include "support/text_bank_fixture.h"
 #include "translation/filled_script.h"
 
 namespace h4 {
@@ -161,6 +162,10 @@ struct FailureCase {
   std::string err;
 };
 
+void PrintTo(const FailureCase& c, std::ostream* os) {
+  *os << c.name << " (arguments " << testing::PrintToString(c.args) << ")";
+}
+
 class DecodeFailureTest : public DecodeSubcommandTest,
                           public testing::WithParamInterface<FailureCase> {
  protected:
@@ -212,6 +217,10 @@ struct UsageCase {
   std::vector<std::string> args;
   std::string reason;
 };
+
+void PrintTo(const UsageCase& c, std::ostream* os) {
+  *os << c.name << " (arguments " << testing::PrintToString(c.args) << ")";
+}
 
 class UsageErrorTest : public DecodeSubcommandTest,
                        public testing::WithParamInterface<UsageCase> {};
@@ -266,6 +275,10 @@ struct HelpCase {
   const char* name;
   std::vector<std::string> args;
 };
+
+void PrintTo(const HelpCase& c, std::ostream* os) {
+  *os << c.name << " (arguments " << testing::PrintToString(c.args) << ")";
+}
 
 class HelpTest : public DecodeSubcommandTest, public testing::WithParamInterface<HelpCase> {};
 

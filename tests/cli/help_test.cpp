@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "cli_runner.h"
 #include "support/case_name.h"
+#include "support/cli_runner.h"
 #include "support/temp_dir.h"
 
 namespace h4 {

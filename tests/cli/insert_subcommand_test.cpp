@@ -5,18 +5,19 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
-#include "cli_runner.h"
 #include "common/program.h"
-#include "decode/text_bank_fixture.h"
-#include "insert/cycle_fixture.h"
 #include "support/bps_apply.h"
 #include "support/case_name.h"
+#include "support/cli_runner.h"
+#include "support/cycle_fixture.h"
 #include "support/ips_apply.h"
 #include "support/same_bytes.h"
 #include "support/temp_dir.h"
+#include "support/text_bank_fixture.h"
 
 namespace h4 {
 namespace {
@@ -294,6 +295,10 @@ struct FailureCase {
   std::string err;
 };
 
+void PrintTo(const FailureCase& c, std::ostream* os) {
+  *os << c.name << " (arguments " << testing::PrintToString(c.args) << ")";
+}
+
 class InsertCliFailureTest : public InsertSubcommandTest,
                              public testing::WithParamInterface<FailureCase> {
  protected:
@@ -499,6 +504,10 @@ struct UsageCase {
   std::vector<std::string> args;
   std::string reason;
 };
+
+void PrintTo(const UsageCase& c, std::ostream* os) {
+  *os << c.name << " (arguments " << testing::PrintToString(c.args) << ")";
+}
 
 class InsertCliUsageTest : public InsertSubcommandTest,
                            public testing::WithParamInterface<UsageCase> {};

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <optional>
+#include <ostream>
 #include <thread>
 
 #include "common/file_system.h"
@@ -200,6 +201,11 @@ struct FailurePoint {
   // Failures after the rename: the new content is already in place.
   bool afterRename;
 };
+
+void PrintTo(const FailurePoint& c, std::ostream* os) {
+  *os << c.name << " (call #" << c.occurrence << " fails with errno " << c.error
+      << (c.afterRename ? ", after the rename)" : ")");
+}
 
 class FailurePointTest : public testing::TestWithParam<FailurePoint> {
  protected:

@@ -4,6 +4,7 @@
 #include <stdio.h>
 
 #include <algorithm>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,10 @@ struct ReaderCase {
   std::string input;
   std::vector<Piece> expected;
 };
+
+void PrintTo(const ReaderCase& c, std::ostream* os) {
+  *os << c.name << " (input " << testing::PrintToString(c.input) << ")";
+}
 
 class TextLineReaderTest : public testing::TestWithParam<ReaderCase> {};
 

@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "decode/script_template.h"
-#include "decode/text_bank_fixture.h"
 #include "support/case_name.h"
 #include "support/same_bytes.h"
 #include "support/scripted_window.h"
+#include "support/text_bank_fixture.h"
 
 namespace h4 {
 namespace {

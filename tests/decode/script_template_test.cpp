@@ -4,13 +4,14 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 
-#include "decode/text_bank_fixture.h"
 #include "support/case_name.h"
 #include "support/same_bytes.h"
+#include "support/text_bank_fixture.h"
 
 namespace h4 {
 namespace {
@@ -74,6 +75,10 @@ struct SampleCase {
   const char* name;
   bool withTable;
 };
+
+void PrintTo(const SampleCase& c, std::ostream* os) {
+  *os << c.name << (c.withTable ? " (with the table)" : " (without a table)");
+}
 
 class SampleBankTest : public testing::TestWithParam<SampleCase> {};
 
@@ -165,7 +170,10 @@ TEST_P(LengthTest, PrintsTheLengthAndReadsThatManyCodes) {
   EXPECT_EQ(FirstDifference(AfterPointerList(built).substr(4, expected.size()), expected), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Lengths, LengthTest, testing::Values(0, 1, 9, 10, 99, 100, 199, 200, 255));
+INSTANTIATE_TEST_SUITE_P(Lengths, LengthTest, testing::Values(0, 1, 9, 10, 99, 100, 199, 200, 255),
+                         [](const testing::TestParamInfo<int>& row) {
+                           return "Length" + std::to_string(row.param);
+                         });
 
 TEST(ScriptTemplate, EqualPointersGiveEqualLinesAndOneDeclaration) {
   std::vector<std::uint16_t> pointers = kPointersBelowRegion;
@@ -184,6 +192,11 @@ struct PointerCase {
   std::uint16_t value;
   bool declared;
 };
+
+void PrintTo(const PointerCase& c, std::ostream* os) {
+  *os << c.name << " (pointer 0x" << std::hex << std::uppercase << c.value << std::dec
+      << (c.declared ? ", declared)" : ", not declared)");
+}
 
 class PointerTargetTest : public testing::TestWithParam<PointerCase> {};
 
@@ -226,6 +239,10 @@ struct FirstStringCase {
   std::uint16_t pointer;
   const char* afterPointerList;
 };
+
+void PrintTo(const FirstStringCase& c, std::ostream* os) {
+  *os << c.name << " (pointer 0x" << std::hex << std::uppercase << c.pointer << std::dec << ")";
+}
 
 class FirstStringTest : public testing::TestWithParam<FirstStringCase> {};
 
@@ -316,6 +333,10 @@ struct RefusedCase {
   std::size_t size;
   bool loaded;
 };
+
+void PrintTo(const RefusedCase& c, std::ostream* os) {
+  *os << c.name << " (" << c.size << " bytes, " << (c.loaded ? "loaded)" : "not loaded)");
+}
 
 class RefusedImageTest : public testing::TestWithParam<RefusedCase> {};
 

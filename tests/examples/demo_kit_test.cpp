@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/cli_runner.h"
+#include "support/cli_runner.h"
 #include "support/ips_apply.h"
 #include "support/same_bytes.h"
 #include "support/temp_dir.h"

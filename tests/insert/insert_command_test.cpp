@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "common/program.h"
-#include "decode/text_bank_fixture.h"
 #include "insert/script_inserter.h"
 #include "support/case_name.h"
 #include "support/scripted_window.h"
 #include "support/temp_dir.h"
+#include "support/text_bank_fixture.h"
 
 namespace h4 {
 namespace {
@@ -654,6 +654,25 @@ TEST(InsertTextCommand, FailedSecondFileIsUndoneAndTheFirstStays) {
   EXPECT_EQ(run.reports[1].strings[0].offset, 0x2F07D);
   EXPECT_EQ(run.reports[1].strings[0].length, 7);
   EXPECT_EQ(run.reports[1].strings[0].label, "_Label_B");
+}
+
+// Every write keeps the loaded bytes of its pages first, the undo of a
+// failed file's included, so that a patch from the file as it was loaded can
+// still be made (Export IPS/BPS patch, h4text-cli insert --ips).
+TEST(InsertTextCommand, LoadedBytesOutliveEveryWrite) {
+  InsertRun run;
+  const auto expectLoadedBytes = [&run](const char* when) {
+    const std::optional<Bytes> loaded = run.rom.Buffers->Loaded.Rebuild(run.Data());
+    ASSERT_TRUE(loaded.has_value()) << when;
+    EXPECT_EQ(Differences(*loaded, run.before), "") << when;
+  };
+  ASSERT_EQ(run.RunScripts({kWorkedExample}), 0);
+  ASSERT_NE(Differences(run.Data(), run.before), "");
+  expectLoadedBytes("after an insertion");
+  const std::string first = kRegion + ".PTRLIST = $2F067\n.POINTER _Label_A\n_Label_A\n.TEXT\nAB\n";
+  const std::string failing = kRegion + ".TEXT\nDDDD\nA~\n";
+  ASSERT_EQ(run.RunScripts({first, failing}), -1);
+  expectLoadedBytes("after an insertion and a failed one");
 }
 
 TEST(InsertTextCommand, FailedFileKeepsAnUnsavedImageMarkedChanged) {

@@ -12,13 +12,13 @@
 #include <vector>
 
 #include "common/file_warning.h"
-#include "decode/text_bank_fixture.h"
 #include "insert/insert_failure.h"
 #include "insert/room_meter.h"
 #include "insert/script_inserter.h"
 #include "support/case_name.h"
 #include "support/scripted_window.h"
 #include "support/temp_dir.h"
+#include "support/text_bank_fixture.h"
 #include "table/char_table.h"
 
 namespace h4 {

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "plain_line_encoder.h"
 #include "support/case_name.h"
+#include "support/plain_line_encoder.h"
 #include "support/scripted_window.h"
 #include "support/table_fixture.h"
 
@@ -65,10 +65,7 @@ struct EncodeRun {
 
   explicit EncodeRun(std::int32_t size = kImageSize, std::int32_t lengthByte = kLengthByteAt)
       : lengthByteAt(lengthByte), WritePos(lengthByte + 1) {
-    rom.RomPath = "/game.nes";
-    rom.RomSize = size;
-    rom.Buffers.emplace();
-    rom.Buffers->RomData.assign(static_cast<std::size_t>(size), kCanary);
+    rom = LoadedRomImage(Bytes(static_cast<std::size_t>(size), kCanary), "/game.nes");
     LengthByte() = 0;
   }
   std::uint8_t& LengthByte() {

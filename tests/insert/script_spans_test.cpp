@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "decode/text_bank_fixture.h"
 #include "support/case_name.h"
+#include "support/text_bank_fixture.h"
 
 namespace h4 {
 

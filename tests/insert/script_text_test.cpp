@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "decode/text_bank_fixture.h"
 #include "insert/insert_failure.h"
 #include "insert/script_inserter.h"
 #include "support/case_name.h"
 #include "support/scripted_window.h"
 #include "support/temp_dir.h"
+#include "support/text_bank_fixture.h"
 
 namespace h4 {
 

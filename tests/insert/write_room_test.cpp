@@ -73,11 +73,7 @@ void PrintTo(const ImageCase& c, std::ostream* os) { *os << c.name; }
 class CheckWriteInImageTest : public testing::TestWithParam<ImageCase> {};
 
 TEST_P(CheckWriteInImageTest, AllowsOnlyBytesOfTheImage) {
-  RomImage rom;
-  rom.RomPath = "/game.nes";
-  rom.RomSize = 0x40;
-  rom.Buffers.emplace();
-  rom.Buffers->RomData.assign(0x40, 0);
+  RomImage rom = LoadedRomImage(std::vector<std::uint8_t>(0x40), "/game.nes");
   ScriptedWindow window;
   EXPECT_EQ(CheckWriteInImage(GetParam().offset, 9, rom, window), GetParam().result)
       << std::hex << "offset 0x" << GetParam().offset;
@@ -102,11 +98,8 @@ TEST(CheckWriteInImage, ImageWithoutBuffersHoldsNoByte) {
 }
 
 TEST(CheckWriteInImage, SizeAboveBufferIsBoundedByBuffer) {
-  RomImage rom;
-  rom.RomPath = "/game.nes";
-  rom.RomSize = 0x80;
-  rom.Buffers.emplace();
-  rom.Buffers->RomData.assign(0x40, 0);
+  RomImage rom = LoadedRomImage(std::vector<std::uint8_t>(0x40), "/game.nes");
+  rom.RomSize = 0x80;  // more than the buffer holds
   ScriptedWindow window;
   EXPECT_EQ(CheckWriteInImage(0x3F, 0, rom, window), 0);
   EXPECT_EQ(CheckWriteInImage(0x40, 0, rom, window), -1);

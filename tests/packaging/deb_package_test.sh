@@ -26,6 +26,8 @@ grep -q '^Usage:' <<< "$help" || fail "h4text-cli --help printed no usage"
 depends=$(dpkg-deb -f "$deb" Depends)
 grep -q 'libc6' <<< "$depends" || fail "Depends lacks libc6: $depends"
 grep -q 'libstdc++6' <<< "$depends" || fail "Depends lacks libstdc++6: $depends"
+# The core's CRC-32 is zlib's.
+grep -q 'zlib1g' <<< "$depends" || fail "Depends lacks zlib1g: $depends"
 
 page="$root/usr/share/man/man1/h4text-cli.1.gz"
 [ -f "$page" ] || page="$root/usr/share/man/man1/h4text-cli.1"

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <random>
 #include <string>
 
@@ -52,6 +53,11 @@ struct SizeCase {
   // Offsets changed in the target (below the source size).
   std::vector<std::size_t> changed;
 };
+
+void PrintTo(const SizeCase& c, std::ostream* os) {
+  *os << c.name << " (" << c.sourceSize << " to " << c.targetSize << " bytes, " << c.changed.size()
+      << " changed)";
+}
 
 class BpsRoundTripTest : public testing::TestWithParam<SizeCase> {};
 

@@ -1,21 +1,23 @@
 // Export IPS/BPS patch: a patch from the cartridge file as it was loaded to
-// the image as it is now, checked with the tests' own appliers.
+// the image as it is now, checked with the tests' own appliers. The image is
+// changed here as any writer changes it; that the insertion keeps the loaded
+// bytes so is tested with the insertion.
 
 #include "patch/export_patch.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "common/program.h"
-#include "decode/text_bank_fixture.h"
-#include "insert/insert_command.h"
 #include "rom/rom_commands.h"
 #include "support/bps_apply.h"
 #include "support/case_name.h"
 #include "support/ips_apply.h"
 #include "support/scripted_window.h"
 #include "support/temp_dir.h"
+#include "support/text_bank_fixture.h"
 
 namespace h4 {
 namespace {
@@ -24,15 +26,26 @@ using test::ReadFileBytes;
 using test::ScriptedWindow;
 using test::TempDir;
 using test::WriteFileBytes;
-using test::WriteFileText;
 using Bytes = std::vector<std::uint8_t>;
 using Lines = std::vector<std::string>;
 
-// Writes a string at the region's start and moves a pointer.
-constexpr char kScript[] =
-    ".START-TEXT = $2F07D\n.END-TEXT = $2FC50\n.PTRLIST $2F067\n"
-    ".POINTER _Label_a\n.POINTER _Label_b\n"
-    "_Label_a\n.TEXT\nABBA\n_Label_b\n.TEXT\nBing\n";
+// Writes `bytes` into the image at `offset` as every writer of RomData does
+// (the insertion among them): the loaded bytes of those pages are kept
+// first, then the image changes and counts as modified.
+void Change(RomImage& rom, std::size_t offset, const Bytes& bytes) {
+  RomBuffers& buffers = *rom.Buffers;
+  buffers.Loaded.KeepBefore(buffers.RomData, offset, offset + bytes.size());
+  std::copy(bytes.begin(), bytes.end(), buffers.RomData.begin() + static_cast<long>(offset));
+  rom.RomModified = true;
+}
+
+// What an insertion writes: strings at the region's start and a pointer,
+// and, in a page of its own, a byte of the bank before them.
+void ChangeLikeAnInsertion(RomImage& rom) {
+  Change(rom, 0x2F07D, {0x04, 0x0A, 0x0B, 0x0B, 0x0A, 0x04, 0x0B, 0x24});
+  Change(rom, 0x2F069, {0x82, 0xB0});
+  Change(rom, 0x2C010, {0xEA});
+}
 
 struct ExportCase {
   const char* name;
@@ -55,14 +68,7 @@ class ExportPatchTest : public testing::TestWithParam<ExportCase> {
     ASSERT_TRUE(IsRomLoaded(rom_));
   }
 
-  // Inserts kScript through Insert TEXT data to ROM, as the menu does.
-  void Insert() {
-    const std::string script = dir_.File("script.txt");
-    WriteFileText(script, kScript);
-    window_.openManyAnswers.push_back(std::vector<std::string>{script});
-    ASSERT_EQ(InsertTextCommand(rom_, table_, ptrList_, window_, dir_.path(), reports_), 0)
-        << testing::PrintToString(window_.LogLines());
-  }
+  void Insert() { ChangeLikeAnInsertion(rom_); }
 
   // The patch at `path` applied to the loaded file, by the tests' appliers.
   Bytes Applied(const std::string& path, const Bytes& base) {
@@ -80,9 +86,6 @@ class ExportPatchTest : public testing::TestWithParam<ExportCase> {
   std::string rom_path_;
   Bytes original_;
   RomImage rom_;
-  CharTable table_ = test::SampleBankTable();
-  std::optional<std::int32_t> ptrList_;
-  std::vector<InsertFileReport> reports_;
   ScriptedWindow window_;
 };
 
@@ -204,12 +207,7 @@ TEST(ExportBpsPatch, AnotherBaseImageIsRefused) {
   RomImage image;
   window.openAnswers.push_back(rom);
   OpenRomFileCommand(image, window, dir.path());
-  const std::string script = dir.File("script.txt");
-  WriteFileText(script, kScript);
-  CharTable table = test::SampleBankTable();
-  std::optional<std::int32_t> ptrList;
-  window.openManyAnswers.push_back(std::vector<std::string>{script});
-  InsertTextCommand(image, table, ptrList, window, dir.path());
+  ChangeLikeAnInsertion(image);
   const std::string path = dir.File("out.bps");
   window.saveAnswers.push_back(path);
   ExportPatchCommand(image, window, dir.path(), PatchFormat::kBps);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <random>
 #include <string>
 
@@ -52,6 +53,11 @@ struct ChangeCase {
   std::size_t from;
   std::size_t to;  // exclusive
 };
+
+void PrintTo(const ChangeCase& c, std::ostream* os) {
+  *os << c.name << std::hex << std::uppercase << " (" << c.imageSize << "-byte image, bytes 0x"
+      << c.from << " to 0x" << c.to << " changed)" << std::dec;
+}
 
 class IpsChangedRunTest : public testing::TestWithParam<ChangeCase> {};
 

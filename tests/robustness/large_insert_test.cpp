@@ -75,15 +75,9 @@ TEST(LargeInsert, MillionLineScriptOverAWideRegion) {
   }
   ASSERT_GT(lineCount, 1'000'000);
 
-  RomImage rom;
-  rom.RomPath = dir.File("big.nes");
-  rom.RomSize = kImageSize;
-  rom.Buffers.emplace();
-  rom.Buffers->RomData.resize(kImageSize);
-  for (std::size_t i = 0; i < rom.Buffers->RomData.size(); ++i)
-    rom.Buffers->RomData[i] = ImageByte(i);
-  rom.Buffers->CpuView.resize(kCpuViewSize);
-  rom.Buffers->TargetMarks.resize(kImageSize);
+  std::vector<std::uint8_t> image(kImageSize);
+  for (std::size_t i = 0; i < image.size(); ++i) image[i] = ImageByte(i);
+  RomImage rom = LoadedRomImage(std::move(image), dir.File("big.nes"));
   CharTable table;
   table.TablePath = dir.File("letters.tbl");
   for (int c = 0; c < 26; ++c)

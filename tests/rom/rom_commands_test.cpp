@@ -5,6 +5,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <ostream>
 
 #include "common/file_system.h"
 #include "common/program.h"
@@ -229,6 +230,11 @@ struct SaveFailure {
   std::string reasonLine;
 };
 
+void PrintTo(const SaveFailure& c, std::ostream* os) {
+  *os << c.name << " (errno " << c.error
+      << (c.existing ? ", over an existing file)" : ", a new file)");
+}
+
 class SaveRomFileFailure : public RomCommandsTest,
                            public testing::WithParamInterface<SaveFailure> {};
 
@@ -380,11 +386,8 @@ TEST_F(RomCommandsTest, AfterAFailedLoadThereIsNothingLeftToOfferToSave) {
 }
 
 TEST(RomImage, FreeRomBuffersKeepsPathSizeAndFlag) {
-  RomImage rom;
-  rom.RomPath = "/x.nes";
-  rom.RomSize = 10;
+  RomImage rom = LoadedRomImage(std::vector<std::uint8_t>(10), "/x.nes");
   rom.RomModified = true;
-  rom.Buffers.emplace();
   EXPECT_TRUE(IsRomLoaded(rom));
   FreeRomBuffers(rom);
   EXPECT_FALSE(IsRomLoaded(rom));

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <ostream>
 
 #include "support/case_name.h"
 
@@ -15,6 +16,11 @@ struct OffsetCase {
   std::int32_t offset;
   std::uint16_t cpu;
 };
+
+void PrintTo(const OffsetCase& c, std::ostream* os) {
+  *os << c.name << std::hex << std::uppercase << " (offset 0x" << c.offset << ", CPU address 0x"
+      << c.cpu << ")" << std::dec;
+}
 
 class FileOffsetToCpuTest : public testing::TestWithParam<OffsetCase> {};
 

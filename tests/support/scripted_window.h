@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "common/log.h"
 #include "common/window_layer.h"
+#include "support/log.h"
 
 namespace h4::test {
 

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,10 @@ struct WindowLayerImplementation {
   std::string name;
   std::function<std::unique_ptr<WindowLayerUnderTest>()> make;
 };
+
+inline void PrintTo(const WindowLayerImplementation& implementation, std::ostream* os) {
+  *os << implementation.name;
+}
 
 // What every window layer must do alike, whatever it runs on.
 class WindowLayerSuite : public testing::TestWithParam<WindowLayerImplementation> {

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <map>
+#include <ostream>
 
 #include "support/case_name.h"
 #include "support/scripted_window.h"
@@ -44,6 +45,10 @@ struct TableCase {
   Entries decode;  // every non-empty DecodeTable entry
   Entries encode;  // every non-empty EncodeTable entry
 };
+
+void PrintTo(const TableCase& c, std::ostream* os) {
+  *os << c.name << " (file " << testing::PrintToString(c.file) << ")";
+}
 
 class TableFileTest : public testing::TestWithParam<TableCase> {};
 

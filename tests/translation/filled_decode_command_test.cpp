@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "decode/script_template.h"
-#include "decode/text_bank_fixture.h"
 #include "support/scripted_window.h"
+#include "support/text_bank_fixture.h"
 #include "translation/filled_script.h"
 
 namespace h4 {

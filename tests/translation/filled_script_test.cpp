@@ -12,15 +12,15 @@
 #include <vector>
 
 #include "decode/script_template.h"
-#include "decode/text_bank_fixture.h"
-#include "insert/plain_line_encoder.h"
 #include "insert/script_inserter.h"
 #include "insert/script_reader.h"
 #include "support/case_name.h"
+#include "support/plain_line_encoder.h"
 #include "support/same_bytes.h"
 #include "support/scripted_window.h"
 #include "support/table_fixture.h"
 #include "support/temp_dir.h"
+#include "support/text_bank_fixture.h"
 
 namespace h4 {
 namespace {
@@ -36,10 +36,7 @@ using test::MakeTable;
 // stands: one read, not trimmed, a text line inside a block. Failures are
 // reported; the bytes are those encoded up to the first failure.
 Bytes ReadBack(const Lines& lines, const CharTable& table) {
-  RomImage rom;
-  rom.RomPath = "/fixture/game.nes";
-  rom.RomSize = 0x1000;
-  rom.Buffers.emplace().RomData.assign(0x1000, 0xEE);
+  RomImage rom = LoadedRomImage(Bytes(0x1000, 0xEE), "/fixture/game.nes");
   std::uint8_t& LengthByte = rom.Buffers->RomData[0];
   LengthByte = 0;
   std::int32_t WritePos = 1;

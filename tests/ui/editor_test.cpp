@@ -24,13 +24,13 @@
 #include <filesystem>
 
 #include "common/program.h"
-#include "decode/text_bank_fixture.h"
 #include "form_window.h"
 #include "modal_driver.h"
 #include "support/bps_apply.h"
 #include "support/case_name.h"
 #include "support/ips_apply.h"
 #include "support/temp_dir.h"
+#include "support/text_bank_fixture.h"
 #include "ui/find_replace.h"
 #include "ui/main_window.h"
 #include "ui/text_view_bytes.h"

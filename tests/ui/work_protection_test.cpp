@@ -10,11 +10,12 @@
 #include <QTextDocument>
 #include <QWindow>
 #include <filesystem>
+#include <ostream>
 
-#include "cli/cli_runner.h"
 #include "common/program.h"
 #include "form_window.h"
 #include "support/case_name.h"
+#include "support/cli_runner.h"
 #include "support/temp_dir.h"
 #include "ui/main_window.h"
 #include "ui/text_view_bytes.h"
@@ -135,6 +136,8 @@ struct CloseRoute {
   void (*close)(TForm1& form);
 };
 
+void PrintTo(const CloseRoute& route, std::ostream* os) { *os << route.name; }
+
 const CloseRoute kCloseRoutes[] = {
     {"ExitProgram", [](TForm1& form) { form.Exitprogram1->trigger(); }},
     {"AltX", [](TForm1& form) { QTest::keyClick(form.vmText, Qt::Key_X, Qt::AltModifier); }},
@@ -154,6 +157,11 @@ struct CloseCase {
   Lines captions;
   bool closes;
 };
+
+void PrintTo(const CloseCase& c, std::ostream* os) {
+  *os << c.name << " (text " << (c.textChanged ? "changed" : "unchanged") << ", image "
+      << (c.romChanged ? "changed" : "unchanged") << ", " << c.replies.size() << " replies)";
+}
 
 const CloseCase kCloseCases[] = {
     {"NothingChanged", false, false, {}, TextSave::kNone, false, {}, true},
@@ -264,6 +272,8 @@ struct ReplaceRoute {
   bool opensAFile;
 };
 
+void PrintTo(const ReplaceRoute& route, std::ostream* os) { *os << route.name; }
+
 const ReplaceRoute kReplaceRoutes[] = {
     {"DecodeText", &TForm1::DecodeText1, false},
     {"DecodeTextPreFilled", &TForm1::DecodeTextprefilled1, false},
@@ -277,6 +287,10 @@ struct ReplaceCase {
   TextSave textSave;
   bool replaces;
 };
+
+void PrintTo(const ReplaceCase& c, std::ostream* os) {
+  *os << c.name << (c.textChanged ? " (text changed)" : " (text unchanged)");
+}
 
 const ReplaceCase kReplaceCases[] = {
     {"Unchanged", false, std::nullopt, TextSave::kNone, true},
@@ -345,6 +359,10 @@ struct OpenRomCase {
   bool loadsTheOther;
   bool savesTheFirst;
 };
+
+void PrintTo(const OpenRomCase& c, std::ostream* os) {
+  *os << c.name << (c.saveFails ? " (the save fails)" : "");
+}
 
 class OpenRomWorkTest : public WorkTest, public testing::WithParamInterface<OpenRomCase> {};
 

@@ -1,8 +1,8 @@
-#include "insert/cycle_fixture.h"
+#include "support/cycle_fixture.h"
 
 #include <cstdio>
 
-#include "decode/text_bank_fixture.h"
+#include "support/text_bank_fixture.h"
 
 namespace h4::test {
 

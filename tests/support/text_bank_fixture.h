@@ -27,8 +27,10 @@ void PutBankBytes(Bytes& image, std::uint16_t address, const Bytes& bytes);
 // File offset of the bank byte seen at CPU address `address`.
 std::size_t BankFileOffset(std::uint16_t address);
 
-// A loaded image holding `data`, as Open ROM file leaves it: CpuView and
-// TargetMarks hold leftovers (a fixed filler byte), not zeros.
+// A loaded image holding `data` (LoadedRomImage, as Open ROM file leaves
+// it), except that CpuView and TargetMarks hold leftovers of earlier work (a
+// fixed filler byte), not zeros: code that relies on finding zeros there
+// shows.
 RomImage LoadedImage(Bytes data);
 
 // A character table with the given entries and nothing else.

@@ -1,4 +1,4 @@
-#include "plain_line_encoder.h"
+#include "support/plain_line_encoder.h"
 
 #include <cstdlib>
 #include <string>

@@ -8,12 +8,12 @@
 
 #include "common/program.h"
 #include "decode/decode_command.h"
-#include "decode/text_bank_fixture.h"
-#include "insert/cycle_fixture.h"
 #include "insert/insert_command.h"
 #include "rom/rom_commands.h"
+#include "support/cycle_fixture.h"
 #include "support/scripted_window.h"
 #include "support/temp_dir.h"
+#include "support/text_bank_fixture.h"
 #include "table/char_table.h"
 
 namespace h4 {

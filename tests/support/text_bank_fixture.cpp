@@ -1,4 +1,4 @@
-#include "decode/text_bank_fixture.h"
+#include "support/text_bank_fixture.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -53,14 +53,9 @@ void PutBankBytes(Bytes& image, std::uint16_t address, const Bytes& bytes) {
 }
 
 RomImage LoadedImage(Bytes data) {
-  RomImage rom;
-  rom.RomPath = "/fixture/game.nes";
-  rom.RomSize = static_cast<std::int32_t>(data.size());
-  RomBuffers buffers;
-  buffers.CpuView.assign(kCpuViewSize, kLeftover);
-  buffers.TargetMarks.assign(data.size(), kLeftover);
-  buffers.RomData = std::move(data);
-  rom.Buffers.emplace(std::move(buffers));
+  RomImage rom = LoadedRomImage(std::move(data), "/fixture/game.nes");
+  std::fill(rom.Buffers->CpuView.begin(), rom.Buffers->CpuView.end(), kLeftover);
+  std::fill(rom.Buffers->TargetMarks.begin(), rom.Buffers->TargetMarks.end(), kLeftover);
   return rom;
 }
 

@@ -5,10 +5,12 @@
 #include <string_view>
 #include <vector>
 
-namespace h4 {
+namespace h4::test {
 
-// The Log: an append-only list of whole text lines. Lines are kept exactly as
-// given (leading blanks included); nothing ever changes a line once appended.
+// The Log as a test records it: an append-only list of whole text lines,
+// kept exactly as the core gave them (leading blanks included); nothing ever
+// changes a line once appended. The window, the companion and the page each
+// show the Log their own way; this is the tests' way.
 class Log {
  public:
   void Append(std::string_view line) { lines_.emplace_back(line); }
@@ -22,4 +24,4 @@ class Log {
   std::vector<std::string> lines_;
 };
 
-}  // namespace h4
+}  // namespace h4::test

@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# How long `h4text-cli insert ... -o OUT` takes on the demo cartridge, against
+# the least any program must do to write that image safely: read it, write a
+# new file, flush it, rename it over the old one, flush the folder
+# (durable_replace). Both run as programs of their own, alternately, RUNS
+# times each on the same folder; prints the medians and their ratio.
+#
+#   bench/insert_speed.sh BUILD_DIR [RUNS]
+#
+# BUILD_DIR is a build tree holding cli/h4text-cli, examples/h4demo and
+# bench/h4bench_durable_replace (scripts/test.sh's release tree, for one).
+# RUNS defaults to 50.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+build=$(realpath "${1:?usage: bench/insert_speed.sh BUILD_DIR [RUNS]}")
+runs=${2:-50}
+cli="$build/cli/h4text-cli"
+replace="$build/bench/h4bench_durable_replace"
+for program in "$cli" "$build/examples/h4demo" "$replace"; do
+  [ -x "$program" ] || { echo "insert_speed: no $program (build it first)" >&2; exit 2; }
+done
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+"$build/examples/h4demo" demo.nes
+cp "$here/../examples/demo.tbl" demo.tbl
+"$cli" decode demo.nes demo.tbl --filled -o filled.txt 2>/dev/null
+# The pre-filled script needs one byte more than the region holds; the
+# dashes that fill its longest strings make room, as a translator would.
+sed -E '/^-+\r$/d' filled.txt > script.txt
+"$cli" insert demo.nes demo.tbl script.txt -o out.nes 2>/dev/null ||
+  { echo "insert_speed: the demo script does not insert" >&2; exit 1; }
+
+# Microseconds a command takes, timed by the shell itself (no extra process).
+elapsed() {
+  local start=${EPOCHREALTIME/[.,]/}
+  "$@" 2>/dev/null
+  local end=${EPOCHREALTIME/[.,]/}
+  echo "$((end - start))"
+}
+
+: > insert.times
+: > replace.times
+for _ in $(seq "$runs"); do
+  elapsed "$cli" insert demo.nes demo.tbl script.txt -o out.nes >> insert.times
+  elapsed "$replace" demo.nes out.nes >> replace.times
+done
+
+median() { sort -n "$1" | awk '{ v[NR] = $1 } END { printf "%.3f", (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) / 1000 }'; }
+insert_ms=$(median insert.times)
+replace_ms=$(median replace.times)
+echo "image: $(stat -c %s demo.nes) bytes, $runs runs each, medians:"
+echo "  h4text-cli insert -o: $insert_ms ms"
+echo "  durable replace:      $replace_ms ms"
+awk -v a="$insert_ms" -v b="$replace_ms" 'BEGIN { printf "ratio: %.2f\n", a / b }'
