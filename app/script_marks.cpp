@@ -45,14 +45,20 @@ std::vector<ScriptMark> ScriptMarks(std::string_view text, const EncodeIndex* in
     }
     from = end + 1;
   }
-  // The insertion's own findings. Warnings from the report join here once it
-  // gives them, with MarkSeverity::kWarning.
+  // The insertion's own findings: its failure, and what it warned about.
+  if (trial != nullptr) {
+    for (const InsertWarning& warning : trial->warnings) {
+      if (warning.line <= 0) continue;
+      marks.push_back({warning.line, std::max<std::int64_t>(warning.column, 1),
+                       MarkSeverity::kWarning, warning.what});
+    }
+  }
   if (trial != nullptr && trial->failure && trial->failure->line > 0) {
     const InsertFailure& failure = *trial->failure;
     const auto same = std::find_if(marks.begin(), marks.end(), [&](const ScriptMark& mark) {
       return mark.line == failure.line && mark.column == failure.column;
     });
-    if (same != marks.end()) {
+    if (same != marks.end() && same->severity == MarkSeverity::kError) {
       same->message = failure.what;
     } else {
       marks.push_back({failure.line, failure.column, MarkSeverity::kError, failure.what});

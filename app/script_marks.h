@@ -33,7 +33,8 @@ struct ScriptMark {
 // text line past the insertion's 254-character read), at the span's first
 // byte; and the failure of `trial`, a dry run of the same text, when it has
 // a place (a string that does not fit, say, which no single line shows).
-// The failure's words replace those of a span mark at the same place. Every
+// Each warning of `trial` that has a line is a mark of kWarning. The
+// failure's words replace those of an error span mark at the same place. Every
 // line that would fail is marked, not only the first. `index` is null when
 // no table is loaded; `trial` null when there was no dry run. In the order
 // of line, then column.

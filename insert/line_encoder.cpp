@@ -113,6 +113,8 @@ int EncodeTextLine(std::string_view line, RomImage& rom, std::int32_t& WritePos,
     const EncodedTurn turn = EncodeTurn(line.substr(p), index);
     if (turn.byte < 0) {
       window.AppendLog("Insertion Error: 'STRING [" + std::string(line) + "]'.");
+      // "for for" as the program has always written it: users' logs and
+      // tools that read them rely on the words as they stand.
       window.AppendLog("No match for for character '" + std::string(1, line[p]) + "'.");
       return stopped(EncodeStop::Reason::kNoMatch, p);
     }

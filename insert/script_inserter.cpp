@@ -24,6 +24,8 @@ namespace h4 {
 
 namespace {
 
+// "offse" as the program has always written it: users' logs and scripts
+// that read the Log rely on the words as they stand.
 constexpr char kNoStartingOffset[] =
     "File Write Request: No STARTING offse declared for insertion.";
 

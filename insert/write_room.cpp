@@ -11,12 +11,14 @@ void ReportInsertError(WindowLayer& window, std::int64_t lineNumber, std::string
   line += "] Insert Error: ";
   line += reason;
   window.AppendLog(line);
+  // The trailing blank is part of the line as users' logs have always had it.
   window.AppendLog("              Revise the script and try again. ");
 }
 
 int CheckWriteRoom(std::int64_t position, std::int64_t lineNumber, std::int32_t EndOffset,
                    WindowLayer& window) {
   if (position < EndOffset) return 0;
+  // The trailing blank is part of the line as users' logs have always had it.
   ReportInsertError(window, lineNumber, "Maximum position reached with data remaining. ");
   return -1;
 }

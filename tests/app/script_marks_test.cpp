@@ -85,6 +85,27 @@ TEST(ScriptMarks, TrialFailureJoinsOrReplaces) {
   EXPECT_TRUE(ScriptMarks(".TEXT\nA\n.ENDT", &index, &trial).empty());
 }
 
+// The trial's warnings with a place are marks of their own severity, beside
+// an error at the same place; a warning about the whole file marks nothing.
+TEST(ScriptMarks, TrialWarningsAreWarningMarks) {
+  const EncodeIndex index(Table());
+  InsertFileReport trial;
+  InsertWarning loose;
+  loose.line = 2;
+  loose.column = 2;
+  loose.what = "a raw code with no hexadecimal digit";
+  loose.kind = InsertWarningKind::kLooseRawCode;
+  InsertWarning whole;
+  whole.what = "the script holds no .TEXT block";
+  whole.kind = InsertWarningKind::kNoTextBlock;
+  trial.warnings = {loose, whole};
+  trial.failure = InsertFailure{InsertFailureKind::kNoMatch, 2, 2, "the insertion's words"};
+  const std::vector<ScriptMark> marks = ScriptMarks(".TEXT\nA~\n.ENDT", &index, &trial);
+  ASSERT_EQ(marks.size(), 2u);
+  EXPECT_EQ(marks[0], (ScriptMark{2, 2, MarkSeverity::kWarning, loose.what}));
+  EXPECT_EQ(marks[1], (ScriptMark{2, 2, MarkSeverity::kError, "the insertion's words"}));
+}
+
 TEST(ScriptMarks, WithoutATableOnlyMisplacedTextIsMarked) {
   const std::vector<ScriptMark> marks = ScriptMarks("stray\n.TEXT\n~\n.ENDT", nullptr, nullptr);
   ASSERT_EQ(marks.size(), 1u);
