@@ -1,6 +1,7 @@
 #include "insert/script_inserter.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "common/program.h"
+#include "common/reason_line.h"
 #include "common/unique_file.h"
 #include "insert/script_reader.h"
 #include "insert/write_room.h"
@@ -483,10 +485,15 @@ int InsertScriptFile(RomImage& rom, const EncodeIndex& index,
                      WindowLayer& window, InsertFileReport& report) {
   report = InsertFileReport{};
   report.path = path;
+  errno = 0;
   const UniqueFile file(std::fopen(path.c_str(), "rb"));
   if (!file) {
+    const int error = errno;
     window.AppendLog("Error: Could not open INPUT TEXT file.");
     window.AppendLog("       Fix the error before continuing.");
+    // The Part's lines name no file: which one, and why.
+    window.AppendLog("       '" + path + "'");
+    window.AppendLog(ReasonLine(SystemReason(error)));
     report.failure = InsertFailure{InsertFailureKind::kCannotOpen, 0, 0, "could not open the file"};
     return -1;
   }
