@@ -159,7 +159,13 @@ class TempFileWatch {
 #else
 
 // The page runs in a browser: there are no signals to end it.
-class SignalsHeld {};
+class SignalsHeld {
+ public:
+  SignalsHeld() {}
+  SignalsHeld(const SignalsHeld&) = delete;
+  SignalsHeld& operator=(const SignalsHeld&) = delete;
+  ~SignalsHeld() {}
+};
 class TempFileWatch {
  public:
   explicit TempFileWatch(const std::string&) {}
