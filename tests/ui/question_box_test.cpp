@@ -168,10 +168,12 @@ TEST(QtInsertDialog, TypedNamesThatDoNotExistAreTakenAndReported) {
   };
   const Row rows[] = {
       {"missing.txt",
-       {"Error: Could not open INPUT TEXT file.", "       Fix the error before continuing."}},
+       {"Error: Could not open INPUT TEXT file.", "       Fix the error before continuing.",
+        "       '" + start + "/missing.txt'", "       No such file or directory."}},
       {"\"a.txt\" \"missing.txt\"",
        {"Inserting '" + start + "/a.txt'.", "Error: Could not open INPUT TEXT file.",
-        "       Fix the error before continuing."}},
+        "       Fix the error before continuing.", "       '" + start + "/missing.txt'",
+        "       No such file or directory."}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.typed);
