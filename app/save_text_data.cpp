@@ -47,6 +47,7 @@ int SaveTextDataCommand(const RomImage& rom, WindowLayer& window, const std::str
       break;
   }
   window.AppendLog("Success: TEXT data saved to '" + *path + "'.");
+  for (const std::string& line : saved.WarningLines(*path)) window.AppendLog(line);
   view.TextPath = *path;
   view.TextModified = false;
   return 0;

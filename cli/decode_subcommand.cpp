@@ -1,5 +1,6 @@
 #include "cli/decode_subcommand.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <filesystem>
 #include <span>
@@ -25,9 +26,15 @@ void UsageError(std::FILE* err, const std::string& reason) {
   std::fprintf(err, "h4text-cli decode: %s\n", reason.c_str());
 }
 
-bool WriteAll(const std::string& bytes, std::FILE* out) {
-  return std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size() && std::fflush(out) == 0 &&
-         std::ferror(out) == 0;
+// Writes `bytes` to `out` and flushes it. 0, or the errno value of the
+// failure (EIO when the stream kept none).
+int WriteAll(const std::string& bytes, std::FILE* out) {
+  errno = 0;
+  if (std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size() && std::fflush(out) == 0 &&
+      std::ferror(out) == 0) {
+    return 0;
+  }
+  return errno != 0 ? errno : EIO;
 }
 
 }  // namespace
@@ -65,6 +72,12 @@ int RunDecodeSubcommand(const std::vector<std::string>& args, std::FILE* out, st
     UsageError(err, "SCRIPT must not be the ROM or TABLE file");
     return kExitUsage;
   }
+  // So would writing it into standard output redirected onto one of them.
+  if (scriptPath == nullptr &&
+      (StreamIsFile(out, romPath) || (tablePath != nullptr && StreamIsFile(out, *tablePath)))) {
+    UsageError(err, "standard output must not be the ROM or TABLE file");
+    return kExitUsage;
+  }
 
   CliWindow window(err);
   RomImage rom;
@@ -88,18 +101,23 @@ int RunDecodeSubcommand(const std::vector<std::string>& args, std::FILE* out, st
   const std::string& script = *window.Text();
 
   if (scriptPath == nullptr) {
-    if (!WriteAll(script, out)) {
-      std::fprintf(err, "h4text-cli: could not write the script to standard output.\n");
+    if (const int error = WriteAll(script, out); error != 0) {
+      std::fprintf(err, "h4text-cli: could not write the script to standard output.\n%s\n",
+                   ReasonLine(SystemReason(error)).c_str());
       return kExitStepFailed;
     }
     return kExitSuccess;
   }
   const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(script.data()),
                                             script.size());
-  if (const ReplaceResult saved = ReplaceFileContent(*scriptPath, bytes); !saved.Ok()) {
+  const ReplaceResult saved = ReplaceFileContent(*scriptPath, bytes);
+  if (!saved.Ok()) {
     std::fprintf(err, "h4text-cli: could not write the script to '%s'.\n%s\n", scriptPath->c_str(),
                  ReasonLine(saved.Reason()).c_str());
     return kExitStepFailed;
+  }
+  for (const std::string& line : saved.WarningLines(*scriptPath)) {
+    std::fprintf(err, "%s\n", line.c_str());
   }
   return kExitSuccess;
 }

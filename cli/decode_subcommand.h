@@ -17,10 +17,12 @@ namespace h4 {
 // pre-filled one (DecodeFilledTextCommand), whose blocks hold the strings'
 // current text. `args` are the arguments after "decode".
 //
-// Returns kExitSuccess; kExitStepFailed when a step failed (its Log line, or
-// a line naming the output that could not be written, went to `err`; nothing
-// was written to SCRIPT or `out`); kExitUsage after writing the reason of a
-// wrong command line to `err` (the caller adds the usage text).
+// Returns kExitSuccess (the save's warning lines, if any, went to `err`);
+// kExitStepFailed when a step failed (its Log line, or a line naming the
+// output that could not be written and the reason line, went to `err`;
+// nothing was written to SCRIPT or `out`); kExitUsage after writing the
+// reason of a wrong command line to `err` (the caller adds the usage text):
+// SCRIPT, or `out` when there is no SCRIPT, is the ROM or TABLE file.
 int RunDecodeSubcommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err);
 
 }  // namespace h4

@@ -1,5 +1,6 @@
 #include "cli/insert_subcommand.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -88,6 +89,16 @@ int RunInsertSubcommand(const std::vector<std::string>& args, std::FILE* out, st
     }
   }
 
+  // The room report goes to standard output: not onto an input.
+  if (dryRun) {
+    bool overInput = StreamIsFile(out, romPath) || StreamIsFile(out, tablePath);
+    for (const std::string& script : scripts) overInput = overInput || StreamIsFile(out, script);
+    if (overInput) {
+      UsageError(err, "standard output must not be the ROM, TABLE or a SCRIPT file");
+      return kExitUsage;
+    }
+  }
+
   CliWindow window(err);
   RomImage rom;
   CharTable table;
@@ -141,8 +152,11 @@ int RunInsertSubcommand(const std::vector<std::string>& args, std::FILE* out, st
       if (i > 0) text += "\n";
       text += FormatRoomReport(scripts[i], reports[i], CountEmptiedStrings(before, reports[i]));
     }
+    errno = 0;
     if (std::fwrite(text.data(), 1, text.size(), out) != text.size() || std::fflush(out) != 0) {
-      std::fprintf(err, "h4text-cli: could not write the room report to standard output.\n");
+      const int error = errno != 0 ? errno : EIO;
+      std::fprintf(err, "h4text-cli: could not write the room report to standard output.\n%s\n",
+                   ReasonLine(SystemReason(error)).c_str());
       return kExitStepFailed;
     }
     return inserted == 0 && !refused ? kExitSuccess : kExitStepFailed;
@@ -157,10 +171,14 @@ int RunInsertSubcommand(const std::vector<std::string>& args, std::FILE* out, st
       std::fprintf(err, "h4text-cli: the changes lie beyond what an IPS patch can address.\n");
       return kExitStepFailed;
     }
-    if (const ReplaceResult saved = ReplaceFileContent(*patchPath, *patch); !saved.Ok()) {
+    const ReplaceResult saved = ReplaceFileContent(*patchPath, *patch);
+    if (!saved.Ok()) {
       std::fprintf(err, "h4text-cli: could not write the patch to '%s'.\n%s\n", patchPath->c_str(),
                    ReasonLine(saved.Reason()).c_str());
       return kExitStepFailed;
+    }
+    for (const std::string& line : saved.WarningLines(*patchPath)) {
+      std::fprintf(err, "%s\n", line.c_str());
     }
     return kExitSuccess;
   }

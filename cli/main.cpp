@@ -2,6 +2,7 @@
 // Each subcommand is one function; this file only picks it, and holds the
 // help texts.
 
+#include <cerrno>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -10,6 +11,7 @@
 #include "cli/decode_subcommand.h"
 #include "cli/exit_code.h"
 #include "cli/insert_subcommand.h"
+#include "common/reason_line.h"
 
 namespace {
 
@@ -35,7 +37,8 @@ constexpr Subcommand kSubcommands[] = {
      "      character table TABLE (a .tbl file), and decodes the text bank into the\n"
      "      script template, byte for byte as Decode Text shows it in the window\n"
      "      (CR LF line ends). Without TABLE, and for codes the table has no text\n"
-     "      for, each code shows as [$HH]. The script goes to standard output.\n"
+     "      for, each code shows as [$HH]. The script goes to standard output,\n"
+     "      which must not be ROM or TABLE.\n"
      "      -o SCRIPT  write the script to the file SCRIPT, replacing it whole,\n"
      "                 instead of to standard output. SCRIPT must not be ROM or\n"
      "                 TABLE.\n"
@@ -214,7 +217,13 @@ int main(int argc, char** argv) {
     for (const Subcommand& subcommand : kSubcommands) {
       if (args[0] == subcommand.name) help = SubcommandHelp(subcommand);
     }
-    std::fputs(help.c_str(), stdout);
+    errno = 0;
+    if (std::fputs(help.c_str(), stdout) < 0 || std::fflush(stdout) != 0 || std::ferror(stdout)) {
+      const int error = errno != 0 ? errno : EIO;
+      std::fprintf(stderr, "h4text-cli: could not write the help to standard output.\n%s\n",
+                   h4::ReasonLine(h4::SystemReason(error)).c_str());
+      return h4::kExitStepFailed;
+    }
     return h4::kExitSuccess;
   }
   if (args.empty()) return UsageError("missing subcommand");

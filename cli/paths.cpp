@@ -1,5 +1,7 @@
 #include "cli/paths.h"
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <system_error>
 
@@ -14,6 +16,14 @@ std::string FullPath(const std::string& path) {
 bool SameFile(const std::string& a, const std::string& b) {
   std::error_code ec;
   return std::filesystem::equivalent(a, b, ec) && !ec;
+}
+
+bool StreamIsFile(std::FILE* stream, const std::string& path) {
+  struct stat open {};
+  struct stat named {};
+  const int fd = ::fileno(stream);
+  return fd >= 0 && ::fstat(fd, &open) == 0 && ::stat(path.c_str(), &named) == 0 &&
+         open.st_dev == named.st_dev && open.st_ino == named.st_ino;
 }
 
 }  // namespace h4

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdio>
 #include <string>
 
 namespace h4 {
@@ -11,5 +12,9 @@ std::string FullPath(const std::string& path);
 // Whether the two paths name the same existing file (links and relative
 // forms resolved). False when either does not exist.
 bool SameFile(const std::string& a, const std::string& b);
+
+// Whether the open stream `stream` (standard output, redirected into a file)
+// is the existing file at `path`. False when either cannot be examined.
+bool StreamIsFile(std::FILE* stream, const std::string& path);
 
 }  // namespace h4

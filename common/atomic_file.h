@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace h4 {
 
@@ -12,40 +13,76 @@ enum class ReplaceStatus {
   // folder, no new file can be made where a missing file would go...).
   // Nothing was changed.
   kCannotOpen,
-  // Making, writing, flushing or renaming the new file failed. The file at
-  // the path is as it was (see ReplaceFileContent for the one exception).
+  // Making, writing, flushing or renaming the new file, or giving it the old
+  // one's attributes, failed. The file at the path is as it was.
   kWriteFailed,
+};
+
+// Something that did not work out in a save that did.
+enum class ReplaceWarningKind {
+  // After the rename, the folder could not be opened or flushed: the new
+  // content is in place, but the system may not have recorded the rename on
+  // disk yet.
+  kFolderNotFlushed,
+  // The new file could not be given the old one's inode flags (chattr).
+  kInodeFlagsNotKept,
+};
+
+struct ReplaceWarning {
+  ReplaceWarningKind kind;
+  // The errno value of the call that failed.
+  int error = 0;
 };
 
 struct ReplaceResult {
   ReplaceStatus status = ReplaceStatus::kOk;
   // The errno value of the call that failed; 0 when nothing failed.
   int error = 0;
+  // What did not work out although the save succeeded, in the order met.
+  std::vector<ReplaceWarning> warnings;
 
   bool Ok() const { return status == ReplaceStatus::kOk; }
   // Why it failed, in the system's words ("No space left on device").
   std::string Reason() const;
+  // The Log lines that tell the warnings of a save of `path`: for each, one
+  // line that begins "Warning: " and names the file, then its reason line.
+  // Empty when there is none.
+  std::vector<std::string> WarningLines(const std::string& path) const;
 };
 
 // What the new file is called while it is written, in the target's folder,
-// followed by six random characters. A save that was killed can leave one
-// such file behind; it may be deleted.
+// followed by six random characters. A save that was killed (SIGKILL, a
+// crash, a power cut) can leave one such file behind; it may be deleted.
+// SIGINT, SIGTERM and SIGHUP, while the program leaves them to their default
+// action, remove it before they end the program.
 inline constexpr char kTempFilePrefix[] = ".h4tmp-";
 
 // Replaces the whole content of the file at `path` with `bytes`, through
 // CurrentFileSystem().
 //
+// A path that names an open descriptor (/dev/stdout, /dev/stderr,
+// /dev/stdin, /dev/fd/N, /proc/self/fd/N), as written or through symbolic
+// links, is written through that descriptor, at its offset or at the end
+// when it was opened for appending, whatever it refers to (a regular file
+// included); nothing is opened, replaced or closed. A descriptor that is not
+// open for writing gives kCannotOpen.
+//
 // A regular file (or a missing one) is never written in place: the bytes go
 // to a new file, named kTempFilePrefix + six characters, in the same folder;
-// it gets the old file's owner (where the user may set it) and then its
-// permission bits, set-user-ID and set-group-ID included; it is flushed to
-// disk and renamed over the old file, and then the folder is flushed. A
-// symbolic link is followed and the file it names is replaced. The path is
-// never created, emptied or removed before the rename, so when any step up
-// to the rename fails the old file is exactly as it was and a missing file
-// stays missing. Only when flushing the folder fails after the rename is the
-// new content already in place (complete) while the save is reported failed.
-// Other hard links to the old file keep the old content.
+// it gets the old file's inode flags (chattr; where the file system takes
+// them, else a warning), then the bytes, then the old file's owner (where
+// the user may set it), its permission bits (set-user-ID and set-group-ID
+// included) and then its extended attributes in every namespace the user
+// may read, the access control list among them. An access control list the
+// new file inherited from the folder while the old file had none is taken
+// off. When an attribute cannot be copied the save fails: it must never
+// widen who may read or write the file. The new file is flushed to disk and
+// renamed over the old file, and then the folder is flushed; a failure of
+// that last step is a warning, as the new content is in place. A symbolic
+// link is followed and the file it names is replaced. The path is never
+// created, emptied or removed before the rename, so when any step up to the
+// rename fails the old file is exactly as it was and a missing file stays
+// missing. Other hard links to the old file keep the old content.
 //
 // A character device, a FIFO, a socket or any other file that is not a
 // regular file (such as /dev/stdout) is not replaced: the bytes are written

@@ -2,9 +2,15 @@
 
 #include <fcntl.h>
 #include <sys/socket.h>
+#if defined(__linux__)
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/xattr.h>
+#endif
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -83,6 +89,93 @@ int FileSystem::Rename(const std::string& from, const std::string& to) {
 }
 
 int FileSystem::Unlink(const std::string& path) { return ::unlink(path.c_str()); }
+
+int FileSystem::GetStatusFlags(int fd) { return ::fcntl(fd, F_GETFL); }
+
+#if defined(__linux__)
+
+int FileSystem::ListAttributes(int fd, std::vector<std::string>& names) {
+  names.clear();
+  std::vector<char> list;
+  for (;;) {
+    const ssize_t size = ::flistxattr(fd, nullptr, 0);
+    if (size < 0) return -1;
+    list.resize(static_cast<std::size_t>(size));
+    const ssize_t got = size == 0 ? 0 : ::flistxattr(fd, list.data(), list.size());
+    if (got < 0 && errno == ERANGE) continue;  // the list grew meanwhile
+    if (got < 0) return -1;
+    list.resize(static_cast<std::size_t>(got));
+    break;
+  }
+  // The names follow each other, each ending in a NUL.
+  for (std::size_t at = 0; at < list.size();) {
+    const std::size_t end =
+        std::find(list.begin() + static_cast<std::ptrdiff_t>(at), list.end(), '\0') - list.begin();
+    if (end > at) names.emplace_back(list.data() + at, end - at);
+    at = end + 1;
+  }
+  return 0;
+}
+
+int FileSystem::GetAttribute(int fd, const std::string& name, std::vector<char>& value) {
+  for (;;) {
+    const ssize_t size = ::fgetxattr(fd, name.c_str(), nullptr, 0);
+    if (size < 0) return -1;
+    value.resize(static_cast<std::size_t>(size));
+    const ssize_t got = size == 0 ? 0 : ::fgetxattr(fd, name.c_str(), value.data(), value.size());
+    if (got < 0 && errno == ERANGE) continue;  // the value grew meanwhile
+    if (got < 0) return -1;
+    value.resize(static_cast<std::size_t>(got));
+    return 0;
+  }
+}
+
+int FileSystem::SetAttribute(int fd, const std::string& name, const std::vector<char>& value) {
+  return ::fsetxattr(fd, name.c_str(), value.data(), value.size(), 0);
+}
+
+int FileSystem::RemoveAttribute(int fd, const std::string& name) {
+  return ::fremovexattr(fd, name.c_str());
+}
+
+int FileSystem::GetInodeFlags(int fd, int& flags) { return ::ioctl(fd, FS_IOC_GETFLAGS, &flags); }
+
+int FileSystem::SetInodeFlags(int fd, int flags) { return ::ioctl(fd, FS_IOC_SETFLAGS, &flags); }
+
+#else
+
+int FileSystem::ListAttributes(int, std::vector<std::string>& names) {
+  names.clear();
+  errno = ENOTSUP;
+  return -1;
+}
+
+int FileSystem::GetAttribute(int, const std::string&, std::vector<char>&) {
+  errno = ENOTSUP;
+  return -1;
+}
+
+int FileSystem::SetAttribute(int, const std::string&, const std::vector<char>&) {
+  errno = ENOTSUP;
+  return -1;
+}
+
+int FileSystem::RemoveAttribute(int, const std::string&) {
+  errno = ENOTSUP;
+  return -1;
+}
+
+int FileSystem::GetInodeFlags(int, int&) {
+  errno = ENOTTY;
+  return -1;
+}
+
+int FileSystem::SetInodeFlags(int, int) {
+  errno = ENOTTY;
+  return -1;
+}
+
+#endif
 
 FileSystem& CurrentFileSystem() { return current != nullptr ? *current : RealFileSystem(); }
 

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace h4 {
 
@@ -33,6 +34,22 @@ class FileSystem {
   virtual int Close(int fd);
   virtual int Rename(const std::string& from, const std::string& to);
   virtual int Unlink(const std::string& path);
+  // fcntl(fd, F_GETFL): the open descriptor's access mode and status flags.
+  virtual int GetStatusFlags(int fd);
+
+  // Extended attributes (flistxattr(2), fgetxattr(2), fsetxattr(2),
+  // fremovexattr(2)), with the buffers sized by the call. Where the system
+  // has none, they fail with ENOTSUP.
+  virtual int ListAttributes(int fd, std::vector<std::string>& names);
+  virtual int GetAttribute(int fd, const std::string& name, std::vector<char>& value);
+  virtual int SetAttribute(int fd, const std::string& name, const std::vector<char>& value);
+  virtual int RemoveAttribute(int fd, const std::string& name);
+
+  // The file's inode flags, as chattr(1) shows and sets them
+  // (ioctl FS_IOC_GETFLAGS / FS_IOC_SETFLAGS). Where the system has none,
+  // they fail with ENOTTY.
+  virtual int GetInodeFlags(int fd, int& flags);
+  virtual int SetInodeFlags(int fd, int flags);
 };
 
 // The file system the program writes through: the real one, unless a

@@ -1,6 +1,7 @@
 #include "insert/script_inserter.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -14,6 +15,7 @@
 
 #include "common/hex_field.h"
 #include "common/program.h"
+#include "common/reason_line.h"
 #include "common/unique_file.h"
 #include "insert/emptied_strings.h"
 #include "insert/script_reader.h"
@@ -717,10 +719,15 @@ int InsertScriptFile(RomImage& rom, const EncodeIndex& index,
                      WindowLayer& window, InsertFileReport& report) {
   report = InsertFileReport{};
   report.path = path;
+  errno = 0;
   const UniqueFile file(std::fopen(path.c_str(), "rb"));
   if (!file) {
+    const int error = errno;
     window.AppendLog("Error: Could not open INPUT TEXT file.");
     window.AppendLog("       Fix the error before continuing.");
+    // The two lines above name no file: which one, and why.
+    window.AppendLog("       '" + path + "'");
+    window.AppendLog(ReasonLine(SystemReason(error)));
     report.failure = InsertFailure{InsertFailureKind::kCannotOpen, 0, 0, "could not open the file"};
     return -1;
   }

@@ -1,5 +1,8 @@
 #include "rom/rom_commands.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <limits>
@@ -57,16 +60,28 @@ void OpenRomFile(RomImage& rom, WindowLayer& window, const std::string& path) {
   FreeRomBuffers(rom);
   rom.RomPath = path;
 
-  static constexpr char kCannotOpen[] = "Error: Could not open ROM file.";
+  // The message names no file: the Log says which, and why.
+  const auto cannotOpen = [&](const std::string& reason) {
+    window.ShowMessage("Error: Could not open ROM file.");
+    window.AppendLog("       '" + rom.RomPath + "'");
+    window.AppendLog(ReasonLine(reason));
+  };
+  errno = 0;
   UniqueFile file(std::fopen(rom.RomPath.c_str(), "rb"));
   if (!file) {
-    window.ShowMessage(kCannotOpen);
+    cannotOpen(SystemReason(errno));
     return;
   }
+  // A folder opens for reading, and then has a size that means nothing.
+  if (struct stat st{}; ::fstat(::fileno(file.get()), &st) == 0 && S_ISDIR(st.st_mode)) {
+    cannotOpen(SystemReason(EISDIR));
+    return;
+  }
+  errno = 0;
   const std::int64_t size = FileSizeOf(file.get());
   // A size the image cannot hold (or cannot measure) fails like an unreadable file.
   if (size < 0 || size > std::numeric_limits<std::int32_t>::max()) {
-    window.ShowMessage(kCannotOpen);
+    cannotOpen(SystemReason(size < 0 && errno != 0 ? errno : EFBIG));
     return;
   }
   rom.RomSize = static_cast<std::int32_t>(size);
@@ -86,11 +101,16 @@ void OpenRomFile(RomImage& rom, WindowLayer& window, const std::string& path) {
   }
 
   std::vector<std::uint8_t>& data = rom.Buffers->RomData;
+  errno = 0;
   const std::size_t read = std::fread(data.data(), 1, data.size(), file.get());
+  const int readError = std::ferror(file.get()) != 0 ? (errno != 0 ? errno : EIO) : 0;
   file.reset();
   if (read != data.size()) {
     FreeRomBuffers(rom);
-    window.ShowMessage(kCannotOpen);
+    // Without a read error the file ended early: it shrank since it was measured.
+    cannotOpen(readError != 0 ? SystemReason(readError)
+                              : "The file ended after " + std::to_string(read) + " of its " +
+                                    std::to_string(data.size()) + " bytes");
     return;
   }
   rom.Buffers->Loaded.Record(data);
@@ -151,6 +171,7 @@ int WriteRomFile(RomImage& rom, WindowLayer& window, const std::string& path) {
       break;
   }
   window.AppendLog("ROM data was saved to '" + FileNamePart(path) + "'.");
+  for (const std::string& line : saved.WarningLines(path)) window.AppendLog(line);
   rom.RomModified = false;
   return 0;
 }

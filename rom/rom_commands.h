@@ -12,9 +12,10 @@ namespace h4 {
 // image. The previous image is released once a file has been chosen, after
 // offering to save it when it holds unsaved changes (Escape there, or a Yes
 // whose save fails, cancels the load, and the image keeps its changes). A
-// file that cannot be
-// read whole leaves no image and a modal message; a successful load clears
-// RomModified and logs the full path.
+// file that cannot be read whole leaves no image and the modal message
+// "Error: Could not open ROM file.", which names no file: two Log lines
+// follow it, the full path in quotes and the reason (ReasonLine), seven
+// blanks first. A successful load clears RomModified and logs the full path.
 void OpenRomFileCommand(RomImage& rom, WindowLayer& window, const std::string& StartDir);
 
 // Open ROM file from its second step on, with `path` as the chosen file (a
@@ -40,8 +41,9 @@ enum class SaveOffer {
 [[nodiscard]] SaveOffer OfferToSaveChanges(RomImage& rom, WindowLayer& window);
 
 // Writes the image back over RomPath, never leaving that file half written.
-// Returns 0 when the file was written or when there is no image to write, -1
-// after logging the error line and the system's reason (ReasonLine);
+// Returns 0 when the file was written (after the "ROM data was saved" line
+// come the save's warning lines, if any) or when there is no image to write,
+// -1 after logging the error line and the system's reason (ReasonLine);
 // RomModified is cleared only on success.
 [[nodiscard]] int SaveRomFile(RomImage& rom, WindowLayer& window);
 

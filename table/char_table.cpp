@@ -1,12 +1,14 @@
 #include "table/char_table.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 #include <optional>
 
 #include "common/hex_field.h"
 #include "common/program.h"
+#include "common/reason_line.h"
 #include "common/text_line_reader.h"
 #include "common/unique_file.h"
 
@@ -101,14 +103,18 @@ int LoadTableFileFrom(CharTable& table, WindowLayer& window, const std::string& 
   if (warnings != nullptr) warnings->clear();
   // The new table is built aside, so a file that cannot be read leaves the
   // table in use untouched.
+  errno = 0;
   const UniqueFile file(std::fopen(path.c_str(), "rb"));
   CharTable loaded;
   std::vector<FileWarning> found;
   const TableFileRead read =
       file ? ReadTableFile(file.get(), loaded, &found) : TableFileRead::kReadError;
+  // Why the open or the read failed, as the call that failed left it.
+  const int error = errno != 0 ? errno : EIO;
   if (read != TableFileRead::kRead) {
     window.AppendLog("Error: Could not open TABLE file '" + path + "'.");
     if (read == TableFileRead::kUtf16) window.AppendLog(kUtf16Refused);
+    if (read == TableFileRead::kReadError) window.AppendLog(ReasonLine(SystemReason(error)));
     return -1;
   }
   loaded.TablePath = path;

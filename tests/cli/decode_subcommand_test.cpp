@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -149,9 +150,104 @@ TEST_F(DecodeSubcommandTest, DoubleDashAllowsNamesStartingWithDash) {
 TEST_F(DecodeSubcommandTest, FullStandardOutputIsAFailedStep) {
   const CliResult result = RunCli(dir_, {"decode", rom_}, dir_.path(), "/dev/full");
   EXPECT_EQ(result.exitCode, 1);
-  EXPECT_EQ(result.err,
-            RomLoadedLines() + "h4text-cli: could not write the script to standard output.\n");
+  EXPECT_EQ(result.err, RomLoadedLines() +
+                            "h4text-cli: could not write the script to standard output.\n"
+                            "       No space left on device.\n");
 }
+
+// The script written through a descriptor the shell opened: at its place in
+// the file, after what came before, and the file never replaced.
+struct RedirectCase {
+  const char* name;
+  // Run by /bin/sh in the test's folder; "$0" is h4text-cli, "$1" the ROM
+  // and "$2" the table.
+  std::string script;
+  // What out.txt must hold, "{script}" standing for the template and
+  // "{log}" for the Log's lines.
+  std::string expected;
+};
+
+class RedirectTest : public DecodeSubcommandTest,
+                     public testing::WithParamInterface<RedirectCase> {};
+
+TEST_P(RedirectTest, ScriptGoesWhereTheDescriptorStands) {
+  const CliResult result = test::RunProgram(
+      dir_, "/bin/sh", {"-c", GetParam().script, H4_CLI_PATH, rom_, table_}, dir_.path());
+  ASSERT_TRUE(result.started);
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  const std::string expected =
+      Substitute(Substitute(GetParam().expected, "{log}", RomLoadedLines() + TableLoadedLine()),
+                 "{script}", test::SampleBankTemplateWithTable());
+  EXPECT_EQ(test::FirstDifference(ReadFileString(dir_.File("out.txt")), expected), "");
+  // Nothing was made beside it ("t (deleted)" from a descriptor whose file
+  // is gone), and no new file is left.
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"cli.stderr", "cli.stdout", "game.nes", "game.tbl",
+                                             "out.txt"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Descriptors, RedirectTest,
+    testing::Values(RedirectCase{"AppendingRedirection",
+                                 "printf 'earlier line\\n' > out.txt; "
+                                 "\"$0\" decode \"$1\" \"$2\" -o /dev/stdout >> out.txt",
+                                 "earlier line\n{script}"},
+                    RedirectCase{"StandardErrorAppending",
+                                 "printf 'earlier line\\n' > out.txt; "
+                                 "\"$0\" decode \"$1\" \"$2\" -o /dev/stderr 2>> out.txt",
+                                 "earlier line\n{log}{script}"},
+                    RedirectCase{
+                        "BetweenMarkers",
+                        "{ echo HEADER; \"$0\" decode \"$1\" \"$2\" -o /dev/stdout; echo FOOTER; } "
+                        "> out.txt",
+                        "HEADER\n{script}FOOTER\n"},
+                    RedirectCase{"DescriptorNumber",
+                                 "exec 3> out.txt; echo HEADER >&3; "
+                                 "\"$0\" decode \"$1\" \"$2\" -o /dev/fd/3 && echo FOOTER >&3",
+                                 "HEADER\n{script}FOOTER\n"},
+                    RedirectCase{"DescriptorOfADeletedFile",
+                                 "exec 3> t; rm t; \"$0\" decode \"$1\" \"$2\" -o /dev/fd/3 && "
+                                 "cat /dev/fd/3 > out.txt",
+                                 "{script}"}),
+    test::CaseName());
+
+// Standard output redirected onto an input is refused as -o is, before the
+// input is touched.
+struct OntoInputCase {
+  const char* name;
+  std::string redirection;
+};
+
+class OntoInputTest : public DecodeSubcommandTest,
+                      public testing::WithParamInterface<OntoInputCase> {};
+
+TEST_P(OntoInputTest, IsAUsageError) {
+  const std::vector<std::uint8_t> romBefore = ReadFileBytes(rom_);
+  const std::string tableBefore = ReadFileString(table_);
+  const CliResult result = test::RunProgram(
+      dir_, "/bin/sh",
+      {"-c", "\"$0\" decode \"$1\" \"$2\" " + GetParam().redirection, H4_CLI_PATH, rom_, table_},
+      dir_.path());
+  ASSERT_TRUE(result.started);
+  EXPECT_EQ(result.exitCode, 2);
+  EXPECT_TRUE(result.err.starts_with(
+      "h4text-cli decode: standard output must not be the ROM or TABLE file\n"))
+      << result.err;
+  EXPECT_NE(result.err.find(kUsageLine), std::string::npos) << result.err;
+  EXPECT_TRUE(test::SameBytes(ReadFileBytes(rom_), romBefore));
+  EXPECT_EQ(ReadFileString(table_), tableBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(Redirections, OntoInputTest,
+                         testing::Values(OntoInputCase{"AppendedToTheRom", ">> game.nes"},
+                                         OntoInputCase{"AppendedToTheTable", ">> game.tbl"},
+                                         OntoInputCase{"OpenedForReadingAndWriting",
+                                                       "1<> game.nes"}),
+                         test::CaseName());
 
 // A failed step exits with 1 after its own line; nothing is written out.
 struct FailureCase {
@@ -193,15 +289,26 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         FailureCase{"RomMissing",
                     {"decode", "{dir}/none.nes", "{table}", "-o", "{dir}/script.txt"},
-                    "Error: Could not open ROM file.\n"},
-        FailureCase{"RomIsAFolder", {"decode", "{dir}"}, "Error: Could not open ROM file.\n"},
+                    "Error: Could not open ROM file.\n"
+                    "       '{dir}/none.nes'\n"
+                    "       No such file or directory.\n"},
+        FailureCase{"RomIsAFolder",
+                    {"decode", "{dir}"},
+                    "Error: Could not open ROM file.\n"
+                    "       '{dir}'\n"
+                    "       Is a directory.\n"},
         FailureCase{"RomTooSmall",
                     {"decode", "{dir}/small.nes", "{table}", "-o", "{dir}/script.txt"},
                     "'{dir}/small.nes" + kLoaded + "Table file '{table}' loaded successfully!\n" +
                         "Error: ROM file too small to hold the text bank.\n"},
         FailureCase{"TableMissing",
                     {"decode", "{rom}", "{dir}/none.tbl", "-o", "{dir}/script.txt"},
-                    "'{rom}" + kLoaded + "Error: Could not open TABLE file '{dir}/none.tbl'.\n"},
+                    "'{rom}" + kLoaded + "Error: Could not open TABLE file '{dir}/none.tbl'.\n" +
+                        "       No such file or directory.\n"},
+        FailureCase{"TableIsAFolder",
+                    {"decode", "{rom}", "{dir}", "-o", "{dir}/script.txt"},
+                    "'{rom}" + kLoaded + "Error: Could not open TABLE file '{dir}'.\n" +
+                        "       Is a directory.\n"},
         FailureCase{"ScriptFolderMissing",
                     {"decode", "{rom}", "-o", "{dir}/no/such/folder/script.txt"},
                     "'{rom}" + kLoaded +

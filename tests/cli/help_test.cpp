@@ -87,5 +87,18 @@ INSTANTIATE_TEST_SUITE_P(
                              {"--filled", "decode ROM"}}),
     test::CaseName());
 
+TEST(HelpOutputTest, HelpThatCannotBeWrittenIsAFailedStep) {
+  test::TempDir dir;
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--help"}, std::vector<std::string>{"insert", "-h"}}) {
+    SCOPED_TRACE(args.front());
+    const test::CliResult result = test::RunCli(dir, args, dir.path(), "/dev/full");
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err,
+              "h4text-cli: could not write the help to standard output.\n"
+              "       No space left on device.\n");
+  }
+}
+
 }  // namespace
 }  // namespace h4

@@ -209,8 +209,27 @@ TEST_F(InsertSubcommandTest, DryRunWithFullStandardOutputFails) {
                    "/dev/full");
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_TRUE(
-      result.err.ends_with("h4text-cli: could not write the room report to standard output.\n"))
+      result.err.ends_with("h4text-cli: could not write the room report to standard output.\n"
+                           "       No space left on device.\n"))
       << result.err;
+}
+
+TEST_F(InsertSubcommandTest, DryRunIntoAnInputIsRefused) {
+  for (const char* input : {"game.nes", "game.tbl", "script.txt"}) {
+    SCOPED_TRACE(input);
+    const std::vector<std::uint8_t> before = ReadFileBytes(dir_.File(input));
+    const CliResult result =
+        test::RunProgram(dir_, "/bin/sh",
+                         {"-c", "\"$0\" insert --dry-run game.nes game.tbl script.txt >> \"$1\"",
+                          H4_CLI_PATH, input},
+                         dir_.path());
+    ASSERT_TRUE(result.started);
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_TRUE(result.err.starts_with(
+        "h4text-cli insert: standard output must not be the ROM, TABLE or a SCRIPT file\n"))
+        << result.err;
+    EXPECT_EQ(ReadFileBytes(dir_.File(input)), before);
+  }
 }
 
 // --- IPS patches --------------------------------------------------------------
@@ -330,15 +349,20 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         FailureCase{"RomMissing",
                     {"insert", "{dir}/none.nes", "{table}", "{script}", "-o", "{dir}/out.nes"},
-                    "Error: Could not open ROM file.\n"},
+                    "Error: Could not open ROM file.\n"
+                    "       '{dir}/none.nes'\n"
+                    "       No such file or directory.\n"},
         FailureCase{"TableMissing",
                     {"insert", "{rom}", "{dir}/none.tbl", "{script}", "-o", "{dir}/out.nes"},
                     "'{rom}' loaded successfully!\n" + std::string(kProcessCompleted) +
-                        "\nError: Could not open TABLE file '{dir}/none.tbl'.\n"},
+                        "\nError: Could not open TABLE file '{dir}/none.tbl'.\n"
+                        "       No such file or directory.\n"},
         FailureCase{"ScriptMissing",
                     {"insert", "{rom}", "{table}", "{dir}/none.txt"},
                     kLoaded + "Error: Could not open INPUT TEXT file.\n"
                               "       Fix the error before continuing.\n"
+                              "       '{dir}/none.txt'\n"
+                              "       No such file or directory.\n"
                               "{dir}/none.txt: error: could not open the file\n"},
         // The first script got through, the second failed: nothing is written.
         FailureCase{

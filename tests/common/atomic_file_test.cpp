@@ -1,12 +1,16 @@
 #include "common/atomic_file.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -14,6 +18,8 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <optional>
 #include <ostream>
 #include <thread>
@@ -32,6 +38,7 @@ using test::FsCall;
 using test::ReadFileBytes;
 using test::TempDir;
 using test::WriteFileBytes;
+using test::WriteFileText;
 using Bytes = std::vector<std::uint8_t>;
 
 const Bytes kOld = {1, 2, 3, 4, 5, 6, 7, 8};
@@ -198,14 +205,15 @@ struct FailurePoint {
   FsCall call;
   int occurrence;
   int error;
-  // Failures after the rename: the new content is already in place.
-  bool afterRename;
 };
 
 void PrintTo(const FailurePoint& c, std::ostream* os) {
-  *os << c.name << " (call #" << c.occurrence << " fails with errno " << c.error
-      << (c.afterRename ? ", after the rename)" : ")");
+  *os << c.name << " (call #" << c.occurrence << " fails with errno " << c.error << ")";
 }
+
+// The attribute every existing file of FailurePointTest carries, so that the
+// save has one to copy.
+constexpr char kOriginAttribute[] = "user.h4.origin";
 
 class FailurePointTest : public testing::TestWithParam<FailurePoint> {
  protected:
@@ -222,6 +230,9 @@ TEST_P(FailurePointTest, LeavesTheTargetAsItWasAndSaysWhy) {
     if (existed) {
       WriteFileBytes(path, kOld);
       ASSERT_EQ(::chmod(path.c_str(), 0604), 0);
+      if (::setxattr(path.c_str(), kOriginAttribute, "J", 1, 0) != 0) {
+        GTEST_SKIP() << "the file system takes no user attributes: " << std::strerror(errno);
+      }
     }
     const ino_t inode = existed ? StatOf(path).st_ino : 0;
 
@@ -231,8 +242,12 @@ TEST_P(FailurePointTest, LeavesTheTargetAsItWasAndSaysWhy) {
       const ScopedFileSystem scoped(fs);
       result = ReplaceFileContent(path, next_);
     }
-    if (!existed && (p.call == FsCall::kFchown || p.call == FsCall::kFchmod)) {
-      // A new file keeps the mode it was made with: nothing to fail there.
+    const bool oldFileOnly = p.call == FsCall::kFchown || p.call == FsCall::kFchmod ||
+                             p.call == FsCall::kListAttributes || p.call == FsCall::kGetAttribute ||
+                             p.call == FsCall::kSetAttribute;
+    if (!existed && oldFileOnly) {
+      // A new file keeps the mode it was made with, and has no attributes to
+      // copy: nothing to fail there.
       EXPECT_FALSE(fs.failed);
       EXPECT_TRUE(result.Ok());
       continue;
@@ -244,10 +259,7 @@ TEST_P(FailurePointTest, LeavesTheTargetAsItWasAndSaysWhy) {
     EXPECT_EQ(result.status, expected);
     EXPECT_EQ(result.Reason(), SystemReason(p.error));
 
-    if (p.afterRename) {
-      EXPECT_EQ(ReadFileBytes(path), next_) << "the new content is complete";
-      EXPECT_EQ(NamesIn(dir.path()), std::vector<std::string>{"game.nes"});
-    } else if (existed) {
+    if (existed) {
       EXPECT_TRUE(ReadFileBytes(path) == kOld) << "the old file changed";
       EXPECT_EQ(StatOf(path).st_ino, inode);
       EXPECT_EQ(StatOf(path).st_mode & 07777, 0604u);
@@ -260,19 +272,59 @@ TEST_P(FailurePointTest, LeavesTheTargetAsItWasAndSaysWhy) {
 
 INSTANTIATE_TEST_SUITE_P(
     Calls, FailurePointTest,
-    testing::Values(FailurePoint{"MakingTheNewFileNoInodes", FsCall::kMakeTemp, 1, ENOSPC, false},
-                    FailurePoint{"MakingTheNewFileFolderReadOnly", FsCall::kMakeTemp, 1, EACCES,
-                                 false},
-                    FailurePoint{"MakingTheNewFileQuota", FsCall::kMakeTemp, 1, EDQUOT, false},
-                    FailurePoint{"FirstWrite", FsCall::kWrite, 1, ENOSPC, false},
-                    FailurePoint{"ThirdWrite", FsCall::kWrite, 3, ENOSPC, false},
-                    FailurePoint{"LastWrite", FsCall::kWrite, 4, EIO, false},
-                    FailurePoint{"SettingTheMode", FsCall::kFchmod, 1, EPERM, false},
-                    FailurePoint{"Flush", FsCall::kFsync, 1, EIO, false},
-                    FailurePoint{"CloseReportsALateError", FsCall::kClose, 1, EDQUOT, false},
-                    FailurePoint{"Rename", FsCall::kRename, 1, EBUSY, false},
-                    FailurePoint{"OpeningTheFolder", FsCall::kOpenFolder, 1, EACCES, true},
-                    FailurePoint{"FlushingTheFolder", FsCall::kFsyncFolder, 1, EIO, true}),
+    testing::Values(FailurePoint{"MakingTheNewFileNoInodes", FsCall::kMakeTemp, 1, ENOSPC},
+                    FailurePoint{"MakingTheNewFileFolderReadOnly", FsCall::kMakeTemp, 1, EACCES},
+                    FailurePoint{"MakingTheNewFileQuota", FsCall::kMakeTemp, 1, EDQUOT},
+                    FailurePoint{"FirstWrite", FsCall::kWrite, 1, ENOSPC},
+                    FailurePoint{"ThirdWrite", FsCall::kWrite, 3, ENOSPC},
+                    FailurePoint{"LastWrite", FsCall::kWrite, 4, EIO},
+                    FailurePoint{"SettingTheMode", FsCall::kFchmod, 1, EPERM},
+                    FailurePoint{"ListingTheAttributes", FsCall::kListAttributes, 1, EIO},
+                    FailurePoint{"ListingTheAttributesToCopy", FsCall::kListAttributes, 2, EIO},
+                    FailurePoint{"ReadingAnAttribute", FsCall::kGetAttribute, 1, EACCES},
+                    FailurePoint{"SettingAnAttribute", FsCall::kSetAttribute, 1, EPERM},
+                    FailurePoint{"NoRoomForAnAttribute", FsCall::kSetAttribute, 1, ENOSPC},
+                    FailurePoint{"Flush", FsCall::kFsync, 1, EIO},
+                    FailurePoint{"CloseReportsALateError", FsCall::kClose, 1, EDQUOT},
+                    FailurePoint{"Rename", FsCall::kRename, 1, EBUSY}),
+    test::CaseName());
+
+// A failure after the rename: the new content is in place, so the save
+// succeeded, with a warning.
+class LateFailureTest : public testing::TestWithParam<FailurePoint> {};
+
+TEST_P(LateFailureTest, SavesAndWarns) {
+  const FailurePoint& p = GetParam();
+  for (const bool existed : {true, false}) {
+    SCOPED_TRACE(existed ? "existing file" : "new file");
+    TempDir dir;
+    const std::string path = dir.File("game.nes");
+    if (existed) WriteFileBytes(path, kOld);
+    const Bytes next = Pattern(100'000, 3);
+    FailingFileSystem fs(p.call, p.error, p.occurrence);
+    ReplaceResult result;
+    {
+      const ScopedFileSystem scoped(fs);
+      result = ReplaceFileContent(path, next);
+    }
+    ASSERT_TRUE(fs.failed) << "the save never reached the failing call";
+    EXPECT_TRUE(result.Ok());
+    ASSERT_EQ(result.warnings.size(), 1u);
+    EXPECT_EQ(result.warnings[0].kind, ReplaceWarningKind::kFolderNotFlushed);
+    EXPECT_EQ(result.warnings[0].error, p.error);
+    EXPECT_EQ(result.WarningLines(path),
+              (std::vector<std::string>{
+                  "Warning: '" + path + "' was saved, but its folder could not be flushed to disk.",
+                  ReasonLine(SystemReason(p.error))}));
+    EXPECT_TRUE(ReadFileBytes(path) == next) << "the new content is complete";
+    EXPECT_EQ(NamesIn(dir.path()), std::vector<std::string>{"game.nes"});
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Calls, LateFailureTest,
+    testing::Values(FailurePoint{"OpeningTheFolder", FsCall::kOpenFolder, 1, EACCES},
+                    FailurePoint{"FlushingTheFolder", FsCall::kFsyncFolder, 1, EIO}),
     test::CaseName());
 
 TEST(ReplaceFileContent, ShortAndInterruptedWritesStillWriteEverything) {
@@ -620,6 +672,514 @@ TEST(ReplaceFileContentStream, SocketListenerReceivesEveryByte) {
   EXPECT_TRUE(result.Ok()) << result.Reason();
   EXPECT_TRUE(received == next) << received.size() << " bytes received";
   EXPECT_TRUE(S_ISSOCK(StatOf(path).st_mode));
+}
+
+// Every extended attribute of the file at `path` that this process may
+// read, by name.
+std::map<std::string, std::string> AttributesOf(const std::string& path) {
+  std::map<std::string, std::string> attributes;
+  std::vector<char> names(64 * 1024);
+  const ssize_t size = ::llistxattr(path.c_str(), names.data(), names.size());
+  EXPECT_GE(size, 0) << path << ": " << std::strerror(errno);
+  for (ssize_t at = 0; at < size;) {
+    const std::string name(names.data() + at);
+    std::vector<char> value(64 * 1024);
+    const ssize_t length = ::lgetxattr(path.c_str(), name.c_str(), value.data(), value.size());
+    EXPECT_GE(length, 0) << name;
+    attributes[name] =
+        std::string(value.data(), static_cast<std::size_t>(std::max<ssize_t>(length, 0)));
+    at += static_cast<ssize_t>(name.size()) + 1;
+  }
+  return attributes;
+}
+
+// 0, or why the file system refused the attribute.
+int SetAttribute(const std::string& path, const std::string& name, const std::string& value) {
+  return ::setxattr(path.c_str(), name.c_str(), value.data(), value.size(), 0) == 0 ? 0 : errno;
+}
+
+// An access control list as the system stores it in system.posix_acl_access
+// (and system.posix_acl_default): a version, then entries sorted by tag and id.
+struct AclEntry {
+  std::uint16_t tag;
+  std::uint16_t permissions;
+  std::uint32_t id;
+};
+constexpr std::uint16_t kAclUserObj = 0x01;
+constexpr std::uint16_t kAclUser = 0x02;
+constexpr std::uint16_t kAclGroupObj = 0x04;
+constexpr std::uint16_t kAclMask = 0x10;
+constexpr std::uint16_t kAclOther = 0x20;
+constexpr std::uint32_t kAclNoId = 0xFFFFFFFF;
+
+std::string AclValue(std::initializer_list<AclEntry> entries) {
+  const auto append = [](std::string& to, auto number) {
+    char bytes[sizeof number];
+    std::memcpy(bytes, &number, sizeof number);  // the system's order: little-endian here
+    to.append(bytes, sizeof number);
+  };
+  std::string value;
+  append(value, std::uint32_t{2});
+  for (const AclEntry& entry : entries) {
+    append(value, entry.tag);
+    append(value, entry.permissions);
+    append(value, entry.id);
+  }
+  return value;
+}
+
+// File capabilities (security.capability, revision 2): CAP_NET_BIND_SERVICE
+// permitted.
+std::string CapabilityValue() {
+  const std::uint32_t words[5] = {0x02000000, 1u << 10, 0, 0, 0};
+  return std::string(reinterpret_cast<const char*>(words), sizeof words);
+}
+
+TEST(ReplaceFileContentAttributes, KeepsEveryAttributeAndTheAccessControlList) {
+  TempDir dir;
+  const std::string path = dir.File("game.nes");
+  WriteFileBytes(path, kOld);
+  const bool root = ::geteuid() == 0;
+  // As root the owner changes too, which clears file capabilities: they must
+  // be set again after it.
+  if (root) {
+    ASSERT_EQ(::chown(path.c_str(), 4242, 4343), 0);
+  }
+  struct Row {
+    const char* name;
+    std::string value;
+    bool rootOnly;
+  };
+  const Row rows[] = {
+      {"user.h4.origin", "Halcyra 4 (J)", false},
+      {"user.h4.binary", std::string("\0\x01\xff", 3), false},
+      {"user.h4.empty", "", false},
+      // The group may only read; a user named in the list may write, so the
+      // mask (the mode's group bits) allows writing. Without the list the
+      // group could write.
+      {"system.posix_acl_access",
+       AclValue({{kAclUserObj, 6, kAclNoId},
+                 {kAclUser, 6, 4242},
+                 {kAclGroupObj, 4, kAclNoId},
+                 {kAclMask, 6, kAclNoId},
+                 {kAclOther, 0, kAclNoId}}),
+       false},
+      {"trusted.h4.note", "for root's eyes", true},
+      {"security.capability", CapabilityValue(), true},
+  };
+  for (const Row& row : rows) {
+    if (row.rootOnly && !root) continue;
+    const int error = SetAttribute(path, row.name, row.value);
+    if (error == ENOTSUP) {
+      GTEST_SKIP() << "the file system takes no " << row.name << ": " << std::strerror(error);
+    }
+    ASSERT_EQ(error, 0) << row.name << ": " << std::strerror(error);
+  }
+  const std::map<std::string, std::string> before = AttributesOf(path);
+  ASSERT_EQ(before.size(), root ? 6u : 4u);
+  const mode_t mode = StatOf(path).st_mode & 07777;
+  ASSERT_EQ(mode, 0660u) << "the list's mask is the mode's group bits";
+
+  const ReplaceResult result = ReplaceFileContent(path, {{7}});
+  ASSERT_TRUE(result.Ok()) << result.Reason();
+  EXPECT_TRUE(result.warnings.empty());
+  EXPECT_EQ(ReadFileBytes(path), (Bytes{7}));
+  EXPECT_EQ(AttributesOf(path), before);
+  EXPECT_EQ(StatOf(path).st_mode & 07777, mode);
+  EXPECT_EQ(NamesIn(dir.path()), std::vector<std::string>{"game.nes"});
+}
+
+TEST(ReplaceFileContentAttributes, FolderDefaultListDoesNotReachAReplacedFile) {
+  TempDir dir;
+  const std::string folder = dir.File("shared");
+  std::filesystem::create_directory(folder);
+  const std::string path = folder + "/game.nes";
+  WriteFileBytes(path, kOld);
+  ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+  // Set after the file was made: the folder would give every new file in it
+  // a list that lets user 4242 write.
+  const int error = SetAttribute(folder, "system.posix_acl_default",
+                                 AclValue({{kAclUserObj, 7, kAclNoId},
+                                           {kAclUser, 7, 4242},
+                                           {kAclGroupObj, 5, kAclNoId},
+                                           {kAclMask, 7, kAclNoId},
+                                           {kAclOther, 5, kAclNoId}}));
+  if (error == ENOTSUP) GTEST_SKIP() << "the file system takes no access control lists";
+  ASSERT_EQ(error, 0) << std::strerror(error);
+
+  ASSERT_TRUE(ReplaceFileContent(path, {{7}}).Ok());
+  EXPECT_EQ(AttributesOf(path).count("system.posix_acl_access"), 0u);
+  EXPECT_EQ(StatOf(path).st_mode & 07777, 0640u);
+
+  // A new file gets the folder's list, as any file made there does.
+  ASSERT_TRUE(ReplaceFileContent(folder + "/new.nes", {{7}}).Ok());
+  EXPECT_EQ(AttributesOf(folder + "/new.nes").count("system.posix_acl_access"), 1u);
+}
+
+TEST(ReplaceFileContentAttributes, FileSystemWithoutAttributesHasNoneToCopy) {
+  TempDir dir;
+  const std::string path = dir.File("game.nes");
+  WriteFileBytes(path, kOld);
+  FailingFileSystem fs(FsCall::kListAttributes, ENOTSUP);
+  const ScopedFileSystem scoped(fs);
+  const ReplaceResult result = ReplaceFileContent(path, {{7}});
+  EXPECT_TRUE(fs.failed);
+  EXPECT_TRUE(result.Ok()) << result.Reason();
+  EXPECT_EQ(ReadFileBytes(path), (Bytes{7}));
+}
+
+// The inode flags of the file at `path`; -1 with errno when it has none.
+int InodeFlagsOf(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  int flags = 0;
+  const int got = fd < 0 ? -1 : ::ioctl(fd, FS_IOC_GETFLAGS, &flags);
+  const int error = errno;
+  if (fd >= 0) ::close(fd);
+  errno = error;
+  return got == 0 ? flags : -1;
+}
+
+TEST(ReplaceFileContentAttributes, KeepsInodeFlagsOrWarns) {
+  TempDir dir;
+  const std::string path = dir.File("game.nes");
+  WriteFileBytes(path, kOld);
+  constexpr int kFlags = FS_NODUMP_FL | FS_NOATIME_FL;
+  {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    int flags = 0;
+    const bool set = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 &&
+                     (flags |= kFlags, ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0);
+    const int error = errno;
+    ::close(fd);
+    if (!set) GTEST_SKIP() << "the file system keeps no such flags: " << std::strerror(error);
+  }
+
+  const ReplaceResult kept = ReplaceFileContent(path, {{7}});
+  ASSERT_TRUE(kept.Ok()) << kept.Reason();
+  EXPECT_TRUE(kept.warnings.empty());
+  EXPECT_EQ(InodeFlagsOf(path) & kFlags, kFlags);
+
+  // Where the file system refuses them, the file is saved without, and the
+  // warning says so.
+  FailingFileSystem fs(FsCall::kSetInodeFlags, EOPNOTSUPP);
+  ReplaceResult refused;
+  {
+    const ScopedFileSystem scoped(fs);
+    refused = ReplaceFileContent(path, {{8}});
+  }
+  EXPECT_TRUE(fs.failed);
+  ASSERT_TRUE(refused.Ok()) << refused.Reason();
+  EXPECT_EQ(ReadFileBytes(path), (Bytes{8}));
+  EXPECT_EQ(refused.WarningLines(path),
+            (std::vector<std::string>{
+                "Warning: '" + path + "' was saved without its attribute flags (chattr).",
+                "       Operation not supported."}));
+}
+
+// Paths that name an open descriptor are written through it, wherever it
+// stands, and never replaced.
+struct DescriptorPath {
+  const char* name;
+  // The path, "{fd}" standing for the descriptor's number and "{dir}" for
+  // the test's folder.
+  std::string form;
+};
+
+class DescriptorPathTest : public testing::TestWithParam<DescriptorPath> {
+ protected:
+  std::string PathFor(int fd) const {
+    std::string path = GetParam().form;
+    const auto put = [&](const std::string& key, const std::string& value) {
+      for (std::size_t at; (at = path.find(key)) != std::string::npos;)
+        path.replace(at, key.size(), value);
+    };
+    put("{fd}", std::to_string(fd));
+    put("{dir}", dir_.path());
+    return path;
+  }
+  void SetUp() override {
+    // A link of the user's that leads to a descriptor name.
+    ASSERT_EQ(::symlink("/dev/fd/5", dir_.File("to-fd-5").c_str()), 0);
+  }
+
+  TempDir dir_;
+};
+
+// Opens `path` with `flags` as descriptor 5 (the number the link leads to).
+int OpenAsFive(const std::string& path, int flags) {
+  const int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0644);
+  if (fd < 0 || fd == 5) return fd;
+  const int five = ::dup3(fd, 5, O_CLOEXEC);
+  ::close(fd);
+  return five;
+}
+
+TEST_P(DescriptorPathTest, RegularFileIsWrittenAtTheDescriptorsOffset) {
+  const std::string file = dir_.File("all.txt");
+  const int fd = OpenAsFive(file, O_RDWR | O_CREAT | O_TRUNC);
+  ASSERT_EQ(fd, 5);
+  ASSERT_EQ(::write(fd, "HEADER\n", 7), 7);
+  const ino_t inode = StatOf(file).st_ino;
+
+  const ReplaceResult result = ReplaceFileContent(PathFor(fd), Pattern(3 << 20, 7));
+  EXPECT_TRUE(result.Ok()) << result.Reason();
+  ASSERT_EQ(::write(fd, "FOOTER\n", 7), 7);
+  ::close(fd);
+
+  Bytes expected = {'H', 'E', 'A', 'D', 'E', 'R', '\n'};
+  const Bytes body = Pattern(3 << 20, 7);
+  expected.insert(expected.end(), body.begin(), body.end());
+  expected.insert(expected.end(), {'F', 'O', 'O', 'T', 'E', 'R', '\n'});
+  EXPECT_TRUE(ReadFileBytes(file) == expected);
+  EXPECT_EQ(StatOf(file).st_ino, inode) << "the file was replaced";
+  EXPECT_EQ(NamesIn(dir_.path()), (std::vector<std::string>{"all.txt", "to-fd-5"}));
+}
+
+TEST_P(DescriptorPathTest, AppendingDescriptorAddsAtTheEnd) {
+  const std::string file = dir_.File("log.txt");
+  WriteFileText(file, "earlier line\n");
+  const int fd = OpenAsFive(file, O_WRONLY | O_APPEND);
+  ASSERT_EQ(fd, 5);
+  ASSERT_EQ(::lseek(fd, 0, SEEK_SET), 0);
+
+  EXPECT_TRUE(ReplaceFileContent(PathFor(fd), {{'n', 'e', 'w', '\n'}}).Ok());
+  ::close(fd);
+  EXPECT_EQ(ReadFileBytes(file), (Bytes{'e', 'a', 'r', 'l', 'i', 'e', 'r', ' ', 'l', 'i', 'n', 'e',
+                                        '\n', 'n', 'e', 'w', '\n'}));
+}
+
+TEST_P(DescriptorPathTest, DeletedFileIsWrittenAndNoNewFileAppears) {
+  const std::string file = dir_.File("t");
+  const int fd = OpenAsFive(file, O_RDWR | O_CREAT | O_TRUNC);
+  ASSERT_EQ(fd, 5);
+  ASSERT_EQ(::unlink(file.c_str()), 0);
+
+  EXPECT_TRUE(ReplaceFileContent(PathFor(fd), kOld).Ok());
+  Bytes read(kOld.size() + 1);
+  EXPECT_EQ(::pread(fd, read.data(), read.size(), 0), static_cast<ssize_t>(kOld.size()));
+  read.resize(kOld.size());
+  ::close(fd);
+  EXPECT_EQ(read, kOld);
+  EXPECT_EQ(NamesIn(dir_.path()), std::vector<std::string>{"to-fd-5"});
+}
+
+TEST_P(DescriptorPathTest, DescriptorNotOpenForWritingCannotBeOpened) {
+  const std::string file = dir_.File("game.nes");
+  WriteFileBytes(file, kOld);
+  const int fd = OpenAsFive(file, O_RDONLY);
+  ASSERT_EQ(fd, 5);
+  const ReplaceResult readOnly = ReplaceFileContent(PathFor(fd), {{7}});
+  ::close(fd);
+  EXPECT_EQ(readOnly.status, ReplaceStatus::kCannotOpen);
+  EXPECT_EQ(readOnly.Reason(), SystemReason(EBADF));
+
+  const ReplaceResult closed = ReplaceFileContent(PathFor(fd), {{7}});
+  EXPECT_EQ(closed.status, ReplaceStatus::kCannotOpen);
+  EXPECT_EQ(closed.Reason(), SystemReason(EBADF));
+  EXPECT_EQ(ReadFileBytes(file), kOld);
+  EXPECT_EQ(NamesIn(dir_.path()), (std::vector<std::string>{"game.nes", "to-fd-5"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, DescriptorPathTest,
+                         testing::Values(DescriptorPath{"DevFd", "/dev/fd/{fd}"},
+                                         DescriptorPath{"ProcSelfFd", "/proc/self/fd/{fd}"},
+                                         DescriptorPath{"ProcThreadSelfFd",
+                                                        "/proc/thread-self/fd/{fd}"},
+                                         DescriptorPath{"NotNormal", "//dev/./fd/../fd/{fd}"},
+                                         DescriptorPath{"UsersLink", "{dir}/to-fd-5"}),
+                         test::CaseName());
+
+TEST(ReplaceFileContentDescriptor, StandardOutputIsWrittenAfterWhatTheStreamHolds) {
+  TempDir dir;
+  const std::string file = dir.File("out.txt");
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0 || ::dup2(fd, STDOUT_FILENO) < 0) ::_exit(2);
+    std::fputs("buffered;", stdout);
+    const bool ok = ReplaceFileContent("/dev/stdout", {{'s', 'a', 'v', 'e', 'd', ';'}}).Ok();
+    std::fputs("after", stdout);
+    std::fflush(stdout);
+    ::_exit(ok ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  const Bytes content = ReadFileBytes(file);
+  EXPECT_EQ(std::string(content.begin(), content.end()), "buffered;saved;after");
+}
+
+// What a save run in a child process came to.
+struct ChildOutcome {
+  bool exited = false;
+  int exitCode = -1;
+  int signal = 0;
+  ReplaceStatus status = ReplaceStatus::kOk;
+  int error = 0;
+  std::vector<ReplaceWarning> warnings;
+};
+
+// Runs `save` in a child process (after `prepare`, in the child) and tells
+// what came of it: its result when it returned, or the signal that ended it.
+ChildOutcome SaveInChild(const std::function<void()>& prepare,
+                         const std::function<ReplaceResult()>& save,
+                         const std::function<void(pid_t)>& meanwhile = nullptr) {
+  int pipeFds[2];
+  EXPECT_EQ(::pipe(pipeFds), 0);
+  const pid_t child = ::fork();
+  EXPECT_GE(child, 0);
+  if (child == 0) {
+    ::close(pipeFds[0]);
+    prepare();
+    const ReplaceResult result = save();
+    int words[4] = {static_cast<int>(result.status), result.error,
+                    result.warnings.empty() ? -1 : static_cast<int>(result.warnings[0].kind),
+                    result.warnings.empty() ? 0 : result.warnings[0].error};
+    const bool written = ::write(pipeFds[1], words, sizeof words) == sizeof words;
+    ::_exit(written && result.warnings.size() <= 1 ? 0 : 3);
+  }
+  ::close(pipeFds[1]);
+  if (meanwhile) meanwhile(child);
+  int words[4] = {};
+  const bool read = ::read(pipeFds[0], words, sizeof words) == sizeof words;
+  ::close(pipeFds[0]);
+  int status = 0;
+  EXPECT_EQ(::waitpid(child, &status, 0), child);
+  ChildOutcome outcome;
+  outcome.exited = WIFEXITED(status);
+  outcome.exitCode = outcome.exited ? WEXITSTATUS(status) : -1;
+  outcome.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+  if (read) {
+    outcome.status = static_cast<ReplaceStatus>(words[0]);
+    outcome.error = words[1];
+    if (words[2] >= 0) {
+      outcome.warnings.push_back({static_cast<ReplaceWarningKind>(words[2]), words[3]});
+    }
+  }
+  return outcome;
+}
+
+TEST(ReplaceFileContent, FolderTheUserMayWriteButNotReadGetsTheFileAndAWarning) {
+  TempDir dir;
+  const std::string folder = dir.File("drop");
+  std::filesystem::create_directory(folder);
+  const std::string path = folder + "/game.nes";
+  WriteFileBytes(path, kOld);
+  // Root may read any folder: the save runs as nobody, in a child, in a
+  // folder nobody owns.
+  const bool root = ::geteuid() == 0;
+  constexpr uid_t kNobody = 65534;
+  if (root) {
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0711), 0);
+    ASSERT_EQ(::chown(folder.c_str(), kNobody, kNobody), 0);
+    ASSERT_EQ(::chown(path.c_str(), kNobody, kNobody), 0);
+  }
+  ASSERT_EQ(::chmod(folder.c_str(), 0333), 0);
+  const Bytes next = Pattern(10'000, 2);
+
+  const ChildOutcome outcome = SaveInChild(
+      [&] {
+        if (root &&
+            (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) {
+          ::_exit(4);
+        }
+      },
+      [&] { return ReplaceFileContent(path, next); });
+  ASSERT_TRUE(outcome.exited);
+  ASSERT_EQ(outcome.exitCode, 0);
+  EXPECT_EQ(outcome.status, ReplaceStatus::kOk) << SystemReason(outcome.error);
+  ASSERT_EQ(outcome.warnings.size(), 1u);
+  EXPECT_EQ(outcome.warnings[0].kind, ReplaceWarningKind::kFolderNotFlushed);
+  EXPECT_EQ(outcome.warnings[0].error, EACCES);
+
+  ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+  EXPECT_TRUE(ReadFileBytes(path) == next);
+  EXPECT_EQ(NamesIn(folder), std::vector<std::string>{"game.nes"});
+}
+
+// A save interrupted by a signal the program leaves to its default action.
+struct SignalCase {
+  const char* name;
+  int signal;
+};
+
+class InterruptedSaveTest : public testing::TestWithParam<SignalCase> {};
+
+TEST_P(InterruptedSaveTest, RemovesTheNewFileAndEndsAsTheSignalWould) {
+  TempDir dir;
+  const std::string path = dir.File("big.nes");
+  const Bytes old = Pattern(1 << 20, 1);
+  WriteFileBytes(path, old);
+  // Each write slowed down, so the signal from outside comes mid-save.
+  class Slow : public FileSystem {
+   public:
+    ssize_t Write(int fd, const void* data, std::size_t size) override {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      return FileSystem::Write(fd, data, size);
+    }
+  };
+  const auto tempFileHasBytes = [&] {
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+      std::error_code ec;
+      if (entry.path().filename().string().starts_with(kTempFilePrefix) &&
+          std::filesystem::file_size(entry.path(), ec) >= (2u << 20)) {
+        return true;
+      }
+    }
+    return false;
+  };
+
+  const int signal = GetParam().signal;
+  const ChildOutcome outcome = SaveInChild(
+      [] {},
+      [&] {
+        Slow slow;
+        const ScopedFileSystem scoped(slow);
+        return ReplaceFileContent(path, Pattern(64 << 20, 2));
+      },
+      [&](pid_t child) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!tempFileHasBytes() && std::chrono::steady_clock::now() < deadline) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        ::kill(child, signal);
+      });
+  EXPECT_FALSE(outcome.exited);
+  EXPECT_EQ(outcome.signal, signal);
+  EXPECT_TRUE(ReadFileBytes(path) == old);
+  EXPECT_EQ(NamesIn(dir.path()), std::vector<std::string>{"big.nes"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, InterruptedSaveTest,
+                         testing::Values(SignalCase{"Interrupt", SIGINT},
+                                         SignalCase{"Terminate", SIGTERM},
+                                         SignalCase{"HangUp", SIGHUP}),
+                         test::CaseName());
+
+TEST(ReplaceFileContent, SignalTheProgramIgnoresLeavesTheSaveToFinish) {
+  TempDir dir;
+  const std::string path = dir.File("game.nes");
+  WriteFileBytes(path, kOld);
+  class HangingUp : public FileSystem {
+   public:
+    ssize_t Write(int fd, const void* data, std::size_t size) override {
+      ::kill(::getpid(), SIGHUP);
+      return FileSystem::Write(fd, data, size);
+    }
+  };
+  const ChildOutcome outcome = SaveInChild([] { std::signal(SIGHUP, SIG_IGN); },
+                                           [&] {
+                                             HangingUp fs;
+                                             const ScopedFileSystem scoped(fs);
+                                             return ReplaceFileContent(path, {{7}});
+                                           });
+  ASSERT_TRUE(outcome.exited);
+  EXPECT_EQ(outcome.exitCode, 0);
+  EXPECT_EQ(outcome.status, ReplaceStatus::kOk);
+  EXPECT_EQ(ReadFileBytes(path), (Bytes{7}));
 }
 
 }  // namespace

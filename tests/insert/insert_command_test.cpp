@@ -272,7 +272,8 @@ TEST(InsertTextCommand, FileThatCannotBeOpenedEndsTheCommandBeforeItsInsertingLi
 
   EXPECT_EQ(run.window.LogLines(),
             (Lines{Inserting(paths[0]), "Error: Could not open INPUT TEXT file.",
-                   "       Fix the error before continuing."}));
+                   "       Fix the error before continuing.", "       '" + paths[1] + "'",
+                   "       No such file or directory."}));
   // The first file stays inserted; the third is not read.
   EXPECT_EQ(Differences(run.Data(), Patched(run.before, {{0x2F07D, {0x01, 0x0A}}})), "");
   ASSERT_EQ(run.reports.size(), 2u);

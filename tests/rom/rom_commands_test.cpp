@@ -158,20 +158,31 @@ TEST_F(RomCommandsTest, FailedOpenLeavesNoImage) {
   Open(path_);
   ResetRecords();
   // A folder opens for reading on some systems but never reads whole; a
-  // missing file does not open at all. Both fail the same way.
+  // missing file does not open at all. All fail the same way; the message
+  // names no file, so the Log says which and why.
   const std::string folder = dir_.File("folder.nes");
   std::filesystem::create_directory(folder);
-  for (const std::string& bad : {dir_.File("missing.nes"), folder}) {
+  struct Case {
+    std::string path;
+    std::string reason;
+  };
+  for (const Case& c :
+       {Case{dir_.File("missing.nes"), "       No such file or directory."},
+        Case{folder, "       Is a directory."},
+        Case{dir_.File(std::string(300, 'L') + ".nes"), "       File name too long."},
+        Case{path_ + "/game.nes", "       Not a directory."}}) {
+    const std::string& bad = c.path;
     SCOPED_TRACE(bad);
     Open(path_);
     ResetRecords();
     Open(bad);
     EXPECT_EQ(window_.messages, (Lines{"Error: Could not open ROM file."}));
-    EXPECT_TRUE(window_.LogLines().empty());
+    EXPECT_EQ(window_.LogLines(), (Lines{"       '" + bad + "'", c.reason}));
     EXPECT_FALSE(IsRomLoaded(rom_));
     EXPECT_FALSE(rom_.Buffers.has_value());
     EXPECT_EQ(rom_.RomPath, bad);
 
+    ResetRecords();
     SaveRomFileCommand(rom_, window_);
     EXPECT_EQ(window_.LogLines(), (Lines{"Error: No ROM file loaded!"}));
     ResetRecords();
@@ -260,6 +271,29 @@ TEST_P(SaveRomFileFailure, LogsTheReasonAndLeavesTheFile) {
                           std::filesystem::directory_iterator()),
             1)
       << "a file was left beside the cartridge";
+}
+
+TEST_F(RomCommandsTest, SaveWhoseFolderCannotBeFlushedIsDoneWithAWarning) {
+  Open(path_);
+  rom_.Buffers->RomData.assign(rom_.Buffers->RomData.size(), 0xEE);
+  rom_.RomModified = true;
+  ResetRecords();
+
+  test::FailingFileSystem fs(test::FsCall::kFsyncFolder, EIO);
+  int result = -1;
+  {
+    const ScopedFileSystem scoped(fs);
+    result = SaveRomFile(rom_, window_);
+  }
+  EXPECT_TRUE(fs.failed);
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(
+      window_.LogLines(),
+      (Lines{"ROM data was saved to 'game.nes'.",
+             "Warning: '" + path_ + "' was saved, but its folder could not be flushed to disk.",
+             "       Input/output error."}));
+  EXPECT_FALSE(rom_.RomModified);
+  EXPECT_EQ(ReadFileBytes(path_), rom_.Buffers->RomData);
 }
 
 INSTANTIATE_TEST_SUITE_P(

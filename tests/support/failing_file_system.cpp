@@ -55,4 +55,31 @@ int FailingFileSystem::Rename(const std::string& from, const std::string& to) {
   return Fails(FsCall::kRename) ? -1 : FileSystem::Rename(from, to);
 }
 
+int FailingFileSystem::GetStatusFlags(int fd) {
+  return Fails(FsCall::kStatusFlags) ? -1 : FileSystem::GetStatusFlags(fd);
+}
+
+int FailingFileSystem::ListAttributes(int fd, std::vector<std::string>& names) {
+  if (fd != tempFd_ && Fails(FsCall::kListAttributes)) return -1;
+  return FileSystem::ListAttributes(fd, names);
+}
+
+int FailingFileSystem::GetAttribute(int fd, const std::string& name, std::vector<char>& value) {
+  if (fd != tempFd_ && Fails(FsCall::kGetAttribute)) return -1;
+  return FileSystem::GetAttribute(fd, name, value);
+}
+
+int FailingFileSystem::SetAttribute(int fd, const std::string& name,
+                                    const std::vector<char>& value) {
+  return Fails(FsCall::kSetAttribute) ? -1 : FileSystem::SetAttribute(fd, name, value);
+}
+
+int FailingFileSystem::RemoveAttribute(int fd, const std::string& name) {
+  return Fails(FsCall::kRemoveAttribute) ? -1 : FileSystem::RemoveAttribute(fd, name);
+}
+
+int FailingFileSystem::SetInodeFlags(int fd, int flags) {
+  return Fails(FsCall::kSetInodeFlags) ? -1 : FileSystem::SetInodeFlags(fd, flags);
+}
+
 }  // namespace h4::test

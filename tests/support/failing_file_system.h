@@ -17,8 +17,14 @@ enum class FsCall {
   kFsync,  // flushing the new file
   kClose,  // closing the new file
   kRename,
-  kOpenFolder,   // opening the folder to flush it
-  kFsyncFolder,  // flushing the folder
+  kOpenFolder,       // opening the folder to flush it
+  kFsyncFolder,      // flushing the folder
+  kListAttributes,   // listing the old file's extended attributes
+  kGetAttribute,     // reading one of the old file's extended attributes
+  kSetAttribute,     // giving the new file an extended attribute
+  kRemoveAttribute,  // taking an extended attribute off the new file
+  kSetInodeFlags,    // giving the new file inode flags (chattr)
+  kStatusFlags,      // asking how a descriptor is open (fcntl F_GETFL)
 };
 
 // The real file system, except that the `occurrence`-th call of kind `call`
@@ -36,6 +42,12 @@ class FailingFileSystem : public FileSystem {
   int Fchmod(int fd, mode_t mode) override;
   int Close(int fd) override;
   int Rename(const std::string& from, const std::string& to) override;
+  int GetStatusFlags(int fd) override;
+  int ListAttributes(int fd, std::vector<std::string>& names) override;
+  int GetAttribute(int fd, const std::string& name, std::vector<char>& value) override;
+  int SetAttribute(int fd, const std::string& name, const std::vector<char>& value) override;
+  int RemoveAttribute(int fd, const std::string& name) override;
+  int SetInodeFlags(int fd, int flags) override;
 
   // Every path it was asked to create, in order.
   std::vector<std::string> tempNames;

@@ -203,9 +203,19 @@ TEST_F(LoadTableFileTest, UnreadableFileKeepsLoadedTable) {
   const std::string folder = dir_.File("folder.tbl");
   std::filesystem::create_directory(folder);
 
-  for (const std::string& bad : {dir_.File("missing.tbl"), folder}) {
+  struct Case {
+    std::string path;
+    std::string reason;
+  };
+  for (const Case& c : {Case{dir_.File("missing.tbl"), "       No such file or directory."},
+                        Case{folder, "       Is a directory."}}) {
+    const std::string& bad = c.path;
+    const std::size_t before = window_.LogLines().size();
     EXPECT_EQ(Load(bad), -1);
-    EXPECT_EQ(window_.LogLines().back(), "Error: Could not open TABLE file '" + bad + "'.");
+    const std::vector<std::string> lines = window_.LogLines();
+    EXPECT_EQ(
+        std::vector<std::string>(lines.begin() + static_cast<std::ptrdiff_t>(before), lines.end()),
+        (std::vector<std::string>{"Error: Could not open TABLE file '" + bad + "'.", c.reason}));
     EXPECT_EQ(table_.TablePath, path);
     EXPECT_EQ(table_.DecodeTable[0x41], "A");
   }

@@ -123,7 +123,9 @@ TEST_F(RealDialogsTest, NameTypedThatDoesNotExistIsAcceptedAndTheFailureIsAMessa
   EXPECT_EQ(driver_.Answered(), 2);
   EXPECT_EQ(form_.RomImage.RomPath, start_ + "/missing.nes");
   EXPECT_FALSE(IsRomLoaded(form_.RomImage));
-  EXPECT_TRUE(LogViewLines(form_).empty());
+  // The message names no file: the Log says which, and why.
+  EXPECT_EQ(LogViewLines(form_),
+            (Lines{"       '" + start_ + "/missing.nes'", "       No such file or directory."}));
 }
 
 TEST_F(RealDialogsTest, EachDialogOpensInStartDirAfterAnotherFolderWasChosen) {

@@ -173,11 +173,13 @@ TEST(QtInsertDialog, TypedNamesThatDoNotExistAreTakenAndReported) {
   // The scripts typed hold comments only.
   const std::string kNoTextBlock = "Warning: the script holds no .TEXT block.";
   const Lines missing = {"Error: Could not open INPUT TEXT file.",
-                         "       Fix the error before continuing."};
+                         "       Fix the error before continuing.",
+                         "       '" + start + "/missing.txt'", "       No such file or directory."};
   const Row rows[] = {
       {"missing.txt", missing},
       {"\"a.txt\" \"missing.txt\"",
-       {"Inserting '" + start + "/a.txt'.", kNoTextBlock, missing[0], missing[1]}},
+       {"Inserting '" + start + "/a.txt'.", kNoTextBlock, missing[0], missing[1], missing[2],
+        missing[3]}},
       {"\"missing.txt\" \"a.txt\"", missing},
       {"\"b.txt\" \"a.txt\"",
        {"Inserting '" + start + "/b.txt'.", kNoTextBlock, "Inserting '" + start + "/a.txt'.",
