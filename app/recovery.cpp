@@ -231,9 +231,9 @@ bool RecoveryStore::LockOwn() {
 
 ReplaceResult RecoveryStore::Write(const RecoveryCopy& copy) {
   if (const int error = MakeFolder(folder_); error != 0) {
-    return {ReplaceStatus::kCannotOpen, error};
+    return {ReplaceStatus::kCannotOpen, error, {}};
   }
-  if (!LockOwn()) return {ReplaceStatus::kCannotOpen, errno != 0 ? errno : EAGAIN};
+  if (!LockOwn()) return {ReplaceStatus::kCannotOpen, errno != 0 ? errno : EAGAIN, {}};
   const std::string bytes = FormatRecoveryCopy(copy);
   return ReplaceFileContent(
       copyPath_, std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));

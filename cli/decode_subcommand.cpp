@@ -11,6 +11,7 @@
 #include "cli/exit_code.h"
 #include "cli/paths.h"
 #include "common/atomic_file.h"
+#include "common/output_target.h"
 #include "common/reason_line.h"
 #include "decode/decode_command.h"
 #include "rom/rom_commands.h"
@@ -67,8 +68,9 @@ int RunDecodeSubcommand(const std::vector<std::string>& args, std::FILE* out, st
   const std::string* scriptPath =
       output == parsed.arguments->options.end() ? nullptr : &output->second;
   // Writing the script over one of the inputs would destroy it.
-  if (scriptPath != nullptr && (SameFile(*scriptPath, romPath) ||
-                                (tablePath != nullptr && SameFile(*scriptPath, *tablePath)))) {
+  if (scriptPath != nullptr &&
+      InputReplacedBy(*scriptPath, OutputKind::kScript,
+                      WorkInputs{romPath, tablePath != nullptr ? *tablePath : std::string(), {}})) {
     UsageError(err, "SCRIPT must not be the ROM or TABLE file");
     return kExitUsage;
   }

@@ -12,6 +12,7 @@
 #include "cli/paths.h"
 #include "common/atomic_file.h"
 #include "common/file_warning.h"
+#include "common/output_target.h"
 #include "common/reason_line.h"
 #include "insert/insert_command.h"
 #include "insert/insert_failure.h"
@@ -70,20 +71,16 @@ int RunInsertSubcommand(const std::vector<std::string>& args, std::FILE* out, st
                              : "-o and --ips cannot be used together");
     return kExitUsage;
   }
-  // Writing the image over the table or a script would destroy it.
-  if (outPath) {
-    bool overInput = SameFile(*outPath, tablePath);
-    for (const std::string& script : scripts) overInput = overInput || SameFile(*outPath, script);
-    if (overInput) {
-      UsageError(err, "OUT must not be the TABLE or a SCRIPT file");
-      return kExitUsage;
-    }
+  // Writing the image over the table or a script would destroy it; so would
+  // writing the patch over any input, the image included. The window's save
+  // dialogs refuse the same targets.
+  const WorkInputs inputs{romPath, tablePath, scripts};
+  if (outPath && InputReplacedBy(*outPath, OutputKind::kImage, inputs)) {
+    UsageError(err, "OUT must not be the TABLE or a SCRIPT file");
+    return kExitUsage;
   }
-  // So would writing the patch over any input, the image included.
   if (patchPath) {
-    bool overInput = SameFile(*patchPath, romPath) || SameFile(*patchPath, tablePath);
-    for (const std::string& script : scripts) overInput = overInput || SameFile(*patchPath, script);
-    if (overInput) {
+    if (InputReplacedBy(*patchPath, OutputKind::kPatch, inputs)) {
       UsageError(err, "PATCH must not be the ROM, TABLE or a SCRIPT file");
       return kExitUsage;
     }

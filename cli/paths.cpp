@@ -13,11 +13,6 @@ std::string FullPath(const std::string& path) {
   return ec ? path : full.string();
 }
 
-bool SameFile(const std::string& a, const std::string& b) {
-  std::error_code ec;
-  return std::filesystem::equivalent(a, b, ec) && !ec;
-}
-
 bool StreamIsFile(std::FILE* stream, const std::string& path) {
   struct stat open {};
   struct stat named {};

@@ -9,10 +9,6 @@ namespace h4 {
 // current folder); `path` itself when it cannot be made absolute.
 std::string FullPath(const std::string& path);
 
-// Whether the two paths name the same existing file (links and relative
-// forms resolved). False when either does not exist.
-bool SameFile(const std::string& a, const std::string& b);
-
 // Whether the open stream `stream` (standard output, redirected into a file)
 // is the existing file at `path`. False when either cannot be examined.
 bool StreamIsFile(std::FILE* stream, const std::string& path);

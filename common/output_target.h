@@ -26,6 +26,9 @@ enum class OutputKind {
   kImage,
   // A patch: it must not replace any input, the image's file included.
   kPatch,
+  // A script written out (the companion's decode): it must not replace the
+  // image's file or the table.
+  kScript,
 };
 
 // The input an output would replace.
@@ -41,11 +44,11 @@ inline bool SameExistingFile(const std::string& a, const std::string& b) {
 
 // The input that writing `kind` to `target` would replace, or nullopt when
 // the target is none of them. The image may go over the image's own file
-// (that is Save ROM file), never over the table or a script; a patch over
-// none of the three.
+// (that is Save ROM file), never over the table or a script; a patch or a
+// script over none of them.
 inline std::optional<ReplacedInput> InputReplacedBy(const std::string& target, OutputKind kind,
                                                     const WorkInputs& inputs) {
-  if (kind == OutputKind::kPatch && SameExistingFile(target, inputs.rom)) {
+  if (kind != OutputKind::kImage && SameExistingFile(target, inputs.rom)) {
     return ReplacedInput::kRom;
   }
   if (SameExistingFile(target, inputs.table)) return ReplacedInput::kTable;

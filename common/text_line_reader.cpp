@@ -1,5 +1,7 @@
 #include "common/text_line_reader.h"
 
+#include <cerrno>
+
 namespace h4 {
 
 namespace {
@@ -18,11 +20,14 @@ TextLineReader::TextLineReader(std::string_view text)
 
 bool TextLineReader::Refill() {
   if (ended_ || file_ == nullptr) return false;
+  errno = 0;
   len_ = std::fread(buffer_->data(), 1, buffer_->size(), file_);
+  const int error = errno;
   pos_ = 0;
   if (len_ == 0) {
     ended_ = true;
     failed_ = std::ferror(file_) != 0;
+    if (failed_) readError_ = error;
     return false;
   }
   return true;

@@ -66,6 +66,8 @@ class TextLineReader {
 
   // True when the stream reported a read error. Text in memory never fails.
   bool Failed() const { return failed_; }
+  // The system's error number of that read error (0 when it gave none).
+  int ReadError() const { return readError_; }
 
   // Where a 0x1A byte ended the file (its line and column, counted as in
   // TextPiece), and whether any byte followed it; nullopt while none has.
@@ -91,6 +93,7 @@ class TextLineReader {
   std::size_t len_ = 0;
   bool ended_ = false;
   bool failed_ = false;
+  int readError_ = 0;
   std::int64_t line_ = 1;
   std::int64_t column_ = 1;
   std::optional<EndMark> endMark_;

@@ -686,6 +686,11 @@ int InsertScript(RomImage& rom, const EncodeIndex& index,
     log.AppendLog("Error: Could not read INPUT TEXT file.");
     if (reader.Utf16()) log.AppendLog(kUtf16Refused);
     log.AppendLog("       Fix the error before continuing.");
+    if (reader.Failed()) {
+      // The lines above name no file: which one, and why.
+      log.AppendLog("       '" + report.path + "'");
+      log.AppendLog(ReasonLine(SystemReason(reader.ReadError() != 0 ? reader.ReadError() : EIO)));
+    }
     if (reader.Utf16()) {
       inserter.Fail(InsertFailure{InsertFailureKind::kCannotRead, 1, 1,
                                   "the file is UTF-16 text: save it as UTF-8 or single-byte text"});

@@ -97,6 +97,8 @@ class ScriptReader {
 
   // True when the stream reported a read error.
   bool Failed() const { return reader_.Failed(); }
+  // The system's error number of that read error (0 when it gave none).
+  int ReadError() const { return reader_.ReadError(); }
 
   // Where a 0x1A byte ended the file, when one did.
   const std::optional<TextLineReader::EndMark>& EndMarkMet() const { return reader_.EndMarkMet(); }

@@ -6,10 +6,9 @@
 #include <QTextBlock>
 #include <QTimer>
 #include <algorithm>
-#include <filesystem>
-#include <system_error>
 
 #include "common/hex_field.h"
+#include "common/output_target.h"
 #include "insert/insert_command.h"
 #include "insert/insert_failure.h"
 #include "ui/main_window.h"
@@ -42,13 +41,6 @@ std::string ViewBytes(const QString& rawText) {
 std::string ViewBytesFor(const QString& rawText, TextEncoding encoding) {
   if (TextViewBytes bytes = BytesFromViewText(rawText, encoding)) return std::move(*bytes);
   return ViewBytes(rawText);
-}
-
-bool SameFile(const std::string& a, const std::string& b) {
-  if (a.empty() || b.empty()) return false;
-  if (a == b) return true;
-  std::error_code ec;
-  return std::filesystem::equivalent(a, b, ec) && !ec;
 }
 
 // The number of the Log's last line; -1 when the Log is empty.
@@ -157,7 +149,10 @@ void Workbench::AfterInsertion(const std::vector<InsertFileReport>& reports) {
 
 bool Workbench::JumpTo(const std::string& path, std::int64_t line, std::int64_t column) {
   // The view's own text, inserted as it stands, or the file the view holds.
-  if (path != kTextViewName && !SameFile(path, form_.TextView.TextPath)) return false;
+  if (path != kTextViewName && path != form_.TextView.TextPath &&
+      !SameExistingFile(path, form_.TextView.TextPath)) {
+    return false;
+  }
   QPlainTextEdit& view = *form_.vmText;
   const QTextBlock block = view.document()->findBlockByNumber(static_cast<int>(line - 1));
   if (!block.isValid()) return false;

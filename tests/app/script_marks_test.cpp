@@ -102,8 +102,8 @@ TEST(ScriptMarks, TrialWarningsAreWarningMarks) {
   trial.failure = InsertFailure{InsertFailureKind::kNoMatch, 2, 2, "the insertion's words"};
   const std::vector<ScriptMark> marks = ScriptMarks(".TEXT\nA~\n.ENDT", &index, &trial);
   ASSERT_EQ(marks.size(), 2u);
-  EXPECT_EQ(marks[0], (ScriptMark{2, 2, MarkSeverity::kWarning, loose.what}));
-  EXPECT_EQ(marks[1], (ScriptMark{2, 2, MarkSeverity::kError, "the insertion's words"}));
+  EXPECT_EQ(marks[0], (ScriptMark{2, 2, MarkSeverity::kError, "the insertion's words"}));
+  EXPECT_EQ(marks[1], (ScriptMark{2, 2, MarkSeverity::kWarning, loose.what}));
 }
 
 TEST(ScriptMarks, WithoutATableOnlyMisplacedTextIsMarked) {

@@ -291,7 +291,8 @@ TEST(InsertTextCommand, FileThatCannotBeReadIsUndoneWhole) {
   EXPECT_EQ(run.Run(paths), -1);
   EXPECT_EQ(run.window.LogLines(),
             (Lines{Inserting(folder), "Error: Could not read INPUT TEXT file.",
-                   "       Fix the error before continuing.", kUndone}));
+                   "       Fix the error before continuing.", "       '" + folder + "'",
+                   "       Is a directory.", kUndone}));
   EXPECT_EQ(Differences(run.Data(), run.before), "");
   ASSERT_EQ(run.reports.size(), 1u);
   EXPECT_FALSE(run.reports[0].inserted);
