@@ -15,6 +15,8 @@ struct DropCase {
   DroppedFileKind kind;
 };
 
+void PrintTo(const DropCase& row, std::ostream* out) { *out << row.name; }
+
 class DroppedFileTest : public testing::TestWithParam<DropCase> {};
 
 TEST_P(DroppedFileTest, OpensByTheNamesEnding) {

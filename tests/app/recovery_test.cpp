@@ -34,6 +34,8 @@ struct CopyCase {
   RecoveryCopy copy;
 };
 
+void PrintTo(const CopyCase& row, std::ostream* out) { *out << row.name; }
+
 class RecoveryFormatTest : public testing::TestWithParam<CopyCase> {};
 
 TEST_P(RecoveryFormatTest, ParsesBackExactlyWhatWasWritten) {
@@ -207,6 +209,8 @@ struct OfferCase {
   RecoveryOffer offer;
   bool copyStays;
 };
+
+void PrintTo(const OfferCase& row, std::ostream* out) { *out << row.name; }
 
 class RecoveryOfferTest : public RecoveryStoreTest,
                           public testing::WithParamInterface<OfferCase> {};

@@ -31,6 +31,8 @@ struct MarkCase {
   std::vector<std::pair<std::int64_t, std::int64_t>> places;
 };
 
+void PrintTo(const MarkCase& row, std::ostream* out) { *out << row.name; }
+
 class ScriptMarksTest : public testing::TestWithParam<MarkCase> {};
 
 TEST_P(ScriptMarksTest, MarksEveryFailingPlace) {

@@ -167,6 +167,8 @@ struct RedirectCase {
   std::string expected;
 };
 
+void PrintTo(const RedirectCase& row, std::ostream* out) { *out << row.name; }
+
 class RedirectTest : public DecodeSubcommandTest,
                      public testing::WithParamInterface<RedirectCase> {};
 
@@ -221,6 +223,8 @@ struct OntoInputCase {
   const char* name;
   std::string redirection;
 };
+
+void PrintTo(const OntoInputCase& row, std::ostream* out) { *out << row.name; }
 
 class OntoInputTest : public DecodeSubcommandTest,
                       public testing::WithParamInterface<OntoInputCase> {};

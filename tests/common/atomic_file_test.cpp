@@ -886,6 +886,8 @@ struct DescriptorPath {
   std::string form;
 };
 
+void PrintTo(const DescriptorPath& row, std::ostream* out) { *out << row.name; }
+
 class DescriptorPathTest : public testing::TestWithParam<DescriptorPath> {
  protected:
   std::string PathFor(int fd) const {
@@ -1105,6 +1107,8 @@ struct SignalCase {
   const char* name;
   int signal;
 };
+
+void PrintTo(const SignalCase& row, std::ostream* out) { *out << row.name; }
 
 class InterruptedSaveTest : public testing::TestWithParam<SignalCase> {};
 

@@ -190,6 +190,8 @@ struct RecoverCase {
   bool copyStays;
 };
 
+void PrintTo(const RecoverCase& row, std::ostream* out) { *out << row.name; }
+
 class RecoverTest : public ResumeTest, public testing::WithParamInterface<RecoverCase> {};
 
 TEST_P(RecoverTest, TheNextStartAsksAndEachAnswerDoesWhatItSays) {

@@ -103,6 +103,8 @@ struct TargetCase {
   const char* refusal;
 };
 
+void PrintTo(const TargetCase& row, std::ostream* out) { *out << row.name; }
+
 class SaveTargetTest : public SafeEditTest, public testing::WithParamInterface<TargetCase> {};
 
 TEST_P(SaveTargetTest, TheWorksOwnFilesAreRefusedAndAnotherIsReplacedOnlyOnYes) {
