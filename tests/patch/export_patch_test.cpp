@@ -236,7 +236,9 @@ TEST_P(PatchSinceLoadTest, GivesThePatchOrTheReasonLines) {
     EXPECT_EQ(applied.error, "");
     EXPECT_TRUE(applied.target == before);
   }
-  if (IsRomLoaded(rom)) EXPECT_TRUE(rom.Buffers->RomData == before) << "the image changed";
+  if (IsRomLoaded(rom)) {
+    EXPECT_TRUE(rom.Buffers->RomData == before) << "the image changed";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
