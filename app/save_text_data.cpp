@@ -23,32 +23,40 @@ int SaveTextDataCommand(const RomImage& rom, WindowLayer& window, const std::str
       .fileName = view.TextPath,
   });
   if (!path) return -1;
+  return SaveTextData(rom, window, *path, view, read);
+}
 
+int SaveTextData(const RomImage& rom, WindowLayer& window, const std::string& path,
+                 TextViewState& view, const ReadTextView& read) {
+  if (!IsRomLoaded(rom)) {
+    window.AppendLog(kRomNotLoaded);
+    return -1;
+  }
   const TextViewBytes text = read();
   if (!text) {
-    window.AppendLog("Error: TEXT data holds a character that is not a single byte.");
+    window.AppendLog(kTextNotSingleByte);
     return -1;
   }
 
   const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(text->data()),
                                             text->size());
-  const ReplaceResult saved = ReplaceFileContent(*path, bytes);
+  const ReplaceResult saved = ReplaceFileContent(path, bytes);
   switch (saved.status) {
     case ReplaceStatus::kCannotOpen:
-      window.AppendLog("Error: TEXT file not opened. '" + *path + "'.");
+      window.AppendLog("Error: TEXT file not opened. '" + path + "'.");
       window.AppendLog(ReasonLine(saved.Reason()));
       return -1;
     case ReplaceStatus::kWriteFailed:
       // The error box says what failed; the Log keeps it, and why.
-      window.AppendLog("Error: Could not write TEXT file '" + *path + "'.");
+      window.AppendLog("Error: Could not write TEXT file '" + path + "'.");
       window.AppendLog(ReasonLine(saved.Reason()));
-      throw std::runtime_error("Could not write the TEXT file '" + *path + "'.");
+      throw std::runtime_error("Could not write the TEXT file '" + path + "'.");
     case ReplaceStatus::kOk:
       break;
   }
-  window.AppendLog("Success: TEXT data saved to '" + *path + "'.");
-  for (const std::string& line : saved.WarningLines(*path)) window.AppendLog(line);
-  view.TextPath = *path;
+  window.AppendLog("Success: TEXT data saved to '" + path + "'.");
+  for (const std::string& line : saved.WarningLines(path)) window.AppendLog(line);
+  view.TextPath = path;
   view.TextModified = false;
   return 0;
 }

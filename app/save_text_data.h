@@ -29,6 +29,13 @@ namespace h4 {
                                       const std::string& StartDir, TextViewState& view,
                                       const ReadTextView& read);
 
+// Save TEXT DATA to a file with `path` as the chosen file: the command above
+// without its dialog (no image: kRomNotLoaded, nothing written). Same Log
+// lines, same outcome for `view`, same exception on a failed write; returns
+// 0 when the file was written, -1 otherwise.
+[[nodiscard]] int SaveTextData(const RomImage& rom, WindowLayer& window, const std::string& path,
+                               TextViewState& view, const ReadTextView& read);
+
 // The same command for a view of no file: the dialog offers an empty name.
 [[nodiscard]] int SaveTextDataCommand(const RomImage& rom, WindowLayer& window,
                                       const std::string& StartDir, const TextViewBytes& text);

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "common/atomic_file.h"
@@ -12,10 +13,21 @@
 
 namespace h4 {
 
+PatchSinceLoad MakePatchSinceLoad(const RomImage& rom, PatchFormat format) {
+  if (!IsRomLoaded(rom)) return {std::nullopt, {kNoRomFileLoaded}};
+  const std::vector<std::uint8_t>& now = rom.Buffers->RomData;
+  const std::optional<std::vector<std::uint8_t>> loaded = rom.Buffers->Loaded.Rebuild(now);
+  if (!loaded) return {std::nullopt, {kLoadedBytesLost, kLoadedBytesLostHint}};
+  if (format == PatchFormat::kBps) return {MakeBpsPatch(*loaded, now), {}};
+  std::optional<std::vector<std::uint8_t>> ips = MakeIpsPatch(*loaded, now);
+  if (!ips) return {std::nullopt, {kIpsOutOfReach}};
+  return {std::move(ips), {}};
+}
+
 void ExportPatchCommand(const RomImage& rom, WindowLayer& window, const std::string& StartDir,
                         PatchFormat format, WorkInputs inputs) {
   if (!IsRomLoaded(rom)) {
-    window.AppendLog("Error: No ROM file loaded!");
+    window.AppendLog(kNoRomFileLoaded);
     return;
   }
   const bool ips = format == PatchFormat::kIps;
@@ -26,37 +38,40 @@ void ExportPatchCommand(const RomImage& rom, WindowLayer& window, const std::str
       .fileName = std::string(),
   });
   if (!path) return;
-  inputs.rom = rom.RomPath;
-  if (!MayWriteTarget(window, *path, OutputKind::kPatch, inputs)) return;
+  static_cast<void>(ExportPatch(rom, window, *path, format, std::move(inputs)));
+}
 
-  const std::vector<std::uint8_t>& now = rom.Buffers->RomData;
-  const std::optional<std::vector<std::uint8_t>> loaded = rom.Buffers->Loaded.Rebuild(now);
-  if (!loaded) {
-    window.AppendLog("Error: The ROM data as it was loaded is no longer known.");
-    window.AppendLog("       Open the ROM file again to make a patch.");
-    return;
+int ExportPatch(const RomImage& rom, WindowLayer& window, const std::string& path,
+                PatchFormat format, WorkInputs inputs) {
+  if (!IsRomLoaded(rom)) {
+    window.AppendLog(kNoRomFileLoaded);
+    return -1;
   }
-  const std::optional<std::vector<std::uint8_t>> patch =
-      ips ? MakeIpsPatch(*loaded, now) : std::optional(MakeBpsPatch(*loaded, now));
-  if (!patch) {
-    window.AppendLog("Error: The changes lie beyond what an IPS patch can address.");
-    return;
+  inputs.rom = rom.RomPath;
+  if (!MayWriteTarget(window, path, OutputKind::kPatch, inputs)) return -1;
+
+  const PatchSinceLoad patch = MakePatchSinceLoad(rom, format);
+  if (!patch.bytes) {
+    for (const std::string& line : patch.errorLines) window.AppendLog(line);
+    return -1;
   }
-  const ReplaceResult saved = ReplaceFileContent(*path, *patch);
+  const ReplaceResult saved = ReplaceFileContent(path, *patch.bytes);
   switch (saved.status) {
     case ReplaceStatus::kCannotOpen:
-      window.AppendLog("Error: Could not open PATCH file '" + *path + "'.");
+      window.AppendLog("Error: Could not open PATCH file '" + path + "'.");
       window.AppendLog(ReasonLine(saved.Reason()));
-      return;
+      return -1;
     case ReplaceStatus::kWriteFailed:
-      window.AppendLog("Error: Could not write PATCH file '" + *path + "'.");
+      window.AppendLog("Error: Could not write PATCH file '" + path + "'.");
       window.AppendLog(ReasonLine(saved.Reason()));
-      return;
+      return -1;
     case ReplaceStatus::kOk:
       break;
   }
-  window.AppendLog(std::string(ips ? "IPS" : "BPS") + " patch was saved to '" + *path + "'.");
+  window.AppendLog(std::string(format == PatchFormat::kIps ? "IPS" : "BPS") +
+                   " patch was saved to '" + path + "'.");
   window.AppendLog(kProcessCompleted);
+  return 0;
 }
 
 }  // namespace h4

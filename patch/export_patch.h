@@ -1,6 +1,9 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "common/output_target.h"
 #include "common/window_layer.h"
@@ -9,6 +12,31 @@
 namespace h4 {
 
 enum class PatchFormat { kIps, kBps };
+
+// Why no patch was made: the image's changes lie where IPS cannot reach
+// (offset 0x1000000 and above, or a size change)...
+inline constexpr char kIpsOutOfReach[] =
+    "Error: The changes lie beyond what an IPS patch can address.";
+// ...or the bytes as loaded cannot be rebuilt (something changed the image
+// without keeping them first): two Log lines.
+inline constexpr char kLoadedBytesLost[] =
+    "Error: The ROM data as it was loaded is no longer known.";
+inline constexpr char kLoadedBytesLostHint[] = "       Open the ROM file again to make a patch.";
+
+// A patch from the cartridge file as Open ROM file loaded it to the image as
+// it is now, or the Log lines that say why there is none.
+struct PatchSinceLoad {
+  // Empty when `errorLines` is not.
+  std::optional<std::vector<std::uint8_t>> bytes;
+  // kNoRomFileLoaded without an image; kLoadedBytesLost and its hint when
+  // the loaded bytes are lost; kIpsOutOfReach when IPS cannot hold the
+  // changes. Empty when `bytes` holds the patch.
+  std::vector<std::string> errorLines;
+};
+
+// The patch Export IPS/BPS patch writes, made from the image's LoadedBytes;
+// the image does not change. The only way any frontend makes such a patch.
+[[nodiscard]] PatchSinceLoad MakePatchSinceLoad(const RomImage& rom, PatchFormat format);
 
 // Export IPS patch... / Export BPS patch...: asks for a file and writes to
 // it, never half written, a patch that turns the cartridge file as Open ROM
@@ -21,5 +49,12 @@ enum class PatchFormat { kIps, kBps };
 // existing file is replaced only after the user said Yes.
 void ExportPatchCommand(const RomImage& rom, WindowLayer& window, const std::string& StartDir,
                         PatchFormat format, WorkInputs inputs = {});
+
+// Export IPS/BPS patch... with `path` as the chosen file: the command above
+// from its check of the file on (no image: kNoRomFileLoaded, nothing
+// written). Returns 0 when the patch was written to `path`, -1 otherwise
+// (the reason logged, or the user declined to replace the file).
+[[nodiscard]] int ExportPatch(const RomImage& rom, WindowLayer& window, const std::string& path,
+                              PatchFormat format, WorkInputs inputs = {});
 
 }  // namespace h4

@@ -122,7 +122,7 @@ void OpenRomFile(RomImage& rom, WindowLayer& window, const std::string& path) {
 
 void SaveRomFileCommand(RomImage& rom, WindowLayer& window) {
   if (!IsRomLoaded(rom)) {
-    window.AppendLog("Error: No ROM file loaded!");
+    window.AppendLog(kNoRomFileLoaded);
     return;
   }
   // Escape here is No, as it always was.
@@ -142,7 +142,7 @@ int SaveRomFile(RomImage& rom, WindowLayer& window) {
 void SaveRomFileAsCommand(RomImage& rom, WindowLayer& window, const std::string& StartDir,
                           const WorkInputs& inputs) {
   if (!IsRomLoaded(rom)) {
-    window.AppendLog("Error: No ROM file loaded!");
+    window.AppendLog(kNoRomFileLoaded);
     return;
   }
   const std::optional<std::string> chosen = window.AskSaveFile({
@@ -151,9 +151,21 @@ void SaveRomFileAsCommand(RomImage& rom, WindowLayer& window, const std::string&
       .initialDir = StartDir,
       .fileName = std::string(),
   });
-  if (!chosen || !MayWriteTarget(window, *chosen, OutputKind::kImage, inputs)) return;
-  if (WriteRomFile(rom, window, *chosen) == 0) rom.RomPath = *chosen;
+  if (!chosen) return;
+  static_cast<void>(SaveRomFileAs(rom, window, *chosen, inputs));
+}
+
+int SaveRomFileAs(RomImage& rom, WindowLayer& window, const std::string& path,
+                  const WorkInputs& inputs) {
+  if (!IsRomLoaded(rom)) {
+    window.AppendLog(kNoRomFileLoaded);
+    return -1;
+  }
+  if (!MayWriteTarget(window, path, OutputKind::kImage, inputs)) return -1;
+  const int written = WriteRomFile(rom, window, path);
+  if (written == 0) rom.RomPath = path;
   window.AppendLog(kProcessCompleted);
+  return written;
 }
 
 int WriteRomFile(RomImage& rom, WindowLayer& window, const std::string& path) {

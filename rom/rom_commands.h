@@ -58,6 +58,14 @@ enum class SaveOffer {
 void SaveRomFileAsCommand(RomImage& rom, WindowLayer& window, const std::string& StartDir,
                           const WorkInputs& inputs = {});
 
+// Save ROM file as... with `path` as the chosen file: the command above from
+// its check of the file on (no image: kNoRomFileLoaded in the Log, nothing
+// written). Returns 0 when the image was written to `path` (which became
+// RomPath), -1 otherwise: no image, a refused or declined file, or a failed
+// write (logged).
+[[nodiscard]] int SaveRomFileAs(RomImage& rom, WindowLayer& window, const std::string& path,
+                                const WorkInputs& inputs = {});
+
 // Writes the image, which must have its buffers, to `path` and logs the
 // outcome as SaveRomFile does. Returns 0 and clears RomModified on success,
 // -1 after logging why the file could not be written.

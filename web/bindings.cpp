@@ -189,8 +189,8 @@ class Session {
     return text ? val(*text) : val::null();
   }
   val romBytes() const { return OrNull(session_.RomBytes()); }
-  val ipsPatch() const { return OrNull(session_.IpsPatch()); }
-  val bpsPatch() const { return OrNull(session_.BpsPatch()); }
+  val ipsPatch() { return OrNull(session_.Patch(PatchFormat::kIps)); }
+  val bpsPatch() { return OrNull(session_.Patch(PatchFormat::kBps)); }
 
   val analyze(const std::u16string& text) {
     const EditorAnalysis analysis = session_.Analyze(text);

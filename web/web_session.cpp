@@ -17,8 +17,7 @@
 #include "insert/insert_failure.h"
 #include "insert/room_meter.h"
 #include "insert/script_spans.h"
-#include "patch/bps_patch.h"
-#include "patch/ips_patch.h"
+#include "patch/export_patch.h"
 #include "rom/rom_commands.h"
 
 namespace h4 {
@@ -188,10 +187,8 @@ void WebSession::RunCommand(PageCommand command, const std::string& path) {
     case PageCommand::kOpenRom:
       OpenRomFile(rom_, window_, path);
       if (!IsRomLoaded(rom_)) {
-        loaded_.clear();
         romName_.clear();
       } else if (rom_.RomPath == path) {
-        loaded_ = rom_.Buffers->RomData;
         romName_ = window_.DisplayName(path);
       }
       return;
@@ -221,7 +218,7 @@ void WebSession::RunCommand(PageCommand command, const std::string& path) {
           command == PageCommand::kDecode ? DecodeKind::kTemplate : DecodeKind::kFilled);
       return;
     case PageCommand::kSaveText:
-      static_cast<void>(SaveTextDataCommand(rom_, window_, StartDir_, view_, read));
+      SaveText(read);
       return;
     case PageCommand::kSaveRom:
       if (IsRomLoaded(rom_)) static_cast<void>(WriteRomFile(rom_, window_, rom_.RomPath));
@@ -232,6 +229,19 @@ void WebSession::RunCommand(PageCommand command, const std::string& path) {
     case PageCommand::kInsertFiles:
       InsertFiles();
       return;
+  }
+}
+
+void WebSession::SaveText(const ReadTextView& read) {
+  // Saving is a download: the file goes to a new place under the name the
+  // window's dialog would offer, and from there to the user.
+  const std::string name = !view_.TextPath.empty() ? window_.DisplayName(view_.TextPath)
+                           : romName_.empty()      ? std::string("unnamed")
+                                                   : Stem(romName_) + ".txt";
+  const std::string path = window_.NewFilePath(name);
+  if (SaveTextData(rom_, window_, path, view_, read) != 0) return;
+  if (std::optional<std::string> bytes = ReadFile(path)) {
+    downloads_.push_back({window_.DisplayName(path), std::move(*bytes)});
   }
 }
 
@@ -300,14 +310,10 @@ std::optional<std::vector<std::uint8_t>> WebSession::RomBytes() const {
   return rom_.Buffers->RomData;
 }
 
-std::optional<std::vector<std::uint8_t>> WebSession::IpsPatch() const {
-  if (!IsRomLoaded(rom_)) return std::nullopt;
-  return MakeIpsPatch(loaded_, rom_.Buffers->RomData);
-}
-
-std::optional<std::vector<std::uint8_t>> WebSession::BpsPatch() const {
-  if (!IsRomLoaded(rom_)) return std::nullopt;
-  return MakeBpsPatch(loaded_, rom_.Buffers->RomData);
+std::optional<std::vector<std::uint8_t>> WebSession::Patch(PatchFormat format) {
+  PatchSinceLoad patch = MakePatchSinceLoad(rom_, format);
+  for (const std::string& line : patch.errorLines) window_.AppendLog(line);
+  return std::move(patch.bytes);
 }
 
 EditorAnalysis WebSession::Analyze(const std::u16string& text) {
@@ -373,8 +379,12 @@ StoredWork WebSession::Stored() const {
   StoredWork work;
   if (IsRomLoaded(rom_)) {
     work.romName = romName_;
-    work.romLoaded.assign(loaded_.begin(), loaded_.end());
-    work.romCurrent.assign(rom_.Buffers->RomData.begin(), rom_.Buffers->RomData.end());
+    const std::vector<std::uint8_t>& now = rom_.Buffers->RomData;
+    // Loaded bytes that are lost cannot be kept: the image as it stands
+    // then counts as loaded on the next visit.
+    const std::vector<std::uint8_t> loaded = rom_.Buffers->Loaded.Rebuild(now).value_or(now);
+    work.romLoaded.assign(loaded.begin(), loaded.end());
+    work.romCurrent.assign(now.begin(), now.end());
     work.romModified = rom_.RomModified;
   }
   if (TableLoaded()) {
@@ -396,7 +406,6 @@ void WebSession::Restore(const StoredWork& work) {
     if (file >= 0) {
       OpenRomFile(rom_, quiet, kept_[file]);
       if (IsRomLoaded(rom_) && rom_.Buffers->RomData.size() == work.romCurrent.size()) {
-        loaded_ = rom_.Buffers->RomData;
         romName_ = work.romName;
         RomBuffers& buffers = *rom_.Buffers;
         buffers.Loaded.KeepBefore(buffers.RomData, 0, buffers.RomData.size());

@@ -11,6 +11,7 @@
 #include "app/text_view.h"
 #include "insert/insert_report.h"
 #include "insert/line_encoder.h"
+#include "patch/export_patch.h"
 #include "rom/rom_image.h"
 #include "table/char_table.h"
 #include "table/table_encoding.h"
@@ -122,12 +123,11 @@ class WebSession {
   // (it cannot be written in the old one).
   std::optional<std::u16string> SetEncoding(TextEncoding encoding);
 
-  // The image as it stands, as it was loaded, and patches between them;
-  // nullopt without an image (or, for IPS, when IPS cannot address the
-  // changes).
+  // The image as it stands; nullopt without an image.
   std::optional<std::vector<std::uint8_t>> RomBytes() const;
-  std::optional<std::vector<std::uint8_t>> IpsPatch() const;
-  std::optional<std::vector<std::uint8_t>> BpsPatch() const;
+  // The patch Export IPS/BPS patch would write (MakePatchSinceLoad); nullopt
+  // after the core's lines saying why there is none went to the Log.
+  std::optional<std::vector<std::uint8_t>> Patch(PatchFormat format);
 
   // The room meter, failure, colours and marks of the editor's `text`.
   EditorAnalysis Analyze(const std::u16string& text);
@@ -139,6 +139,8 @@ class WebSession {
 
  private:
   void RunCommand(PageCommand command, const std::string& path);
+  // Save TEXT DATA to a file, as a download.
+  void SaveText(const ReadTextView& read);
   void OpenTable(const std::string& path);
   void Insert();
   void InsertFiles();
@@ -159,8 +161,6 @@ class WebSession {
   std::optional<std::int32_t> PtrListOffset_;
   TextViewState view_;
   TextEncoding encoding_ = TextEncoding::kLatin1;
-  // The image as Open ROM file loaded it: what the patches start from.
-  std::vector<std::uint8_t> loaded_;
   std::string romName_;
   std::string tableName_;
   std::string tableBytes_;

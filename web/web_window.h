@@ -30,8 +30,9 @@ struct PageHooks {
 
 // The window layer of the page. A page cannot hold a command until the user
 // picks a file, so the picking comes first: the page keeps the picked file
-// in the module's file system (KeepFile) and queues its path, and the
-// command then runs with its dialog answered from the queue. A dialog whose
+// in the module's file system (KeepFile) and runs the command's form that
+// takes the file's path. Insert TEXT data to ROM, which has no such form
+// yet, runs with its dialog answered from a queue of paths. A dialog whose
 // kind (one file or several) is not that of the next answer, or that finds
 // no answer left, counts as cancelled.
 //

@@ -197,6 +197,69 @@ TEST(ExportPatch, ChangeBeyondWhatIpsAddressesNeedsBps) {
   EXPECT_TRUE(applied.target == buffers.RomData);
 }
 
+// The patch every frontend takes (the page's downloads among them), or the
+// core's own Log lines saying why there is none.
+struct SinceLoadCase {
+  const char* name;
+  PatchFormat format;
+  // Changes the loaded 0x1000010-byte image (or drops it).
+  void (*change)(RomImage& rom);
+  Lines errorLines;  // empty: a patch is made
+};
+
+void PrintTo(const SinceLoadCase& c, std::ostream* os) { *os << c.name; }
+
+class PatchSinceLoadTest : public testing::TestWithParam<SinceLoadCase> {};
+
+// Kept first, then changed: the loaded bytes stay known.
+void ChangeBeyondIps(RomImage& rom) {
+  RomBuffers& buffers = *rom.Buffers;
+  buffers.Loaded.KeepBefore(buffers.RomData, 0x1000008, 0x1000009);
+  buffers.RomData[0x1000008] = 0xA5;
+}
+void ChangeUnkept(RomImage& rom) { rom.Buffers->RomData[0x20] ^= 0xFF; }
+void DropImage(RomImage& rom) { FreeRomBuffers(rom); }
+
+TEST_P(PatchSinceLoadTest, GivesThePatchOrTheReasonLines) {
+  const SinceLoadCase& c = GetParam();
+  RomImage rom;
+  rom.RomPath = "big.nes";
+  rom.RomSize = 0x1000010;
+  RomBuffers& buffers = rom.Buffers.emplace();
+  buffers.RomData.assign(0x1000010, 0x5A);
+  buffers.Loaded.Record(buffers.RomData);
+  c.change(rom);
+  const Bytes before = IsRomLoaded(rom) ? rom.Buffers->RomData : Bytes();
+
+  const PatchSinceLoad patch = MakePatchSinceLoad(rom, c.format);
+  EXPECT_EQ(patch.errorLines, c.errorLines);
+  EXPECT_EQ(patch.bytes.has_value(), c.errorLines.empty());
+  if (patch.bytes) {
+    const test::BpsResult applied = test::ApplyBpsPatch(*patch.bytes, Bytes(0x1000010, 0x5A));
+    EXPECT_EQ(applied.error, "");
+    EXPECT_TRUE(applied.target == before);
+  }
+  if (IsRomLoaded(rom)) {
+    EXPECT_TRUE(rom.Buffers->RomData == before) << "the image changed";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PatchSinceLoadTest,
+    testing::Values(SinceLoadCase{"BpsReachesEveryOffset", PatchFormat::kBps, ChangeBeyondIps, {}},
+                    SinceLoadCase{
+                        "IpsBeyondItsReach", PatchFormat::kIps, ChangeBeyondIps, {kIpsOutOfReach}},
+                    SinceLoadCase{"IpsLoadedBytesLost",
+                                  PatchFormat::kIps,
+                                  ChangeUnkept,
+                                  {kLoadedBytesLost, kLoadedBytesLostHint}},
+                    SinceLoadCase{"BpsLoadedBytesLost",
+                                  PatchFormat::kBps,
+                                  ChangeUnkept,
+                                  {kLoadedBytesLost, kLoadedBytesLostHint}},
+                    SinceLoadCase{"NoImage", PatchFormat::kBps, DropImage, {kNoRomFileLoaded}}),
+    test::CaseName());
+
 // The BPS patch names its base image: applied to another, it is refused.
 TEST(ExportBpsPatch, AnotherBaseImageIsRefused) {
   TempDir dir;

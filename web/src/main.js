@@ -303,12 +303,9 @@ async function insert() {
 
 function downloadIps() {
   if (!session.session.romLoaded()) return;
+  // Without a patch, the core has said why in the Log.
   const patch = session.session.ipsPatch();
-  if (patch === null) {
-    appendLog("Error: the changes lie beyond what an IPS patch can address.");
-    return;
-  }
-  download(patch, baseName(session.session.romName()) + ".ips");
+  if (patch !== null) download(patch, baseName(session.session.romName()) + ".ips");
 }
 
 function downloadBps() {
