@@ -3,8 +3,6 @@
 #include <filesystem>
 #include <system_error>
 
-#include "cli/paths.h"
-
 namespace h4 {
 
 CliWindow::CliWindow(std::FILE* err) : err_(err) {
@@ -13,40 +11,13 @@ CliWindow::CliWindow(std::FILE* err) : err_(err) {
   if (!ec) startDir_ = current.string();
 }
 
-void CliWindow::AddFileAnswer(const std::string& path) { answers_.push_back({FullPath(path)}); }
-
-void CliWindow::AddFilesAnswer(const std::vector<std::string>& paths) {
-  std::vector<std::string> full;
-  full.reserve(paths.size());
-  for (const std::string& path : paths) full.push_back(FullPath(path));
-  answers_.push_back(std::move(full));
-}
-
-std::optional<std::vector<std::string>> CliWindow::NextAnswer() {
-  if (answers_.empty()) return std::nullopt;
-  std::vector<std::string> answer = std::move(answers_.front());
-  answers_.pop_front();
-  if (answer.empty()) return std::nullopt;
-  return answer;
-}
-
-std::optional<std::string> CliWindow::NextSingleAnswer() {
-  std::optional<std::vector<std::string>> answer = NextAnswer();
-  if (!answer || answer->size() != 1) return std::nullopt;
-  return std::move(answer->front());
-}
-
-std::optional<std::string> CliWindow::AskOpenFile(const FileDialogSetup&) {
-  return NextSingleAnswer();
-}
+std::optional<std::string> CliWindow::AskOpenFile(const FileDialogSetup&) { return std::nullopt; }
 
 std::optional<std::vector<std::string>> CliWindow::AskOpenFiles(const FileDialogSetup&) {
-  return NextAnswer();
+  return std::nullopt;
 }
 
-std::optional<std::string> CliWindow::AskSaveFile(const FileDialogSetup&) {
-  return NextSingleAnswer();
-}
+std::optional<std::string> CliWindow::AskSaveFile(const FileDialogSetup&) { return std::nullopt; }
 
 void CliWindow::ShowMessage(const std::string& text) { WriteLine(text); }
 

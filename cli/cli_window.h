@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdio>
-#include <deque>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,10 +10,9 @@
 namespace h4 {
 
 // The window layer of the command-line companion. There is no one to ask:
-//  - file dialogs are answered, in the order they are shown, from answers the
-//    subcommand queued from its command line; a dialog with no answer left is
-//    cancelled. Paths are given as a file dialog gives them, made absolute
-//    against the current directory;
+//  - there are no file dialogs: the subcommands call the commands' path
+//    forms with the files of the command line, so a dialog a command still
+//    asks for is cancelled;
 //  - yes/no questions get the subcommand's standing answer, No unless it says
 //    otherwise (never a cancel); the question itself is not shown;
 //  - Log lines and modal messages are written to `err` (normally standard
@@ -31,10 +29,6 @@ class CliWindow : public WindowLayer {
   // The initial directory of every file dialog.
   const std::string& StartDir() const { return startDir_; }
 
-  // Queues the answer of the next one-file dialog (open or save).
-  void AddFileAnswer(const std::string& path);
-  // Queues the answer of the next several-file open dialog.
-  void AddFilesAnswer(const std::vector<std::string>& paths);
   void SetYesNoAnswer(bool yes) { yesNoAnswer_ = yes; }
 
   // The text view: nullopt until a command replaced its content.
@@ -52,15 +46,10 @@ class CliWindow : public WindowLayer {
   void CloseMainWindow() override;
 
  private:
-  // The next queued answer; nullopt (cancelled) when none is left.
-  std::optional<std::vector<std::string>> NextAnswer();
-  // The next answer of a one-file dialog: cancelled unless it holds one path.
-  std::optional<std::string> NextSingleAnswer();
   void WriteLine(const std::string& line);
 
   std::FILE* err_;
   std::string startDir_;
-  std::deque<std::vector<std::string>> answers_;
   bool yesNoAnswer_ = false;
   std::optional<std::string> text_;
   bool closeRequested_ = false;

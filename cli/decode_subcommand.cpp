@@ -85,13 +85,11 @@ int RunDecodeSubcommand(const std::vector<std::string>& args, std::FILE* out, st
   RomImage rom;
   CharTable table;
 
-  window.AddFileAnswer(romPath);
-  OpenRomFileCommand(rom, window, window.StartDir());
+  OpenRomFile(rom, window, FullPath(romPath));
   if (!IsRomLoaded(rom)) return kExitStepFailed;
 
-  if (tablePath != nullptr) {
-    window.AddFileAnswer(*tablePath);
-    if (LoadTableFile(table, window, window.StartDir()) != 0) return kExitStepFailed;
+  if (tablePath != nullptr && LoadTableFileFrom(table, window, FullPath(*tablePath)) != 0) {
+    return kExitStepFailed;
   }
 
   if (filled) {

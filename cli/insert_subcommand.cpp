@@ -17,8 +17,7 @@
 #include "insert/insert_command.h"
 #include "insert/insert_failure.h"
 #include "insert/room_meter.h"
-#include "patch/bps_patch.h"
-#include "patch/ips_patch.h"
+#include "patch/export_patch.h"
 #include "rom/rom_commands.h"
 #include "rom/rom_image.h"
 #include "table/char_table.h"
@@ -101,23 +100,20 @@ int RunInsertSubcommand(const std::vector<std::string>& args, std::FILE* out, st
   CharTable table;
   std::optional<std::int32_t> PtrListOffset;
 
-  window.AddFileAnswer(romPath);
-  OpenRomFileCommand(rom, window, window.StartDir());
+  OpenRomFile(rom, window, FullPath(romPath));
   if (!IsRomLoaded(rom)) return kExitStepFailed;
 
-  window.AddFileAnswer(tablePath);
   std::vector<FileWarning> tableWarnings;
-  if (LoadTableFile(table, window, window.StartDir(), &tableWarnings) != 0) return kExitStepFailed;
+  if (LoadTableFileFrom(table, window, FullPath(tablePath), &tableWarnings) != 0) {
+    return kExitStepFailed;
+  }
 
-  // The image as loaded: what the patch turns into the result, and what the
-  // room report compares the strings with.
-  std::vector<std::uint8_t> before;
-  if (patchPath || dryRun) before = rom.Buffers->RomData;
-
-  window.AddFilesAnswer(scripts);
+  std::vector<std::string> scriptPaths;
+  scriptPaths.reserve(scripts.size());
+  for (const std::string& script : scripts) scriptPaths.push_back(FullPath(script));
   std::vector<InsertFileReport> reports;
   const int inserted =
-      InsertTextCommand(rom, table, PtrListOffset, window, window.StartDir(), reports);
+      InsertTextFiles(rom, table, PtrListOffset, window, window.StartDir(), scriptPaths, reports);
   // Where each warning the Log told of is, and where the failure is, in the
   // form editors read, after the Log's lines.
   std::size_t warnings = tableWarnings.size();
@@ -145,9 +141,16 @@ int RunInsertSubcommand(const std::vector<std::string>& args, std::FILE* out, st
 
   if (dryRun) {
     std::string text;
+    // The room report compares the strings with the image as loaded.
+    const std::optional<std::vector<std::uint8_t>> loaded =
+        rom.Buffers->Loaded.Rebuild(rom.Buffers->RomData);
+    if (!loaded) {
+      std::fprintf(err, "%s\n%s\n", kLoadedBytesLost, kLoadedBytesLostHint);
+      return kExitStepFailed;
+    }
     for (std::size_t i = 0; i < reports.size(); ++i) {
       if (i > 0) text += "\n";
-      text += FormatRoomReport(scripts[i], reports[i], CountEmptiedStrings(before, reports[i]));
+      text += FormatRoomReport(scripts[i], reports[i], CountEmptiedStrings(*loaded, reports[i]));
     }
     errno = 0;
     if (std::fwrite(text.data(), 1, text.size(), out) != text.size() || std::fflush(out) != 0) {
@@ -161,14 +164,15 @@ int RunInsertSubcommand(const std::vector<std::string>& args, std::FILE* out, st
   if (inserted != 0 || refused) return kExitStepFailed;
 
   if (patchPath) {
-    const std::optional<std::vector<std::uint8_t>> patch =
-        bpsPatch ? MakeBpsPatch(before, rom.Buffers->RomData)
-                 : MakeIpsPatch(before, rom.Buffers->RomData);
-    if (!patch) {
-      std::fprintf(err, "h4text-cli: the changes lie beyond what an IPS patch can address.\n");
+    // The patch Export IPS/BPS patch would write; its failure lines are the
+    // window's.
+    const PatchSinceLoad patch =
+        MakePatchSinceLoad(rom, bpsPatch ? PatchFormat::kBps : PatchFormat::kIps);
+    if (!patch.bytes) {
+      for (const std::string& line : patch.errorLines) std::fprintf(err, "%s\n", line.c_str());
       return kExitStepFailed;
     }
-    const ReplaceResult saved = ReplaceFileContent(*patchPath, *patch);
+    const ReplaceResult saved = ReplaceFileContent(*patchPath, *patch.bytes);
     if (!saved.Ok()) {
       std::fprintf(err, "h4text-cli: could not write the patch to '%s'.\n%s\n", patchPath->c_str(),
                    ReasonLine(saved.Reason()).c_str());

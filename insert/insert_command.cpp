@@ -13,15 +13,42 @@ void InsertTextCommand(RomImage& rom, CharTable& table, std::optional<std::int32
   static_cast<void>(InsertTextCommand(rom, table, PtrListOffset, window, StartDir, reports));
 }
 
-int InsertTextCommand(RomImage& rom, CharTable& table, std::optional<std::int32_t>& PtrListOffset,
-                      WindowLayer& window, const std::string& StartDir,
-                      std::vector<InsertFileReport>& reports) {
-  reports.clear();
+namespace {
+
+constexpr char kNoInputFile[] = "Error: No INPUT file loaded! Must load an INPUT script file.";
+
+// Steps 1 and 2 of Insert TEXT data to ROM: an image, and a table.
+int ReadyToInsert(RomImage& rom, CharTable& table, WindowLayer& window,
+                  const std::string& StartDir) {
   if (!IsRomLoaded(rom)) {
     window.AppendLog(kRomNotLoaded);
     return -1;
   }
   if (table.TablePath.empty() && LoadTableFile(table, window, StartDir) != 0) return -1;
+  return 0;
+}
+
+// Steps 4 and 5: the chosen files, in order, until one fails.
+int InsertChosenFiles(RomImage& rom, const CharTable& table,
+                      std::optional<std::int32_t>& PtrListOffset, WindowLayer& window,
+                      const std::vector<std::string>& paths,
+                      std::vector<InsertFileReport>& reports) {
+  const EncodeIndex index(table);
+  for (const std::string& path : paths) {
+    InsertFileReport& report = reports.emplace_back();
+    if (InsertScriptFile(rom, index, PtrListOffset, path, window, report) != 0) return -1;
+  }
+  window.AppendLog(kProcessCompleted);
+  return 0;
+}
+
+}  // namespace
+
+int InsertTextCommand(RomImage& rom, CharTable& table, std::optional<std::int32_t>& PtrListOffset,
+                      WindowLayer& window, const std::string& StartDir,
+                      std::vector<InsertFileReport>& reports) {
+  reports.clear();
+  if (ReadyToInsert(rom, table, window, StartDir) != 0) return -1;
 
   // The open dialog is shared with the other commands; its file name is left
   // as its last use left it.
@@ -32,17 +59,22 @@ int InsertTextCommand(RomImage& rom, CharTable& table, std::optional<std::int32_
       .fileName = std::nullopt,
   });
   if (!chosen) {
-    window.AppendLog("Error: No INPUT file loaded! Must load an INPUT script file.");
+    window.AppendLog(kNoInputFile);
     return -1;
   }
+  return InsertChosenFiles(rom, table, PtrListOffset, window, *chosen, reports);
+}
 
-  const EncodeIndex index(table);
-  for (const std::string& path : *chosen) {
-    InsertFileReport& report = reports.emplace_back();
-    if (InsertScriptFile(rom, index, PtrListOffset, path, window, report) != 0) return -1;
+int InsertTextFiles(RomImage& rom, CharTable& table, std::optional<std::int32_t>& PtrListOffset,
+                    WindowLayer& window, const std::string& StartDir,
+                    const std::vector<std::string>& paths, std::vector<InsertFileReport>& reports) {
+  reports.clear();
+  if (ReadyToInsert(rom, table, window, StartDir) != 0) return -1;
+  if (paths.empty()) {
+    window.AppendLog(kNoInputFile);
+    return -1;
   }
-  window.AppendLog(kProcessCompleted);
-  return 0;
+  return InsertChosenFiles(rom, table, PtrListOffset, window, paths, reports);
 }
 
 int InsertViewTextCommand(RomImage& rom, CharTable& table,
@@ -50,13 +82,9 @@ int InsertViewTextCommand(RomImage& rom, CharTable& table,
                           const std::string& StartDir, const std::string& name,
                           const std::optional<std::string>& text, InsertFileReport& report) {
   report = InsertFileReport{};
-  if (!IsRomLoaded(rom)) {
-    window.AppendLog(kRomNotLoaded);
-    return -1;
-  }
-  if (table.TablePath.empty() && LoadTableFile(table, window, StartDir) != 0) return -1;
+  if (ReadyToInsert(rom, table, window, StartDir) != 0) return -1;
   if (!text) {
-    window.AppendLog("Error: TEXT data holds a character that is not a single byte.");
+    window.AppendLog(kTextNotSingleByte);
     return -1;
   }
 

@@ -38,6 +38,16 @@ void InsertTextCommand(RomImage& rom, CharTable& table, std::optional<std::int32
                                     const std::string& StartDir,
                                     std::vector<InsertFileReport>& reports);
 
+// Insert TEXT data to ROM with `paths` as the files chosen (the companion's
+// scripts, the files a page picked): steps 1, 2, 4 and 5 of the command, no
+// file dialog. An empty list inserts nothing and logs the line of a
+// cancelled dialog. Same result and reports as the command.
+[[nodiscard]] int InsertTextFiles(RomImage& rom, CharTable& table,
+                                  std::optional<std::int32_t>& PtrListOffset, WindowLayer& window,
+                                  const std::string& StartDir,
+                                  const std::vector<std::string>& paths,
+                                  std::vector<InsertFileReport>& reports);
+
 // How the view's text is named in the "Inserting" line when it belongs to no
 // file.
 inline constexpr char kTextViewName[] = "(text view)";

@@ -155,13 +155,11 @@ void WebSession::Run(PageCommand command, int file) {
   const std::string romPath = rom_.RomPath;
   const unsigned long long romFile = FileIdentity(romPath);
   const std::string textPath = view_.TextPath;
-  window_.ClearAnswers();
   window_.TakeText();
   window_.TakeSavedFiles();
   window_.SetDefaultSaveName(romName_.empty() ? std::string() : Stem(romName_) + ".txt");
 
   RunCommand(command, path);
-  window_.ClearAnswers();
 
   if (const std::optional<std::string> text = window_.TakeText()) {
     viewText_ = ViewTextOfBytes(*text, encoding_);
@@ -266,9 +264,9 @@ void WebSession::InsertFiles() {
   for (const int file : std::exchange(chosen_, {})) {
     if (file >= 0 && static_cast<std::size_t>(file) < kept_.size()) paths.push_back(kept_[file]);
   }
-  if (!paths.empty()) window_.AddFilesAnswer(paths);
   std::vector<InsertFileReport> reports;
-  static_cast<void>(InsertTextCommand(rom_, table_, PtrListOffset_, window_, StartDir_, reports));
+  static_cast<void>(
+      InsertTextFiles(rom_, table_, PtrListOffset_, window_, StartDir_, paths, reports));
   if (!reports.empty()) ShowFailure(reports.back(), ViewBytes());
 }
 

@@ -40,22 +40,10 @@ std::vector<std::string> WebWindow::TakeSavedFiles() { return std::exchange(save
 
 std::optional<std::string> WebWindow::TakeText() { return std::exchange(text_, std::nullopt); }
 
-std::optional<std::vector<std::string>> WebWindow::NextAnswer(bool several) {
-  if (answers_.empty() || answers_.front().several != several) return std::nullopt;
-  std::vector<std::string> paths = std::move(answers_.front().paths);
-  answers_.pop_front();
-  if (paths.empty()) return std::nullopt;
-  return paths;
-}
-
-std::optional<std::string> WebWindow::AskOpenFile(const FileDialogSetup&) {
-  std::optional<std::vector<std::string>> answer = NextAnswer(false);
-  if (!answer || answer->size() != 1) return std::nullopt;
-  return std::move(answer->front());
-}
+std::optional<std::string> WebWindow::AskOpenFile(const FileDialogSetup&) { return std::nullopt; }
 
 std::optional<std::vector<std::string>> WebWindow::AskOpenFiles(const FileDialogSetup&) {
-  return NextAnswer(true);
+  return std::nullopt;
 }
 
 std::optional<std::string> WebWindow::AskSaveFile(const FileDialogSetup& setup) {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstddef>
-#include <deque>
 #include <functional>
 #include <map>
 #include <optional>
@@ -31,10 +30,8 @@ struct PageHooks {
 // The window layer of the page. A page cannot hold a command until the user
 // picks a file, so the picking comes first: the page keeps the picked file
 // in the module's file system (KeepFile) and runs the command's form that
-// takes the file's path. Insert TEXT data to ROM, which has no such form
-// yet, runs with its dialog answered from a queue of paths. A dialog whose
-// kind (one file or several) is not that of the next answer, or that finds
-// no answer left, counts as cancelled.
+// takes the file's path. An open dialog a command still asks for (Insert
+// without a table, say) is cancelled.
 //
 // Every file lies in a folder of its own, so that no two files ever meet
 // (an image picked again under its own name does not lie where the one it
@@ -52,13 +49,6 @@ class WebWindow : public WindowLayer {
   // The name the user knows the file at `path` by: the name given to
   // NewFilePath, or the path's last part for a path it did not give.
   std::string DisplayName(const std::string& path) const;
-
-  // Queues the answer of the next one-file dialog (open or save).
-  void AddFileAnswer(const std::string& path) { answers_.push_back({false, {path}}); }
-  // Queues the answer of the next several-file open dialog.
-  void AddFilesAnswer(const std::vector<std::string>& paths) { answers_.push_back({true, paths}); }
-  // Drops answers no dialog took, so they cannot answer a later command.
-  void ClearAnswers() { answers_.clear(); }
 
   // The name the save dialog offers when the command offers none.
   void SetDefaultSaveName(const std::string& name) { defaultSaveName_ = name; }
@@ -83,18 +73,10 @@ class WebWindow : public WindowLayer {
   void CloseMainWindow() override {}
 
  private:
-  struct Answer {
-    bool several = false;
-    std::vector<std::string> paths;
-  };
-  // The next answer when it is of the asking dialog's kind, taken from the
-  // queue; nullopt (cancelled) otherwise.
-  std::optional<std::vector<std::string>> NextAnswer(bool several);
   // `line` with every path NewFilePath gave replaced by its file's name.
   std::string WithDisplayNames(std::string line) const;
 
   PageHooks hooks_;
-  std::deque<Answer> answers_;
   std::optional<std::string> text_;
   std::string defaultSaveName_;
   std::vector<std::string> saved_;

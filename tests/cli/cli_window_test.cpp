@@ -27,35 +27,13 @@ class CliWindowTest : public testing::Test {
   const FileDialogSetup setup_{"title", "Nes file|*.nes", "/start", std::string()};
 };
 
-TEST_F(CliWindowTest, DialogsTakeTheQueuedAnswersInOrderThenCancel) {
-  window_.AddFileAnswer("/roms/game.nes");
-  window_.AddFilesAnswer({"/scripts/a.txt", "/scripts/b.txt"});
-  window_.AddFileAnswer("/out/script.txt");
-
-  EXPECT_EQ(window_.AskOpenFile(setup_), std::optional<std::string>("/roms/game.nes"));
-  EXPECT_EQ(window_.AskOpenFiles(setup_),
-            std::optional<std::vector<std::string>>({"/scripts/a.txt", "/scripts/b.txt"}));
-  EXPECT_EQ(window_.AskSaveFile(setup_), std::optional<std::string>("/out/script.txt"));
+// The subcommands call the commands' path forms; a dialog a command still
+// asks for (Insert without a table, say) is cancelled.
+TEST_F(CliWindowTest, EveryFileDialogIsCancelled) {
   EXPECT_EQ(window_.AskOpenFile(setup_), std::nullopt);
   EXPECT_EQ(window_.AskOpenFiles(setup_), std::nullopt);
   EXPECT_EQ(window_.AskSaveFile(setup_), std::nullopt);
-}
-
-TEST_F(CliWindowTest, OneFileDialogGivenSeveralFilesIsCancelled) {
-  window_.AddFilesAnswer({"/a.txt", "/b.txt"});
-  window_.AddFilesAnswer({});
-  EXPECT_EQ(window_.AskOpenFile(setup_), std::nullopt);
-  EXPECT_EQ(window_.AskOpenFiles(setup_), std::nullopt);
-}
-
-TEST_F(CliWindowTest, RelativePathsAreAnsweredAsFullPaths) {
-  window_.AddFileAnswer("game.nes");
-  window_.AddFilesAnswer({"sub/a.txt"});
-  const std::filesystem::path here = std::filesystem::current_path();
-  EXPECT_EQ(window_.AskOpenFile(setup_), std::optional<std::string>((here / "game.nes").string()));
-  EXPECT_EQ(window_.AskOpenFiles(setup_),
-            std::optional<std::vector<std::string>>({(here / "sub/a.txt").string()}));
-  EXPECT_EQ(window_.StartDir(), here.string());
+  EXPECT_EQ(window_.StartDir(), std::filesystem::current_path().string());
 }
 
 TEST_F(CliWindowTest, QuestionsAreAnsweredNoUnlessSetOtherwiseAndNeverCancelled) {

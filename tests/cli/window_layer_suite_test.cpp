@@ -30,14 +30,14 @@ class ScriptedUnderTest : public WindowLayerUnderTest {
   ScriptedWindow window_;
 };
 
-// The companion: answers come from its command line, the Log goes to
-// standard error (here a temporary file), one line each.
+// The companion: its files come from its command line (it opens no dialog),
+// the Log goes to standard error (here a temporary file), one line each.
 class CompanionUnderTest : public WindowLayerUnderTest {
  public:
   CompanionUnderTest() : err_(std::tmpfile()), window_(err_) {}
   ~CompanionUnderTest() override { std::fclose(err_); }
   WindowLayer& Layer() override { return window_; }
-  void AnswerNextFile(const std::string& path) override { window_.AddFileAnswer(path); }
+  bool ShowsOpenDialogs() const override { return false; }
   void AnswerNextQuestion(YesNoAnswer answer) override {
     window_.SetYesNoAnswer(answer == YesNoAnswer::kYes);
   }
@@ -65,13 +65,14 @@ class CompanionUnderTest : public WindowLayerUnderTest {
   CliWindow window_;
 };
 
-// The page: its dialog's answers come from a queue here, as a person's
-// clicks would, and its Log is the lines the page was handed.
+// The page: its files are picked before a command runs (it opens no dialog);
+// its questions are answered from a queue here, as a person's clicks would,
+// and its Log is the lines the page was handed.
 class PageUnderTest : public WindowLayerUnderTest {
  public:
   PageUnderTest() : window_(Hooks()) {}
   WindowLayer& Layer() override { return window_; }
-  void AnswerNextFile(const std::string& path) override { window_.AddFileAnswer(path); }
+  bool ShowsOpenDialogs() const override { return false; }
   void AnswerNextQuestion(YesNoAnswer answer) override { answers_.push_back(answer); }
   std::vector<std::string> LogLines() override { return log_; }
   std::optional<std::string> TextBytes() override { return window_.TakeText(); }

@@ -21,8 +21,13 @@ class WindowLayerUnderTest {
  public:
   virtual ~WindowLayerUnderTest() = default;
   virtual WindowLayer& Layer() = 0;
-  // The next file dialog is answered with `path`, a full path.
-  virtual void AnswerNextFile(const std::string& path) = 0;
+  // Whether the layer shows open dialogs at all: the companion and the page
+  // take their files first and call the commands' path forms, so a dialog
+  // they are asked for is cancelled.
+  virtual bool ShowsOpenDialogs() const { return true; }
+  // The next file dialog is answered with `path`, a full path (only where
+  // ShowsOpenDialogs).
+  virtual void AnswerNextFile(const std::string& /*path*/) {}
   // The next question is answered Yes, No, or (kCancelled) with Escape.
   virtual void AnswerNextQuestion(YesNoAnswer answer) = 0;
   // Whether a person can answer a question with Escape at all (a command
@@ -77,7 +82,8 @@ TEST_P(WindowLayerSuite, TextViewGivesBackEveryByte) {
   EXPECT_EQ(layer_->TextBytes(), std::optional<std::string>(bytes));
 }
 
-// A file dialog answers the file the user chose, whatever the setup.
+// A file dialog answers the file the user chose, whatever the setup; where
+// there is no dialog to show, it is cancelled.
 TEST_P(WindowLayerSuite, FileDialogAnswersTheChosenFile) {
   const std::string path = testing::TempDir() + "chosen.nes";
   layer_->AnswerNextFile(path);
@@ -86,7 +92,7 @@ TEST_P(WindowLayerSuite, FileDialogAnswersTheChosenFile) {
                                    .filter = "Nes file|*.nes",
                                    .initialDir = testing::TempDir(),
                                    .fileName = std::string()});
-  EXPECT_EQ(chosen, std::optional<std::string>(path));
+  EXPECT_EQ(chosen, layer_->ShowsOpenDialogs() ? std::optional<std::string>(path) : std::nullopt);
 }
 
 // Yes is Yes; Escape is No for a question that cannot be cancelled and
