@@ -25,10 +25,8 @@ trap 'rm -rf "$work"' EXIT
 cd "$work"
 "$build/examples/h4demo" demo.nes
 cp "$here/../examples/demo.tbl" demo.tbl
-"$cli" decode demo.nes demo.tbl --filled -o filled.txt 2>/dev/null
-# The pre-filled script needs one byte more than the region holds; the
-# dashes that fill its longest strings make room, as a translator would.
-sed -E '/^-+\r$/d' filled.txt > script.txt
+# The pre-filled script: every string of the bank, inserted as it stands.
+"$cli" decode demo.nes demo.tbl --filled -o script.txt 2>/dev/null
 "$cli" insert demo.nes demo.tbl script.txt -o out.nes 2>/dev/null ||
   { echo "insert_speed: the demo script does not insert" >&2; exit 1; }
 
