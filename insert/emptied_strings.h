@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -18,5 +19,13 @@ namespace h4 {
 // file offset `base` on; the pairing stops where it ends.
 std::vector<std::size_t> EmptiedStrings(std::span<const std::uint8_t> before, std::int64_t base,
                                         const InsertFileReport& report);
+
+// The same, with the image's bytes from before the file given one at a time
+// by `byteBefore` (a file offset, from the first string's offset up to
+// `end`), so that the caller need not copy them all first; the pairing
+// stops at `end`.
+std::vector<std::size_t> EmptiedStrings(
+    const std::function<std::uint8_t(std::int64_t offset)>& byteBefore, std::int64_t end,
+    const InsertFileReport& report);
 
 }  // namespace h4

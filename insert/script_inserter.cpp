@@ -9,7 +9,6 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -55,10 +54,11 @@ class WriteJournal {
     saved_.insert(saved_.end(), data_.begin() + from, data_.begin() + to);
   }
 
-  // RomData[from, to) as it was before the first Save: the bytes now there,
-  // with every saved byte put back, the latest span first.
-  std::vector<std::uint8_t> Before(std::int64_t from, std::int64_t to) const {
-    std::vector<std::uint8_t> bytes(data_.begin() + from, data_.begin() + to);
+  // RomData[from, to) as it was before the first Save, into `bytes` (whose
+  // storage is reused): the bytes now there, with every saved byte put back,
+  // the latest span first.
+  void Before(std::int64_t from, std::int64_t to, std::vector<std::uint8_t>& bytes) const {
+    bytes.assign(data_.begin() + from, data_.begin() + to);
     std::size_t end = saved_.size();
     for (auto span = spans_.rbegin(); span != spans_.rend(); ++span) {
       end -= span->size;
@@ -71,7 +71,6 @@ class WriteJournal {
             saved_[end + static_cast<std::size_t>(at) - span->offset];
       }
     }
-    return bytes;
   }
 
   // Puts every saved byte back, the latest span first.
@@ -252,7 +251,7 @@ class ScriptInserter {
       Warn(InsertWarningKind::kEndMarkCutsFile, mark->line, mark->column,
            "a 0x1A byte ends the file here: the bytes after it are not read");
     }
-    const std::unordered_set<std::string_view> labelNames = LabelNames();
+    const std::unordered_map<std::string_view, std::size_t>& labelNames = LastLabelOf();
     for (const PointerEntry& pointer : pointers_) {
       if (labelNames.contains(pointer.name)) continue;
       Warn(InsertWarningKind::kPointerWithoutLabel, pointer.fileLine, pointer.column,
@@ -446,12 +445,21 @@ class ScriptInserter {
         {line.name, static_cast<std::int32_t>(slot), line.lineNumber, line.fileLine, line.column});
   }
 
-  std::unordered_set<std::string_view> LabelNames() const {
-    std::unordered_set<std::string_view> names;
-    if (pointers_.empty()) return names;
-    names.reserve(labels_.size());
-    for (const LabelEntry& label : labels_) names.insert(label.name);
-    return names;
+  // Each label name of the file with the index of its last label in
+  // labels_, made once the file has been read (empty when the file has no
+  // pointers to match with labels): the one table the checks of the
+  // pointers, their writing and their warnings all look names up in.
+  const std::unordered_map<std::string_view, std::size_t>& LastLabelOf() {
+    if (!lastLabelOf_) {
+      lastLabelOf_.emplace();
+      if (!pointers_.empty()) {
+        lastLabelOf_->reserve(labels_.size());
+        for (std::size_t i = 0; i < labels_.size(); ++i) {
+          lastLabelOf_->insert_or_assign(labels_[i].name, i);
+        }
+      }
+    }
+    return *lastLabelOf_;
   }
 
   // Refuses the first pointer, in declaration order, that would be written
@@ -460,7 +468,7 @@ class ScriptInserter {
     if (pointers_.empty() || report_.strings.empty()) return 0;
     // The slots to be written, by offset; for each string, the slots that
     // fall on its bytes.
-    const std::unordered_set<std::string_view> labelNames = LabelNames();
+    const std::unordered_map<std::string_view, std::size_t>& labelNames = LastLabelOf();
     std::vector<std::pair<std::int32_t, std::size_t>> slots;
     for (std::size_t p = 0; p < pointers_.size(); ++p) {
       if (labelNames.contains(pointers_[p].name)) slots.emplace_back(pointers_[p].slot, p);
@@ -495,11 +503,8 @@ class ScriptInserter {
   // it. Of labels sharing a name only the last one is applied: an earlier one
   // writes exactly the same slots before it, so the bytes end the same.
   void ResolvePointers() {
-    std::unordered_map<std::string_view, std::size_t> lastLabelOf;
-    lastLabelOf.reserve(labels_.size());
-    for (std::size_t i = 0; i < labels_.size(); ++i) {
-      lastLabelOf.insert_or_assign(labels_[i].name, i);
-    }
+    if (pointers_.empty()) return;
+    const std::unordered_map<std::string_view, std::size_t>& lastLabelOf = LastLabelOf();
     // The pointers of each name in declaration order: the first one by name,
     // each of them linked to the next.
     constexpr std::size_t kNone = static_cast<std::size_t>(-1);
@@ -563,13 +568,25 @@ class ScriptInserter {
   // One warning for the strings written empty where the image held text, at
   // the first of them.
   void WarnEmptiedStrings() {
-    if (report_.strings.empty() || data_.empty()) return;
+    if (report_.strings.empty() || data_.empty() || report_.strings.front().offset < 0) return;
     const std::int64_t from = std::max<std::int64_t>(report_.strings.front().offset, 0);
     const std::int64_t to = std::min<std::int64_t>(std::int64_t{EndOffset_} - 1,
                                                    static_cast<std::int64_t>(data_.size()));
     if (from >= to) return;
-    const std::vector<std::uint8_t> before = journal_.Before(from, to);
-    const std::vector<std::size_t> emptied = EmptiedStrings(before, from, report_);
+    // The bytes from before the file, a piece at a time as the pairing goes,
+    // rather than a copy of the whole region.
+    constexpr std::int64_t kPiece = 0x10000;
+    std::vector<std::uint8_t> piece;
+    std::int64_t pieceFrom = 0;
+    const auto byteBefore = [&](std::int64_t offset) {
+      if (piece.empty() || offset < pieceFrom ||
+          offset >= pieceFrom + static_cast<std::int64_t>(piece.size())) {
+        pieceFrom = offset;
+        journal_.Before(offset, std::min(offset + kPiece, to), piece);
+      }
+      return piece[static_cast<std::size_t>(offset - pieceFrom)];
+    };
+    const std::vector<std::size_t> emptied = EmptiedStrings(byteBefore, to, report_);
     if (emptied.empty()) return;
     std::string lines;
     for (std::size_t k = 0; k < emptied.size() && k < kEmptiedNamed; ++k) {
@@ -660,6 +677,7 @@ class ScriptInserter {
   std::string pendingLabel_;
   // The column of each string's .TEXT line, in the order of report_.strings.
   std::vector<std::int32_t> stringColumns_;
+  std::optional<std::unordered_map<std::string_view, std::size_t>> lastLabelOf_;
   bool sawTextBlock_ = false;
   std::vector<std::size_t> looseRawCodes_;
 };
