@@ -8,7 +8,16 @@ import { createRequire } from "node:module";
 import path from "node:path";
 import { describe, test } from "node:test";
 import { Command, logLineText, PageSession } from "../src/session.js";
-import { cliOutput, demoRom, demoTable, read, runCli, tempDir, translateDemoScript } from "./support.mjs";
+import {
+  cliOutput,
+  DEMO_EMPTIED_WARNING,
+  demoRom,
+  demoTable,
+  read,
+  runCli,
+  tempDir,
+  translateDemoScript,
+} from "./support.mjs";
 
 const createH4Text = createRequire(import.meta.url)(process.env.H4_NODE_MODULE);
 // Each test runs a module of its own, and each module listens on the process.
@@ -16,6 +25,8 @@ process.setMaxListeners(64);
 const latin1 = (bytes) => Buffer.from(bytes).toString("latin1");
 // The editor's text: lines joined by LF, as CodeMirror holds them.
 const editorText = (text) => text.replace(/\r\n/g, "\n");
+// The marks of an analysis with their messages as text.
+const marksOf = (analysis) => analysis.marks.map((mark) => ({ ...mark, message: logLineText(mark.message) }));
 
 const ROM_QUESTION = "ROM data modified. Save data back to the ROM file?";
 const TEXT_QUESTION = "TEXT data modified. Save it to a file?";
@@ -122,9 +133,9 @@ describe("the window's commands", () => {
     const room = report.match(/(\d+) bytes of room/)[1];
     const left = report.match(/left: +(\d+) byte/)[1];
     const analysis = s.analyze(edited);
-    assert.equal(logLineText(analysis.room), `Room: ${left} of ${room} bytes left`);
+    assert.equal(logLineText(analysis.room), `Room: ${left} of ${room} bytes left, 1 warning`);
     assert.equal(logLineText(analysis.failure), "");
-    assert.deepEqual(analysis.marks, []);
+    assert.deepEqual(marksOf(analysis), [DEMO_EMPTIED_WARNING]);
     assert.equal(s.romModified(), false);
   });
 });
@@ -328,7 +339,7 @@ describe("encodings", () => {
     const lines = translateDemoScript(page.view, "\n").split("\n");
     lines[lines.indexOf("Kaufen")] = "Gr\u00fc\u00dfe";
     page.view = lines.join("\n");
-    assert.deepEqual(s.analyze(page.view).marks, []);
+    assert.deepEqual(marksOf(s.analyze(page.view)), [DEMO_EMPTIED_WARNING]);
     await run(Command.insert);
     assert.equal(page.log.at(-1), "-------------------- Process completed --------------------");
     // Saved as the view shows it: UTF-8.

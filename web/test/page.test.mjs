@@ -8,7 +8,16 @@ import path from "node:path";
 import { pathToFileURL } from "node:url";
 import { after, before, describe, test } from "node:test";
 import { launchBrowser, openPage, startServer, waitUntilReady } from "./browser.mjs";
-import { cliOutput, demoRom, demoTable, read, runCli, tempDir, translateDemoScript } from "./support.mjs";
+import {
+  cliOutput,
+  DEMO_EMPTIED_WARNING,
+  demoRom,
+  demoTable,
+  read,
+  runCli,
+  tempDir,
+  translateDemoScript,
+} from "./support.mjs";
 
 const site = process.env.H4_SITE;
 if (!site) throw new Error("H4_SITE is not set: run the web tests through scripts/web-test.sh");
@@ -161,9 +170,9 @@ describe("the page in Chromium", () => {
     await page.waitForFunction(
       (text) => document.getElementById("room").textContent === text,
       { timeout: 5000 },
-      `Room: ${left} of ${room} bytes left`,
+      `Room: ${left} of ${room} bytes left, 1 warning`,
     );
-    assert.deepEqual(await page.evaluate(() => window.h4text.marks()), []);
+    assert.deepEqual(await page.evaluate(() => window.h4text.marks()), [DEMO_EMPTIED_WARNING]);
 
     const before = (await logLines(page)).length;
     await page.click("#insert");
@@ -343,7 +352,7 @@ describe("script files", () => {
     const lines = translateDemoScript(await getScript(page), "\n").split("\n");
     lines[lines.indexOf("Kaufen")] = "Gr\u00fc\u00dfe";
     await setScript(page, lines.join("\n"));
-    assert.deepEqual(await page.evaluate(() => window.h4text.marks()), []);
+    assert.deepEqual(await page.evaluate(() => window.h4text.marks()), [DEMO_EMPTIED_WARNING]);
     const before = (await logLines(page)).length;
     await page.click("#insert");
     await waitForLastLog(page, COMPLETED);

@@ -31,6 +31,15 @@ export function cliOutput(args) {
 
 export const read = (file) => readFileSync(file);
 
+// The one warning the translated demo script gets: the dash lines removed
+// leave blocks empty where the image held text.
+export const DEMO_EMPTIED_WARNING = {
+  line: 213,
+  column: 1,
+  severity: "warning",
+  message: "10 strings of the image written empty by empty blocks (lines 213, 219, 225 and 7 more)",
+};
+
 // The translator's edit of the pre-filled demo script, as the README makes
 // it: three menu words translated and the free lines of dashes removed for
 // room. `text` has the script's lines in any line-break form; the result has
