@@ -4,21 +4,7 @@
 #include <QMimeData>
 #include <QUrl>
 
-#include "app/dropped_file.h"
-
 namespace h4 {
-
-DroppedKind KindOfDroppedFile(const std::string& path) {
-  switch (KindOfDroppedFileName(path)) {
-    case DroppedFileKind::kRom:
-      return DroppedKind::kRom;
-    case DroppedFileKind::kTable:
-      return DroppedKind::kTable;
-    case DroppedFileKind::kText:
-      break;
-  }
-  return DroppedKind::kText;
-}
 
 std::vector<std::string> DroppedFiles(const QMimeData* data) {
   std::vector<std::string> paths;

@@ -22,6 +22,7 @@
 #include <tuple>
 
 #include "app/close_query.h"
+#include "app/dropped_file.h"
 #include "app/recovery.h"
 #include "app/save_text_data.h"
 #include "app/view_commands.h"
@@ -473,20 +474,16 @@ void TForm1::FollowTableEncoding() { SetViewEncoding(ViewEncodingFor(CharTable))
 
 void TForm1::OpenDroppedFiles(const std::vector<std::string>& paths) {
   for (const std::string& path : paths) {
-    switch (KindOfDroppedFile(path)) {
-      case DroppedKind::kRom:
-        RunCommand([&] { OpenRomFile(RomImage, Window(), path); });
+    // Each file opens through its own command, as from the Recent files.
+    switch (KindOfDroppedFileName(path)) {
+      case DroppedFileKind::kRom:
+        OpenFileOfKind(RecentKind::kRom, path);
         break;
-      case DroppedKind::kTable:
-        RunCommand([&] {
-          if (LoadTableFileFrom(CharTable, Window(), path) == 0) FollowTableEncoding();
-        });
+      case DroppedFileKind::kTable:
+        OpenFileOfKind(RecentKind::kTable, path);
         break;
-      case DroppedKind::kText:
-        RunCommand([&] {
-          OpenTextFile(
-              RomImage, Window(), StartDir, TextView, [this] { return ViewBytes(); }, path);
-        });
+      case DroppedFileKind::kText:
+        OpenFileOfKind(RecentKind::kText, path);
         break;
     }
   }
