@@ -35,12 +35,14 @@ void DecodeTextIntoViewCommand(RomImage& rom, const CharTable& table, WindowLaye
 // view.TextPath becomes the file's path. A file that cannot be read logs
 // "Error: Could not open TEXT file '" + path + "'." and the system's reason,
 // and leaves the view and its state as they were. Needs no image.
-void OpenTextFileCommand(const RomImage& rom, WindowLayer& window, const std::string& StartDir,
-                         TextViewState& view, const ReadTextView& read);
+void OpenTextFileCommand(const RomImage& rom, const CharTable& table, WindowLayer& window,
+                         const std::string& StartDir, TextViewState& view,
+                         const ReadTextView& read);
 
 // Open TEXT file of a file already chosen (a file dropped on the window):
 // the command above from its question about changed text on.
-void OpenTextFile(const RomImage& rom, WindowLayer& window, const std::string& StartDir,
-                  TextViewState& view, const ReadTextView& read, const std::string& path);
+void OpenTextFile(const RomImage& rom, const CharTable& table, WindowLayer& window,
+                  const std::string& StartDir, TextViewState& view, const ReadTextView& read,
+                  const std::string& path);
 
 }  // namespace h4

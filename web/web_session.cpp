@@ -194,7 +194,7 @@ void WebSession::RunCommand(PageCommand command, const std::string& path) {
       OpenTable(path);
       return;
     case PageCommand::kOpenText:
-      OpenTextFile(rom_, window_, StartDir_, view_, read, path);
+      OpenTextFile(rom_, table_, window_, StartDir_, view_, read, path);
       return;
     case PageCommand::kOpenDropped:
       switch (KindOfDroppedFileName(window_.DisplayName(path))) {
@@ -237,7 +237,7 @@ void WebSession::SaveText(const ReadTextView& read) {
                            : romName_.empty()      ? std::string("unnamed")
                                                    : Stem(romName_) + ".txt";
   const std::string path = window_.NewFilePath(name);
-  if (SaveTextData(rom_, window_, path, view_, read) != 0) return;
+  if (SaveTextData(rom_, table_, window_, path, view_, read) != 0) return;
   if (std::optional<std::string> bytes = ReadFile(path)) {
     downloads_.push_back({window_.DisplayName(path), std::move(*bytes)});
   }

@@ -131,7 +131,7 @@ TEST_P(ReplaceTextTest, OpenTextFileAsksFirstAboutChangedText) {
   const std::string opened = dir_.File("chapter.txt");
   WriteFileBytes(opened, {'a', '\r', '\n', 0xE9});
   window_.openAnswers.push_back(opened);
-  OpenTextFileCommand(rom_, window_, "/start", view_, Read());
+  OpenTextFileCommand(rom_, table_, window_, "/start", view_, Read());
   ExpectAnswered(opened);
   ASSERT_EQ(window_.dialogs.size(),
             GetParam().answer == Answer::kYesSaves || GetParam().answer == Answer::kYesSaveCancelled
@@ -179,7 +179,8 @@ TEST(OpenTextFile, SetsUpTheSharedOpenDialogAndNeedsNoImage) {
   ScriptedWindow window;
   window.openAnswers.push_back(path);
   TextViewState view;
-  OpenTextFileCommand(RomImage(), window, "/start", view, [] { return TextViewBytes(""); });
+  OpenTextFileCommand(RomImage(), CharTable(), window, "/start", view,
+                      [] { return TextViewBytes(""); });
 
   ASSERT_EQ(window.dialogs.size(), 1u);
   const FileDialogSetup& setup = window.dialogs[0].setup;
@@ -198,7 +199,8 @@ TEST(OpenTextFile, CancelledDialogDoesNothing) {
   ScriptedWindow window;
   window.openAnswers.push_back(std::nullopt);
   TextViewState view{.TextModified = true, .TextPath = "/before.txt"};
-  OpenTextFileCommand(RomImage(), window, "/start", view, [] { return TextViewBytes(""); });
+  OpenTextFileCommand(RomImage(), CharTable(), window, "/start", view,
+                      [] { return TextViewBytes(""); });
   EXPECT_TRUE(window.questions.empty()) << "no file chosen, nothing to replace";
   EXPECT_TRUE(window.LogLines().empty());
   EXPECT_EQ(window.replaceCount, 0);
@@ -219,7 +221,8 @@ TEST(OpenTextFile, FileThatCannotBeReadLeavesTheViewAsItWas) {
     window.openAnswers.push_back(row.path);
     window.yesNoAnswers.push_back(Reply::kNo);
     TextViewState view{.TextModified = true, .TextPath = "/before.txt"};
-    OpenTextFileCommand(RomImage(), window, "/start", view, [] { return TextViewBytes(""); });
+    OpenTextFileCommand(RomImage(), CharTable(), window, "/start", view,
+                        [] { return TextViewBytes(""); });
     EXPECT_EQ(window.LogLines(),
               (Lines{"Error: Could not open TEXT file '" + row.path + "'.", row.reason}));
     EXPECT_EQ(window.replaceCount, 0);
