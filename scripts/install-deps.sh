@@ -13,10 +13,11 @@ packages=(
   ccache
   dpkg-dev desktop-file-utils man-db
   emscripten chromium python3
+  cc65
 )
 if [ "${1:-}" = "--web" ]; then
   # Only what the page's build and its tests need (scripts/web.sh, scripts/web-test.sh).
-  packages=(build-essential cmake ninja-build emscripten chromium python3)
+  packages=(build-essential cmake ninja-build emscripten chromium python3 cc65)
 fi
 
 missing=()
