@@ -48,7 +48,9 @@ void DecodeTextIntoViewCommand(RomImage& rom, const CharTable& table, WindowLaye
       DecodeFilledTextCommand(rom, table, window);
       break;
   }
+  // The decoded script is no file's content: the view holds no file now.
   view.TextModified = false;
+  view.TextPath.clear();
 }
 
 void OpenTextFileCommand(const RomImage& rom, const CharTable& table, WindowLayer& window,

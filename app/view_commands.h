@@ -19,7 +19,10 @@ enum class DecodeKind {
 // Decode Text in the window: when the image can be decoded, first offers to
 // save changed text (OfferToSaveText); unless that cancels, the view gets the
 // decoded script as DecodeTextCommand or DecodeFilledTextCommand gives it,
-// and the text counts as unchanged. When the image cannot be decoded the
+// the text counts as unchanged and the view holds no file (view.TextPath is
+// cleared: the decoded text is no file's content). This is the one command
+// that makes the view a view of no file; reopening its file, showing it in
+// another encoding and editing it keep view.TextPath. When the image cannot be decoded the
 // command logs why, as those do, and asks nothing.
 void DecodeTextIntoViewCommand(RomImage& rom, const CharTable& table, WindowLayer& window,
                                const std::string& StartDir, TextViewState& view,

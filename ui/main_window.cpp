@@ -215,7 +215,6 @@ QAction* TForm1::AddItem(QMenu* menu, const char* name, const char* caption,
 template <typename Command>
 void TForm1::RunCommand(Command&& command) {
   const OpenFiles before = FilesInUse();
-  workbench_->BeforeCommand();
   try {
     command();
   } catch (const std::exception& error) {

@@ -89,11 +89,12 @@ class ReplaceTextTest : public testing::TestWithParam<ReplaceCase> {
     EXPECT_TRUE(window_.saveAnswers.empty());
     EXPECT_EQ(window_.replaceCount, c.expectReplaced ? 1 : 0);
     EXPECT_EQ(view_.TextModified, c.textChanged && !c.expectReplaced);
-    // The file the view holds now: the one opened into it, else the one its
-    // text was saved to, else the one it held before.
+    // The file the view holds now: the one opened into it (none after a
+    // decode), else the one its text was saved to, else the one it held
+    // before.
     std::string expectedPath = dir_.File("yesterday.txt");
     if (c.answer == Answer::kYesSaves) expectedPath = saved_;
-    if (c.expectReplaced && !openedFile.empty()) expectedPath = openedFile;
+    if (c.expectReplaced) expectedPath = openedFile;
     EXPECT_EQ(view_.TextPath, expectedPath);
   }
 
@@ -111,7 +112,7 @@ class ReplaceTextTest : public testing::TestWithParam<ReplaceCase> {
 
 TEST_P(ReplaceTextTest, DecodeTextAsksFirstAboutChangedText) {
   DecodeTextIntoViewCommand(rom_, table_, window_, "/start", view_, Read(), DecodeKind::kTemplate);
-  // Decoding keeps the name of the file the text came from, for the next save.
+  // The decoded script is no file's: the view holds none after it.
   ExpectAnswered("");
   if (GetParam().expectReplaced) {
     EXPECT_EQ(window_.text, BuildScriptTemplate(rom_, table_));
