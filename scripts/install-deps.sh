@@ -11,15 +11,16 @@
 set -euo pipefail
 
 # A compiler, CMake, Ninja, Qt 6 and zlib: all that the window, the companion
-# and their installation need (tests and benchmarks are off by default).
-window=(g++ cmake ninja-build zlib1g-dev qt6-base-dev)
+# and their installation need (tests and benchmarks are off by default); cc65
+# assembles the demo cartridge's program.
+window=(g++ cmake ninja-build zlib1g-dev qt6-base-dev cc65)
 # The page's module is the core compiled by emscripten (which brings its own
 # compiler and no zlib); the page itself is put together by Node.js with
 # the npm packages of web/package-lock.json.
 web=(cmake ninja-build emscripten python3)
-# The page's tests also run the native companion and the demo kit, and the
-# page itself in headless Chromium.
-web_test=("${web[@]}" g++ zlib1g-dev chromium)
+# The page's tests also run the native companion and the demo kit (its
+# cartridge assembled by cc65), and the page itself in headless Chromium.
+web_test=("${web[@]}" g++ zlib1g-dev cc65 chromium)
 # The fuzz targets: clang with libFuzzer and the sanitizers' runtime.
 fuzz=(clang libclang-rt-14-dev cmake ninja-build zlib1g-dev)
 # The window's screenshots: the window under a virtual X server, driven by
