@@ -215,7 +215,6 @@ QAction* TForm1::AddItem(QMenu* menu, const char* name, const char* caption,
 template <typename Command>
 void TForm1::RunCommand(Command&& command) {
   const OpenFiles before = FilesInUse();
-  workbench_->BeforeCommand();
   try {
     command();
   } catch (const std::exception& error) {
@@ -247,8 +246,8 @@ bool TForm1::FormCloseQuery() {
   // An error escaping the query keeps the window open, with its work.
   bool mayClose = false;
   RunCommand([this, &mayClose] {
-    mayClose =
-        CloseQueryCommand(RomImage, Window(), StartDir, TextView, [this] { return ViewBytes(); });
+    mayClose = CloseQueryCommand(RomImage, CharTable, Window(), StartDir, TextView,
+                                 [this] { return ViewBytes(); });
   });
   return mayClose;
 }
@@ -265,7 +264,8 @@ void TForm1::OpenTABLEfile1Click() {
 
 void TForm1::OpenTEXTfile1Click() {
   RunCommand([this] {
-    OpenTextFileCommand(RomImage, Window(), StartDir, TextView, [this] { return ViewBytes(); });
+    OpenTextFileCommand(RomImage, CharTable, Window(), StartDir, TextView,
+                        [this] { return ViewBytes(); });
   });
 }
 
@@ -294,7 +294,7 @@ void TForm1::DecodeTextprefilled1Click() {
 void TForm1::DumpTEXTdatatoafile1Click() {
   RunCommand([this] {
     // The Log says how it went; the window goes on either way.
-    static_cast<void>(SaveTextDataCommand(RomImage, Window(), StartDir, TextView,
+    static_cast<void>(SaveTextDataCommand(RomImage, CharTable, Window(), StartDir, TextView,
                                           [this] { return ViewBytes(); }));
   });
 }
@@ -696,7 +696,8 @@ void TForm1::OpenFileOfKind(RecentKind kind, const std::string& path) {
     case RecentKind::kText:
       RunCommand([&] {
         OpenTextFile(
-            RomImage, Window(), StartDir, TextView, [this] { return ViewBytes(); }, path);
+            RomImage, CharTable, Window(), StartDir, TextView, [this] { return ViewBytes(); },
+            path);
       });
       break;
   }
