@@ -82,9 +82,11 @@ INSTANTIATE_TEST_SUITE_P(
         MeterCase{"StartTextWithoutDollar", true, true,
                   ".START-TEXT = 2F07D\r\n.END-TEXT = $2FC50\r\n.TEXT\r\nAB\r\n",
                   "Room: 195658 of 195661 bytes left, 1 error, 1 warning"},
-        MeterCase{"PointerListInTheHeader", true, true,
-                  kRegion + ".PTRLIST = $0005\r\n.POINTER _Label_A\r\n_Label_A:\r\n.TEXT\r\nAB\r\n.ENDT\r\n",
-                  "Room: 3023 of 3026 bytes left, 1 error"}),
+        MeterCase{
+            "PointerListInTheHeader", true, true,
+            kRegion +
+                ".PTRLIST = $0005\r\n.POINTER _Label_A\r\n_Label_A:\r\n.TEXT\r\nAB\r\n.ENDT\r\n",
+            "Room: 3023 of 3026 bytes left, 1 error"}),
     test::CaseName());
 
 TEST(StringLengthAtLine, GivesTheStringWhoseBlockHoldsTheLine) {
