@@ -60,6 +60,15 @@ if [ "$with_window" = 1 ]; then
   grep -q 'libqt6widgets6\|libQt6Widgets' <<< "$depends" || fail "Depends lacks Qt 6 Widgets: $depends"
   desktop="$root/usr/share/applications/h4text.desktop"
   desktop-file-validate "$desktop" || fail "desktop-file-validate refuses $desktop"
+  # The AppStream metadata: valid (without looking up its addresses), and it
+  # names the desktop entry the package holds.
+  metainfo=$(ls "$root"/usr/share/metainfo/*.metainfo.xml)
+  appstreamcli validate --no-net "$metainfo" > "$scratch/appstream.log" 2>&1 ||
+    fail "appstreamcli validate refuses $metainfo: $(cat "$scratch/appstream.log")"
+  grep -q '<launchable type="desktop-id">h4text.desktop</launchable>' "$metainfo" ||
+    fail "the AppStream metadata does not name h4text.desktop"
+  [ "$(basename "$metainfo")" = "$(sed -n 's:.*<id>\(.*\)</id>.*:\1:p' "$metainfo").metainfo.xml" ] ||
+    fail "the AppStream file is not named after its id: $metainfo"
   for size in 16 22 24 32 48 64 128 256; do
     icon="$root/usr/share/icons/hicolor/${size}x${size}/apps/h4text.png"
     [ -f "$icon" ] || fail "no icon $icon"
