@@ -45,7 +45,7 @@ try {
   await page.click("#decode");
   await page.waitForFunction(() => window.h4text.getScript().length > 0);
   const shown = await page.evaluate(() => window.h4text.getScript());
-  const expected = execFileSync(cli, ["decode", demoRom, demoTable]);
+  const expected = execFileSync(cli, ["decode", demoRom, demoTable], { stdio: ["ignore", "pipe", "pipe"] });
   assert.deepEqual(Buffer.from(shown.split("\n").join("\r\n"), "latin1"), expected);
   assert.deepEqual(requests, [], "the page asked for more than its own file");
   assert.deepEqual(errors, [], "the page had errors");

@@ -50,10 +50,11 @@ command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
   cd "$source"
   export CCACHE_BASEDIR="$source"
   cmake -S . -B build-package -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON "${launcher[@]}" >/dev/null
-  cmake --build build-package -j "$(nproc)" >/dev/null
-  cmake --install build-package --prefix "$work/installed" >/dev/null
-) || fail "the archive does not build and install with the README's Install lines"
+    -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON "${launcher[@]}"
+  cmake --build build-package -j "$(nproc)"
+  cmake --install build-package --prefix "$work/installed"
+) > "$work/archive-build.log" 2>&1 ||
+  { tail -n 40 "$work/archive-build.log"; fail "the archive does not build and install with the README's Install lines"; }
 programs=$(cd "$work/installed/bin" && ls | tr '\n' ' ')
 [ "$programs" = "h4text h4text-cli " ] || fail "the archive's install put '$programs' in bin/"
 "$work/installed/bin/h4text-cli" --help | grep -q '^Usage:' || fail "the installed h4text-cli --help printed no usage"
@@ -67,7 +68,7 @@ objdump -p "$work/deb/root/usr/bin/h4text-cli" | grep -q 'NEEDED *libstdc++\.so\
   fail "the package's h4text-cli carries its own C++ runtime"
 
 # The page in one file.
-"$source/build-package/examples/h4demo" "$work/demo.nes"
+"$source/build-package/examples/h4demo" "$work/demo.nes" >/dev/null 2>&1
 node tests/packaging/release_page_check.mjs "$release/h4text.html" "$work/installed/bin/h4text-cli" \
   "$work/demo.nes" "$repo/examples/demo.tbl"
 echo "The release checks took $(($(date +%s) - start)) s."
