@@ -102,7 +102,9 @@ int RunInsertSubcommand(const std::vector<std::string>& args, std::FILE* out, st
   CharTable table;
   std::optional<std::int32_t> PtrListOffset;
 
-  OpenRomFile(rom, window, FullPath(romPath));
+  // Only a patch and the room report look at the file as it was loaded.
+  OpenRomFile(rom, window, FullPath(romPath),
+              patchPath || dryRun ? LoadedRecord::kRecord : LoadedRecord::kSkip);
   if (!IsRomLoaded(rom)) return kExitStepFailed;
 
   std::vector<FileWarning> tableWarnings;

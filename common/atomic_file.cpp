@@ -75,10 +75,24 @@ struct TempSlot {
 };
 TempSlot tempSlots[8];
 
+// How many threads are inside a SignalsHeld, and the cleanup signal that
+// came meanwhile (0 for none). A signal comes to any thread that does not
+// block it, so holding it in the saving thread alone is not enough: the
+// handler, wherever it runs, leaves the ending to the last thread to let go.
+std::atomic<int> holders{0};
+std::atomic<int> heldSignal{0};
+static_assert(std::atomic<int>::is_always_lock_free);
+
 // The signal handler: removes every new file under way, then ends the
-// program as the signal would have. Only async-signal-safe calls.
+// program as the signal would have; while a thread holds the signals, it
+// only records the signal for that thread. Only async-signal-safe calls.
 void RemoveTempFilesAndEnd(int signal) {
   const int saved = errno;
+  heldSignal.store(signal);
+  if (holders.load() > 0) {
+    errno = saved;
+    return;
+  }
   for (TempSlot& slot : tempSlots) {
     if (slot.armed.load(std::memory_order_acquire)) ::unlink(slot.path);
   }
@@ -107,22 +121,48 @@ void WatchSignals() {
   }
 }
 
-// Keeps the cleanup signals waiting while it lives, in this thread: for the
-// steps between which a signal would leave a new file behind or remove one
-// that is no longer the program's.
+// Keeps the cleanup signals from ending the program while it lives, in
+// every thread: for the steps between which a signal would leave a new file
+// behind or remove one that is no longer the program's. The calling thread
+// blocks them; a handler run by another thread meanwhile records the signal,
+// and the last thread to let go sends it again to the process. A thread that
+// comes to hold them after a signal came only waits for the end.
 class SignalsHeld {
  public:
   SignalsHeld() {
+    // The handler first: until it is in place a signal's default action
+    // would end the program from another thread at once.
+    WatchSignals();
     sigset_t set;
     sigemptyset(&set);
     for (const int signal : kCleanupSignals) sigaddset(&set, signal);
     ::pthread_sigmask(SIG_BLOCK, &set, &previous_);
+    holders.fetch_add(1);
+    if (heldSignal.load() != 0) {
+      LetGo();
+      // Waits, with the cleanup signals let in, for the signal that ends
+      // the program (its own, sent again above, or another holder's).
+      sigset_t waiting = previous_;
+      for (const int signal : kCleanupSignals) sigdelset(&waiting, signal);
+      for (;;) ::sigsuspend(&waiting);
+    }
   }
   SignalsHeld(const SignalsHeld&) = delete;
   SignalsHeld& operator=(const SignalsHeld&) = delete;
-  ~SignalsHeld() { ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+  ~SignalsHeld() {
+    LetGo();
+    ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+  }
 
  private:
+  // The last thread to let go sends a signal that came meanwhile to the
+  // process, which delivers it to a thread that lets it in.
+  static void LetGo() {
+    if (holders.fetch_sub(1) == 1) {
+      if (const int signal = heldSignal.load(); signal != 0) ::kill(::getpid(), signal);
+    }
+  }
+
   sigset_t previous_;
 };
 

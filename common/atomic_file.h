@@ -54,7 +54,8 @@ struct ReplaceResult {
 // followed by six random characters. A save that was killed (SIGKILL, a
 // crash, a power cut) can leave one such file behind; it may be deleted.
 // SIGINT, SIGTERM and SIGHUP, while the program leaves them to their default
-// action, remove it before they end the program.
+// action, remove it before they end the program, whichever of its threads
+// they come to.
 inline constexpr char kTempFilePrefix[] = ".h4tmp-";
 
 // Replaces the whole content of the file at `path` with `bytes`, through

@@ -179,7 +179,7 @@ TForm1::TForm1(WindowLayer* window, QWidget* parent) : QMainWindow(parent) {
   qtWindow_ = std::make_unique<QtWindowLayer>(*this, *vmText, *Log, *FOpen1, *FSave1);
   window_ = window != nullptr ? window : qtWindow_.get();
   workbench_ = new Workbench(*this, *window_);
-  recovery_ = new RecoveryKeeper(*this, *window_, DefaultRecoveryFolder());
+  recovery_ = new RecoveryKeeper(*this, *window_, DefaultRecoveryPlace());
 
   FormCreate();
   // The document's own modified state follows edits (typing, pasting,
@@ -623,13 +623,17 @@ void TForm1::OfferRecovery() {
                                          : "Recovered the text of " + name + ".");
   });
   // The work is this window's now, under its own copy; the one it came from
-  // goes once nothing of it is missing here.
-  recovery_->WriteNow();
-  if (whole) {
+  // goes once nothing of it is missing here and the new copy is on disk.
+  const bool kept = recovery_->WriteNow();
+  if (whole && kept) {
     recovery_->Store().DeleteClaimed();
-  } else {
-    recovery_->Store().ReleaseClaimed();
+    return;
   }
+  if (!kept) {
+    Window().AppendLog("       The recovered work stays in '" + recovery_->Store().ClaimedPath() +
+                       "' for the next start.");
+  }
+  recovery_->Store().ReleaseClaimed();
 }
 
 TForm1::OpenFiles TForm1::FilesInUse() const {

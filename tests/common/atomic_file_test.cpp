@@ -1423,6 +1423,54 @@ INSTANTIATE_TEST_SUITE_P(Signals, InterruptedSaveTest,
                                          SignalCase{"HangUp", SIGHUP}),
                          test::CaseName());
 
+// The saving thread holds the cleanup signals while it makes the new file;
+// a signal sent to the process meanwhile goes to another thread, and must
+// still wait until the new file is watched, then remove it.
+TEST(ReplaceFileContent, SignalTakenByAnotherThreadWhileTheNewFileIsMadeRemovesIt) {
+  TempDir dir;
+  const std::string path = dir.File("big.nes");
+  const Bytes old = Pattern(1 << 20, 1);
+  WriteFileBytes(path, old);
+  // Making the new file takes a while once it exists.
+  class SlowToMake : public FileSystem {
+   public:
+    int Open(const std::string& name, int flags, mode_t mode) override {
+      const int fd = FileSystem::Open(name, flags, mode);
+      if ((flags & O_CREAT) != 0) std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      return fd;
+    }
+  };
+  const auto tempFileExists = [&] {
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+      if (entry.path().filename().string().starts_with(kTempFilePrefix)) return true;
+    }
+    return false;
+  };
+  const ChildOutcome outcome = SaveInChild(
+      [] {
+        // A thread that lets every signal in, as a toolkit's threads do.
+        std::thread([] {
+          for (;;) ::pause();
+        }).detach();
+      },
+      [&] {
+        SlowToMake slow;
+        const ScopedFileSystem scoped(slow);
+        return ReplaceFileContent(path, Pattern(8 << 20, 2));
+      },
+      [&](pid_t child) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!tempFileExists() && std::chrono::steady_clock::now() < deadline) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ::kill(child, SIGTERM);
+      });
+  EXPECT_FALSE(outcome.exited);
+  EXPECT_EQ(outcome.signal, SIGTERM);
+  EXPECT_TRUE(ReadFileBytes(path) == old);
+  EXPECT_EQ(NamesIn(dir.path()), std::vector<std::string>{"big.nes"});
+}
+
 TEST(ReplaceFileContent, SignalTheProgramIgnoresLeavesTheSaveToFinish) {
   TempDir dir;
   const std::string path = dir.File("game.nes");

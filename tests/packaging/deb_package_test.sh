@@ -48,6 +48,13 @@ warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 > "$scratch/h4text-cli.txt
 [ -z "$warnings" ] || fail "man -l warns: $warnings"
 grep -q 'h4text-cli insert ROM TABLE SCRIPT' "$scratch/h4text-cli.txt" || fail "h4text-cli page lacks the synopsis"
 
+# The programs and nothing else: the tests' own window program is never
+# shipped.
+programs=$(cd "$root/usr/bin" && ls | tr '\n' ' ')
+expected="h4text-cli "
+[ "$with_window" = 1 ] && expected="h4text h4text-cli "
+[ "$programs" = "$expected" ] || fail "usr/bin holds '$programs', not '$expected'"
+
 if [ "$with_window" = 1 ]; then
   [ -x "$root/usr/bin/h4text" ] || fail "no h4text program"
   grep -q 'libqt6widgets6\|libQt6Widgets' <<< "$depends" || fail "Depends lacks Qt 6 Widgets: $depends"
