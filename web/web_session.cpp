@@ -221,10 +221,11 @@ void WebSession::ShowFailure(const InsertFileReport& report, const TextViewBytes
 }
 
 void WebSession::ShowViewIn(TextEncoding encoding) {
-  if (encoding == encoding_) return;
-  const TextViewBytes bytes = ViewBytes();
+  std::optional<EncodingSwitch> shown =
+      SwitchViewEncoding(readView_(), encoding_, encoding, window_);
+  if (!shown) return;
   encoding_ = encoding;
-  if (bytes && !bytes->empty()) viewText_ = ViewTextOfBytes(*bytes, encoding);
+  if (shown->text) viewText_ = std::move(shown->text);
 }
 
 std::optional<std::u16string> WebSession::SetEncoding(TextEncoding encoding) {

@@ -437,6 +437,27 @@ describe("encodings", () => {
   });
 });
 
+describe("encodings refused", () => {
+  // As in the window: text whose bytes are not known (a character one byte
+  // cannot hold) is shown in no other encoding, whether the menu or a table
+  // asks for it; the editor's text stays as it is.
+  test("a switch the text cannot take is refused and says so", async () => {
+    const { open, s, page } = await loadedSession();
+    page.view = "\u00e4 and \u20ac";
+    const refused =
+      "Error: The text holds a character that one byte per character cannot save; the text encoding was not switched.";
+    assert.equal(s.setEncoding("utf-8"), null);
+    assert.equal(s.encoding(), "latin-1");
+    assert.equal(page.log.at(-1), refused);
+    const result = await open(Command.openTable, "utf8.tbl", Buffer.from("41=\u00c4\n", "utf8"));
+    assert.equal(result.text, null);
+    assert.equal(s.encoding(), "latin-1");
+    assert.equal(page.log.at(-1), refused);
+    page.view = "\u00c3\u00a4 and more";
+    assert.equal(s.setEncoding("utf-8"), "\u00e4 and more");
+  });
+});
+
 describe("work kept in the browser", () => {
   test("the stored work restores the image as loaded and as changed, the table and the text's state", async () => {
     const { s, page } = await translatedSession();
