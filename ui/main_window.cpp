@@ -313,12 +313,10 @@ void TForm1::InsertTEXTdatatoROM1Click() {
 void TForm1::InserttheviewsText1Click() {
   RunCommand([this] {
     std::vector<InsertFileReport> reports(1);
-    // Changed text is not its file: the Log and a failure's place name the
-    // view itself then.
-    const std::string name = TextView.TextModified ? std::string() : TextView.TextPath;
     // The report tells what failed, and where; the Log has the rest.
     static_cast<void>(InsertViewTextCommand(RomImage, CharTable, PtrListOffset, Window(), StartDir,
-                                            name, ViewBytes(), reports.front()));
+                                            InsertedViewName(TextView), ViewBytes(),
+                                            reports.front()));
     workbench_->AfterInsertion(reports);
   });
 }

@@ -187,7 +187,7 @@ void WebSession::Insert() {
   const TextViewBytes text = ViewBytes();
   InsertFileReport report;
   static_cast<void>(InsertViewTextCommand(rom_, table_, PtrListOffset_, window_, StartDir_,
-                                          view_.TextPath, text, report));
+                                          InsertedViewName(view_), text, report));
   ShowFailure(report, text);
 }
 
@@ -276,8 +276,9 @@ EditorAnalysis WebSession::Analyze(const std::u16string& text) {
         failure.what = mark.message;
       }
     }
+    const std::string name = InsertedViewName(view_);
     analysis.failure =
-        FailureLine(view_.TextPath.empty() ? std::string(kTextViewName) : TextName(), failure);
+        FailureLine(name.empty() ? std::string(kTextViewName) : window_.DisplayName(name), failure);
   }
   return analysis;
 }

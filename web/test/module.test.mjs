@@ -365,6 +365,28 @@ describe("script files", () => {
     });
   }
 
+  // As in the window: the view's text is its file's while unchanged; once
+  // edited it is the view's own, "(text view)", in the Log and the failure.
+  test("edited text is inserted as the view's, not as the file it was saved to", async () => {
+    const { run, page, s } = await loadedSession();
+    await run(Command.decodeFilled);
+    page.view = translateDemoScript(page.view, "\n");
+    s.setTextModified();
+    await run(Command.saveText);
+    assert.equal(s.textName(), "demo.txt");
+    await run(Command.insert);
+    assert.ok(page.log.includes("Inserting 'demo.txt'."), page.log.join("\n"));
+    const lines = page.view.split("\n");
+    lines[lines.indexOf("Kaufen")] = "Kaufen\u00a7";
+    page.view = lines.join("\n");
+    s.setTextModified();
+    assert.match(logLineText(s.analyze(page.view).failure), /^\(text view\):\d+:7: error: /);
+    page.log.length = 0;
+    await run(Command.insert);
+    assert.equal(page.log[0], "Inserting '(text view)'.");
+    assert.match(page.log.at(-1), /^\(text view\):\d+:7: error: /);
+  });
+
   test("Open TEXT file, then Save TEXT DATA to a file, gives back every byte, named as picked", async () => {
     const { open, run, page, s } = await loadedSession();
     const bytes = highBytes();
