@@ -19,6 +19,7 @@
 #include "insert/script_spans.h"
 #include "patch/export_patch.h"
 #include "rom/rom_commands.h"
+#include "translation/translation_progress.h"
 
 namespace h4 {
 
@@ -338,6 +339,10 @@ EditorAnalysis WebSession::Analyze(const std::u16string& text) {
   // One trial insertion: the room meter, the failure and its mark.
   if (!index_) index_.emplace(table_);
   const RoomMeasure measure = MeasureRoom(rom_, table_, *index_, PtrListOffset_, bytes);
+  if (const std::optional<TranslationProgress> progress =
+          MeasureLoadedTranslation(rom_, table_, *index_, bytes)) {
+    analysis.progress = TranslationProgressText(*progress);
+  }
   if (table_.TablePath.empty()) index_.reset();
   analysis.room = RoomMeterText(measure);
   const bool measured = measure.state == RoomMeasure::State::kMeasured;
