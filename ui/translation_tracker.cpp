@@ -9,9 +9,9 @@
 #include <QTextBlock>
 #include <QTimer>
 
+#include "app/view_progress.h"
 #include "ui/main_window.h"
 #include "ui/status_bar.h"
-#include "ui/text_view_bytes.h"
 
 namespace h4 {
 
@@ -53,15 +53,19 @@ void TranslationTracker::AfterCommand() { Recompute(); }
 void TranslationTracker::Recompute() {
   timer_->stop();
   const CharTable& table = form_.CharTable;
-  if (!index_ || table.TablePath != table_.TablePath || table.DecodeTable != table_.DecodeTable ||
-      table.EncodeTable != table_.EncodeTable) {
+  if (table.TablePath.empty()) {
+    index_.reset();
+  } else if (!index_ || table.TablePath != table_.TablePath ||
+             table.DecodeTable != table_.DecodeTable || table.EncodeTable != table_.EncodeTable) {
     table_ = table;
     index_.emplace(table);
   }
   const QString raw = form_.vmText->document()->toRawText();
-  const TextViewBytes bytes = BytesFromViewText(raw, form_.ViewEncoding);
-  const std::string text = bytes ? *bytes : raw.toLatin1().toStdString();
-  progress_ = MeasureLoadedTranslation(form_.RomImage, form_.CharTable, *index_, text);
+  progress_ =
+      MeasureViewTranslation(form_.RomImage, table, index_ ? &*index_ : nullptr,
+                             std::u16string_view(reinterpret_cast<const char16_t*>(raw.utf16()),
+                                                 static_cast<std::size_t>(raw.size())),
+                             form_.ViewEncoding);
   label_->setText(progress_ ? QString::fromStdString(TranslationProgressText(*progress_))
                             : QString());
 
