@@ -67,10 +67,21 @@ bool TextLineReader::Next(TextPiece& piece) {
   piece.lineFeed = false;
   piece.line = line_;
   piece.column = column_;
+  piece.loneCarriageReturn.reset();
   std::size_t taken = 0;  // characters of this read, the line feed included
+  bool afterCarriageReturn = false;
   while (taken < kMaxRead) {
     const int c = GetByte();
-    if (c == '\r') continue;
+    if (c == '\r') {
+      afterCarriageReturn = true;
+      continue;
+    }
+    if (afterCarriageReturn) {
+      afterCarriageReturn = false;
+      if (c >= 0 && c != '\n' && c != kEndOfFileMark && !piece.loneCarriageReturn) {
+        piece.loneCarriageReturn = piece.text.size();
+      }
+    }
     if (c < 0 || c == kEndOfFileMark) {
       if (c == kEndOfFileMark) {
         // One look past the mark, to tell whether it cut the file short; a

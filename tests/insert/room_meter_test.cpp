@@ -61,17 +61,21 @@ INSTANTIATE_TEST_SUITE_P(
         MeterCase{"EmptyRegion", true, true, kRegion, "Room: 3026 of 3026 bytes left, 1 warning"},
         // 1 + 3 and 1 + 0 bytes; the empty block empties a string of the
         // image: a warning.
-        MeterCase{"TwoStrings", true, true, kRegion + ".TEXT\r\nABing\r\n.ENDT\r\n.TEXT\r\n",
+        MeterCase{"TwoStrings", true, true,
+                  kRegion + ".TEXT\r\nABing\r\n.ENDT\r\n.TEXT\r\n.ENDT\r\n",
                   "Room: 3021 of 3026 bytes left, 1 warning"},
         // Six bytes where four fit: counted past the failure.
-        MeterCase{"Over", true, true,
-                  ".START-TEXT = $2F07D\r\n.END-TEXT = $2F082\r\n.TEXT\r\nAB\r\n.TEXT\r\nBA\r\n",
-                  "Room: 2 bytes over"},
-        MeterCase{"OneOver", true, true,
-                  ".START-TEXT = $2F07D\r\n.END-TEXT = $2F082\r\n.TEXT\r\nAB\r\n.TEXT\r\nB\r\n",
-                  "Room: 1 byte over"},
+        MeterCase{
+            "Over", true, true,
+            ".START-TEXT = $2F07D\r\n.END-TEXT = $2F082\r\n.TEXT\r\nAB\r\n.TEXT\r\nBA\r\n.ENDT\r\n",
+            "Room: 2 bytes over"},
+        MeterCase{
+            "OneOver", true, true,
+            ".START-TEXT = $2F07D\r\n.END-TEXT = $2F082\r\n.TEXT\r\nAB\r\n.TEXT\r\nB\r\n.ENDT\r\n",
+            "Room: 1 byte over"},
         // A character without a match counts no byte, and the rest is measured.
-        MeterCase{"UnmatchedCharacter", true, true, kRegion + ".TEXT\r\nA~B\r\n.TEXT\r\nA\r\n",
+        MeterCase{"UnmatchedCharacter", true, true,
+                  kRegion + ".TEXT\r\nA~B\r\n.TEXT\r\nA\r\n.ENDT\r\n",
                   "Room: 3021 of 3026 bytes left"}),
     test::CaseName());
 
