@@ -53,7 +53,7 @@ void OpenRomFileCommand(RomImage& rom, WindowLayer& window, const std::string& S
   OpenRomFile(rom, window, *chosen);
 }
 
-void OpenRomFile(RomImage& rom, WindowLayer& window, const std::string& path) {
+void OpenRomFile(RomImage& rom, WindowLayer& window, const std::string& path, LoadedRecord record) {
   // A cancelled question, or a Yes whose save failed (its Log lines say
   // why), keeps the image and its changes: nothing is loaded.
   if (OfferToSaveChanges(rom, window) != SaveOffer::kGoOn) return;
@@ -113,7 +113,7 @@ void OpenRomFile(RomImage& rom, WindowLayer& window, const std::string& path) {
                                     std::to_string(data.size()) + " bytes");
     return;
   }
-  rom.Buffers->Loaded.Record(data);
+  if (record == LoadedRecord::kRecord) rom.Buffers->Loaded.Record(data);
   rom.RomModified = false;
 
   window.AppendLog("'" + rom.RomPath + "' loaded successfully!");

@@ -2,12 +2,13 @@
 # Builds everything and runs every test: once in a Release build (the build
 # users and packagers get; its tests include building and unpacking the
 # Debian package), once with AddressSanitizer and UndefinedBehaviorSanitizer;
-# then runs every fuzz target for 30 seconds (scripts/fuzz.sh). Warnings are
-# errors in both builds.
+# builds the other presets; then runs every fuzz target for 30 seconds
+# (scripts/fuzz.sh) and the page's tests (scripts/web-test.sh). Warnings are
+# errors in the tested builds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/install-deps.sh
+scripts/install-deps.sh all
 
 export QT_QPA_PLATFORM=offscreen
 jobs=$(nproc)
@@ -24,6 +25,14 @@ for preset in release sanitize; do
   cmake --preset "$preset" "${launcher[@]}"
   cmake --build --preset "$preset" -j "$jobs"
   ctest --preset "$preset" -j "$jobs"
+done
+
+# Every other preset is built too, so that none of them stops working
+# unseen: dev and window here, fuzz by scripts/fuzz.sh, cli and web by
+# scripts/web-test.sh.
+for preset in dev window; do
+  cmake --preset "$preset" "${launcher[@]}" >/dev/null
+  cmake --build --preset "$preset" -j "$jobs"
 done
 
 # Every fuzz target for a bounded time (clang, libFuzzer, both sanitizers).

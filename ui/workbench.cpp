@@ -70,17 +70,7 @@ Workbench::Workbench(TForm1& form, WindowLayer& window)
   ShowCursor();
 }
 
-void Workbench::BeforeCommand() {
-  revisionBefore_ = form_.vmText->document()->revision();
-  pathBefore_ = form_.TextView.TextPath;
-}
-
 void Workbench::AfterCommand() {
-  if (revisionBefore_ && *revisionBefore_ != form_.vmText->document()->revision() &&
-      form_.TextView.TextPath == pathBefore_) {
-    form_.TextView.TextPath = std::string();
-  }
-  revisionBefore_.reset();
   statusBar_->ShowFiles(form_.RomImage, form_.CharTable);
   statusBar_->ShowEncoding(form_.ViewEncoding);
   highlighter_->SetEncoding(form_.ViewEncoding);

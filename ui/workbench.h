@@ -42,10 +42,7 @@ class Workbench : public QObject {
   // is where the form's commands reach the user; not owned.
   Workbench(TForm1& form, WindowLayer& window);
 
-  // Before and after any command. After it: the file names, the table's
-  // colours, the room; and when the command replaced the view's text without
-  // naming its file (Decode Text), the view holds no file any more.
-  void BeforeCommand();
+  // After any command: the file names, the table's colours, the room.
   void AfterCommand();
 
   // After Insert TEXT data to ROM with the reports it gave: when a file
@@ -103,9 +100,6 @@ class Workbench : public QObject {
   int markedLine_ = 0;
   std::optional<QTextEdit::ExtraSelection> jumpMark_;
   QList<QTextEdit::ExtraSelection> warningMarks_;
-  // The view's revision and file when the running command began.
-  std::optional<int> revisionBefore_;
-  std::string pathBefore_;
 };
 
 }  // namespace h4

@@ -154,7 +154,6 @@ void WebSession::Run(PageCommand command, int file) {
       file >= 0 && static_cast<std::size_t>(file) < kept_.size() ? kept_[file] : std::string();
   const std::string romPath = rom_.RomPath;
   const unsigned long long romFile = FileIdentity(romPath);
-  const std::string textPath = view_.TextPath;
   window_.TakeText();
   window_.TakeSavedFiles();
   window_.SetDefaultSaveName(romName_.empty() ? std::string() : Stem(romName_) + ".txt");
@@ -163,8 +162,6 @@ void WebSession::Run(PageCommand command, int file) {
 
   if (const std::optional<std::string> text = window_.TakeText()) {
     viewText_ = ViewTextOfBytes(*text, encoding_);
-    // Text that came from no file (Decode Text) belongs to no file.
-    if (view_.TextPath == textPath) view_.TextPath.clear();
   }
   // Saving is a download: each file the command wrote goes to the user.
   for (const std::string& saved : window_.TakeSavedFiles()) {
@@ -194,7 +191,7 @@ void WebSession::RunCommand(PageCommand command, const std::string& path) {
       OpenTable(path);
       return;
     case PageCommand::kOpenText:
-      OpenTextFile(rom_, window_, StartDir_, view_, read, path);
+      OpenTextFile(rom_, table_, window_, StartDir_, view_, read, path);
       return;
     case PageCommand::kOpenDropped:
       switch (KindOfDroppedFileName(window_.DisplayName(path))) {
@@ -237,7 +234,7 @@ void WebSession::SaveText(const ReadTextView& read) {
                            : romName_.empty()      ? std::string("unnamed")
                                                    : Stem(romName_) + ".txt";
   const std::string path = window_.NewFilePath(name);
-  if (SaveTextData(rom_, window_, path, view_, read) != 0) return;
+  if (SaveTextData(rom_, table_, window_, path, view_, read) != 0) return;
   if (std::optional<std::string> bytes = ReadFile(path)) {
     downloads_.push_back({window_.DisplayName(path), std::move(*bytes)});
   }

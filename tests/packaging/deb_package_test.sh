@@ -29,12 +29,31 @@ grep -q 'libstdc++6' <<< "$depends" || fail "Depends lacks libstdc++6: $depends"
 # The core's CRC-32 is zlib's.
 grep -q 'zlib1g' <<< "$depends" || fail "Depends lacks zlib1g: $depends"
 
+# The licence, in Debian's machine-readable copyright format: the text of
+# LICENSE after its title and copyright lines.
+copyright="$root/usr/share/doc/h4text/copyright"
+[ -f "$copyright" ] || fail "no copyright file $copyright"
+head -n 1 "$copyright" | grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/$' ||
+  fail "the copyright file is not in the machine-readable format"
+grep -qx 'License: Expat' "$copyright" || fail "the copyright file names no Expat (MIT) licence"
+license="$(dirname "$0")/../../LICENSE"
+diff <(sed -n '/^License: /,$p' "$copyright" | tail -n +2 | sed 's/^ \.$//; s/^ //') \
+  <(tail -n +4 "$license" | sed '/./,$!d') > "$scratch/copyright.diff" ||
+  fail "the copyright file's licence differs from LICENSE: $(cat "$scratch/copyright.diff")"
+
 page="$root/usr/share/man/man1/h4text-cli.1.gz"
 [ -f "$page" ] || page="$root/usr/share/man/man1/h4text-cli.1"
 [ -f "$page" ] || fail "no h4text-cli manual page"
 warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 > "$scratch/h4text-cli.txt")
 [ -z "$warnings" ] || fail "man -l warns: $warnings"
 grep -q 'h4text-cli insert ROM TABLE SCRIPT' "$scratch/h4text-cli.txt" || fail "h4text-cli page lacks the synopsis"
+
+# The programs and nothing else: the tests' own window program is never
+# shipped.
+programs=$(cd "$root/usr/bin" && ls | tr '\n' ' ')
+expected="h4text-cli "
+[ "$with_window" = 1 ] && expected="h4text h4text-cli "
+[ "$programs" = "$expected" ] || fail "usr/bin holds '$programs', not '$expected'"
 
 if [ "$with_window" = 1 ]; then
   [ -x "$root/usr/bin/h4text" ] || fail "no h4text program"

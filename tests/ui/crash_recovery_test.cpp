@@ -1,7 +1,8 @@
 // The window program itself, killed after typing: the next start offers the
 // text typed and puts it back. It runs on Qt's offscreen platform with a home
-// and a state folder of its own; its test hooks (H4TEXT_TEST_*) type the text
-// and answer the question.
+// and a state folder of its own. It is the tests' window program
+// (h4text_test_window, never installed), whose drivers type the text and
+// answer the question.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>

@@ -119,7 +119,9 @@ class ResumeTest : public testing::Test {
     ASSERT_TRUE(test::ShowWithTextViewFocused(left.form));
     left.Open(left.form.OpenROMfile1, rom);
     left.Open(left.form.OpenTABLEfile1, table);
-    left.form.RomImage.Buffers->RomData[0x20] ^= 0xFF;
+    RomBuffers& buffers = *left.form.RomImage.Buffers;
+    buffers.Loaded.KeepBefore(buffers.RomData, 0x20, 0x21);
+    buffers.RomData[0x20] ^= 0xFF;
     left.form.RomImage.RomModified = true;
     left.Type("typed words");
     ASSERT_TRUE(WaitForCopy(left.form));
@@ -173,7 +175,7 @@ TEST_F(ResumeTest, WorkSavedOrDroppedOnPurposeRemovesTheCopy) {
 
   // Typing again keeps a copy again; No at the text's question removes it.
   window.Type("more");
-  window.form.Recovery().WriteNow();
+  EXPECT_TRUE(window.form.Recovery().WriteNow());
   EXPECT_TRUE(std::filesystem::exists(own));
   const std::string other = dir_.File("other.txt");
   WriteFileText(other, "other\r\n");
@@ -262,10 +264,10 @@ TEST_F(ResumeTest, TwoWindowsKeepTheirOwnCopiesAndARunningOneIsNotOffered) {
   Window second;
   ASSERT_TRUE(test::ShowWithTextViewFocused(first.form));
   first.Type("first");
-  first.form.Recovery().WriteNow();
+  EXPECT_TRUE(first.form.Recovery().WriteNow());
   second.form.vmText->setPlainText(QStringLiteral("second"));
   second.form.vmText->document()->setModified(true);
-  second.form.Recovery().WriteNow();
+  EXPECT_TRUE(second.form.Recovery().WriteNow());
   EXPECT_NE(first.form.Recovery().Store().CopyPath(), second.form.Recovery().Store().CopyPath());
   EXPECT_EQ(CopiesInFolder().size(), 2u);
 
@@ -286,7 +288,7 @@ TEST_F(ResumeTest, ARecoveredTextKeepsItsFileAndEncoding) {
     left.Open(left.form.OpenTEXTfile1, script);
     left.form.vmText->moveCursor(QTextCursor::End);
     left.form.vmText->insertPlainText(QStringLiteral("\u20AC"));
-    left.form.Recovery().WriteNow();
+    EXPECT_TRUE(left.form.Recovery().WriteNow());
   }
   Window next;
   next.layer.yesNoAnswers.push_back(true);

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QTextBlock>
@@ -20,6 +22,7 @@
 #include "support/case_name.h"
 #include "support/same_bytes.h"
 #include "support/temp_dir.h"
+#include "ui/find_replace.h"
 #include "ui/main_window.h"
 #include "ui/script_highlighter.h"
 #include "ui/status_bar.h"
@@ -232,6 +235,83 @@ TEST_F(WorkbenchTest, DecodeTextLeavesTheViewWithoutAFile) {
   EXPECT_EQ(form_.TheWorkbench().MarkedLine(), 0);
   EXPECT_EQ(form_.vmText->textCursor().blockNumber(), 0);
 }
+
+// Every command but Decode Text that leaves other text in the view keeps its
+// file: the status bar names it, a failed insertion of it goes to its line,
+// and a patch may not go over it.
+struct KeepFileRoute {
+  const char* name;
+  void (*run)(TForm1& form, test::FormWindow& window, const std::string& script,
+              const std::string& table);
+};
+
+void PrintTo(const KeepFileRoute& route, std::ostream* out) { *out << route.name; }
+
+class ViewKeepsItsFileTest : public WorkbenchTest,
+                             public testing::WithParamInterface<KeepFileRoute> {};
+
+const KeepFileRoute kKeepFileRoutes[] = {
+    {"ReopenTheSameFile",
+     [](TForm1& form, test::FormWindow& window, const std::string& script, const std::string&) {
+       window.openAnswers.push_back(script);
+       form.OpenTEXTfile1->trigger();
+     }},
+    {"Utf8TableShowsTheTextAnew",
+     [](TForm1& form, test::FormWindow& window, const std::string&, const std::string& table) {
+       window.openAnswers.push_back(table);
+       form.OpenTABLEfile1->trigger();
+       EXPECT_EQ(form.ViewEncoding, TextEncoding::kUtf8);
+     }},
+    {"ReplaceAll",
+     [](TForm1& form, test::FormWindow&, const std::string&, const std::string&) {
+       form.Replace1->trigger();
+       form.FindBar->findField->setText(QStringLiteral("AB"));
+       form.FindBar->replaceField->setText(QStringLiteral("BA"));
+       form.FindBar->replaceAllButton->click();
+       EXPECT_TRUE(form.TextView.TextModified);
+     }},
+};
+
+TEST_P(ViewKeepsItsFileTest, CommandsThatShowOtherTextKeepTheViewsFile) {
+  LoadRom();
+  LoadTable();
+  form_.show();
+  const std::string script = dir_.File("script.txt");
+  // Line 4 fails: no table entry for '~'; line 5 holds é in UTF-8.
+  test::WriteFileText(script,
+                      ".START-TEXT = $2F07D\r\n.END-TEXT = $2FC50\r\n"
+                      ".TEXT\r\nAB~\r\n; caf\xC3\xA9\r\n.ENDT\r\n");
+  const std::string utf8Table = dir_.File("utf8.tbl");
+  test::WriteFileText(utf8Table, "0A=A\n0B=B\n0C=\xC3\xA9\n");
+  window_.openAnswers.push_back(script);
+  form_.OpenTEXTfile1->trigger();
+  ASSERT_EQ(form_.TextView.TextPath, script);
+
+  GetParam().run(form_, window_, script, utf8Table);
+
+  EXPECT_EQ(form_.TextView.TextPath, script);
+  EXPECT_EQ(Label("TextName"), form_.TextView.TextModified ? "script.txt*" : "script.txt");
+  MoveCursorTo(1, 1);
+  Insert(script);
+  EXPECT_EQ(form_.TheWorkbench().MarkedLine(), 4) << "the failure is in the view's file";
+  EXPECT_EQ(form_.vmText->textCursor().blockNumber(), 3);
+
+  form_.Log->clear();
+  window_.saveAnswers.push_back(script);
+  form_.ExportIPSpatch1->trigger();
+  EXPECT_EQ(LogViewLines(form_),
+            (std::vector<std::string>{"Error: '" + script +
+                                      "' is the TEXT file in the view; it was not replaced."}));
+  EXPECT_TRUE(window_.questions.empty());
+
+  window_.saveAnswers.push_back(std::nullopt);
+  form_.DumpTEXTdatatoafile1->trigger();
+  ASSERT_FALSE(window_.dialogs.empty());
+  EXPECT_EQ(window_.dialogs.back().setup.fileName, std::optional<std::string>(script));
+}
+
+INSTANTIATE_TEST_SUITE_P(Routes, ViewKeepsItsFileTest, testing::ValuesIn(kKeepFileRoutes),
+                         test::CaseName());
 
 TEST_F(WorkbenchTest, FailedInsertionOfAnotherFileLeavesTheCursor) {
   LoadRom();

@@ -283,6 +283,35 @@ describe("script files", () => {
     return Buffer.from([0x41, 0x09, 0x0d, 0x0a, ...bytes]);
   };
 
+  // Only Decode Text leaves the view without its file; the commands that show
+  // the file's text again keep it, and a failed insertion of it goes there.
+  for (const { route, run: again } of [
+    { route: "opening the same file again", run: (open, bytes) => open(Command.openText, "day1.txt", bytes) },
+    {
+      route: "a UTF-8 table that shows the text anew",
+      run: (open) => open(Command.openTable, "utf8.tbl", Buffer.concat([read(demoTable), Buffer.from("\n7F=\u00e9\n")])),
+    },
+  ]) {
+    test(`the view keeps its file after ${route}`, async () => {
+      const { open, run, page, s } = await loadedSession();
+      await run(Command.decodeFilled);
+      const lines = page.view.split("\n");
+      const buy = lines.indexOf("Buy");
+      lines[buy] = "Buy\u00a7";
+      const bytes = Buffer.from(lines.join("\r\n"), "latin1");
+      await open(Command.openText, "day1.txt", bytes);
+      assert.equal(s.textName(), "day1.txt");
+      await again(open, bytes);
+      assert.equal(s.textName(), "day1.txt");
+      const result = await run(Command.insert);
+      assert.ok(page.log.includes("Inserting 'day1.txt'."), page.log.join("\n"));
+      assert.deepEqual(result.jump, { line: buy + 1, column: 4 });
+      assert.match(logLineText(s.analyze(page.view).failure), new RegExp(`^day1\\.txt:${buy + 1}:`));
+      await run(Command.decode);
+      assert.equal(s.textName(), "", "the decoded script is no file's");
+    });
+  }
+
   test("Open TEXT file, then Save TEXT DATA to a file, gives back every byte, named as picked", async () => {
     const { open, run, page, s } = await loadedSession();
     const bytes = highBytes();
