@@ -980,12 +980,13 @@ int InsertScript(RomImage& rom, const EncodeIndex& index,
     inserter.Undo();
     rom.RomModified = RomModifiedBefore;
     window.AppendLog("       Changes from this file were undone.");
-    for (const InsertWarning& warning : LoggedWarnings(report)) {
-      window.AppendLog(WarningLogLine(warning));
-    }
+    const std::vector<InsertWarning> logged = LoggedWarnings(report);
+    for (const InsertWarning& warning : logged) window.AppendLog(WarningLogLine(warning));
+    report.logLines = log.Lines().size() + 1 + logged.size();
     return -1;
   }
   for (const InsertWarning& warning : report.warnings) window.AppendLog(WarningLogLine(warning));
+  report.logLines = log.Lines().size() + report.warnings.size();
   report.inserted = true;
   return 0;
 }
@@ -1008,6 +1009,7 @@ int InsertScriptFile(RomImage& rom, const EncodeIndex& index,
     window.AppendLog("       '" + path + "'");
     window.AppendLog(ReasonLine(SystemReason(error)));
     report.failure = InsertFailure{InsertFailureKind::kCannotOpen, 0, 0, "could not open the file"};
+    report.logLines = 4;
     return -1;
   }
   ScriptReader reader(file.get());

@@ -33,6 +33,18 @@ string(JOIN "" copyright_text ${copyright_text})
 file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/packaging/copyright CONTENT "${copyright_text}")
 install(FILES ${PROJECT_BINARY_DIR}/packaging/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
+# The window's AppStream metadata, which software centres read, beside its
+# desktop entry (h4text.desktop, installed by ui/).
+set(H4_HOMEPAGE "https://github.com/h4text/h4text" CACHE STRING
+    "The project's home page: the AppStream metadata's homepage, and where its pictures are")
+if(H4_BUILD_UI)
+  set(H4_APPSTREAM_ID io.github.h4text.h4text)
+  configure_file(${PROJECT_SOURCE_DIR}/packaging/h4text.metainfo.xml.in
+                 ${PROJECT_BINARY_DIR}/packaging/${H4_APPSTREAM_ID}.metainfo.xml @ONLY)
+  install(FILES ${PROJECT_BINARY_DIR}/packaging/${H4_APPSTREAM_ID}.metainfo.xml
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+endif()
+
 set(CPACK_PACKAGE_NAME "h4text")
 set(CPACK_PACKAGE_VENDOR "The h4text developers")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY

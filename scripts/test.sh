@@ -3,8 +3,9 @@
 # users and packagers get; its tests include building and unpacking the
 # Debian package), once with AddressSanitizer and UndefinedBehaviorSanitizer;
 # builds the other presets; then runs every fuzz target for 30 seconds
-# (scripts/fuzz.sh) and the page's tests (scripts/web-test.sh). Warnings are
-# errors in the tested builds.
+# (scripts/fuzz.sh), the page's tests (scripts/web-test.sh) and the release
+# folder's checks (tests/packaging/release_test.sh). Warnings are errors in
+# the tested builds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -38,3 +39,7 @@ done
 # Every fuzz target for a bounded time (clang, libFuzzer, both sanitizers).
 scripts/fuzz.sh 30
 scripts/web-test.sh
+
+# The release folder (scripts/release.sh), made in a temporary folder and
+# each of its files checked.
+tests/packaging/release_test.sh

@@ -40,6 +40,7 @@
 #include "ui/pictures.h"
 #include "ui/qt_window_layer.h"
 #include "ui/recovery_keeper.h"
+#include "ui/script_view.h"
 #include "ui/status_bar.h"
 #include "ui/text_view_bytes.h"
 #include "ui/workbench.h"
@@ -53,8 +54,7 @@ constexpr QPoint kOpensAt(48, 55);
 constexpr QSize kOuterSize(434, 476);
 constexpr int kLogHeight = 89;
 
-QPlainTextEdit* MakeView(QWidget* parent, const char* name) {
-  auto* view = new QPlainTextEdit(parent);
+QPlainTextEdit* MakeView(QPlainTextEdit* view, const char* name) {
   view->setObjectName(QString::fromLatin1(name));
   view->setLineWrapMode(QPlainTextEdit::NoWrap);
   view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -100,9 +100,9 @@ TForm1::TForm1(WindowLayer* window, QWidget* parent) : QMainWindow(parent) {
   auto* layout = new QVBoxLayout(client);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
-  vmText = MakeView(client, "vmText");
+  vmText = MakeView(new ScriptView(client), "vmText");
   vmText->setFont(TextViewFont());
-  Log = MakeView(client, "Log");
+  Log = MakeView(new QPlainTextEdit(client), "Log");
   Log->setReadOnly(true);
   Log->setFixedHeight(kLogHeight);
   QPalette buttonFace = Log->palette();
