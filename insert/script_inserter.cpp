@@ -363,58 +363,82 @@ class ScriptInserter {
   // whole line would, the seam is checked: whether it drops blanks, makes
   // the rest of the line a directive, or cuts one turn of the encoder (a raw
   // code, a table entry, a UTF-8 character) in two. One warning per line, at
-  // its first such seam.
+  // the first character the seam changes.
   void WarnSplit(const ScriptLine& line) {
     bool follow = !line.continuesLine;
     if (line.continuesLine && splitPiece_) {
       follow = true;
-      if (const std::optional<std::string> change = SeamChange(*splitPiece_, line)) {
-        const std::int64_t seam =
-            line.text.empty() ? line.column
-                              : line.column - static_cast<std::int64_t>(line.trimmedAtStart);
-        Warn(InsertWarningKind::kLineSplitChangesText, line.fileLine, seam,
+      const std::int64_t seam = line.text.empty()
+                                    ? line.column
+                                    : line.column - static_cast<std::int64_t>(line.trimmedAtStart);
+      if (const std::optional<SeamChange> change = ChangeAtSeam(*splitPiece_, line, seam)) {
+        Warn(InsertWarningKind::kLineSplitChangesText, line.fileLine, change->column,
              "the line is longer than 254 characters and is read in pieces: the split before "
              "column " +
-                 std::to_string(seam) + " " + *change);
+                 std::to_string(seam) + " " + change->what);
         follow = false;
       }
     }
     splitPiece_.reset();
     if (follow && line.lineGoesOn && line.kind == LineKind::kTextLine &&
         block_ == BlockState::kInside) {
-      splitPiece_ = SplitPiece{line.text, line.trimmedAtEnd};
+      splitPiece_ = SplitPiece{line.text, line.column, line.trimmedAtEnd};
     }
   }
 
   struct SplitPiece {
-    std::string text;  // trimmed
+    std::string text;         // trimmed
+    std::int64_t column = 1;  // where the trimmed text begins
     std::size_t trimmedAtEnd = 0;
   };
 
-  // What the seam between `before` and `after` does that reading the line
-  // whole would not; nullopt when nothing. The whole line's encoder turns
-  // are those of the piece before as long as no turn runs past the seam.
-  std::optional<std::string> SeamChange(const SplitPiece& before, const ScriptLine& after) const {
+  struct SeamChange {
+    std::int64_t column;  // the first character changed
+    std::string what;
+  };
+
+  // What the seam between `before` and `after`, before column `seam`, does
+  // that reading the line whole would not; nullopt when nothing. The whole
+  // line's encoder turns are those of the piece before as long as no turn
+  // runs past the seam.
+  std::optional<SeamChange> ChangeAtSeam(const SplitPiece& before, const ScriptLine& after,
+                                         std::int64_t seam) const {
     // Blanks that end the whole line are trimmed off it anyway.
     if (after.text.empty() && !after.lineGoesOn) return std::nullopt;
     if (const std::size_t dropped = before.trimmedAtEnd + after.trimmedAtStart; dropped > 0) {
-      return dropped == 1 ? std::string("drops a blank")
-                          : "drops " + std::to_string(dropped) + " blanks";
+      return SeamChange{seam - static_cast<std::int64_t>(before.trimmedAtEnd),
+                        dropped == 1 ? std::string("drops a blank")
+                                     : "drops " + std::to_string(dropped) + " blanks"};
     }
     if (after.kind != LineKind::kTextLine) {
-      return "makes the rest a " +
-             (after.kind == LineKind::kLabel ? std::string("label")
-                                             : std::string(DirectivePrefix(after.kind))) +
-             " line";
+      return SeamChange{
+          seam, "makes the rest a " +
+                    (after.kind == LineKind::kLabel ? std::string("label")
+                                                    : std::string(DirectivePrefix(after.kind))) +
+                    " line"};
     }
     const std::string joined = before.text + after.text;
-    const std::size_t seam = before.text.size();
-    for (std::size_t p = 0; p < seam;) {
+    const std::size_t end = before.text.size();
+    for (std::size_t p = 0; p < end;) {
       const EncodedTurn whole = EncodeTurn(std::string_view(joined).substr(p), index_);
-      if (p + whole.consumed > seam) {
-        return "cuts '" + ShownText(std::string_view(joined).substr(p, whole.consumed)) + "' apart";
+      if (p + whole.consumed > end) {
+        return SeamChange{
+            before.column + static_cast<std::int64_t>(p),
+            "cuts '" + ShownText(std::string_view(joined).substr(p, whole.consumed)) + "' apart"};
       }
       p += std::max<std::size_t>(whole.consumed, 1);
+    }
+    // A UTF-8 character across the seam, where the table's texts are not
+    // single bytes (for such a table its bytes are characters of their own).
+    if (!index_.TableHasSingleBytes()) {
+      for (std::size_t back = 1; back <= 3 && back <= end; ++back) {
+        const std::size_t at = end - back;
+        if (const std::size_t length = Utf8SequenceLength(std::string_view(joined).substr(at));
+            length > back) {
+          return SeamChange{before.column + static_cast<std::int64_t>(at),
+                            "cuts '" + joined.substr(at, length) + "' apart"};
+        }
+      }
     }
     return std::nullopt;
   }
@@ -881,7 +905,8 @@ class ScriptInserter {
       case EncodeStop::Reason::kNoMatch:
         failure.kind = InsertFailureKind::kNoMatch;
         failure.what = DescribeNoMatch(std::string_view(line.text).substr(stop.position),
-                                       index_.TableIsUtf8(), index_.TableHasSingleBytes());
+                                       index_.TableIsUtf8(), index_.TableHasSingleBytes(),
+                                       stop.position == 0 && line.continuesLine, line.lineGoesOn);
         break;
     }
     return failure;

@@ -340,7 +340,7 @@ INSTANTIATE_TEST_SUITE_P(
                  kClean + ".TEXT\n" + Repeat("[$0A]", 50) + "ABC DDDDDDD\n.ENDT\n",
                  {"Warning: line 10: the line is longer than 254 characters and is read in "
                   "pieces: the split before column 255 drops a blank."},
-                 {"script.txt:10:255: warning: the line is longer than 254 characters and is "
+                 {"script.txt:10:254: warning: the line is longer than 254 characters and is "
                   "read in pieces: the split before column 255 drops a blank"}},
         SlipCase{"LongLineSplitAtTheBlanksThatEndIt",
                  kClean + ".TEXT\n" + Repeat("[$0A]", 50) + "ABC      \n.ENDT\n",
@@ -358,12 +358,24 @@ INSTANTIATE_TEST_SUITE_P(
                  {"script.txt:10:255: error: no table entry for the character '4' (byte 34)",
                   "script.txt:10:253: warning: '[$' is not a raw code '[$HH]': it writes the byte "
                   "00 in place of these characters",
-                  "script.txt:10:255: warning: the line is longer than 254 characters and is "
+                  "script.txt:10:253: warning: the line is longer than 254 characters and is "
                   "read in pieces: the split before column 255 cuts '[$41]' apart"}},
         SlipCase{"LongLineSplitBetweenTwoTurns",
                  kClean + ".TEXT\n" + Repeat("[$0A]", 50) + "ABCD[$41]C\n.ENDT\n",
                  {},
                  {}},
+        // The split cuts a UTF-8 character: its first byte ends the first
+        // piece, which fails there; the split is why.
+        SlipCase{"LongLineSplitCutsAUtf8Character",
+                 kClean + ".TEXT\n" + Repeat("[$0A]", 50) + "ABC\xC3\xA9" + "D\n.ENDT\n",
+                 {"Insertion Error: 'STRING [" + Repeat("[$0A]", 50) + "ABC\xC3]'.",
+                  "No match for for character '\xC3'.", kUndone,
+                  "Warning: line 10: the line is longer than 254 characters and is read in "
+                  "pieces: the split before column 255 cuts '\xC3\xA9' apart."},
+                 {"script.txt:10:254: error: a UTF-8 character cut short (byte C3): the bytes "
+                  "that end it are not on this line",
+                  "script.txt:10:254: warning: the line is longer than 254 characters and is "
+                  "read in pieces: the split before column 255 cuts '\xC3\xA9' apart"}},
         SlipCase{"LongLineSplitMakesItsRestADirective",
                  kClean + ".TEXT\n" + Repeat("[$0A]", 50) + "ABCD.ENDT\n",
                  {"Warning: line 10: the line is longer than 254 characters and is read in "
