@@ -265,7 +265,14 @@ RecoveryCopyPart Parse(std::string_view bytes, std::optional<ImageChanges>& imag
     return part;
   }
   if (first) {
-    part.Fault = "it was written in an earlier format, which kept the whole image";
+    // Its whole image and its end, only to tell a copy cut short.
+    if (!read.Maybe("noimage\n")) (void)read.Field("image");
+    if (read.Literal("end\n") && read.Rest().empty()) {
+      part.Fault = "it was written in an earlier format, which kept the whole image";
+    } else {
+      part.Fault = read.Ok() ? "it goes on after its end, at byte " + std::to_string(read.Offset())
+                             : read.Fault();
+    }
     return part;
   }
   bool none = false;
@@ -670,7 +677,8 @@ int RecoveryStore::OpenOwnFolder() {
   folderFd_ = OpenPrivateFolder(place_.StateFolder, place_.Folder, true, true, why, error);
   if (folderFd_ >= 0) return 0;
   if (why.empty()) return error != 0 ? error : EACCES;
-  if (!folderLinesGiven_) {
+  const bool whyGiven = folderLinesGiven_;
+  if (!whyGiven) {
     folderLines_.push_back("Warning: The recovery copies are not kept in '" + place_.Folder +
                            "': " + why + ".");
   }
@@ -681,8 +689,10 @@ int RecoveryStore::OpenOwnFolder() {
   int parent = OpenPrivateFolder(place_.FallbackParent, place_.FallbackParent, false, false,
                                  parentWhy, parentError);
   if (parent < 0) {
-    folderLines_.push_back("       Nor in '" + place_.FallbackParent + "': " +
-                           (parentWhy.empty() ? SystemReason(parentError) : parentWhy) + ".");
+    folderLines_.push_back(
+        std::string(whyGiven ? "The recovery copies cannot be kept" : "       Nor") + " in '" +
+        place_.FallbackParent +
+        "': " + (parentWhy.empty() ? SystemReason(parentError) : parentWhy) + ".");
     return parentError != 0 ? parentError : EACCES;
   }
   for (int attempt = 0; attempt < 8 && folderFd_ < 0; ++attempt) {
@@ -700,8 +710,9 @@ int RecoveryStore::OpenOwnFolder() {
   if (folderFd_ < 0) return error != 0 ? error : EEXIST;
   fresh_ = true;
   copyPath_ = folder_ + "/" + copyName_;
-  folderLines_.push_back("       They go to '" + folder_ +
-                         "' instead, a new folder only you may enter.");
+  // Said with the reason, or on its own when the reason was said at start.
+  folderLines_.push_back((whyGiven ? "The recovery copies go to '" : "       They go to '") +
+                         folder_ + "' instead, a new folder only you may enter.");
   return 0;
 }
 
