@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "common/file_warning.h"
 #include "common/utf8.h"
 #include "table/table_encoding.h"
 
@@ -81,14 +82,14 @@ int PlainEncodeTextLine(std::string_view line, RomImage& rom, std::int32_t& Writ
       }
     }
     if (byte < 0) {
-      window.AppendLog("Insertion Error: 'STRING [" + std::string(line) + "]'.");
+      window.AppendLog("Insertion Error: 'STRING [" + ShownText(line) + "]'.");
       // With a table of UTF-8 texts, the whole character.
       std::size_t shown = 1;
       if (TableTextsAreUtf8(table)) {
         char32_t code = 0;
         shown = std::max<std::size_t>(Utf8SequenceAt(line, p, code), 1);
       }
-      window.AppendLog("No match for for character '" + std::string(line.substr(p, shown)) + "'.");
+      window.AppendLog("No match for for character '" + ShownText(line.substr(p, shown)) + "'.");
       return -1;
     }
     rom.Buffers->RomData[static_cast<std::size_t>(WritePos)] = static_cast<std::uint8_t>(byte);
