@@ -227,7 +227,7 @@ describe("marks and failures", () => {
   for (const { what, script, room, marks } of [
     {
       what: "a region read as an offset in the header",
-      script: ".START-TEXT = 2F07D\n.END-TEXT = $2FC50\n.TEXT\nAB\n",
+      script: ".START-TEXT = 2F07D\n.END-TEXT = $2FC50\n.TEXT\nAB\n.ENDT\n",
       room: "Room: 195658 of 195661 bytes left, 1 error, 1 warning",
       marks: [
         { line: 3, column: 1, severity: "warning" },
