@@ -4,11 +4,11 @@
 
 namespace h4 {
 
-bool CloseQueryCommand(RomImage& rom, WindowLayer& window, const std::string& StartDir,
-                       TextViewState& view, const ReadTextView& read) {
+bool CloseQueryCommand(RomImage& rom, const CharTable& table, WindowLayer& window,
+                       const std::string& StartDir, TextViewState& view, const ReadTextView& read) {
   // The text first: its question may save it, and the image's may not be
   // answered at all.
-  if (!OfferToSaveText(rom, window, StartDir, view, read)) return false;
+  if (!OfferToSaveText(rom, table, window, StartDir, view, read)) return false;
   return CloseQueryCommand(rom, window);
 }
 

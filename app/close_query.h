@@ -5,6 +5,7 @@
 #include "app/text_view.h"
 #include "common/window_layer.h"
 #include "rom/rom_image.h"
+#include "table/char_table.h"
 
 namespace h4 {
 
@@ -20,7 +21,7 @@ namespace h4 {
 // work, the buffers are kept, and the next close asks again. Otherwise it
 // releases the image's buffers and returns true; running it again then asks
 // nothing about the image.
-[[nodiscard]] bool CloseQueryCommand(RomImage& rom, WindowLayer& window,
+[[nodiscard]] bool CloseQueryCommand(RomImage& rom, const CharTable& table, WindowLayer& window,
                                      const std::string& StartDir, TextViewState& view,
                                      const ReadTextView& read);
 

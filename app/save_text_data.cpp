@@ -5,13 +5,15 @@
 #include <stdexcept>
 
 #include "common/atomic_file.h"
+#include "common/output_target.h"
 #include "common/program.h"
 #include "common/reason_line.h"
 
 namespace h4 {
 
-int SaveTextDataCommand(const RomImage& rom, WindowLayer& window, const std::string& StartDir,
-                        TextViewState& view, const ReadTextView& read) {
+int SaveTextDataCommand(const RomImage& rom, const CharTable& table, WindowLayer& window,
+                        const std::string& StartDir, TextViewState& view,
+                        const ReadTextView& read) {
   if (!IsRomLoaded(rom)) {
     window.AppendLog(kRomNotLoaded);
     return -1;
@@ -23,13 +25,20 @@ int SaveTextDataCommand(const RomImage& rom, WindowLayer& window, const std::str
       .fileName = view.TextPath,
   });
   if (!path) return -1;
-  return SaveTextData(rom, window, *path, view, read);
+  return SaveTextData(rom, table, window, *path, view, read);
 }
 
-int SaveTextData(const RomImage& rom, WindowLayer& window, const std::string& path,
-                 TextViewState& view, const ReadTextView& read) {
+int SaveTextData(const RomImage& rom, const CharTable& table, WindowLayer& window,
+                 const std::string& path, TextViewState& view, const ReadTextView& read) {
   if (!IsRomLoaded(rom)) {
     window.AppendLog(kRomNotLoaded);
+    return -1;
+  }
+  // The script may go over the view's own file, never over the image's or
+  // the table's.
+  if (const std::optional<ReplacedInput> input = InputReplacedBy(
+          path, OutputKind::kScript, WorkInputs{rom.RomPath, table.TablePath, {}})) {
+    window.AppendLog(RefusedTargetLine(path, *input));
     return -1;
   }
   const TextViewBytes text = read();
@@ -61,10 +70,10 @@ int SaveTextData(const RomImage& rom, WindowLayer& window, const std::string& pa
   return 0;
 }
 
-int SaveTextDataCommand(const RomImage& rom, WindowLayer& window, const std::string& StartDir,
-                        const TextViewBytes& text) {
+int SaveTextDataCommand(const RomImage& rom, const CharTable& table, WindowLayer& window,
+                        const std::string& StartDir, const TextViewBytes& text) {
   TextViewState view;
-  return SaveTextDataCommand(rom, window, StartDir, view, [&text] { return text; });
+  return SaveTextDataCommand(rom, table, window, StartDir, view, [&text] { return text; });
 }
 
 }  // namespace h4

@@ -5,16 +5,18 @@
 #include "app/text_view.h"
 #include "common/window_layer.h"
 #include "rom/rom_image.h"
+#include "table/char_table.h"
 
 namespace h4 {
 
 // Save TEXT DATA to a file: asks for a file and writes the view's bytes to it
 // exactly, nothing added or dropped; the name is taken as given, no extension
 // is added. Needs a loaded image (the view's content plays no part in that
-// test). A cancelled dialog does nothing. An existing file is replaced
-// without a question, and never left half written: a failed write leaves it
-// as it was. The dialog offers view.TextPath; a successful save sets it to
-// the file written and clears view.TextModified.
+// test). A cancelled dialog does nothing. The image's own file and the
+// table's are refused (RefusedTargetLine), nothing written: those are saved
+// by their own commands. Any other existing file is replaced without a
+// question, and never left half written: a failed write leaves it as it was. The dialog offers
+// view.TextPath; a successful save sets it to the file written and clears view.TextModified.
 //
 // Logs "Error: ROM file not loaded.", "Error: TEXT file not opened. '<path>'."
 // and the system's reason (ReasonLine) when the chosen path cannot be opened
@@ -25,19 +27,21 @@ namespace h4 {
 // throws std::runtime_error: the window shows the error box.
 //
 // Returns 0 when the file was written, -1 otherwise (nothing written).
-[[nodiscard]] int SaveTextDataCommand(const RomImage& rom, WindowLayer& window,
-                                      const std::string& StartDir, TextViewState& view,
-                                      const ReadTextView& read);
+[[nodiscard]] int SaveTextDataCommand(const RomImage& rom, const CharTable& table,
+                                      WindowLayer& window, const std::string& StartDir,
+                                      TextViewState& view, const ReadTextView& read);
 
 // Save TEXT DATA to a file with `path` as the chosen file: the command above
 // without its dialog (no image: kRomNotLoaded, nothing written). Same Log
 // lines, same outcome for `view`, same exception on a failed write; returns
 // 0 when the file was written, -1 otherwise.
-[[nodiscard]] int SaveTextData(const RomImage& rom, WindowLayer& window, const std::string& path,
-                               TextViewState& view, const ReadTextView& read);
+[[nodiscard]] int SaveTextData(const RomImage& rom, const CharTable& table, WindowLayer& window,
+                               const std::string& path, TextViewState& view,
+                               const ReadTextView& read);
 
 // The same command for a view of no file: the dialog offers an empty name.
-[[nodiscard]] int SaveTextDataCommand(const RomImage& rom, WindowLayer& window,
-                                      const std::string& StartDir, const TextViewBytes& text);
+[[nodiscard]] int SaveTextDataCommand(const RomImage& rom, const CharTable& table,
+                                      WindowLayer& window, const std::string& StartDir,
+                                      const TextViewBytes& text);
 
 }  // namespace h4

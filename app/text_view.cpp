@@ -4,13 +4,13 @@
 
 namespace h4 {
 
-bool OfferToSaveText(const RomImage& rom, WindowLayer& window, const std::string& StartDir,
-                     TextViewState& view, const ReadTextView& read) {
+bool OfferToSaveText(const RomImage& rom, const CharTable& table, WindowLayer& window,
+                     const std::string& StartDir, TextViewState& view, const ReadTextView& read) {
   if (!view.TextModified) return true;
   switch (window.AskYesNo("TEXT data modified. Save it to a file?", "Save modified TEXT data...",
                           EscapeAnswers::kCancelled)) {
     case YesNoAnswer::kYes:
-      return SaveTextDataCommand(rom, window, StartDir, view, read) == 0;
+      return SaveTextDataCommand(rom, table, window, StartDir, view, read) == 0;
     case YesNoAnswer::kNo:
       return true;
     case YesNoAnswer::kCancelled:

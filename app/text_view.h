@@ -6,6 +6,7 @@
 
 #include "common/window_layer.h"
 #include "rom/rom_image.h"
+#include "table/char_table.h"
 
 namespace h4 {
 
@@ -36,7 +37,7 @@ struct TextViewState {
 // the text is unchanged, was saved, or the user answered No. Returns false
 // when the user cancelled the question or the save dialog, or the save
 // failed (its own Log line says why).
-[[nodiscard]] bool OfferToSaveText(const RomImage& rom, WindowLayer& window,
+[[nodiscard]] bool OfferToSaveText(const RomImage& rom, const CharTable& table, WindowLayer& window,
                                    const std::string& StartDir, TextViewState& view,
                                    const ReadTextView& read);
 

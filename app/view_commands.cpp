@@ -39,7 +39,7 @@ void DecodeTextIntoViewCommand(RomImage& rom, const CharTable& table, WindowLaye
                                const std::string& StartDir, TextViewState& view,
                                const ReadTextView& read, DecodeKind kind) {
   if (!ReadyToDecode(rom, window)) return;
-  if (!OfferToSaveText(rom, window, StartDir, view, read)) return;
+  if (!OfferToSaveText(rom, table, window, StartDir, view, read)) return;
   switch (kind) {
     case DecodeKind::kTemplate:
       DecodeTextCommand(rom, table, window);
@@ -48,11 +48,14 @@ void DecodeTextIntoViewCommand(RomImage& rom, const CharTable& table, WindowLaye
       DecodeFilledTextCommand(rom, table, window);
       break;
   }
+  // The decoded script is no file's content: the view holds no file now.
   view.TextModified = false;
+  view.TextPath.clear();
 }
 
-void OpenTextFileCommand(const RomImage& rom, WindowLayer& window, const std::string& StartDir,
-                         TextViewState& view, const ReadTextView& read) {
+void OpenTextFileCommand(const RomImage& rom, const CharTable& table, WindowLayer& window,
+                         const std::string& StartDir, TextViewState& view,
+                         const ReadTextView& read) {
   const std::optional<std::string> chosen = window.AskOpenFile({
       .title = "Select a TEXT file to edit.",
       .filter = "Script Text file(s)|*.txt|All files|*.*",
@@ -60,12 +63,13 @@ void OpenTextFileCommand(const RomImage& rom, WindowLayer& window, const std::st
       .fileName = std::string(),
   });
   if (!chosen) return;
-  OpenTextFile(rom, window, StartDir, view, read, *chosen);
+  OpenTextFile(rom, table, window, StartDir, view, read, *chosen);
 }
 
-void OpenTextFile(const RomImage& rom, WindowLayer& window, const std::string& StartDir,
-                  TextViewState& view, const ReadTextView& read, const std::string& path) {
-  if (!OfferToSaveText(rom, window, StartDir, view, read)) return;
+void OpenTextFile(const RomImage& rom, const CharTable& table, WindowLayer& window,
+                  const std::string& StartDir, TextViewState& view, const ReadTextView& read,
+                  const std::string& path) {
+  if (!OfferToSaveText(rom, table, window, StartDir, view, read)) return;
 
   int error = 0;
   const std::optional<std::string> bytes = ReadWholeFile(path, error);

@@ -19,7 +19,10 @@ enum class DecodeKind {
 // Decode Text in the window: when the image can be decoded, first offers to
 // save changed text (OfferToSaveText); unless that cancels, the view gets the
 // decoded script as DecodeTextCommand or DecodeFilledTextCommand gives it,
-// and the text counts as unchanged. When the image cannot be decoded the
+// the text counts as unchanged and the view holds no file (view.TextPath is
+// cleared: the decoded text is no file's content). This is the one command
+// that makes the view a view of no file; reopening its file, showing it in
+// another encoding and editing it keep view.TextPath. When the image cannot be decoded the
 // command logs why, as those do, and asks nothing.
 void DecodeTextIntoViewCommand(RomImage& rom, const CharTable& table, WindowLayer& window,
                                const std::string& StartDir, TextViewState& view,
@@ -35,12 +38,14 @@ void DecodeTextIntoViewCommand(RomImage& rom, const CharTable& table, WindowLaye
 // view.TextPath becomes the file's path. A file that cannot be read logs
 // "Error: Could not open TEXT file '" + path + "'." and the system's reason,
 // and leaves the view and its state as they were. Needs no image.
-void OpenTextFileCommand(const RomImage& rom, WindowLayer& window, const std::string& StartDir,
-                         TextViewState& view, const ReadTextView& read);
+void OpenTextFileCommand(const RomImage& rom, const CharTable& table, WindowLayer& window,
+                         const std::string& StartDir, TextViewState& view,
+                         const ReadTextView& read);
 
 // Open TEXT file of a file already chosen (a file dropped on the window):
 // the command above from its question about changed text on.
-void OpenTextFile(const RomImage& rom, WindowLayer& window, const std::string& StartDir,
-                  TextViewState& view, const ReadTextView& read, const std::string& path);
+void OpenTextFile(const RomImage& rom, const CharTable& table, WindowLayer& window,
+                  const std::string& StartDir, TextViewState& view, const ReadTextView& read,
+                  const std::string& path);
 
 }  // namespace h4

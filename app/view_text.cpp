@@ -39,6 +39,31 @@ void PutUtf8(std::string& bytes, char32_t code) {
   }
 }
 
+bool IsLineBreak(char16_t c) { return c == u'\n' || c == 0x2028 || c == 0x2029; }
+
+// Appends the trial bytes of the character at text[i] (a surrogate pair is
+// one character); returns how many units it took.
+std::size_t PutTrialBytes(std::u16string_view text, std::size_t i, TextEncoding encoding,
+                          std::string& bytes) {
+  const char16_t c = text[i];
+  if (encoding == TextEncoding::kLatin1) {
+    bytes.push_back(c <= 0xFF ? static_cast<char>(c) : '\x7F');
+    return 1;
+  }
+  if (IsHighSurrogate(c) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
+    PutUtf8(bytes, 0x10000 + ((static_cast<char32_t>(c) - 0xD800) << 10) + (text[i + 1] - 0xDC00));
+    return 2;
+  }
+  if (c >= kEscapeBase + 0x80 && c <= kEscapeBase + 0xFF) {
+    bytes.push_back(static_cast<char>(c - kEscapeBase));
+  } else if (IsHighSurrogate(c) || IsLowSurrogate(c)) {
+    bytes.push_back('\x7F');
+  } else {
+    PutUtf8(bytes, c);
+  }
+  return 1;
+}
+
 }  // namespace
 
 std::u16string ViewTextOfBytes(std::string_view bytes, TextEncoding encoding) {
@@ -86,6 +111,56 @@ std::optional<std::string> BytesOfViewText(std::u16string_view text, TextEncodin
     }
   }
   return bytes;
+}
+
+std::string TrialBytesOfViewText(std::u16string_view text, TextEncoding encoding) {
+  std::string bytes;
+  bytes.reserve(text.size() + text.size() / 16);
+  for (std::size_t i = 0; i < text.size();) {
+    if (IsLineBreak(text[i])) {
+      bytes += "\r\n";
+      ++i;
+    } else {
+      i += PutTrialBytes(text, i, encoding, bytes);
+    }
+  }
+  return bytes;
+}
+
+bool IsUnwritableViewCharacter(char16_t c, TextEncoding encoding) {
+  if (encoding == TextEncoding::kLatin1) return c > 0xFF;
+  return (IsHighSurrogate(c) || IsLowSurrogate(c)) &&
+         !(c >= kEscapeBase + 0x80 && c <= kEscapeBase + 0xFF);
+}
+
+ViewLineBytes BytesOfViewLine(std::u16string_view line, TextEncoding encoding) {
+  ViewLineBytes result;
+  result.characters = static_cast<std::int64_t>(line.size());
+  result.bytes.reserve(line.size());
+  result.characterOf.reserve(line.size());
+  for (std::size_t i = 0; i < line.size();) {
+    const std::size_t before = result.bytes.size();
+    const std::size_t units = PutTrialBytes(line, i, encoding, result.bytes);
+    result.characterOf.insert(result.characterOf.end(), result.bytes.size() - before,
+                              static_cast<std::int64_t>(i));
+    i += units;
+  }
+  return result;
+}
+
+std::vector<std::u16string_view> SplitViewLines(std::u16string_view text) {
+  std::vector<std::u16string_view> lines;
+  std::size_t from = 0;
+  for (std::size_t i = 0; i <= text.size(); ++i) {
+    if (i < text.size() && !IsLineBreak(text[i])) continue;
+    std::u16string_view line = text.substr(from, i - from);
+    if (i < text.size() && text[i] == u'\n' && !line.empty() && line.back() == u'\r') {
+      line.remove_suffix(1);
+    }
+    lines.push_back(line);
+    from = i + 1;
+  }
+  return lines;
 }
 
 }  // namespace h4

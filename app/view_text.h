@@ -1,8 +1,10 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "table/table_encoding.h"
 
@@ -29,5 +31,41 @@ std::u16string ViewTextOfBytes(std::string_view bytes, TextEncoding encoding);
 // character cannot be written: above 0xFF in one byte per character, or a
 // lone surrogate other than U+DC80 to U+DCFF in UTF-8.
 std::optional<std::string> BytesOfViewText(std::u16string_view text, TextEncoding encoding);
+
+// The bytes the insertion is tried on, for the room meter and the marks, as
+// the text stands while the user types: those of BytesOfViewText, but a
+// character that cannot be written (above 0xFF in one byte per character, a
+// lone surrogate in UTF-8) stands as 0x7F, a byte no table encodes, so that
+// the rest of the text is still measured as it would be saved.
+std::string TrialBytesOfViewText(std::u16string_view text, TextEncoding encoding);
+
+// Whether the view's character `c` is one that TrialBytesOfViewText cannot
+// write and shows as 0x7F.
+bool IsUnwritableViewCharacter(char16_t c, TextEncoding encoding);
+
+// One line of the view (no line break in it) as TrialBytesOfViewText gives
+// its bytes, with the character (UTF-16 unit, from 0) each byte comes from:
+// how a column counted in bytes, as the insertion and the companion count
+// it, is found in the view.
+struct ViewLineBytes {
+  std::string bytes;
+  std::vector<std::int64_t> characterOf;
+  std::int64_t characters = 0;
+
+  // The character of byte `byte` (from 0); past the last byte, the line's
+  // end.
+  std::int64_t CharacterAt(std::size_t byte) const {
+    return byte < characterOf.size() ? characterOf[byte] : characters;
+  }
+  // The view's column (from 1) of the byte column `column` (from 1).
+  std::int64_t ViewColumn(std::int64_t column) const {
+    return CharacterAt(static_cast<std::size_t>(column > 1 ? column - 1 : 0)) + 1;
+  }
+};
+ViewLineBytes BytesOfViewLine(std::u16string_view line, TextEncoding encoding);
+
+// The view's lines, split where TrialBytesOfViewText puts CR LF (LF, U+2028,
+// U+2029); a CR before an LF is not part of its line.
+std::vector<std::u16string_view> SplitViewLines(std::u16string_view text);
 
 }  // namespace h4

@@ -64,14 +64,20 @@ using Builder = std::string (*)(h4::RomImage&, const h4::CharTable&);
 void RunBuild(benchmark::State& state, const h4::CharTable& table,
               Builder build = h4::BuildScriptTemplate) {
   h4::RomImage rom = FullRegionImage();
-  std::size_t templateSize = 0;
+  std::string text;
   for (auto _ : state) {
-    const std::string text = build(rom, table);
-    templateSize = text.size();
+    text = build(rom, table);
     benchmark::DoNotOptimize(text.data());
   }
+  // The work done, read from the last script built: a block for each string.
+  int strings = 0;
+  for (std::size_t at = text.find("\n.TEXT"); at != std::string::npos;
+       at = text.find("\n.TEXT", at + 1)) {
+    ++strings;
+  }
   state.SetBytesProcessed(state.iterations() * kRegionBytes);
-  state.counters["template_bytes"] = static_cast<double>(templateSize);
+  state.counters["strings"] = strings;
+  state.counters["template_bytes"] = static_cast<double>(text.size());
 }
 
 void BM_BuildScriptTemplate_FullTable(benchmark::State& state) { RunBuild(state, FullTable()); }

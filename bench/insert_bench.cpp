@@ -12,6 +12,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "full_table.h"
@@ -47,16 +48,16 @@ std::string Hex(std::int32_t value) {
   return buffer;
 }
 
-// Bytes that `line` encodes to through `index`.
-int EncodedLength(const std::string& line, const EncodeIndex& index) {
-  RomImage scratch = LoadedRomImage(std::vector<std::uint8_t>(line.size() + 2), "scratch.nes");
-  std::int32_t WritePos = 1;
-  SilentWindow window;
-  if (EncodeTextLine(line, scratch, WritePos, scratch.Buffers->RomData[0], 1, scratch.RomSize,
-                     index, window) != 0) {
-    return -1;
+// Bytes that `line` encodes to through `index`: one for each turn of the
+// encoder; -1 when a character has no match.
+int EncodedLength(std::string_view line, const EncodeIndex& index) {
+  int bytes = 0;
+  for (std::size_t p = 0; p < line.size(); ++bytes) {
+    const EncodedTurn turn = EncodeTurn(line.substr(p), index);
+    if (turn.byte < 0) return -1;
+    p += turn.consumed;
   }
-  return WritePos - 1;
+  return bytes;
 }
 
 struct Script {
@@ -129,17 +130,34 @@ void RunInsertion(benchmark::State& state, const Layout& layout) {
 
   for (auto _ : state) {
     if (InsertTextCommand(rom, table, PtrListOffset, window, "/", reports) != 0) {
-      state.SkipWithError("the insertion failed");
+      const bool logged = !reports.empty() && !reports.back().failureLog.empty();
+      state.SkipWithError(("the insertion failed: " +
+                           (logged ? reports.back().failureLog.front() : window.LastLog()))
+                              .c_str());
       return;
     }
     benchmark::DoNotOptimize(rom.Buffers->RomData.data());
     benchmark::ClobberMemory();
   }
-  state.SetBytesProcessed(state.iterations() * script.bytes);
-  state.counters["strings"] = script.strings;
-  state.counters["region_bytes_used"] = static_cast<double>(script.bytes);
-  state.counters["region_bytes_free"] =
-      static_cast<double>(std::int64_t{layout.EndOffset} - 1 - layout.StartOffset - script.bytes);
+  // What the last insertion did, by its own report: every string of the
+  // script, in the room the script was made to fill.
+  if (reports.size() != 1 || !reports[0].inserted) {
+    state.SkipWithError("the insertion reported no inserted file");
+    return;
+  }
+  const InsertFileReport& report = reports[0];
+  const std::int64_t used = report.HighestWritePos - report.StartOffset;
+  if (std::ssize(report.strings) != script.strings || used != script.bytes) {
+    state.SkipWithError(("the insertion wrote " + std::to_string(report.strings.size()) +
+                         " strings in " + std::to_string(used) + " bytes, not " +
+                         std::to_string(script.strings) + " in " + std::to_string(script.bytes))
+                            .c_str());
+    return;
+  }
+  state.SetBytesProcessed(state.iterations() * used);
+  state.counters["strings"] = static_cast<double>(report.strings.size());
+  state.counters["region_bytes_used"] = static_cast<double>(used);
+  state.SetLabel(std::to_string(report.EndOffset - 1 - report.HighestWritePos) + " bytes free");
 }
 
 // The text bank's region filled from one script: the time of one insertion.

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# How long `h4text-cli insert ... -o OUT` takes on the demo cartridge, against
-# the least any program must do to write that image safely: read it, write a
-# new file, flush it, rename it over the old one, flush the folder
-# (durable_replace). Both run as programs of their own, alternately, RUNS
-# times each on the same folder; prints the medians and their ratio.
+# How long `h4text-cli insert ... -o OUT` of every string of the text region
+# takes on the demo cartridge, against the least any program must do to
+# write that image safely: read it, write a new file, flush it, rename it
+# over the old one, flush the folder (durable_replace, a C program without
+# the C++ runtime). Both run as programs of their own, one after the other,
+# RUNS pairs on the same folder; prints the medians, and the ratio of each
+# pair's two times: its median and the highest of all.
 #
 #   bench/insert_speed.sh BUILD_DIR [RUNS]
 #
@@ -48,7 +50,8 @@ done
 median() { sort -n "$1" | awk '{ v[NR] = $1 } END { printf "%.3f", (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) / 1000 }'; }
 insert_ms=$(median insert.times)
 replace_ms=$(median replace.times)
-echo "image: $(stat -c %s demo.nes) bytes, $runs runs each, medians:"
+paste insert.times replace.times | awk '{ printf "%.6f\n", $1 / $2 }' | sort -n > ratio.times
+echo "image: $(stat -c %s demo.nes) bytes, $(grep -c '^\.TEXT' script.txt) strings, $runs pairs, medians:"
 echo "  h4text-cli insert -o: $insert_ms ms"
 echo "  durable replace:      $replace_ms ms"
-awk -v a="$insert_ms" -v b="$replace_ms" 'BEGIN { printf "ratio: %.2f\n", a / b }'
+awk '{ v[NR] = $1 } END { printf "ratio pair by pair: median %.2f, highest %.2f\n", (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2), v[NR] }' ratio.times

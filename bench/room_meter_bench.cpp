@@ -1,7 +1,8 @@
 // Speed of the text view's room meter: the whole recomputation that runs each
 // time the user pauses typing, for a script whose strings fill the game's
 // whole text region, encoded through a real table (nes-dte.tbl: two-character
-// entries, a blank entry, control names).
+// entries, a blank entry, control names). Each case checks that the meter
+// found what its script holds: the room used, the warnings, the error.
 
 #include <benchmark/benchmark.h>
 
@@ -32,7 +33,8 @@ CharTable RealTable() {
   return table;
 }
 
-// Bytes that `text` encodes to: one per turn of the encoder.
+// Bytes that `text` encodes to: one per turn of the encoder; -1 when a
+// character has no match.
 int Encoded(std::string_view text, const EncodeIndex& index) {
   int bytes = 0;
   for (std::size_t p = 0; p < text.size();) {
@@ -44,11 +46,29 @@ int Encoded(std::string_view text, const EncodeIndex& index) {
   return bytes;
 }
 
+// What a case's script holds besides strings that fill the region.
+struct Slips {
+  // Every pointer names a label that no string has (one warning each).
+  bool pointersWithoutLabels = false;
+  // Every eighth string ends in "[$5]" (a loose raw code: one warning each).
+  bool looseRawCodes = false;
+  // The first string holds a character the table cannot encode (the error),
+  // and the strings need 40 bytes more than the region holds.
+  bool error = false;
+};
+
+struct Script {
+  std::string text;
+  int strings = 0;
+  std::int64_t used = 0;
+  int looseRawCodes = 0;
+};
+
 // A pre-filled script in the template's shape: the pointer list, then for
-// each string a label, two comment lines and a block of one or two text
-// lines, until the next string would not fit the region. Lines of English
-// words, with a [$05] line code now and then.
-std::string FillingScript(const EncodeIndex& index, int& strings, std::int64_t& used) {
+// each string a label, two comment lines and a block of one text line, until
+// the next string would not fit the region. Lines of English words, with a
+// [$05] line code now and then.
+Script FillingScript(const EncodeIndex& index, const Slips& slips) {
   static const char* const kWords[] = {
       "the",   "sword", "of",    "light", "is",    "hidden", "in",    "castle", "north",
       "you",   "need",  "a",     "key",   "to",    "open",   "this",  "door",   "Thank",
@@ -57,10 +77,10 @@ std::string FillingScript(const EncodeIndex& index, int& strings, std::int64_t& 
       "tired", "rest",  "here",  "inn",   "costs", "10",     "gold.", "Magic",  "spells",
   };
   constexpr int kWordCount = sizeof kWords / sizeof kWords[0];
-  const std::int64_t room = std::int64_t{kEnd} - 1 - kStart;
+  const std::int64_t room = std::int64_t{kEnd} - 1 - kStart + (slips.error ? 40 : 0);
+  Script script;
   std::string blocks;
-  strings = 0;
-  used = 0;
+  std::vector<std::string> labels;
   unsigned seed = 12345;
   for (;;) {
     std::string text;
@@ -70,71 +90,127 @@ std::string FillingScript(const EncodeIndex& index, int& strings, std::int64_t& 
       if (w > 0) text += ' ';
       text += kWords[(seed >> 16) % kWordCount];
     }
-    if (strings % 4 == 3) text += "[$05]";
-    const int bytes = Encoded(text, index);
-    if (bytes < 0) continue;
-    if (used + 1 + bytes > room) break;
+    if (script.strings % 4 == 3) text += "[$05]";
+    const bool loose = slips.looseRawCodes && script.strings % 8 == 5;
+    // "[$5]" takes five characters, the line's end included: one byte.
+    if (loose) text += "[$5]";
+    int bytes = Encoded(text, index);
+    if (bytes < 0 && !loose) continue;
+    if (loose) bytes = Encoded(text.substr(0, text.size() - 4), index) + 1;
+    // The character without a match counts no byte, and the rest of the
+    // line encodes as before.
+    if (script.strings == 0 && slips.error) text.insert(0, "~");
+    if (script.used + 1 + bytes > room) break;
     char label[32];
     std::snprintf(label, sizeof label, "_Label_%08X",
-                  FileOffsetToCpu(static_cast<std::int32_t>(kStart + used)));
+                  FileOffsetToCpu(static_cast<std::int32_t>(kStart + script.used)));
+    labels.push_back(label);
     blocks += std::string(";#######################;\r\n; Declared List pointer ;\r\n") + label +
               ":\r\n; [" + (label + 7) + "], Length: " + std::to_string(bytes) + "\r\n; " + text +
               "\r\n.TEXT\r\n" + text + "\r\n.ENDT\r\n\r\n\r\n\r\n";
-    used += 1 + bytes;
-    ++strings;
+    script.used += 1 + bytes;
+    script.looseRawCodes += loose ? 1 : 0;
+    ++script.strings;
   }
-  std::string script =
+  script.text =
       ".START-TEXT = $0x2F07D\r\n.END-TEXT   = $0x2FC50\r\n\r\n.PTRLIST = $2F067\r\n{\r\n";
   for (int n = 0; n < PointerCount; ++n) {
-    script += ".POINTER _Label_" + std::to_string(n) + "\r\n";
+    const std::string target =
+        slips.pointersWithoutLabels
+            ? "_Label_" + std::to_string(n)
+            : labels[static_cast<std::size_t>(n) * labels.size() / PointerCount];
+    script.text += ".POINTER " + target + "\r\n";
   }
-  return script + "}\r\n\r\n\r\n\r\n" + blocks;
+  script.text += "}\r\n\r\n\r\n\r\n" + blocks;
+  return script;
 }
 
 RomImage GameImage() {
   return LoadedRomImage(std::vector<std::uint8_t>(0x40010, 0xA5), "bench.nes");
 }
 
-void Run(benchmark::State& state, bool buildIndex) {
+// Why the measure is not what `script` and `slips` make; empty when it is.
+std::string Mismatch(const RoomMeasure& measure, const Script& script, const Slips& slips) {
+  if (measure.state != RoomMeasure::State::kMeasured) return "the script was not measured";
+  if (measure.used != script.used || std::ssize(measure.report.strings) != script.strings) {
+    return "measured " + std::to_string(measure.report.strings.size()) + " strings in " +
+           std::to_string(measure.used) + " bytes, not " + std::to_string(script.strings) + " in " +
+           std::to_string(script.used);
+  }
+  const std::size_t warnings = (slips.pointersWithoutLabels ? PointerCount : 0) +
+                               static_cast<std::size_t>(script.looseRawCodes);
+  if (measure.report.warnings.size() != warnings) {
+    return std::to_string(measure.report.warnings.size()) + " warnings, not " +
+           std::to_string(warnings);
+  }
+  if (measure.report.failure.has_value() != slips.error) {
+    return slips.error ? "no error found" : "an error found";
+  }
+  if (slips.error && measure.report.failure->kind != InsertFailureKind::kNoMatch) {
+    return "the error found is not the character without a match";
+  }
+  return {};
+}
+
+void Run(benchmark::State& state, const Slips& slips, bool buildIndex) {
   const CharTable table = RealTable();
   if (table.TablePath.empty()) {
     state.SkipWithError("nes-dte.tbl could not be read");
     return;
   }
   const EncodeIndex index(table);
-  int strings = 0;
-  std::int64_t used = 0;
-  const std::string script = FillingScript(index, strings, used);
+  const Script script = FillingScript(index, slips);
   const RomImage rom = GameImage();
 
+  std::optional<RoomMeasure> last;
   std::string text;
   for (auto _ : state) {
     if (buildIndex) {
       const EncodeIndex fresh(table);
-      const RoomMeasure measure = MeasureRoom(rom, table, fresh, std::nullopt, script);
-      text = RoomMeterText(measure);
-      benchmark::DoNotOptimize(StringLengthAtLine(measure.report, 4000));
+      last = MeasureRoom(rom, table, fresh, std::nullopt, script.text);
     } else {
-      const RoomMeasure measure = MeasureRoom(rom, table, index, std::nullopt, script);
-      text = RoomMeterText(measure);
-      benchmark::DoNotOptimize(StringLengthAtLine(measure.report, 4000));
+      last = MeasureRoom(rom, table, index, std::nullopt, script.text);
     }
+    text = RoomMeterText(*last);
+    benchmark::DoNotOptimize(StringLengthAtLine(last->report, 4000));
     benchmark::DoNotOptimize(text.data());
   }
+  if (const std::string mismatch = Mismatch(*last, script, slips); !mismatch.empty()) {
+    state.SkipWithError(("the meter " + mismatch + ": " + text).c_str());
+    return;
+  }
   state.SetLabel(text);
-  state.counters["strings"] = strings;
-  state.counters["script_bytes"] = static_cast<double>(script.size());
-  state.counters["region_bytes_used"] = static_cast<double>(used);
+  state.counters["strings"] = static_cast<double>(last->report.strings.size());
+  state.counters["script_bytes"] = static_cast<double>(script.text.size());
+  state.counters["region_bytes_used"] = static_cast<double>(last->used);
+  if (!last->report.warnings.empty()) {
+    state.counters["warnings"] = static_cast<double>(last->report.warnings.size());
+  }
+  if (last->report.failure) state.counters["errors"] = 1;
 }
 
 // What the window does after a pause in typing: the table's index is kept
 // from when the table was loaded.
-void BM_RoomMeter_FullTextRegion(benchmark::State& state) { Run(state, false); }
+void BM_RoomMeter_FullTextRegion(benchmark::State& state) { Run(state, {}, false); }
 BENCHMARK(BM_RoomMeter_FullTextRegion)->Unit(benchmark::kMicrosecond);
 
 // The same with the table's index built anew each time.
-void BM_RoomMeter_FullTextRegionWithIndex(benchmark::State& state) { Run(state, true); }
+void BM_RoomMeter_FullTextRegionWithIndex(benchmark::State& state) { Run(state, {}, true); }
 BENCHMARK(BM_RoomMeter_FullTextRegionWithIndex)->Unit(benchmark::kMicrosecond);
+
+// Every pointer without its label and a loose raw code in every eighth
+// string: a warning for each, with its place.
+void BM_RoomMeter_FullTextRegionWarnings(benchmark::State& state) {
+  Run(state, {.pointersWithoutLabels = true, .looseRawCodes = true}, false);
+}
+BENCHMARK(BM_RoomMeter_FullTextRegionWarnings)->Unit(benchmark::kMicrosecond);
+
+// An error in the first string, strings over the region's end, and the
+// warnings: the meter goes on measuring to the end of the script.
+void BM_RoomMeter_FullTextRegionErrorAndWarnings(benchmark::State& state) {
+  Run(state, {.pointersWithoutLabels = true, .looseRawCodes = true, .error = true}, false);
+}
+BENCHMARK(BM_RoomMeter_FullTextRegionErrorAndWarnings)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace h4

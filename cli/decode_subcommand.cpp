@@ -85,7 +85,8 @@ int RunDecodeSubcommand(const std::vector<std::string>& args, std::FILE* out, st
   RomImage rom;
   CharTable table;
 
-  OpenRomFile(rom, window, FullPath(romPath));
+  // Decoding changes nothing: no patch is made against the loaded bytes.
+  OpenRomFile(rom, window, FullPath(romPath), LoadedRecord::kSkip);
   if (!IsRomLoaded(rom)) return kExitStepFailed;
 
   if (tablePath != nullptr && LoadTableFileFrom(table, window, FullPath(*tablePath)) != 0) {

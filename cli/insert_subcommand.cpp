@@ -16,12 +16,14 @@
 #include "common/reason_line.h"
 #include "insert/insert_command.h"
 #include "insert/insert_failure.h"
+#include "insert/line_encoder.h"
 #include "insert/room_meter.h"
 #include "patch/export_patch.h"
 #include "rom/rom_commands.h"
 #include "rom/rom_image.h"
 #include "table/char_table.h"
 #include "translation/room_report.h"
+#include "translation/translation_progress.h"
 
 namespace h4 {
 
@@ -100,7 +102,9 @@ int RunInsertSubcommand(const std::vector<std::string>& args, std::FILE* out, st
   CharTable table;
   std::optional<std::int32_t> PtrListOffset;
 
-  OpenRomFile(rom, window, FullPath(romPath));
+  // Only a patch and the room report look at the file as it was loaded.
+  OpenRomFile(rom, window, FullPath(romPath),
+              patchPath || dryRun ? LoadedRecord::kRecord : LoadedRecord::kSkip);
   if (!IsRomLoaded(rom)) return kExitStepFailed;
 
   std::vector<FileWarning> tableWarnings;
@@ -148,9 +152,13 @@ int RunInsertSubcommand(const std::vector<std::string>& args, std::FILE* out, st
       std::fprintf(err, "%s\n%s\n", kLoadedBytesLost, kLoadedBytesLostHint);
       return kExitStepFailed;
     }
+    const EncodeIndex index(table);
     for (std::size_t i = 0; i < reports.size(); ++i) {
       if (i > 0) text += "\n";
-      text += FormatRoomReport(scripts[i], reports[i], CountEmptiedStrings(*loaded, reports[i]));
+      const std::optional<TranslationProgress> progress =
+          reports[i].opened ? MeasureTranslationFile(*loaded, index, scriptPaths[i]) : std::nullopt;
+      text += FormatRoomReport(scripts[i], reports[i], CountEmptiedStrings(*loaded, reports[i]),
+                               progress ? &*progress : nullptr);
     }
     errno = 0;
     if (std::fwrite(text.data(), 1, text.size(), out) != text.size() || std::fflush(out) != 0) {

@@ -11,6 +11,7 @@
 #include "cli/decode_subcommand.h"
 #include "cli/exit_code.h"
 #include "cli/insert_subcommand.h"
+#include "cli/progress_subcommand.h"
 #include "common/reason_line.h"
 
 namespace {
@@ -107,6 +108,18 @@ constexpr Subcommand kSubcommands[] = {
      "      --strict     a warning fails the run like an error: nothing is\n"
      "                   written and the exit code is 1.\n"
      "      Example: h4text-cli insert halcyra4.nes halcyra4.tbl script.txt --strict\n"},
+    {"progress", h4::RunProgressSubcommand, "  h4text-cli progress ROM TABLE SCRIPT... [--list]\n",
+     "  progress ROM TABLE SCRIPT... [--list]\n"
+     "      Loads the cartridge image ROM and the character table TABLE and tells\n"
+     "      how far the translation of the script files SCRIPT... has come:\n"
+     "      \"Translated: N of M strings\", where M counts the scripts' text blocks\n"
+     "      and N those that are not empty and encode to other bytes than the\n"
+     "      string ROM holds in their place. With several scripts, a line for\n"
+     "      each comes first, then the total. Nothing is written.\n"
+     "      Example: h4text-cli progress halcyra4.nes halcyra4.tbl script.txt\n"
+     "      --list  also name each string not yet translated, one line each:\n"
+     "              SCRIPT:LINE: not translated: its block's first line.\n"
+     "      Example: h4text-cli progress halcyra4.nes halcyra4.tbl script.txt --list\n"},
 };
 
 constexpr char kIntro[] =
@@ -141,7 +154,8 @@ constexpr char kExamples[] =
     "  h4text-cli insert halcyra4.nes halcyra4.tbl script.txt --dry-run\n"
     "  h4text-cli insert halcyra4.nes halcyra4.tbl script.txt -o translated.nes\n"
     "  h4text-cli insert halcyra4.nes halcyra4.tbl script.txt --ips translation.ips\n"
-    "  h4text-cli insert halcyra4.nes halcyra4.tbl script.txt --bps translation.bps\n";
+    "  h4text-cli insert halcyra4.nes halcyra4.tbl script.txt --bps translation.bps\n"
+    "  h4text-cli progress halcyra4.nes halcyra4.tbl script.txt\n";
 
 // Every synopsis, in the form "Usage: ..." and then indented to match.
 std::string UsageText() {

@@ -14,12 +14,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <optional>
 #include <random>
+#include <string_view>
 
 #include "common/file_system.h"
 #include "common/reason_line.h"
@@ -75,10 +75,24 @@ struct TempSlot {
 };
 TempSlot tempSlots[8];
 
+// How many threads are inside a SignalsHeld, and the cleanup signal that
+// came meanwhile (0 for none). A signal comes to any thread that does not
+// block it, so holding it in the saving thread alone is not enough: the
+// handler, wherever it runs, leaves the ending to the last thread to let go.
+std::atomic<int> holders{0};
+std::atomic<int> heldSignal{0};
+static_assert(std::atomic<int>::is_always_lock_free);
+
 // The signal handler: removes every new file under way, then ends the
-// program as the signal would have. Only async-signal-safe calls.
+// program as the signal would have; while a thread holds the signals, it
+// only records the signal for that thread. Only async-signal-safe calls.
 void RemoveTempFilesAndEnd(int signal) {
   const int saved = errno;
+  heldSignal.store(signal);
+  if (holders.load() > 0) {
+    errno = saved;
+    return;
+  }
   for (TempSlot& slot : tempSlots) {
     if (slot.armed.load(std::memory_order_acquire)) ::unlink(slot.path);
   }
@@ -107,22 +121,48 @@ void WatchSignals() {
   }
 }
 
-// Keeps the cleanup signals waiting while it lives, in this thread: for the
-// steps between which a signal would leave a new file behind or remove one
-// that is no longer the program's.
+// Keeps the cleanup signals from ending the program while it lives, in
+// every thread: for the steps between which a signal would leave a new file
+// behind or remove one that is no longer the program's. The calling thread
+// blocks them; a handler run by another thread meanwhile records the signal,
+// and the last thread to let go sends it again to the process. A thread that
+// comes to hold them after a signal came only waits for the end.
 class SignalsHeld {
  public:
   SignalsHeld() {
+    // The handler first: until it is in place a signal's default action
+    // would end the program from another thread at once.
+    WatchSignals();
     sigset_t set;
     sigemptyset(&set);
     for (const int signal : kCleanupSignals) sigaddset(&set, signal);
     ::pthread_sigmask(SIG_BLOCK, &set, &previous_);
+    holders.fetch_add(1);
+    if (heldSignal.load() != 0) {
+      LetGo();
+      // Waits, with the cleanup signals let in, for the signal that ends
+      // the program (its own, sent again above, or another holder's).
+      sigset_t waiting = previous_;
+      for (const int signal : kCleanupSignals) sigdelset(&waiting, signal);
+      for (;;) ::sigsuspend(&waiting);
+    }
   }
   SignalsHeld(const SignalsHeld&) = delete;
   SignalsHeld& operator=(const SignalsHeld&) = delete;
-  ~SignalsHeld() { ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+  ~SignalsHeld() {
+    LetGo();
+    ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+  }
 
  private:
+  // The last thread to let go sends a signal that came meanwhile to the
+  // process, which delivers it to a thread that lets it in.
+  static void LetGo() {
+    if (holders.fetch_sub(1) == 1) {
+      if (const int signal = heldSignal.load(); signal != 0) ::kill(::getpid(), signal);
+    }
+  }
+
   sigset_t previous_;
 };
 
@@ -237,44 +277,98 @@ int FollowLinks(FileSystem& fs, const std::string& path, std::string& target) {
   }
 }
 
-// The descriptor that `path`, as written, names: 0, 1 and 2 for /dev/stdin,
-// /dev/stdout and /dev/stderr, N for /dev/fd/N, /proc/self/fd/N,
-// /proc/thread-self/fd/N and /proc/PID/fd/N with this process's PID; -1 for
+// The descriptor number `name` spells as a descriptor folder lists it
+// (decimal, without a sign or a leading zero), or -1.
+int DescriptorNumber(std::string_view name) {
+  if (name.empty() || name.size() > 9) return -1;
+  if (name.size() > 1 && name.front() == '0') return -1;
+  int fd = 0;
+  for (const char c : name) {
+    if (c < '0' || c > '9') return -1;
+    fd = fd * 10 + (c - '0');
+  }
+  return fd;
+}
+
+// The descriptor that `path`, as written, names without looking at the
+// file system: 0, 1 and 2 for /dev/stdin, /dev/stdout and /dev/stderr (also
+// where the system has no /proc to lead them to), N for /dev/fd/N; -1 for
 // any other path.
-int DescriptorNamed(const std::string& path) {
+int DescriptorSpelled(const std::string& path) {
   const std::string name = std::filesystem::path(path).lexically_normal().string();
   if (name == "/dev/stdin") return 0;
   if (name == "/dev/stdout") return 1;
   if (name == "/dev/stderr") return 2;
-  const std::string prefixes[] = {"/dev/fd/", "/proc/self/fd/", "/proc/thread-self/fd/",
-                                  "/proc/" + std::to_string(::getpid()) + "/fd/"};
-  for (const std::string& prefix : prefixes) {
-    if (!name.starts_with(prefix)) continue;
-    const char* first = name.data() + prefix.size();
-    const char* last = name.data() + name.size();
-    int fd = -1;
-    if (first == last || *first < '0' || *first > '9') return -1;
-    const auto [end, error] = std::from_chars(first, last, fd);
-    return error == std::errc() && end == last ? fd : -1;
-  }
+  if (name.starts_with("/dev/fd/")) return DescriptorNumber(std::string_view(name).substr(8));
   return -1;
 }
 
-// The descriptor that `path` names, as written or through the symbolic links
-// that lead from it (read before the system resolves them: /proc/self/fd/N
-// leads to the name of what the descriptor refers to, which may be gone);
-// -1 when it names none.
-int DescriptorBehind(FileSystem& fs, const std::string& path) {
+// Whose descriptors the folder at the resolved path `folder` lists.
+enum class DescriptorFolder { kNone, kOwn, kOther };
+
+// Whether the process or thread number `id` is this process or one of its
+// threads (each has a folder of its own in /proc, listed or not).
+bool IsThisProcess(FileSystem& fs, std::string_view id) {
+  const std::string pid = std::to_string(::getpid());
+  if (id == pid) return true;
+  struct stat st {};
+  return fs.Lstat("/proc/" + pid + "/task/" + std::string(id), &st) == 0;
+}
+
+// /proc/P/fd and /proc/P/task/T/fd (what /dev/fd, /proc/self/fd and
+// /proc/thread-self/fd resolve to) list the descriptors of process P.
+DescriptorFolder DescriptorFolderAt(FileSystem& fs, std::string_view folder) {
+  const auto number = [](std::string_view part) {
+    return !part.empty() &&
+           std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  if (!folder.starts_with("/proc/") || !folder.ends_with("/fd")) return DescriptorFolder::kNone;
+  const std::string_view middle = folder.substr(6, folder.size() - 9);
+  const std::size_t slash = middle.find('/');
+  const std::string_view process = middle.substr(0, slash);
+  if (!number(process)) return DescriptorFolder::kNone;
+  if (slash != std::string_view::npos) {
+    const std::string_view rest = middle.substr(slash + 1);
+    if (!rest.starts_with("task/") || !number(rest.substr(5))) return DescriptorFolder::kNone;
+  }
+  return IsThisProcess(fs, process) ? DescriptorFolder::kOwn : DescriptorFolder::kOther;
+}
+
+// The descriptor a path names, and whose it is.
+struct NamedDescriptor {
+  DescriptorFolder folder = DescriptorFolder::kNone;
+  int fd = -1;
+};
+
+// The descriptor that `path` names: its folder part resolved as the system
+// resolves it (links, "." and "..", relative to the working folder) and
+// compared with the descriptor folders, and symbolic links in its last part
+// followed one at a time (before the system would: /proc/self/fd/N leads to
+// the name of what the descriptor refers to, which may be gone). None when
+// it names no descriptor.
+NamedDescriptor DescriptorBehind(FileSystem& fs, const std::string& path) {
   std::string name = path;
   for (int hop = 0; hop <= kMaxLinks; ++hop) {
-    if (const int fd = DescriptorNamed(name); fd >= 0) return fd;
+    if (const int fd = DescriptorSpelled(name); fd >= 0) return {DescriptorFolder::kOwn, fd};
+    const std::size_t slash = name.find_last_of('/');
+    const std::string last = slash == std::string::npos ? name : name.substr(slash + 1);
+    if (last.empty() || last == "." || last == "..") return {};
+    std::string folder;
+    if (fs.RealPath(FolderOf(name), folder) != 0) return {};
+    if (const int fd = DescriptorNumber(last); fd >= 0) {
+      if (const DescriptorFolder whose = DescriptorFolderAt(fs, folder);
+          whose != DescriptorFolder::kNone) {
+        return {whose, fd};
+      }
+    }
+    const std::string resolved = (folder == "/" ? "" : folder) + "/" + last;
     struct stat st {};
-    if (fs.Lstat(name, &st) != 0 || !S_ISLNK(st.st_mode)) return -1;
+    if (fs.Lstat(resolved, &st) != 0 || !S_ISLNK(st.st_mode)) return {};
     std::string next;
-    if (fs.ReadLink(name, next) != 0) return -1;
-    name = next.starts_with('/') ? next : FolderOf(name) + "/" + next;
+    if (fs.ReadLink(resolved, next) != 0) return {};
+    name = next.starts_with('/') ? next : folder + "/" + next;
   }
-  return -1;
+  return {};
 }
 
 // Writes through the open descriptor `fd`, at its offset (or its end, in
@@ -340,12 +434,38 @@ int DropInheritedAcl(FileSystem& fs, int from, int to) {
   return 0;
 }
 
+// Takes the owning group's rights and the mask out of an access control
+// list as the system stores it (a version, then entries of a tag, the
+// rights and an id): for a file that now belongs to another group, whose
+// members the list's group entry would let in. False when the value is not
+// such a list.
+bool ClearGroupInAcl(std::vector<char>& value) {
+  constexpr std::size_t kHeader = 4;
+  constexpr std::size_t kEntry = 8;
+  constexpr std::uint16_t kGroupObj = 0x04;
+  constexpr std::uint16_t kMask = 0x10;
+  if (value.size() < kHeader || (value.size() - kHeader) % kEntry != 0) return false;
+  // The version and the fields are little-endian whatever the machine.
+  const auto byte = [&](std::size_t at) { return static_cast<std::uint8_t>(value[at]); };
+  if (byte(0) != 2 || byte(1) != 0 || byte(2) != 0 || byte(3) != 0) return false;
+  for (std::size_t at = kHeader; at < value.size(); at += kEntry) {
+    const std::uint16_t tag = static_cast<std::uint16_t>(byte(at) | (byte(at + 1) << 8));
+    if (tag == kGroupObj || tag == kMask) {
+      value[at + 2] = 0;
+      value[at + 3] = 0;
+    }
+  }
+  return true;
+}
+
 // Gives the new file `to` the extended attributes of the old file `from`,
 // every one the user may read, in every namespace (user., security.,
 // trusted., system.: the access control list is system.posix_acl_access).
-// 0, or the errno value of the call that failed. A file system without
-// extended attributes has none to copy.
-int CopyAttributes(FileSystem& fs, int from, int to) {
+// When the file could not be given its old group (`groupKept` false), the
+// list goes without the owning group's rights and its mask. 0, or the errno
+// value of the call that failed. A file system without extended attributes
+// has none to copy.
+int CopyAttributes(FileSystem& fs, int from, int to, bool groupKept) {
   std::vector<std::string> names;
   if (fs.ListAttributes(from, names) != 0) return errno == ENOTSUP ? 0 : errno;
   std::vector<std::string> present;
@@ -361,6 +481,7 @@ int CopyAttributes(FileSystem& fs, int from, int to) {
       if (errno == ENODATA) continue;  // removed since it was listed
       return errno;
     }
+    if (name == kAccessAclName && !groupKept && !ClearGroupInAcl(value)) return EINVAL;
     // One the new file has already (a security label the system gave it)
     // needs no right to set it.
     if (Has(present, name) && fs.GetAttribute(to, name, current) == 0 && current == value) {
@@ -369,6 +490,34 @@ int CopyAttributes(FileSystem& fs, int from, int to) {
     if (fs.SetAttribute(to, name, value) != 0) return errno;
   }
   return 0;
+}
+
+// Which of the old file's owner and group the new file got.
+struct OwnersKept {
+  bool owner = false;
+  bool group = false;
+};
+
+// Gives the new file `fd` the old file's owner and group, each on its own
+// when both at once are refused: a user may own a file without being in its
+// group, or be in its group without owning it.
+OwnersKept GiveOwners(FileSystem& fs, int fd, const struct stat& old) {
+  if (fs.Fchown(fd, old.st_uid, old.st_gid) == 0) return {true, true};
+  OwnersKept kept;
+  kept.owner = fs.Fchown(fd, old.st_uid, static_cast<gid_t>(-1)) == 0;
+  kept.group = fs.Fchown(fd, static_cast<uid_t>(-1), old.st_gid) == 0;
+  return kept;
+}
+
+// The new file's permission bits: the old file's, but set-user-ID only with
+// its owner, and set-group-ID and the group's rights only with its group, as
+// they would now be someone else's (the saver's group's rights over a file
+// that group never had).
+mode_t KeptMode(mode_t old, OwnersKept kept) {
+  mode_t mode = old & 07777;
+  if (!kept.owner) mode &= ~mode_t{S_ISUID};
+  if (!kept.group) mode &= ~(mode_t{S_ISGID} | mode_t{S_IRWXG});
+  return mode;
 }
 
 // A name for the new file in `folder`: short, hidden, the same length
@@ -394,6 +543,18 @@ ReplaceResult WriteStream(FileSystem& fs, const std::string& path, const struct 
   }
   if (fd.Close() != 0) return Failed(ReplaceStatus::kWriteFailed, errno);
   return {};
+}
+
+// Writes to what another process's descriptor refers to. A pipe, a terminal
+// or a device opened through it is the very one the descriptor has, and is
+// written as a stream. A file is refused (EPERM): it would be opened anew, at
+// another offset than the descriptor's, and never replaced.
+ReplaceResult WriteOthersDescriptor(FileSystem& fs, const std::string& path,
+                                    std::span<const std::uint8_t> bytes) {
+  struct stat st {};
+  if (fs.Stat(path, &st) != 0) return Failed(ReplaceStatus::kCannotOpen, errno);
+  if (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) return Failed(ReplaceStatus::kCannotOpen, EPERM);
+  return WriteStream(fs, path, st, bytes);
 }
 
 // Writes `bytes` to a new file beside `target` and renames it over
@@ -447,22 +608,17 @@ ReplaceResult ReplaceByRename(FileSystem& fs, const std::string& target, const s
   // The rest after the bytes: a write by a user clears set-user-ID,
   // set-group-ID and file capabilities.
   if (old != nullptr) {
-    // Owner first: changing the owner clears set-user-ID and set-group-ID
-    // (and capabilities), which the mode (and the attributes) then set
-    // again. Where the user may not give the file to its old owner (or
-    // group), those bits are not kept either, as cp -p does: they would now
-    // grant the rights of someone else.
-    mode_t mode = old->st_mode & 07777;
-    if (fs.Fchown(fd.get(), old->st_uid, old->st_gid) != 0) {
-      mode &= ~mode_t{S_ISUID};
-      if (fs.Fchown(fd.get(), static_cast<uid_t>(-1), old->st_gid) != 0) {
-        mode &= ~mode_t{S_ISGID};
-      }
-    }
+    // Owner and group first: changing them clears set-user-ID and
+    // set-group-ID (and capabilities), which the mode (and the attributes)
+    // then set again.
+    const OwnersKept kept = GiveOwners(fs, fd.get(), *old);
+    const mode_t mode = KeptMode(old->st_mode, kept);
     if (fs.Fchmod(fd.get(), mode) != 0) return fail(errno);
-    if (const int error = CopyAttributes(fs, oldFd, fd.get()); error != 0) return fail(error);
+    if (const int error = CopyAttributes(fs, oldFd, fd.get(), kept.group); error != 0) {
+      return fail(error);
+    }
     // Setting an access control list may clear set-group-ID; setting the
-    // mode again keeps the list's mask, which is the old group bits.
+    // mode again keeps the list's mask as the mode's group bits.
     struct stat now {};
     if (fs.Fstat(fd.get(), &now) != 0) return fail(errno);
     if ((now.st_mode & 07777) != mode && fs.Fchmod(fd.get(), mode) != 0) return fail(errno);
@@ -500,7 +656,14 @@ ReplaceResult ReplaceByRename(FileSystem& fs, const std::string& target, const s
 ReplaceResult ReplaceFileContent(const std::string& path, std::span<const std::uint8_t> bytes) {
   FileSystem& fs = CurrentFileSystem();
 
-  if (const int fd = DescriptorBehind(fs, path); fd >= 0) return WriteDescriptor(fs, fd, bytes);
+  switch (const NamedDescriptor named = DescriptorBehind(fs, path); named.folder) {
+    case DescriptorFolder::kOwn:
+      return WriteDescriptor(fs, named.fd, bytes);
+    case DescriptorFolder::kOther:
+      return WriteOthersDescriptor(fs, path, bytes);
+    case DescriptorFolder::kNone:
+      break;
+  }
 
   // What the path names, links followed (also the kernel's own links such as
   // /dev/stdout -> /proc/self/fd/1 -> pipe:[...], which name no path).

@@ -54,29 +54,40 @@ struct ReplaceResult {
 // followed by six random characters. A save that was killed (SIGKILL, a
 // crash, a power cut) can leave one such file behind; it may be deleted.
 // SIGINT, SIGTERM and SIGHUP, while the program leaves them to their default
-// action, remove it before they end the program.
+// action, remove it before they end the program, whichever of its threads
+// they come to.
 inline constexpr char kTempFilePrefix[] = ".h4tmp-";
 
 // Replaces the whole content of the file at `path` with `bytes`, through
 // CurrentFileSystem().
 //
-// A path that names an open descriptor (/dev/stdout, /dev/stderr,
-// /dev/stdin, /dev/fd/N, /proc/self/fd/N), as written or through symbolic
-// links, is written through that descriptor, at its offset or at the end
-// when it was opened for appending, whatever it refers to (a regular file
-// included); nothing is opened, replaced or closed. A descriptor that is not
-// open for writing gives kCannotOpen.
+// A path that names an open descriptor of this process (/dev/stdout,
+// /dev/stderr, /dev/stdin, or N in a folder that resolves to /proc/PID/fd or
+// /proc/PID/task/TID/fd, such as /dev/fd/N, /proc/self/fd/N and
+// /proc/thread-self/fd/N), however it is spelt (relative, through symbolic
+// links in any part), is written through that descriptor, at its offset or
+// at the end when it was opened for appending, whatever it refers to (a
+// regular file included, a deleted one too); nothing is opened, replaced or
+// closed. A descriptor that is not open for writing gives kCannotOpen with
+// EBADF. Another process's descriptor (/proc/PID/fd/N) is written into when
+// it refers to a pipe, a terminal or a device; a file behind it gives
+// kCannotOpen with EPERM, as it could only be opened anew, not written
+// through that descriptor.
 //
 // A regular file (or a missing one) is never written in place: the bytes go
 // to a new file, named kTempFilePrefix + six characters, in the same folder;
 // it gets the old file's inode flags (chattr; where the file system takes
-// them, else a warning), then the bytes, then the old file's owner (where
-// the user may set it), its permission bits (set-user-ID and set-group-ID
-// included) and then its extended attributes in every namespace the user
-// may read, the access control list among them. An access control list the
-// new file inherited from the folder while the old file had none is taken
-// off. When an attribute cannot be copied the save fails: it must never
-// widen who may read or write the file. The new file is flushed to disk and
+// them, else a warning), then the bytes, then the old file's owner and
+// group (each where the user may set it), its permission bits (set-user-ID
+// and set-group-ID included) and then its extended attributes in every
+// namespace the user may read, the access control list among them. An
+// access control list the new file inherited from the folder while the old
+// file had none is taken off. When an attribute cannot be copied the save
+// fails: it must never widen who may read or write the file. So set-user-ID
+// goes only with an owner that cannot be kept; a group that cannot be kept
+// takes along set-group-ID, the mode's group bits and, in the access
+// control list, the owning group's entry and the mask, which would
+// otherwise now be the rights of the saver's group. The new file is flushed to disk and
 // renamed over the old file, and then the folder is flushed; a failure of
 // that last step is a warning, as the new content is in place. A symbolic
 // link is followed and the file it names is replaced. The path is never

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -45,6 +46,14 @@ int FileSystem::ReadLink(const std::string& path, std::string& target) {
     }
     buffer.resize(buffer.size() * 2);
   }
+}
+
+int FileSystem::RealPath(const std::string& path, std::string& resolved) {
+  char* const found = ::realpath(path.c_str(), nullptr);
+  if (found == nullptr) return -1;
+  resolved = found;
+  std::free(found);
+  return 0;
 }
 
 int FileSystem::Open(const std::string& path, int flags, mode_t mode) {

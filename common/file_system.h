@@ -22,6 +22,9 @@ class FileSystem {
   virtual int Lstat(const std::string& path, struct stat* st);
   // The content of the symbolic link at `path` into `target`; 0 or -1.
   virtual int ReadLink(const std::string& path, std::string& target);
+  // realpath(3): the absolute path of `path` with every symbolic link, "."
+  // and ".." resolved, into `resolved`; 0 or -1.
+  virtual int RealPath(const std::string& path, std::string& resolved);
   virtual int Open(const std::string& path, int flags, mode_t mode);
   // A stream socket connected to the socket file at `path`; a descriptor
   // that Write and Close take, or -1.

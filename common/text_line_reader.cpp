@@ -1,6 +1,8 @@
 #include "common/text_line_reader.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 namespace h4 {
 
@@ -69,32 +71,45 @@ bool TextLineReader::Next(TextPiece& piece) {
   piece.column = column_;
   std::size_t taken = 0;  // characters of this read, the line feed included
   while (taken < kMaxRead) {
-    const int c = GetByte();
-    if (c == '\r') continue;
-    if (c < 0 || c == kEndOfFileMark) {
-      if (c == kEndOfFileMark) {
-        // One look past the mark, to tell whether it cut the file short; a
-        // read error there is not the file's, which has ended.
-        const bool failedBefore = failed_;
-        endMark_ = EndMark{line_, column_ + static_cast<std::int64_t>(taken), GetByte() >= 0};
-        failed_ = failedBefore;
+    if (pos_ == len_ && !Refill()) break;
+    // The run of plain bytes at hand, up to the read's limit, in one go.
+    const std::size_t limit = std::min(len_ - pos_, kMaxRead - taken);
+    const unsigned char* const run = data_ + pos_;
+    std::size_t plain = limit;
+    for (const int special : {int{'\n'}, int{'\r'}, kEndOfFileMark}) {
+      if (const void* found = std::memchr(run, special, plain)) {
+        plain = static_cast<std::size_t>(static_cast<const unsigned char*>(found) - run);
       }
-      ended_ = true;
-      len_ = pos_;  // nothing after the end mark is ever read
-      column_ += static_cast<std::int64_t>(taken);
-      return taken > 0;
     }
-    ++taken;
-    if (c == '\n') {
-      piece.lineFeed = true;
-      ++line_;
-      column_ = 1;
-      return true;
+    piece.text.append(reinterpret_cast<const char*>(run), plain);
+    pos_ += plain;
+    taken += plain;
+    if (plain == limit) continue;
+    const unsigned char c = data_[pos_++];
+    if (c == '\r') continue;
+    if (c == kEndOfFileMark) {
+      // One look past the mark, to tell whether it cut the file short; a
+      // read error there is not the file's, which has ended.
+      const bool failedBefore = failed_;
+      endMark_ = EndMark{line_, column_ + static_cast<std::int64_t>(taken), GetByte() >= 0};
+      failed_ = failedBefore;
+      break;
     }
-    piece.text.push_back(static_cast<char>(c));
+    // A line feed.
+    piece.lineFeed = true;
+    ++line_;
+    column_ = 1;
+    return true;
   }
+  if (taken == kMaxRead) {
+    column_ += static_cast<std::int64_t>(taken);
+    return true;
+  }
+  // The end of the bytes, or a 0x1A.
+  ended_ = true;
+  len_ = pos_;  // nothing after the end mark is ever read
   column_ += static_cast<std::int64_t>(taken);
-  return true;
+  return taken > 0;
 }
 
 }  // namespace h4

@@ -15,6 +15,10 @@ struct FileDialogSetup {
   // The preset file name. nullopt leaves the name the dialog held from its
   // last use (the open dialog is shared by several commands).
   std::optional<std::string> fileName;
+  // Save dialogs: the extension (without its dot, such as "ips") added to a
+  // chosen name that has none, as the toolkit's save dialogs add their
+  // filter's; empty adds none.
+  std::string defaultSuffix = {};
 };
 
 // The answer to a yes/no question.
@@ -43,7 +47,8 @@ class WindowLayer {
   virtual std::optional<std::vector<std::string>> AskOpenFiles(const FileDialogSetup& setup) = 0;
 
   // Asks for a file to save to. An existing file is replaced without a
-  // question and no extension is added. nullopt when the user cancelled.
+  // question; a name chosen without an extension gets setup.defaultSuffix,
+  // and no other is added. nullopt when the user cancelled.
   virtual std::optional<std::string> AskSaveFile(const FileDialogSetup& setup) = 0;
 
   // Shows a modal message with an OK button, captioned with the program title.

@@ -1,13 +1,17 @@
-// Writes the demo cartridge image: a 256 KiB iNES file whose bank 11 holds a
-// short original English script in the text bank layout of Halcyra 4 (a list
-// of eleven pointers, then length-prefixed strings filling the text region),
-// encoded with examples/demo.tbl. Everything else is filler.
+// Writes the demo cartridge image: a 256 KiB iNES file (MMC1) whose bank 11
+// holds a short original English script in the text bank layout of Halcyra 4
+// (a list of eleven pointers, then length-prefixed strings filling the text
+// region), encoded with examples/demo.tbl, and whose last bank holds the
+// program of cart/demo.s, which boots and shows the pointed strings one
+// after the other. Everything else is filler.
 //
 // Usage: h4demo OUT.nes
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +26,16 @@ constexpr std::size_t kPointerListOffset = 0x2F067;
 constexpr std::size_t kTextStart = 0x2F07D;
 constexpr std::size_t kTextEnd = 0x2FC50;
 constexpr std::size_t kPointerCount = 11;
+// The bank the MMC1 keeps at 0xC000 after power-up: the program's.
+constexpr std::size_t kProgramBankOffset = kHeaderSize + (kBankCount - 1) * kBankSize;
+
+#ifdef H4_DEMO_PROGRAM
+// The program bank as ld65 linked it (cart/program.cfg).
+constexpr std::uint8_t kProgram[] = {
+#include "demo_program.inc"
+};
+static_assert(sizeof(kProgram) == kBankSize, "the program fills its bank");
+#endif
 
 struct DemoString {
   std::string_view text;
@@ -129,6 +143,10 @@ int main(int argc, char** argv) {
     image[at++] = static_cast<std::uint8_t>(length);
     for (std::size_t i = 0; i < length; ++i) image[at++] = '-';
   }
+
+#ifdef H4_DEMO_PROGRAM
+  std::copy(std::begin(kProgram), std::end(kProgram), image.begin() + kProgramBankOffset);
+#endif
 
   std::FILE* out = std::fopen(argv[1], "wb");
   if (out == nullptr || std::fwrite(image.data(), 1, image.size(), out) != image.size() ||

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -87,6 +88,11 @@ struct InsertFileReport {
   // logged each of them (WarningLogLine) after its other lines; a file that
   // failed logs none, but its warnings up to the end of the file are here.
   std::vector<InsertWarning> warnings;
+  // How many Log lines the file gave, one after the other: from its
+  // "Inserting" line (or, for a file that could not be opened, its first
+  // error line) to its last warning line or the line saying its changes were
+  // undone. A frontend finds each warning's line of the Log from these.
+  std::size_t logLines = 0;
 
   friend bool operator==(const InsertFileReport&, const InsertFileReport&) = default;
 };

@@ -56,35 +56,40 @@ RoomMeasure MeasureRoom(const RomImage& rom, const CharTable& table, const Encod
   if (!IsRomLoaded(rom)) return measure;
   measure.state = RoomMeasure::State::kNoTable;
   if (table.TablePath.empty()) return measure;
+  // An empty view holds nothing to insert, and nothing to warn about yet.
+  measure.state = RoomMeasure::State::kNoScript;
+  if (text.empty()) return measure;
 
   QuietWindow quiet;
   measure.report = DryRunScriptText(rom, index, PtrListOffset, std::string(), text, quiet);
   const InsertFileReport& report = measure.report;
-  if (report.StartOffset < 0 || report.EndOffset < 0) {
-    measure.state = RoomMeasure::State::kNoScript;
-    return measure;
-  }
+  if (report.StartOffset < 0 || report.EndOffset < 0) return measure;
   measure.state = RoomMeasure::State::kMeasured;
   measure.room = std::max<std::int64_t>(std::int64_t{report.EndOffset} - 1 - report.StartOffset, 0);
   measure.used = std::max<std::int64_t>(report.HighestWritePos - report.StartOffset, 0);
   return measure;
 }
 
-std::string RoomMeterText(const RoomMeasure& measure) {
+std::string RoomMeterText(const RoomMeasure& measure, std::optional<std::size_t> errors) {
+  std::string text;
   switch (measure.state) {
     case RoomMeasure::State::kNoImage:
       return "Room: no ROM image loaded";
     case RoomMeasure::State::kNoTable:
       return "Room: no table loaded";
     case RoomMeasure::State::kNoScript:
-      return "Room: the view holds no script";
-    case RoomMeasure::State::kMeasured:
+      text = "Room: the view holds no script";
       break;
+    case RoomMeasure::State::kMeasured: {
+      const std::int64_t left = measure.room - measure.used;
+      text = left < 0 ? "Room: " + Bytes(-left) + " over"
+                      : "Room: " + std::to_string(left) + " of " + Bytes(measure.room) + " left";
+      break;
+    }
   }
-  const std::int64_t left = measure.room - measure.used;
-  std::string text = left < 0
-                         ? "Room: " + Bytes(-left) + " over"
-                         : "Room: " + std::to_string(left) + " of " + Bytes(measure.room) + " left";
+  if (const std::size_t n = errors.value_or(measure.report.failure ? 1 : 0); n > 0) {
+    text += ", " + std::to_string(n) + (n == 1 ? " error" : " errors");
+  }
   if (const std::size_t n = measure.report.warnings.size(); n > 0) {
     text += ", " + std::to_string(n) + (n == 1 ? " warning" : " warnings");
   }

@@ -29,7 +29,8 @@ struct RoomMeasure {
   enum class State {
     kNoImage,   // no image loaded: nothing to measure against
     kNoTable,   // no table loaded: the text cannot be encoded
-    kNoScript,  // the text declares no region (.START-TEXT and .END-TEXT)
+    kNoScript,  // the text is empty, or declares no region (.START-TEXT and
+                // .END-TEXT); the report still holds what the dry run found
     kMeasured,
   };
   State state = State::kNoImage;
@@ -38,8 +39,9 @@ struct RoomMeasure {
   // need. `room - used` is the room left, below 0 the room missing.
   std::int64_t room = 0;
   std::int64_t used = 0;
-  // The dry run's report: each string's length and lines, and the first
-  // failure, if any.
+  // The dry run's report: each string's length and lines, the first
+  // failure, if any, and the warnings. Empty for an empty text, which is not
+  // tried.
   InsertFileReport report;
 };
 
@@ -53,9 +55,13 @@ RoomMeasure MeasureRoom(const RomImage& rom, const CharTable& table, const Encod
 
 // The room meter's text: "Room: 2708 of 3026 bytes left", "Room: 12 bytes
 // over", or why there is none ("Room: no ROM image loaded", "Room: no table
-// loaded", "Room: the view holds no script"); when the measure found
-// warnings, ", 1 warning" or ", N warnings" follows.
-std::string RoomMeterText(const RoomMeasure& measure);
+// loaded", "Room: the view holds no script"). After a dry run (measured, or
+// a script without a region) the errors and the report's warnings follow:
+// ", 1 error", ", N errors", then ", 1 warning", ", N warnings". `errors`
+// counts the places that would fail (the report's failure among them);
+// nullopt counts the report's failure alone.
+std::string RoomMeterText(const RoomMeasure& measure,
+                          std::optional<std::size_t> errors = std::nullopt);
 
 // The length in bytes of the string whose block holds `line` (counted by
 // line feeds from 1, from its .TEXT line to the line that closed it), or

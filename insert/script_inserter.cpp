@@ -728,9 +728,11 @@ int InsertScript(RomImage& rom, const EncodeIndex& index,
     inserter.Undo();
     rom.RomModified = RomModifiedBefore;
     window.AppendLog("       Changes from this file were undone.");
+    report.logLines = log.Lines().size() + 1;
     return -1;
   }
   for (const InsertWarning& warning : report.warnings) window.AppendLog(WarningLogLine(warning));
+  report.logLines = log.Lines().size() + report.warnings.size();
   report.inserted = true;
   return 0;
 }
@@ -752,6 +754,7 @@ int InsertScriptFile(RomImage& rom, const EncodeIndex& index,
     window.AppendLog("       '" + path + "'");
     window.AppendLog(ReasonLine(SystemReason(error)));
     report.failure = InsertFailure{InsertFailureKind::kCannotOpen, 0, 0, "could not open the file"};
+    report.logLines = 4;
     return -1;
   }
   ScriptReader reader(file.get());

@@ -4,6 +4,47 @@
 
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
+# The copyright file of a Debian package (the machine-readable format), made
+# from LICENSE so that the two cannot differ: the licence's text after its
+# title and copyright lines, each line indented by a blank, an empty line as
+# " .". Installed beside the README, where Debian keeps a package's licence.
+file(STRINGS ${PROJECT_SOURCE_DIR}/LICENSE license_lines)
+list(GET license_lines 2 license_copyright)
+string(REGEX REPLACE "^Copyright \\(c\\) " "" license_copyright "${license_copyright}")
+list(SUBLIST license_lines 3 -1 license_body)
+set(copyright_text
+    "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"
+    "Upstream-Name: ${PROJECT_NAME}\n\n"
+    "Files: *\n"
+    "Copyright: ${license_copyright}\n"
+    "License: Expat\n")
+set(license_started FALSE)
+foreach(line IN LISTS license_body)
+  if(line STREQUAL "")
+    if(license_started)
+      list(APPEND copyright_text " .\n")
+    endif()
+  else()
+    set(license_started TRUE)
+    list(APPEND copyright_text " ${line}\n")
+  endif()
+endforeach()
+string(JOIN "" copyright_text ${copyright_text})
+file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/packaging/copyright CONTENT "${copyright_text}")
+install(FILES ${PROJECT_BINARY_DIR}/packaging/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+# The window's AppStream metadata, which software centres read, beside its
+# desktop entry (h4text.desktop, installed by ui/).
+set(H4_HOMEPAGE "https://github.com/h4text/h4text" CACHE STRING
+    "The project's home page: the AppStream metadata's homepage, and where its pictures are")
+if(H4_BUILD_UI)
+  set(H4_APPSTREAM_ID io.github.h4text.h4text)
+  configure_file(${PROJECT_SOURCE_DIR}/packaging/h4text.metainfo.xml.in
+                 ${PROJECT_BINARY_DIR}/packaging/${H4_APPSTREAM_ID}.metainfo.xml @ONLY)
+  install(FILES ${PROJECT_BINARY_DIR}/packaging/${H4_APPSTREAM_ID}.metainfo.xml
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+endif()
+
 set(CPACK_PACKAGE_NAME "h4text")
 set(CPACK_PACKAGE_VENDOR "The h4text developers")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY

@@ -1,6 +1,7 @@
 #include "patch/export_patch.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -24,6 +25,13 @@ PatchSinceLoad MakePatchSinceLoad(const RomImage& rom, PatchFormat format) {
   return {std::move(ips), {}};
 }
 
+std::string SuggestedPatchName(const std::string& RomPath, PatchFormat format) {
+  const std::filesystem::path name = std::filesystem::path(RomPath).filename();
+  if (name.empty()) return {};
+  // stem() keeps a name that is all extension (".nes") whole.
+  return name.stem().string() + (format == PatchFormat::kIps ? ".ips" : ".bps");
+}
+
 void ExportPatchCommand(const RomImage& rom, WindowLayer& window, const std::string& StartDir,
                         PatchFormat format, WorkInputs inputs) {
   if (!IsRomLoaded(rom)) {
@@ -35,7 +43,8 @@ void ExportPatchCommand(const RomImage& rom, WindowLayer& window, const std::str
       .title = ips ? "Save the IPS patch as..." : "Save the BPS patch as...",
       .filter = ips ? "IPS patch|*.ips" : "BPS patch|*.bps",
       .initialDir = StartDir,
-      .fileName = std::string(),
+      .fileName = SuggestedPatchName(rom.RomPath, format),
+      .defaultSuffix = ips ? "ips" : "bps",
   });
   if (!path) return;
   static_cast<void>(ExportPatch(rom, window, *path, format, std::move(inputs)));

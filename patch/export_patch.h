@@ -38,8 +38,16 @@ struct PatchSinceLoad {
 // the image does not change. The only way any frontend makes such a patch.
 [[nodiscard]] PatchSinceLoad MakePatchSinceLoad(const RomImage& rom, PatchFormat format);
 
+// The file name Export IPS/BPS patch offers for the image loaded from
+// `RomPath`: the cartridge file's name, without its folder, its extension
+// (from its last dot on) replaced by ".ips" or ".bps"; empty when RomPath
+// names no file.
+[[nodiscard]] std::string SuggestedPatchName(const std::string& RomPath, PatchFormat format);
+
 // Export IPS patch... / Export BPS patch...: asks for a file and writes to
-// it, never half written, a patch that turns the cartridge file as Open ROM
+// it (the dialog offers SuggestedPatchName, and adds the format's extension
+// to a name typed without one), never half written, a patch that turns the
+// cartridge file as Open ROM
 // file loaded it into the image as it is now (saved or not). The image,
 // RomPath and RomModified do not change. Needs a loaded image ("Error: No
 // ROM file loaded!"); a cancelled dialog does nothing. Logs the file written

@@ -26,6 +26,12 @@ std::string FileNamePart(const std::string& path) {
 
 }  // namespace
 
+std::string NoInesSignatureLine(const std::string& path) {
+  return "Warning: '" + path +
+         "' does not begin with the iNES signature (\"NES\" and 1A): it may not be a "
+         "cartridge image.";
+}
+
 SaveOffer OfferToSaveChanges(RomImage& rom, WindowLayer& window) {
   // Once the buffers are gone there is nothing left to save, whatever
   // RomModified still says (a failed load after declining to save).
@@ -53,7 +59,7 @@ void OpenRomFileCommand(RomImage& rom, WindowLayer& window, const std::string& S
   OpenRomFile(rom, window, *chosen);
 }
 
-void OpenRomFile(RomImage& rom, WindowLayer& window, const std::string& path) {
+void OpenRomFile(RomImage& rom, WindowLayer& window, const std::string& path, LoadedRecord record) {
   // A cancelled question, or a Yes whose save failed (its Log lines say
   // why), keeps the image and its changes: nothing is loaded.
   if (OfferToSaveChanges(rom, window) != SaveOffer::kGoOn) return;
@@ -113,10 +119,12 @@ void OpenRomFile(RomImage& rom, WindowLayer& window, const std::string& path) {
                                     std::to_string(data.size()) + " bytes");
     return;
   }
-  rom.Buffers->Loaded.Record(data);
+  if (record == LoadedRecord::kRecord) rom.Buffers->Loaded.Record(data);
   rom.RomModified = false;
 
   window.AppendLog("'" + rom.RomPath + "' loaded successfully!");
+  // Loaded all the same, as any file always was: the user may know better.
+  if (!HasInesSignature(data)) window.AppendLog(NoInesSignatureLine(rom.RomPath));
   window.AppendLog(kProcessCompleted);
 }
 

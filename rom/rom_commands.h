@@ -15,13 +15,27 @@ namespace h4 {
 // file that cannot be read whole leaves no image and the modal message
 // "Error: Could not open ROM file.", which names no file: two Log lines
 // follow it, the full path in quotes and the reason (ReasonLine), seven
-// blanks first. A successful load clears RomModified and logs the full path.
+// blanks first. A successful load clears RomModified and logs the full path,
+// then NoInesSignatureLine when the file does not begin as an iNES file.
 void OpenRomFileCommand(RomImage& rom, WindowLayer& window, const std::string& StartDir);
+
+// Whether a load records the loaded bytes (RomBuffers::Loaded, a CRC-32 of
+// every page of the file), which patches and room reports against the file
+// as loaded need. Only a run that makes neither, such as the companion's
+// insertion into an image file, leaves them out: its Loaded stays empty, so
+// that any later patch fails as with loaded bytes lost.
+enum class LoadedRecord { kRecord, kSkip };
 
 // Open ROM file from its second step on, with `path` as the chosen file (a
 // file dropped on the window, or the dialog's answer): offers to save
 // unsaved changes, then loads `path` as OpenRomFileCommand does.
-void OpenRomFile(RomImage& rom, WindowLayer& window, const std::string& path);
+void OpenRomFile(RomImage& rom, WindowLayer& window, const std::string& path,
+                 LoadedRecord record = LoadedRecord::kRecord);
+
+// The Log line of a loaded file that lacks kInesSignature (a picture, a
+// script picked by mistake): it is loaded all the same, and this line
+// follows its success line.
+std::string NoInesSignatureLine(const std::string& path);
 
 // Save ROM file: asks whether to write the image back to its file (always,
 // changed or not) and does so on Yes.

@@ -21,7 +21,7 @@ if ! [[ "$seconds" =~ ^[0-9]+$ ]] || [ "$seconds" -eq 0 ]; then
 fi
 shift || true
 
-scripts/install-deps.sh
+scripts/install-deps.sh fuzz
 
 # The preset fuzz of CMakePresets.json builds in build-fuzz/.
 build=build-fuzz

@@ -1,23 +1,60 @@
 #!/usr/bin/env bash
-# Installs what building, testing and running the program need, on Debian 12,
-# and only what is missing. Run as root (or with sudo available).
-# With --web, only what the page in a browser and its tests need.
+# Installs, on Debian 12, what one command of the repository needs, and only
+# what of it is missing. Run as root (or with sudo available).
+#
+#   scripts/install-deps.sh window     the window and the companion (scripts/run.sh)
+#   scripts/install-deps.sh web        the page's build (scripts/web.sh)
+#   scripts/install-deps.sh web-test   the page's tests (scripts/web-test.sh)
+#   scripts/install-deps.sh fuzz       the fuzz targets (scripts/fuzz.sh)
+#   scripts/install-deps.sh screenshot the window's screenshots (scripts/screenshot.sh)
+#   scripts/install-deps.sh release    the release folder (scripts/release.sh)
+#   scripts/install-deps.sh all        every build and test (scripts/test.sh, the default)
 set -euo pipefail
 
-packages=(
-  build-essential cmake ninja-build git pkg-config zlib1g-dev
+# A compiler, CMake, Ninja, Qt 6 and zlib: all that the window, the companion
+# and their installation need (tests and benchmarks are off by default); cc65
+# assembles the demo cartridge's program.
+window=(g++ cmake ninja-build zlib1g-dev qt6-base-dev cc65)
+# The page's module is the core compiled by emscripten (which brings its own
+# compiler and no zlib); the page itself is put together by Node.js with
+# the npm packages of web/package-lock.json.
+web=(cmake ninja-build emscripten python3)
+# The page's tests also run the native companion and the demo kit (its
+# cartridge assembled by cc65), and the page itself in headless Chromium.
+web_test=("${web[@]}" g++ zlib1g-dev cc65 chromium)
+# The fuzz targets: clang with libFuzzer and the sanitizers' runtime.
+fuzz=(clang libclang-rt-14-dev cmake ninja-build zlib1g-dev)
+# The window's screenshots: the window under a virtual X server, driven by
+# keys, the pictures cut with ImageMagick.
+screenshot=("${window[@]}" xvfb xauth xdotool imagemagick openbox)
+# The release folder: the window's build and the page's, the Debian
+# package's tools (dpkg-shlibdeps), git for the source archive.
+release=("${window[@]}" "${web[@]}" dpkg-dev git)
+# Everything scripts/test.sh runs: the tests and benchmarks, the sanitizer
+# build, the fuzz targets (clang and its runtime), the window's tests under
+# Xvfb, the Debian package's checks (dpkg-dev, desktop-file-utils,
+# appstream, man-db), the release folder (git for the source archive), the
+# page's tests, and ccache to keep rebuilds short.
+all=("${window[@]}" "${web_test[@]}" "${fuzz[@]}"
   libgtest-dev libgmock-dev libbenchmark-dev
-  qt6-base-dev
-  clang libclang-rt-14-dev
   xvfb xauth
-  ccache
-  dpkg-dev desktop-file-utils man-db
-  emscripten chromium python3
-)
-if [ "${1:-}" = "--web" ]; then
-  # Only what the page's build and its tests need (scripts/web.sh, scripts/web-test.sh).
-  packages=(build-essential cmake ninja-build emscripten chromium python3)
-fi
+  ccache git
+  dpkg-dev desktop-file-utils appstream man-db)
+
+need_node=false
+case "${1:-all}" in
+  window) packages=("${window[@]}") ;;
+  web) packages=("${web[@]}"); need_node=true ;;
+  web-test) packages=("${web_test[@]}"); need_node=true ;;
+  fuzz) packages=("${fuzz[@]}") ;;
+  screenshot) packages=("${screenshot[@]}") ;;
+  release) packages=("${release[@]}"); need_node=true ;;
+  all) packages=("${all[@]}"); need_node=true ;;
+  *)
+    echo "usage: scripts/install-deps.sh [window|web|web-test|fuzz|screenshot|release|all]" >&2
+    exit 2
+    ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do
@@ -27,10 +64,14 @@ for p in "${packages[@]}"; do
 done
 
 # Node.js and npm: Debian's packages, unless a node with its npm is already there.
-command -v node >/dev/null || missing+=(nodejs)
-command -v npm >/dev/null || missing+=(npm)
+if $need_node; then
+  command -v node >/dev/null || missing+=(nodejs)
+  command -v npm >/dev/null || missing+=(npm)
+fi
 
 if [ ${#missing[@]} -gt 0 ]; then
+  # Each name once (the lists above share some).
+  mapfile -t missing < <(printf '%s\n' "${missing[@]}" | awk '!seen[$0]++')
   echo "Installing: ${missing[*]}"
   sudo_cmd=()
   [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)

@@ -16,18 +16,7 @@ about_png=$(realpath -m "${2:-build/screenshot/about.png}")
 workbench_png=$(realpath -m "${3:-docs/h4text-workbench.png}")
 
 if [ -z "${H4_UNDER_XVFB:-}" ]; then
-  scripts/install-deps.sh
-  extra=()
-  for p in xdotool imagemagick openbox; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || extra+=("$p")
-  done
-  if [ ${#extra[@]} -gt 0 ]; then
-    sudo_cmd=()
-    [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
-    "${sudo_cmd[@]}" apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq \
-      --no-install-recommends "${extra[@]}"
-  fi
+  scripts/install-deps.sh screenshot
   # The preset window of CMakePresets.json, in build/.
   export CCACHE_BASEDIR="$root"
   launcher=()

@@ -1,25 +1,28 @@
 #!/usr/bin/env bash
-# The tests of the program in a web browser: builds the page (scripts/web.sh
-# --build-only, which installs what is missing), the companion and the demo
-# kit to compare with, then runs web/test/ with Node's test runner: the
+# The tests of the program in a web browser: installs what is missing (what
+# the page's build needs, Chromium and a native compiler), builds the page
+# (scripts/web.sh --build-only), the companion and the demo kit to compare
+# with, then runs web/test/ with Node's test runner: the
 # module's whole cycle under Node, and the built page in headless Chromium.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 start=$(date +%s)
 
+scripts/install-deps.sh web-test
 scripts/web.sh --build-only
 
+# The companion and the demo kit without Qt: the preset cli, in build-cli/.
+export CCACHE_BASEDIR="$PWD"
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-cmake -S . -B build-web-native -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DH4_BUILD_UI=OFF \
-  -DH4_BUILD_TESTS=OFF -DH4_BUILD_BENCHMARKS=OFF "${launcher[@]}" >/dev/null
-cmake --build build-web-native -j "$(nproc)" --target h4text-cli h4demo
+cmake --preset cli "${launcher[@]}" >/dev/null
+cmake --build --preset cli -j "$(nproc)"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-build-web-native/examples/h4demo "$work/demo.nes"
+build-cli/examples/h4demo "$work/demo.nes"
 
-export H4_CLI="$PWD/build-web-native/cli/h4text-cli"
+export H4_CLI="$PWD/build-cli/cli/h4text-cli"
 export H4_DEMO_ROM="$work/demo.nes"
 export H4_DEMO_TABLE="$PWD/examples/demo.tbl"
 export H4_NODE_MODULE="$PWD/build-web-cmake/web/h4text.js"

@@ -6,8 +6,9 @@
 #   bash scripts/web.sh               build, then serve until Ctrl+C
 #   PORT=8090 bash scripts/web.sh     the same on another port
 #   bash scripts/web.sh --build-only  build only
-# Installs what is missing first (emscripten, Node.js and npm with apt-get; the
-# page's npm packages with npm ci).
+# Installs what is missing first (CMake, Ninja, emscripten, Node.js and npm
+# with apt-get; the page's npm packages with npm ci); not Chromium, which
+# only the page's tests use (scripts/web-test.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -40,16 +41,16 @@ if ! $build_only; then
   fi
 fi
 
-scripts/install-deps.sh --web
+scripts/install-deps.sh web
 
 # Debian's emscripten runs its JavaScript tools with the machine's node, which
 # does not look in Debian's module folder by itself.
 export NODE_PATH=/usr/share/nodejs
 
-# The module: the core and the page's binding, compiled to WebAssembly.
-emcmake cmake -S . -B build-web-cmake -G Ninja -DCMAKE_BUILD_TYPE=Release -DH4_BUILD_UI=OFF \
-  -DH4_BUILD_TESTS=OFF -DH4_BUILD_BENCHMARKS=OFF >/dev/null
-cmake --build build-web-cmake -j "$(nproc)" --target h4text-web
+# The module: the core and the page's binding, compiled to WebAssembly (the
+# preset web of CMakePresets.json, in build-web-cmake/).
+cmake --preset web >/dev/null
+cmake --build --preset web -j "$(nproc)"
 
 # The page's packages, exactly as web/package-lock.json gives them; again
 # only when the lock file changed since the last install. web/.npmrc runs

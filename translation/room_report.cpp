@@ -29,7 +29,8 @@ const char* Status(const InsertFileReport& report) {
 
 }  // namespace
 
-std::string FormatRoomReport(std::string_view name, const InsertFileReport& report, int emptied) {
+std::string FormatRoomReport(std::string_view name, const InsertFileReport& report, int emptied,
+                             const TranslationProgress* progress) {
   std::string text(name);
   text += ": ";
   text += Status(report);
@@ -69,6 +70,7 @@ std::string FormatRoomReport(std::string_view name, const InsertFileReport& repo
             (emptied == 1 ? " will be written empty; the image holds text for it now\n"
                           : " will be written empty; the image holds text for them now\n");
   }
+  if (progress != nullptr) text += "  " + TranslationProgressText(*progress) + "\n";
   if (report.strings.empty()) return text;
 
   std::vector<std::size_t> order(report.strings.size());

@@ -40,6 +40,7 @@
 #include "ui/pictures.h"
 #include "ui/qt_window_layer.h"
 #include "ui/recovery_keeper.h"
+#include "ui/script_view.h"
 #include "ui/status_bar.h"
 #include "ui/text_view_bytes.h"
 #include "ui/workbench.h"
@@ -53,8 +54,7 @@ constexpr QPoint kOpensAt(48, 55);
 constexpr QSize kOuterSize(434, 476);
 constexpr int kLogHeight = 89;
 
-QPlainTextEdit* MakeView(QWidget* parent, const char* name) {
-  auto* view = new QPlainTextEdit(parent);
+QPlainTextEdit* MakeView(QPlainTextEdit* view, const char* name) {
   view->setObjectName(QString::fromLatin1(name));
   view->setLineWrapMode(QPlainTextEdit::NoWrap);
   view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -100,9 +100,9 @@ TForm1::TForm1(WindowLayer* window, QWidget* parent) : QMainWindow(parent) {
   auto* layout = new QVBoxLayout(client);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
-  vmText = MakeView(client, "vmText");
+  vmText = MakeView(new ScriptView(client), "vmText");
   vmText->setFont(TextViewFont());
-  Log = MakeView(client, "Log");
+  Log = MakeView(new QPlainTextEdit(client), "Log");
   Log->setReadOnly(true);
   Log->setFixedHeight(kLogHeight);
   QPalette buttonFace = Log->palette();
@@ -179,7 +179,7 @@ TForm1::TForm1(WindowLayer* window, QWidget* parent) : QMainWindow(parent) {
   qtWindow_ = std::make_unique<QtWindowLayer>(*this, *vmText, *Log, *FOpen1, *FSave1);
   window_ = window != nullptr ? window : qtWindow_.get();
   workbench_ = new Workbench(*this, *window_);
-  recovery_ = new RecoveryKeeper(*this, *window_, DefaultRecoveryFolder());
+  recovery_ = new RecoveryKeeper(*this, *window_, DefaultRecoveryPlace());
 
   FormCreate();
   // The document's own modified state follows edits (typing, pasting,
@@ -215,7 +215,6 @@ QAction* TForm1::AddItem(QMenu* menu, const char* name, const char* caption,
 template <typename Command>
 void TForm1::RunCommand(Command&& command) {
   const OpenFiles before = FilesInUse();
-  workbench_->BeforeCommand();
   try {
     command();
   } catch (const std::exception& error) {
@@ -247,8 +246,8 @@ bool TForm1::FormCloseQuery() {
   // An error escaping the query keeps the window open, with its work.
   bool mayClose = false;
   RunCommand([this, &mayClose] {
-    mayClose =
-        CloseQueryCommand(RomImage, Window(), StartDir, TextView, [this] { return ViewBytes(); });
+    mayClose = CloseQueryCommand(RomImage, CharTable, Window(), StartDir, TextView,
+                                 [this] { return ViewBytes(); });
   });
   return mayClose;
 }
@@ -265,7 +264,8 @@ void TForm1::OpenTABLEfile1Click() {
 
 void TForm1::OpenTEXTfile1Click() {
   RunCommand([this] {
-    OpenTextFileCommand(RomImage, Window(), StartDir, TextView, [this] { return ViewBytes(); });
+    OpenTextFileCommand(RomImage, CharTable, Window(), StartDir, TextView,
+                        [this] { return ViewBytes(); });
   });
 }
 
@@ -294,7 +294,7 @@ void TForm1::DecodeTextprefilled1Click() {
 void TForm1::DumpTEXTdatatoafile1Click() {
   RunCommand([this] {
     // The Log says how it went; the window goes on either way.
-    static_cast<void>(SaveTextDataCommand(RomImage, Window(), StartDir, TextView,
+    static_cast<void>(SaveTextDataCommand(RomImage, CharTable, Window(), StartDir, TextView,
                                           [this] { return ViewBytes(); }));
   });
 }
@@ -623,13 +623,17 @@ void TForm1::OfferRecovery() {
                                          : "Recovered the text of " + name + ".");
   });
   // The work is this window's now, under its own copy; the one it came from
-  // goes once nothing of it is missing here.
-  recovery_->WriteNow();
-  if (whole) {
+  // goes once nothing of it is missing here and the new copy is on disk.
+  const bool kept = recovery_->WriteNow();
+  if (whole && kept) {
     recovery_->Store().DeleteClaimed();
-  } else {
-    recovery_->Store().ReleaseClaimed();
+    return;
   }
+  if (!kept) {
+    Window().AppendLog("       The recovered work stays in '" + recovery_->Store().ClaimedPath() +
+                       "' for the next start.");
+  }
+  recovery_->Store().ReleaseClaimed();
 }
 
 TForm1::OpenFiles TForm1::FilesInUse() const {
@@ -692,7 +696,8 @@ void TForm1::OpenFileOfKind(RecentKind kind, const std::string& path) {
     case RecentKind::kText:
       RunCommand([&] {
         OpenTextFile(
-            RomImage, Window(), StartDir, TextView, [this] { return ViewBytes(); }, path);
+            RomImage, CharTable, Window(), StartDir, TextView, [this] { return ViewBytes(); },
+            path);
       });
       break;
   }

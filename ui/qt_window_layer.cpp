@@ -120,6 +120,8 @@ std::optional<std::vector<std::string>> QtWindowLayer::AskOpenFiles(const FileDi
 }
 
 std::optional<std::string> QtWindowLayer::AskSaveFile(const FileDialogSetup& setup) {
+  // The dialog is shared: a command without an extension clears the last one's.
+  saveDialog_.setDefaultSuffix(FromFixedText(setup.defaultSuffix));
   std::optional<std::vector<std::string>> chosen = Run(saveDialog_, setup, lastSaveName_);
   if (!chosen) return std::nullopt;
   return std::move(chosen->front());

@@ -1,5 +1,6 @@
 #include "ui/recovery_keeper.h"
 
+#include <QDir>
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QStandardPaths>
@@ -12,17 +13,17 @@
 
 namespace h4 {
 
-RecoveryKeeper::RecoveryKeeper(TForm1& form, WindowLayer& window, const QString& folder)
+RecoveryKeeper::RecoveryKeeper(TForm1& form, WindowLayer& window, const RecoveryPlace& place)
     : QObject(&form),
       form_(form),
       window_(window),
-      store_(std::make_unique<RecoveryStore>(QFile::encodeName(folder).toStdString())),
+      store_(std::make_unique<RecoveryStore>(place)),
       timer_(new QTimer(this)) {
   setObjectName(QStringLiteral("RecoveryKeeper"));
   timer_->setObjectName(QStringLiteral("RecoveryTimer"));
   timer_->setSingleShot(true);
   timer_->setInterval(kDelayMs);
-  connect(timer_, &QTimer::timeout, this, &RecoveryKeeper::WriteNow);
+  connect(timer_, &QTimer::timeout, this, [this] { (void)WriteNow(); });
 }
 
 RecoveryKeeper::~RecoveryKeeper() = default;
@@ -43,19 +44,19 @@ void RecoveryKeeper::WorkChanged() {
   if (!timer_->isActive()) timer_->start();
 }
 
-void RecoveryKeeper::WriteNow() {
+bool RecoveryKeeper::WriteNow() {
   timer_->stop();
-  if (discarded_) return;
+  if (discarded_) return true;
   if (!HasUnsavedWork()) {
     if (written_) store_->Remove();
     written_ = false;
-    return;
+    return true;
   }
   RecoveryCopy copy;
   copy.SavedAt = static_cast<std::int64_t>(std::time(nullptr));
   if (IsRomLoaded(form_.RomImage)) {
     copy.RomPath = form_.RomImage.RomPath;
-    if (form_.RomImage.RomModified) copy.RomData = form_.RomImage.Buffers->RomData;
+    if (form_.RomImage.RomModified) copy.RomChanges = ChangesSinceLoad(*form_.RomImage.Buffers);
   }
   copy.TablePath = form_.CharTable.TablePath;
   copy.TextPath = form_.TextView.TextPath;
@@ -66,16 +67,18 @@ void RecoveryKeeper::WriteNow() {
   copy.Text = text.toStdU16String();
 
   const ReplaceResult saved = store_->Write(copy);
+  for (const std::string& line : store_->TakeFolderLines()) window_.AppendLog(line);
   if (saved.Ok()) {
     written_ = true;
     failureLogged_ = false;
-    return;
+    return true;
   }
   // Said once, not at every keystroke, until a write works again.
-  if (failureLogged_) return;
+  if (failureLogged_) return false;
   failureLogged_ = true;
   window_.AppendLog("Error: Could not write the recovery copy '" + store_->CopyPath() + "'.");
   window_.AppendLog(ReasonLine(saved.Reason()));
+  return false;
 }
 
 void RecoveryKeeper::Discard() {
@@ -92,6 +95,22 @@ QString DefaultRecoveryFolder() {
   }
   return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) +
          QStringLiteral("/recovery");
+}
+
+RecoveryPlace DefaultRecoveryPlace() {
+  const QString folder = DefaultRecoveryFolder();
+  QString state = QFile::decodeName(qgetenv("XDG_STATE_HOME"));
+  if (state.isEmpty() || !folder.startsWith(state + u'/')) {
+    state = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+  }
+  if (!folder.startsWith(state + u'/')) state = folder;
+  RecoveryPlace place;
+  place.Folder = QFile::encodeName(folder).toStdString();
+  place.StateFolder = QFile::encodeName(state).toStdString();
+  if (!QStandardPaths::isTestModeEnabled()) {
+    place.FallbackParent = QFile::encodeName(QDir::homePath()).toStdString();
+  }
+  return place;
 }
 
 }  // namespace h4

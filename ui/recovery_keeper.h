@@ -24,16 +24,18 @@ class RecoveryKeeper : public QObject {
  public:
   static constexpr int kDelayMs = 1000;
 
-  // `window` gets the Log line of a copy that cannot be written. Not owned.
-  RecoveryKeeper(TForm1& form, WindowLayer& window, const QString& folder);
+  // `window` gets the Log lines of a copy that cannot be written and of a
+  // state folder that cannot be used. Not owned.
+  RecoveryKeeper(TForm1& form, WindowLayer& window, const RecoveryPlace& place);
   ~RecoveryKeeper() override;
 
   // After any change of the text or the image: with unsaved work, writes the
   // copy kDelayMs later (one write for the changes meanwhile); with none,
   // removes the copy now.
   void WorkChanged();
-  // Writes (or removes) the copy now, as the timer would.
-  void WriteNow();
+  // Writes (or removes) the copy now, as the timer would. False when the
+  // work is unsaved and its copy could not be written (the Log says why).
+  [[nodiscard]] bool WriteNow();
   // The window closed on purpose: the copy goes and nothing is written again.
   void Discard();
 
@@ -57,5 +59,10 @@ class RecoveryKeeper : public QObject {
 // AppLocalDataLocation) + "/recovery". In Qt's test mode, always the latter:
 // tests never touch the user's folders.
 QString DefaultRecoveryFolder();
+// That folder, in the state folder it lies in ($XDG_STATE_HOME, or the
+// program's share of the local data folder), with the home folder as the
+// place of a fresh folder when the state folder is not the user's alone
+// (none in Qt's test mode).
+RecoveryPlace DefaultRecoveryPlace();
 
 }  // namespace h4

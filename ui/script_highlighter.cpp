@@ -1,7 +1,8 @@
 #include "ui/script_highlighter.h"
 
-#include <string>
-#include <vector>
+#include <string_view>
+
+#include "app/view_text.h"
 
 namespace h4 {
 
@@ -66,52 +67,24 @@ void ScriptHighlighter::SetEncoding(TextEncoding encoding) {
 
 void ScriptHighlighter::highlightBlock(const QString& text) {
   // The line's bytes as the insertion reads them, and for each byte the
-  // character it belongs to. One byte per character: a character above 0xFF
-  // can be no byte at all, so it stands for a byte the table cannot encode.
-  // UTF-8: each character's bytes; a lone surrogate from U+DC80 to U+DCFF is
-  // the byte that was not valid UTF-8.
-  std::string bytes;
-  std::vector<int> characterOf;
-  bytes.reserve(static_cast<std::size_t>(text.size()));
-  characterOf.reserve(static_cast<std::size_t>(text.size()));
-  const auto add = [&](char byte, qsizetype character) {
-    bytes.push_back(byte);
-    characterOf.push_back(static_cast<int>(character));
-  };
-  for (qsizetype i = 0; i < text.size(); ++i) {
-    const char16_t code = text[i].unicode();
-    if (encoding_ == TextEncoding::kLatin1) {
-      add(code <= 0xFF ? static_cast<char>(code) : '\x7F', i);
-      continue;
-    }
-    if (code >= 0xDC80 && code <= 0xDCFF) {
-      add(static_cast<char>(code - 0xDC00), i);
-      continue;
-    }
-    char32_t point = code;
-    const qsizetype first = i;
-    if (QChar::isHighSurrogate(code) && i + 1 < text.size() &&
-        QChar::isLowSurrogate(text[i + 1].unicode())) {
-      point = QChar::surrogateToUcs4(code, text[i + 1].unicode());
-      ++i;
-    }
-    const QByteArray utf8 = QString::fromUcs4(&point, 1).toUtf8();
-    for (const char byte : utf8) add(byte, first);
-  }
-  const auto character = [&](std::size_t byte) {
-    return byte < characterOf.size() ? characterOf[byte] : static_cast<int>(text.size());
+  // character it belongs to (a character no byte can stand for is 0x7F, a
+  // byte the table cannot encode).
+  const ViewLineBytes line =
+      BytesOfViewLine(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()),
+                                          static_cast<std::size_t>(text.size())),
+                      encoding_);
+  const auto character = [&line](std::size_t byte) {
+    return static_cast<int>(line.CharacterAt(byte));
   };
   BlockState block =
       previousBlockState() == kInsideState ? BlockState::kInside : BlockState::kOutside;
-  for (const ScriptSpan& span : ClassifyScriptLine(bytes, block, index_)) {
+  for (const ScriptSpan& span : ClassifyScriptLine(line.bytes, block, index_)) {
     const int from = character(span.start);
     setFormat(from, character(span.start + span.length) - from, Format(span.kind));
   }
-  if (encoding_ == TextEncoding::kLatin1) {
-    for (qsizetype i = 0; i < text.size(); ++i) {
-      if (text[i].unicode() > 0xFF) {
-        setFormat(static_cast<int>(i), 1, Format(SpanKind::kUnencodable));
-      }
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    if (IsUnwritableViewCharacter(text[i].unicode(), encoding_)) {
+      setFormat(static_cast<int>(i), 1, Format(SpanKind::kUnencodable));
     }
   }
   setCurrentBlockState(block == BlockState::kInside ? kInsideState : kOutsideState);

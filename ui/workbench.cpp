@@ -1,11 +1,14 @@
 #include "ui/workbench.h"
 
 #include <QEvent>
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QTimer>
+#include <QToolTip>
 #include <algorithm>
+#include <string_view>
 
 #include "common/hex_field.h"
 #include "common/output_target.h"
@@ -13,35 +16,12 @@
 #include "insert/insert_failure.h"
 #include "ui/main_window.h"
 #include "ui/script_highlighter.h"
+#include "ui/script_view.h"
 #include "ui/status_bar.h"
-#include "ui/text_view_bytes.h"
 
 namespace h4 {
 
 namespace {
-
-// The view's content as the bytes the insertion would read from its file:
-// lines joined by CR LF, one byte per character. A character above 0xFF,
-// which cannot be saved, stands as a byte of no table's (0x7F) meanwhile.
-std::string ViewBytes(const QString& rawText) {
-  std::string bytes;
-  bytes.reserve(static_cast<std::size_t>(rawText.size()) + 64);
-  for (const QChar c : rawText) {
-    const char16_t code = c.unicode();
-    if (code == QChar::ParagraphSeparator || code == QChar::LineSeparator) {
-      bytes += "\r\n";
-    } else {
-      bytes.push_back(code <= 0xFF ? static_cast<char>(code) : '\x7F');
-    }
-  }
-  return bytes;
-}
-
-// The same in the view's encoding, as Save TEXT DATA would write them.
-std::string ViewBytesFor(const QString& rawText, TextEncoding encoding) {
-  if (TextViewBytes bytes = BytesFromViewText(rawText, encoding)) return std::move(*bytes);
-  return ViewBytes(rawText);
-}
 
 // The number of the Log's last line; -1 when the Log is empty.
 int LastLogLine(const QPlainTextEdit& log) {
@@ -66,21 +46,12 @@ Workbench::Workbench(TForm1& form, WindowLayer& window)
   connect(form.vmText, &QPlainTextEdit::textChanged, this, &Workbench::TextChanged);
   connect(form.vmText, &QPlainTextEdit::cursorPositionChanged, this, &Workbench::ShowCursor);
   form.Log->viewport()->installEventFilter(this);
+  form.vmText->viewport()->installEventFilter(this);
   AfterCommand();
   ShowCursor();
 }
 
-void Workbench::BeforeCommand() {
-  revisionBefore_ = form_.vmText->document()->revision();
-  pathBefore_ = form_.TextView.TextPath;
-}
-
 void Workbench::AfterCommand() {
-  if (revisionBefore_ && *revisionBefore_ != form_.vmText->document()->revision() &&
-      form_.TextView.TextPath == pathBefore_) {
-    form_.TextView.TextPath = std::string();
-  }
-  revisionBefore_.reset();
   statusBar_->ShowFiles(form_.RomImage, form_.CharTable);
   statusBar_->ShowEncoding(form_.ViewEncoding);
   highlighter_->SetEncoding(form_.ViewEncoding);
@@ -111,11 +82,16 @@ void Workbench::TextChanged() {
 
 void Workbench::RecomputeRoom() {
   roomTimer_->stop();
-  if (!index_) index_.emplace(form_.CharTable);
-  measure_ = MeasureRoom(form_.RomImage, form_.CharTable, *index_, form_.PtrListOffset,
-                         ViewBytesFor(form_.vmText->document()->toRawText(), form_.ViewEncoding));
-  statusBar_->ShowRoom(RoomMeterText(measure_));
-  MarkWarnings();
+  const bool tableLoaded = !form_.CharTable.TablePath.empty();
+  if (tableLoaded && !index_) index_.emplace(form_.CharTable);
+  const QString raw = form_.vmText->document()->toRawText();
+  trial_ = TryViewText(form_.RomImage, form_.CharTable, tableLoaded ? &*index_ : nullptr,
+                       form_.PtrListOffset,
+                       std::u16string_view(reinterpret_cast<const char16_t*>(raw.utf16()),
+                                           static_cast<std::size_t>(raw.size())),
+                       form_.ViewEncoding);
+  statusBar_->ShowRoom(trial_.room);
+  MarkTrial();
   ShowCursor();
 }
 
@@ -123,20 +99,39 @@ void Workbench::ShowCursor() {
   const QTextCursor cursor = form_.vmText->textCursor();
   const int line = cursor.blockNumber() + 1;
   statusBar_->ShowCursor(line, cursor.positionInBlock() + 1);
-  statusBar_->ShowStringLength(measure_.state == RoomMeasure::State::kMeasured
-                                   ? StringLengthAtLine(measure_.report, line)
+  statusBar_->ShowStringLength(trial_.measure.state == RoomMeasure::State::kMeasured
+                                   ? StringLengthAtLine(trial_.measure.report, line)
                                    : std::nullopt);
 }
 
 void Workbench::AfterInsertion(const std::vector<InsertFileReport>& reports) {
-  if (reports.empty() || !reports.back().failure) return;
+  if (reports.empty()) return;
+  QPlainTextEdit& log = *form_.Log;
+  // The files' lines are the Log's last ones, one file after the other, and
+  // after a command that got through the "Process completed" line.
+  int end = LastLogLine(log) - (reports.back().inserted ? 1 : 0);
+  for (auto report = reports.rbegin(); report != reports.rend(); ++report) {
+    if (report->inserted) {
+      // Its warnings' lines end its lines, in the order of the warnings.
+      int n = end - static_cast<int>(report->warnings.size()) + 1;
+      for (const InsertWarning& warning : report->warnings) {
+        if (n >= 0 && warning.line > 0) {
+          places_[n] = {log.document()->findBlockByNumber(n).text(), report->path, warning.line,
+                        warning.column};
+        }
+        ++n;
+      }
+    }
+    end -= static_cast<int>(report->logLines);
+  }
+
+  if (!reports.back().failure) return;
   const InsertFileReport& failed = reports.back();
   const InsertFailure& failure = *failed.failure;
   if (failure.line <= 0) return;
 
   // Nothing is logged after a failed file: its lines are the Log's last
   // ones, its "Inserting" line, the failure's own lines and the undo line.
-  QPlainTextEdit& log = *form_.Log;
   const int first = LastLogLine(log) - static_cast<int>(failed.failureLog.size()) - 1;
   window_.AppendLog(FailureLine(failed.path, failure));
   const int last = LastLogLine(log);
@@ -163,7 +158,7 @@ bool Workbench::JumpTo(const std::string& path, std::int64_t line, std::int64_t 
   view.centerCursor();
 
   QTextEdit::ExtraSelection mark;
-  mark.format.setBackground(QColor(0xFF, 0xE0, 0xA0));
+  mark.format.setBackground(FailedLineColour());
   mark.format.setProperty(QTextFormat::FullWidthSelection, true);
   mark.cursor = QTextCursor(block);
   jumpMark_ = mark;
@@ -180,48 +175,108 @@ void Workbench::ClearMark() {
   ShowMarks();
 }
 
-void Workbench::MarkWarnings() {
-  warningMarks_.clear();
-  if (measure_.state == RoomMeasure::State::kMeasured ||
-      measure_.state == RoomMeasure::State::kNoScript) {
-    QTextDocument& document = *form_.vmText->document();
-    for (const InsertWarning& warning : measure_.report.warnings) {
-      if (warning.line <= 0) continue;
-      const QTextBlock block = document.findBlockByNumber(static_cast<int>(warning.line - 1));
-      if (!block.isValid()) continue;
-      // The warning's characters: a raw code's five, or the rest of the line.
-      const int from = static_cast<int>(
-          std::clamp<std::int64_t>(warning.column - 1, 0, std::max(block.length() - 1, 0)));
-      const int to = warning.kind == InsertWarningKind::kLooseRawCode
-                         ? std::min(from + static_cast<int>(kRawCodeWidth), block.length() - 1)
-                         : block.length() - 1;
-      QTextEdit::ExtraSelection mark;
-      mark.format = ScriptHighlighter::WarningFormat();
-      mark.cursor = QTextCursor(block);
-      mark.cursor.setPosition(block.position() + from);
-      mark.cursor.setPosition(block.position() + std::max(to, from + 1), QTextCursor::KeepAnchor);
-      warningMarks_.push_back(mark);
-    }
+QTextCharFormat Workbench::ErrorMarkFormat() {
+  QTextCharFormat format;
+  format.setBackground(QColor(0xFF, 0xC4, 0xC4));
+  format.setUnderlineStyle(QTextCharFormat::WaveUnderline);
+  format.setUnderlineColor(QColor(0xD0, 0x00, 0x00));
+  return format;
+}
+
+QColor Workbench::FailedLineColour() { return QColor(0xFF, 0xDC, 0xDC); }
+
+void Workbench::MarkTrial() {
+  trialMarks_.clear();
+  markSeverities_.clear();
+  markTips_.clear();
+  std::vector<ScriptView::LineMark> lineMarks;
+  QTextDocument& document = *form_.vmText->document();
+  for (std::size_t i = 0; i < trial_.marks.size(); ++i) {
+    const ScriptMark& found = trial_.marks[i];
+    const QTextBlock block = document.findBlockByNumber(static_cast<int>(found.line - 1));
+    if (!block.isValid()) continue;
+    const bool error = found.severity == MarkSeverity::kError;
+    const int lineEnd = std::max(block.length() - 1, 0);
+    const int from =
+        static_cast<int>(std::clamp<std::int64_t>(trial_.viewColumns[i] - 1, 0, lineEnd));
+    // A loose raw code's five characters; an error or another warning from
+    // its place to the end of the line.
+    const bool rawCode =
+        std::any_of(trial_.measure.report.warnings.begin(), trial_.measure.report.warnings.end(),
+                    [&](const InsertWarning& warning) {
+                      return !error && warning.kind == InsertWarningKind::kLooseRawCode &&
+                             warning.line == found.line && warning.column == found.column;
+                    });
+    const int to = rawCode ? std::min(from + static_cast<int>(kRawCodeWidth), lineEnd) : lineEnd;
+    const QString tip =
+        QString::fromUtf8(error ? "error: " : "warning: ") + QString::fromStdString(found.message);
+    QTextEdit::ExtraSelection mark;
+    mark.format = error ? ErrorMarkFormat() : ScriptHighlighter::WarningFormat();
+    mark.format.setToolTip(tip);
+    mark.cursor = QTextCursor(block);
+    mark.cursor.setPosition(block.position() + from);
+    mark.cursor.setPosition(block.position() + std::max(to, from + 1), QTextCursor::KeepAnchor);
+    trialMarks_.push_back(mark);
+    markSeverities_.push_back(found.severity);
+    markTips_.push_back(tip);
+    lineMarks.push_back({static_cast<int>(found.line), found.severity, tip});
   }
+  if (auto* view = qobject_cast<ScriptView*>(form_.vmText)) view->SetLineMarks(lineMarks);
   ShowMarks();
 }
 
 void Workbench::ShowMarks() {
   QList<QTextEdit::ExtraSelection> marks;
   if (jumpMark_) marks.push_back(*jumpMark_);
-  marks += warningMarks_;
+  marks += trialMarks_;
   form_.vmText->setExtraSelections(marks);
 }
 
 std::vector<int> Workbench::WarningLines() const {
   std::vector<int> lines;
-  for (const QTextEdit::ExtraSelection& mark : warningMarks_) {
-    lines.push_back(mark.cursor.block().blockNumber() + 1);
+  for (qsizetype i = 0; i < trialMarks_.size(); ++i) {
+    if (markSeverities_[static_cast<std::size_t>(i)] == MarkSeverity::kWarning) {
+      lines.push_back(trialMarks_[i].cursor.block().blockNumber() + 1);
+    }
   }
   return lines;
 }
 
+std::vector<int> Workbench::ErrorLines() const {
+  std::vector<int> lines;
+  for (qsizetype i = 0; i < trialMarks_.size(); ++i) {
+    if (markSeverities_[static_cast<std::size_t>(i)] == MarkSeverity::kError) {
+      lines.push_back(trialMarks_[i].cursor.block().blockNumber() + 1);
+    }
+  }
+  return lines;
+}
+
+QString Workbench::MarkTipAt(const QPoint& at) const {
+  const QTextCursor under = form_.vmText->cursorForPosition(at);
+  const int position = under.position();
+  QString tip;
+  for (qsizetype i = 0; i < trialMarks_.size(); ++i) {
+    const QTextCursor& mark = trialMarks_[i].cursor;
+    // The nearest place between two characters: on either side of one.
+    if (position < mark.selectionStart() || position > mark.selectionEnd()) continue;
+    if (!tip.isEmpty()) tip += u'\n';
+    tip += markTips_[static_cast<std::size_t>(i)];
+  }
+  return tip;
+}
+
 bool Workbench::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::ToolTip && watched == form_.vmText->viewport()) {
+    auto* help = static_cast<QHelpEvent*>(event);
+    const QString tip = MarkTipAt(help->pos());
+    if (tip.isEmpty()) {
+      QToolTip::hideText();
+    } else {
+      QToolTip::showText(help->globalPos(), tip, form_.vmText->viewport());
+    }
+    return true;
+  }
   if (event->type() == QEvent::MouseButtonDblClick && watched == form_.Log->viewport()) {
     const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
     const int n = form_.Log->cursorForPosition(at).blockNumber();

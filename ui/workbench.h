@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "app/view_trial.h"
 #include "common/window_layer.h"
 #include "insert/insert_report.h"
 #include "insert/line_encoder.h"
-#include "insert/room_meter.h"
 #include "table/char_table.h"
 
 class QTimer;
@@ -25,13 +25,15 @@ class TextStatusBar;
 class ScriptHighlighter;
 
 // What the main window adds for the translator at work: the status bar with
-// the room meter (which counts the insertion's warnings), the colours of the
-// script, the marks on the places of the warnings, and the way from a failed
-// insertion to its line in the text view. It reads the window's working set
+// the room meter (which counts the errors and warnings the insertion would
+// give), the colours of the script, the marks on the places that would fail
+// or warn (in the text and in the view's margin, each saying what it is when
+// the pointer rests on it), and the way from the Log's lines of a failure or
+// a warning to its line in the text view. It reads the window's working set
 // and views and changes nothing but the status bar, the view's colours, its
-// cursor and its line marks. The room is measured by the core (MeasureRoom)
-// from the view's text once typing has paused for kPauseMs, so typing never
-// waits for it.
+// cursor and its marks. The room and the marks come from one trial
+// insertion by the core (TryViewText) of the view's text, once typing has
+// paused for kPauseMs, so typing never waits for it.
 class Workbench : public QObject {
   Q_OBJECT
 
@@ -42,17 +44,15 @@ class Workbench : public QObject {
   // is where the form's commands reach the user; not owned.
   Workbench(TForm1& form, WindowLayer& window);
 
-  // Before and after any command. After it: the file names, the table's
-  // colours, the room; and when the command replaced the view's text without
-  // naming its file (Decode Text), the view holds no file any more.
-  void BeforeCommand();
+  // After any command: the file names, the table's colours, the room.
   void AfterCommand();
 
   // After Insert TEXT data to ROM with the reports it gave: when a file
   // failed with a place, the Log gains "FILE:LINE:COLUMN: error: ..." (the
   // file as the dialog gave it), its Log lines (the report tells how many)
   // remember the place, and when the file is the one the view holds the
-  // cursor goes to the failing line, which is marked.
+  // cursor goes to the failing line, which is marked. Each "Warning: " line
+  // of a file that got through remembers its warning's place.
   void AfterInsertion(const std::vector<InsertFileReport>& reports);
 
   // Puts the cursor at `line`, `column` (from 1) of the text view and marks
@@ -67,8 +67,17 @@ class Workbench : public QObject {
   // The line marked after a jump (from 1), or 0.
   int MarkedLine() const { return markedLine_; }
   // The lines (from 1) marked for the warnings of the view's script, as the
-  // last measure found them, in order.
+  // last trial found them, in order.
   std::vector<int> WarningLines() const;
+  // The same for the places that would fail.
+  std::vector<int> ErrorLines() const;
+  // What the mark under the text view's point `at` (viewport coordinates)
+  // says: "error: ..." or "warning: ..."; empty where there is none.
+  QString MarkTipAt(const QPoint& at) const;
+  // How the view marks a place that would fail, and the line of a failure
+  // the cursor was taken to: each unlike the warning's colour.
+  static QTextCharFormat ErrorMarkFormat();
+  static QColor FailedLineColour();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -84,8 +93,8 @@ class Workbench : public QObject {
   void ShowCursor();
   void TextChanged();
   void ClearMark();
-  // Marks the places of the measure's warnings.
-  void MarkWarnings();
+  // Marks the places the trial would refuse or warn about.
+  void MarkTrial();
   void ShowMarks();
   void TableMaybeChanged();
 
@@ -97,15 +106,15 @@ class Workbench : public QObject {
   // The table the index and the colours were made from.
   CharTable table_;
   std::optional<EncodeIndex> index_;
-  RoomMeasure measure_;
+  ViewTrial trial_;
   // Log lines (by block number) of failures with a place.
   std::map<int, Place> places_;
   int markedLine_ = 0;
   std::optional<QTextEdit::ExtraSelection> jumpMark_;
-  QList<QTextEdit::ExtraSelection> warningMarks_;
-  // The view's revision and file when the running command began.
-  std::optional<int> revisionBefore_;
-  std::string pathBefore_;
+  // The trial's marks, and for each its severity and words.
+  QList<QTextEdit::ExtraSelection> trialMarks_;
+  std::vector<MarkSeverity> markSeverities_;
+  std::vector<QString> markTips_;
 };
 
 }  // namespace h4

@@ -208,10 +208,14 @@ class Session {
     result.set("spans", val::global("Int32Array")
                             .new_(val(emscripten::typed_memory_view(spans.size(), spans.data()))));
     val marks = val::array();
-    for (const ScriptMark& mark : analysis.marks) {
+    for (std::size_t i = 0; i < analysis.marks.size(); ++i) {
+      const ScriptMark& mark = analysis.marks[i];
       val item = val::object();
       item.set("line", static_cast<double>(mark.line));
+      // The column as the Log and the companion count it, and where the
+      // editor puts it.
       item.set("column", static_cast<double>(mark.column));
+      item.set("editorColumn", static_cast<double>(analysis.viewColumns[i]));
       item.set("severity", std::string(SeverityName(mark.severity)));
       item.set("message", ToUint8Array(mark.message));
       marks.call<void>("push", item);

@@ -12,11 +12,11 @@
 #include "app/save_text_data.h"
 #include "app/view_commands.h"
 #include "app/view_text.h"
+#include "app/view_trial.h"
 #include "common/atomic_file.h"
 #include "common/unique_file.h"
 #include "insert/insert_command.h"
 #include "insert/insert_failure.h"
-#include "insert/room_meter.h"
 #include "insert/script_spans.h"
 #include "patch/export_patch.h"
 #include "rom/rom_commands.h"
@@ -64,71 +64,6 @@ std::string Stem(const std::string& name) {
   return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
 }
 
-// One editor line's bytes as the insertion reads them, and for each byte the
-// editor character it belongs to (as the window's colouring reads a line).
-// One byte per character: a character above 0xFF stands as 0x7F, a byte no
-// table encodes. UTF-8: each character's bytes; U+DC80 to U+DCFF is the
-// byte that was not valid UTF-8.
-struct LineBytes {
-  std::string bytes;
-  std::vector<std::int64_t> characterOf;
-  std::int64_t characters = 0;
-
-  std::int64_t CharacterAt(std::size_t byte) const {
-    return byte < characterOf.size() ? characterOf[byte] : characters;
-  }
-};
-
-LineBytes BytesOfLine(std::u16string_view line, TextEncoding encoding) {
-  LineBytes result;
-  result.characters = static_cast<std::int64_t>(line.size());
-  for (std::size_t i = 0; i < line.size(); ++i) {
-    const auto first = static_cast<std::int64_t>(i);
-    const char16_t code = line[i];
-    std::optional<std::string> bytes;
-    if (encoding == TextEncoding::kLatin1 && code > 0xFF) {
-      bytes = std::string(1, '\x7F');
-    } else if (code >= 0xD800 && code <= 0xDBFF && i + 1 < line.size()) {
-      bytes = BytesOfViewText(line.substr(i, 2), encoding);
-      ++i;
-    } else {
-      bytes = BytesOfViewText(line.substr(i, 1), encoding);
-    }
-    if (!bytes) bytes = std::string(1, '\x7F');
-    for (const char b : *bytes) {
-      result.bytes.push_back(b);
-      result.characterOf.push_back(first);
-    }
-  }
-  return result;
-}
-
-std::vector<std::u16string_view> SplitLines(std::u16string_view text) {
-  std::vector<std::u16string_view> lines;
-  for (std::size_t from = 0;;) {
-    const std::size_t end = text.find(u'\n', from);
-    std::u16string_view line =
-        text.substr(from, end == std::u16string_view::npos ? end : end - from);
-    if (!line.empty() && line.back() == u'\r') line.remove_suffix(1);
-    lines.push_back(line);
-    if (end == std::u16string_view::npos) break;
-    from = end + 1;
-  }
-  return lines;
-}
-
-// What is wrong with the editor character `c` where the insertion met the
-// byte standing for it, when it is above 0xFF in one byte per character: no
-// byte at all. nullopt for any other character.
-std::optional<std::string> NotASingleByte(char16_t c, TextEncoding encoding) {
-  if (encoding != TextEncoding::kLatin1 || c <= 0xFF) return std::nullopt;
-  char code[8];
-  std::snprintf(code, sizeof code, "%04X", static_cast<unsigned>(c));
-  const std::optional<std::string> utf8 =
-      BytesOfViewText(std::u16string(1, c), TextEncoding::kUtf8);
-  return "the character '" + utf8.value_or("?") + "' (U+" + code + ") is not a single byte";
-}
-
 }  // namespace
 
 WebSession::WebSession(PageHooks hooks, std::function<std::u16string()> readView)
@@ -167,7 +102,6 @@ void WebSession::Run(PageCommand command, int file) {
       file >= 0 && static_cast<std::size_t>(file) < kept_.size() ? kept_[file] : std::string();
   const std::string romPath = rom_.RomPath;
   const unsigned long long romFile = FileIdentity(romPath);
-  const std::string textPath = view_.TextPath;
   window_.TakeText();
   window_.TakeSavedFiles();
   window_.SetDefaultSaveName(romName_.empty() ? std::string() : Stem(romName_) + ".txt");
@@ -176,8 +110,6 @@ void WebSession::Run(PageCommand command, int file) {
 
   if (const std::optional<std::string> text = window_.TakeText()) {
     viewText_ = ViewTextOfBytes(*text, encoding_);
-    // Text that came from no file (Decode Text) belongs to no file.
-    if (view_.TextPath == textPath) view_.TextPath.clear();
   }
   // Saving is a download: each file the command wrote goes to the user.
   for (const std::string& saved : window_.TakeSavedFiles()) {
@@ -207,7 +139,7 @@ void WebSession::RunCommand(PageCommand command, const std::string& path) {
       OpenTable(path);
       return;
     case PageCommand::kOpenText:
-      OpenTextFile(rom_, window_, StartDir_, view_, read, path);
+      OpenTextFile(rom_, table_, window_, StartDir_, view_, read, path);
       return;
     case PageCommand::kOpenDropped:
       switch (KindOfDroppedFileName(window_.DisplayName(path))) {
@@ -250,7 +182,7 @@ void WebSession::SaveText(const ReadTextView& read) {
                            : romName_.empty()      ? std::string("unnamed")
                                                    : Stem(romName_) + ".txt";
   const std::string path = window_.NewFilePath(name);
-  if (SaveTextData(rom_, window_, path, view_, read) != 0) return;
+  if (SaveTextData(rom_, table_, window_, path, view_, read) != 0) return;
   if (std::optional<std::string> bytes = ReadFile(path)) {
     downloads_.push_back({window_.DisplayName(path), std::move(*bytes)});
   }
@@ -292,13 +224,11 @@ void WebSession::ShowFailure(const InsertFileReport& report, const TextViewBytes
   window_.AppendLog(FailureLine(report.path, failure));
   if (!inView || !viewBytes) return;
   // The column in the editor's characters.
-  const std::vector<std::u16string_view> lines = SplitLines(readView_());
+  const std::u16string text = readView_();
+  const std::vector<std::u16string_view> lines = SplitViewLines(text);
   std::int64_t column = failure.column;
   if (static_cast<std::size_t>(failure.line) <= lines.size()) {
-    const LineBytes line = BytesOfLine(lines[failure.line - 1], encoding_);
-    column =
-        line.CharacterAt(static_cast<std::size_t>(std::max<std::int64_t>(failure.column - 1, 0))) +
-        1;
+    column = BytesOfViewLine(lines[failure.line - 1], encoding_).ViewColumn(failure.column);
   }
   jump_ = EditorPlace{failure.line, column};
 }
@@ -329,21 +259,13 @@ std::optional<std::vector<std::uint8_t>> WebSession::Patch(PatchFormat format) {
 
 EditorAnalysis WebSession::Analyze(const std::u16string& text) {
   EditorAnalysis analysis;
-  const std::vector<std::u16string_view> lines = SplitLines(text);
-  std::vector<LineBytes> lineBytes;
-  lineBytes.reserve(lines.size());
-  std::string bytes;
-  for (std::size_t n = 0; n < lines.size(); ++n) {
-    lineBytes.push_back(BytesOfLine(lines[n], encoding_));
-    if (n > 0) bytes += "\r\n";
-    bytes += lineBytes.back().bytes;
-  }
+  const std::vector<std::u16string_view> lines = SplitViewLines(text);
 
   // Colours, as the window's view shows them.
   BlockState block = BlockState::kOutside;
   const EncodeIndex* index = index_ ? &*index_ : nullptr;
   for (std::size_t n = 0; n < lines.size(); ++n) {
-    const LineBytes& line = lineBytes[n];
+    const ViewLineBytes line = BytesOfViewLine(lines[n], encoding_);
     for (const ScriptSpan& span : ClassifyScriptLine(line.bytes, block, index)) {
       analysis.spans.push_back({static_cast<std::int64_t>(n), line.CharacterAt(span.start),
                                 line.CharacterAt(span.start + span.length),
@@ -351,35 +273,21 @@ EditorAnalysis WebSession::Analyze(const std::u16string& text) {
     }
   }
 
-  // One trial insertion: the room meter, the failure and its mark.
-  if (!index_) index_.emplace(table_);
-  const RoomMeasure measure = MeasureRoom(rom_, table_, *index_, PtrListOffset_, bytes);
-  if (table_.TablePath.empty()) index_.reset();
-  analysis.room = RoomMeterText(measure);
-  const bool measured = measure.state == RoomMeasure::State::kMeasured;
-  analysis.marks =
-      ScriptMarks(bytes, index_ ? &*index_ : nullptr, measured ? &measure.report : nullptr);
-  // Columns in the editor's characters; a character that stands as 0x7F
-  // above is no byte at all, and is named as such.
-  const auto editorColumn = [&](std::int64_t line, std::int64_t column, std::string& message) {
-    if (line < 1 || static_cast<std::size_t>(line) > lines.size()) return column;
-    const LineBytes& bytesOfLine = lineBytes[line - 1];
-    const std::int64_t character =
-        bytesOfLine.CharacterAt(static_cast<std::size_t>(std::max<std::int64_t>(column - 1, 0)));
-    if (character < bytesOfLine.characters) {
-      if (std::optional<std::string> what = NotASingleByte(lines[line - 1][character], encoding_)) {
-        message = std::move(*what);
+  // One trial insertion: the room meter, the failure and the marks.
+  ViewTrial trial = TryViewText(rom_, table_, index, PtrListOffset_, text, encoding_);
+  analysis.room = std::move(trial.room);
+  analysis.marks = std::move(trial.marks);
+  analysis.viewColumns = std::move(trial.viewColumns);
+  const InsertFileReport& report = trial.measure.report;
+  if (report.failure && report.failure->line > 0) {
+    InsertFailure failure = *report.failure;
+    // In the words of its mark, which name a character no byte can stand for.
+    for (const ScriptMark& mark : analysis.marks) {
+      if (mark.severity == MarkSeverity::kError && mark.line == failure.line &&
+          mark.column == failure.column) {
+        failure.what = mark.message;
       }
     }
-    return character + 1;
-  };
-  for (ScriptMark& mark : analysis.marks) {
-    mark.column = editorColumn(mark.line, mark.column, mark.message);
-  }
-  if (measured && measure.report.failure) {
-    InsertFailure failure = *measure.report.failure;
-    // The failure line keeps the byte column, as the companion counts it.
-    editorColumn(failure.line, failure.column, failure.what);
     analysis.failure =
         FailureLine(view_.TextPath.empty() ? std::string(kTextViewName) : TextName(), failure);
   }

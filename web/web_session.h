@@ -64,8 +64,10 @@ struct EditorAnalysis {
   // holds one); empty when the text would get through.
   std::string failure;
   std::vector<EditorSpan> spans;
-  // Columns in the editor's characters.
+  // Columns in bytes, as the Log and the companion count them; for each
+  // mark its column in the editor's characters, where the editor puts it.
   std::vector<ScriptMark> marks;
+  std::vector<std::int64_t> viewColumns;
 };
 
 // The work the page keeps in the browser's storage, and restores from it.

@@ -38,7 +38,7 @@ class SaveTextDataTest : public testing::Test {
   // Runs the command with `answer` as the save dialog's answer; its result.
   int Save(const std::optional<std::string>& answer, const TextViewBytes& text) {
     window_.saveAnswers.push_back(answer);
-    return SaveTextDataCommand(rom_, window_, startDir_, text);
+    return SaveTextDataCommand(rom_, CharTable(), window_, startDir_, text);
   }
 
   TempDir dir_;
@@ -53,7 +53,9 @@ TEST_F(SaveTextDataTest, WithoutAnImageLogsAndAsksNothingWhateverTheViewHolds) {
     RomImage rom;
     if (pathOnly) rom.RomPath = dir_.File("failed.nes");
     ScriptedWindow window;
-    EXPECT_EQ(SaveTextDataCommand(rom, window, startDir_, std::string("script text\r\n")), -1);
+    EXPECT_EQ(
+        SaveTextDataCommand(rom, CharTable(), window, startDir_, std::string("script text\r\n")),
+        -1);
     EXPECT_EQ(window.LogLines(), (Lines{"Error: ROM file not loaded."}));
     EXPECT_TRUE(window.dialogs.empty());
   }
@@ -140,6 +142,57 @@ TEST_F(SaveTextDataTest, ACharacterThatIsNoByteWritesNothing) {
   EXPECT_EQ(window_.LogLines(), (Lines{line, line}));
   EXPECT_EQ(ReadFileBytes(existing), Bytes("keep me"));
   EXPECT_FALSE(std::filesystem::exists(fresh));
+}
+
+// The image's file and the table's are saved by their own commands: the
+// script never goes over them, by any name of theirs, and nothing is asked.
+// The view's own file is where the script goes.
+TEST_F(SaveTextDataTest, RefusesTheImagesFileAndTheTablesAndWritesNothing) {
+  const std::vector<std::uint8_t> image(16, 0x4E);
+  WriteFileBytes(rom_.RomPath, image);
+  CharTable table;
+  table.TablePath = dir_.File("game.tbl");
+  WriteFileBytes(table.TablePath, Bytes("41=A\n"));
+  std::filesystem::create_symlink(table.TablePath, dir_.File("link.tbl"));
+  const std::string script = dir_.File("script.txt");
+  WriteFileBytes(script, Bytes("old script"));
+
+  struct Row {
+    std::string target;
+    std::string refused;
+  };
+  const Row rows[] = {
+      {rom_.RomPath, "Error: '" + rom_.RomPath + "' is the ROM file in use; it was not replaced."},
+      {dir_.path() + "/./game.nes",
+       "Error: '" + dir_.path() + "/./game.nes' is the ROM file in use; it was not replaced."},
+      {table.TablePath,
+       "Error: '" + table.TablePath + "' is the TABLE file in use; it was not replaced."},
+      {dir_.File("link.tbl"),
+       "Error: '" + dir_.File("link.tbl") + "' is the TABLE file in use; it was not replaced."},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.target);
+    window_ = ScriptedWindow();
+    TextViewState view{.TextModified = true, .TextPath = script};
+    window_.saveAnswers.push_back(row.target);
+    EXPECT_EQ(SaveTextDataCommand(rom_, table, window_, startDir_, view,
+                                  [] { return TextViewBytes("new script"); }),
+              -1);
+    EXPECT_EQ(window_.LogLines(), (Lines{row.refused}));
+    EXPECT_TRUE(window_.questions.empty());
+    EXPECT_TRUE(view.TextModified) << "the text is still unsaved";
+    EXPECT_EQ(view.TextPath, script);
+  }
+  EXPECT_EQ(ReadFileBytes(rom_.RomPath), image);
+  EXPECT_EQ(ReadFileBytes(table.TablePath), Bytes("41=A\n"));
+
+  window_ = ScriptedWindow();
+  TextViewState view{.TextModified = true, .TextPath = script};
+  EXPECT_EQ(
+      SaveTextData(rom_, table, window_, script, view, [] { return TextViewBytes("new script"); }),
+      0);
+  EXPECT_EQ(ReadFileBytes(script), Bytes("new script"));
+  EXPECT_FALSE(view.TextModified);
 }
 
 TEST_F(SaveTextDataTest, PathThatCannotBeOpenedIsLoggedWithItsFullPath) {

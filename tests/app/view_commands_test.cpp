@@ -89,11 +89,12 @@ class ReplaceTextTest : public testing::TestWithParam<ReplaceCase> {
     EXPECT_TRUE(window_.saveAnswers.empty());
     EXPECT_EQ(window_.replaceCount, c.expectReplaced ? 1 : 0);
     EXPECT_EQ(view_.TextModified, c.textChanged && !c.expectReplaced);
-    // The file the view holds now: the one opened into it, else the one its
-    // text was saved to, else the one it held before.
+    // The file the view holds now: the one opened into it (none after a
+    // decode), else the one its text was saved to, else the one it held
+    // before.
     std::string expectedPath = dir_.File("yesterday.txt");
     if (c.answer == Answer::kYesSaves) expectedPath = saved_;
-    if (c.expectReplaced && !openedFile.empty()) expectedPath = openedFile;
+    if (c.expectReplaced) expectedPath = openedFile;
     EXPECT_EQ(view_.TextPath, expectedPath);
   }
 
@@ -111,7 +112,7 @@ class ReplaceTextTest : public testing::TestWithParam<ReplaceCase> {
 
 TEST_P(ReplaceTextTest, DecodeTextAsksFirstAboutChangedText) {
   DecodeTextIntoViewCommand(rom_, table_, window_, "/start", view_, Read(), DecodeKind::kTemplate);
-  // Decoding keeps the name of the file the text came from, for the next save.
+  // The decoded script is no file's: the view holds none after it.
   ExpectAnswered("");
   if (GetParam().expectReplaced) {
     EXPECT_EQ(window_.text, BuildScriptTemplate(rom_, table_));
@@ -131,7 +132,7 @@ TEST_P(ReplaceTextTest, OpenTextFileAsksFirstAboutChangedText) {
   const std::string opened = dir_.File("chapter.txt");
   WriteFileBytes(opened, {'a', '\r', '\n', 0xE9});
   window_.openAnswers.push_back(opened);
-  OpenTextFileCommand(rom_, window_, "/start", view_, Read());
+  OpenTextFileCommand(rom_, table_, window_, "/start", view_, Read());
   ExpectAnswered(opened);
   ASSERT_EQ(window_.dialogs.size(),
             GetParam().answer == Answer::kYesSaves || GetParam().answer == Answer::kYesSaveCancelled
@@ -179,7 +180,8 @@ TEST(OpenTextFile, SetsUpTheSharedOpenDialogAndNeedsNoImage) {
   ScriptedWindow window;
   window.openAnswers.push_back(path);
   TextViewState view;
-  OpenTextFileCommand(RomImage(), window, "/start", view, [] { return TextViewBytes(""); });
+  OpenTextFileCommand(RomImage(), CharTable(), window, "/start", view,
+                      [] { return TextViewBytes(""); });
 
   ASSERT_EQ(window.dialogs.size(), 1u);
   const FileDialogSetup& setup = window.dialogs[0].setup;
@@ -198,7 +200,8 @@ TEST(OpenTextFile, CancelledDialogDoesNothing) {
   ScriptedWindow window;
   window.openAnswers.push_back(std::nullopt);
   TextViewState view{.TextModified = true, .TextPath = "/before.txt"};
-  OpenTextFileCommand(RomImage(), window, "/start", view, [] { return TextViewBytes(""); });
+  OpenTextFileCommand(RomImage(), CharTable(), window, "/start", view,
+                      [] { return TextViewBytes(""); });
   EXPECT_TRUE(window.questions.empty()) << "no file chosen, nothing to replace";
   EXPECT_TRUE(window.LogLines().empty());
   EXPECT_EQ(window.replaceCount, 0);
@@ -219,7 +222,8 @@ TEST(OpenTextFile, FileThatCannotBeReadLeavesTheViewAsItWas) {
     window.openAnswers.push_back(row.path);
     window.yesNoAnswers.push_back(Reply::kNo);
     TextViewState view{.TextModified = true, .TextPath = "/before.txt"};
-    OpenTextFileCommand(RomImage(), window, "/start", view, [] { return TextViewBytes(""); });
+    OpenTextFileCommand(RomImage(), CharTable(), window, "/start", view,
+                        [] { return TextViewBytes(""); });
     EXPECT_EQ(window.LogLines(),
               (Lines{"Error: Could not open TEXT file '" + row.path + "'.", row.reason}));
     EXPECT_EQ(window.replaceCount, 0);

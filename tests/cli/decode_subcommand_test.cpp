@@ -211,6 +211,14 @@ INSTANTIATE_TEST_SUITE_P(
                                  "exec 3> out.txt; echo HEADER >&3; "
                                  "\"$0\" decode \"$1\" \"$2\" -o /dev/fd/3 && echo FOOTER >&3",
                                  "HEADER\n{script}FOOTER\n"},
+                    RedirectCase{"LinkToTheDescriptorFolder",
+                                 "printf 'earlier line\\n' > out.txt; ln -s /dev/fd fdlink; "
+                                 "\"$0\" decode \"$1\" \"$2\" -o fdlink/1 >> out.txt; rm fdlink",
+                                 "earlier line\n{script}"},
+                    RedirectCase{"RelativeFromDev",
+                                 "printf 'earlier line\\n' > out.txt; "
+                                 "(cd /dev && exec \"$0\" decode \"$1\" \"$2\" -o fd/1) >> out.txt",
+                                 "earlier line\n{script}"},
                     RedirectCase{"DescriptorOfADeletedFile",
                                  "exec 3> t; rm t; \"$0\" decode \"$1\" \"$2\" -o /dev/fd/3 && "
                                  "cat /dev/fd/3 > out.txt",

@@ -144,6 +144,7 @@ constexpr char kScriptReport[] =
     "  region:  0x2F07D to 0x2FC50, 3026 bytes of room\n"
     "  used:    4 bytes in 1 string\n"
     "  left:    3022 bytes\n"
+    "  Translated: 1 of 1 string\n"
     "  longest strings (bytes, string number, label):\n"
     "        3    #1  _Label_0000B06D\n";
 
@@ -184,6 +185,7 @@ TEST_F(InsertSubcommandTest, DryRunOfAFailingScriptExitsWithOne) {
                             "  region:  0x2F07D to 0x2F083, 5 bytes of room\n"
                             "  used:    8 bytes in 3 strings\n"
                             "  left:    none, 3 bytes over\n"
+                            "  Translated: 3 of 3 strings\n"
                             "  longest strings (bytes, string number, label):\n"
                             "        2    #1  _Label_x\n"
                             "        2    #2  (no label)\n"

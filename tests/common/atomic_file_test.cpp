@@ -15,11 +15,13 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <ostream>
 #include <thread>
@@ -98,23 +100,33 @@ TEST(ReplaceFileContent, KeepsSetUserIdSetGroupIdAndOwner) {
   EXPECT_EQ(st.st_gid, group);
 }
 
-TEST(ReplaceFileContent, OwnerThatCannotBeKeptDropsSetUserIdAndSetGroupId) {
+TEST(ReplaceFileContent, OwnerOrGroupThatCannotBeKeptTakesItsOwnBitsAlong) {
   TempDir dir;
   const std::string path = dir.File("tool");
-  WriteFileBytes(path, kOld);
-  ASSERT_EQ(::chmod(path.c_str(), 06751), 0);
   struct Case {
-    int refusals;
+    const char* name;
+    bool ownerRefused;
+    bool groupRefused;
     mode_t mode;
   };
-  for (const Case c : {Case{1, 02751}, Case{2, 00751}}) {
-    SCOPED_TRACE(c.refusals);
-    // The first refusal is of owner and group, the second of the group alone.
+  // Set-user-ID goes with the owner; set-group-ID and the group's rights go
+  // with the group: the file's new group never had them.
+  const Case cases[] = {
+      {"both kept", false, false, 06771},
+      {"owner refused", true, false, 02771},
+      {"group refused", false, true, 04701},
+      {"both refused", true, true, 00701},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Refuses every change of the owner, or of the group, that the case
+    // says.
     class Refusing : public FileSystem {
      public:
-      explicit Refusing(int refusals) : refusals_(refusals) {}
+      Refusing(bool owner, bool group) : owner_(owner), group_(group) {}
       int Fchown(int fd, uid_t owner, gid_t group) override {
-        if (refusals_-- > 0) {
+        if ((owner_ && owner != static_cast<uid_t>(-1)) ||
+            (group_ && group != static_cast<gid_t>(-1))) {
           errno = EPERM;
           return -1;
         }
@@ -122,9 +134,11 @@ TEST(ReplaceFileContent, OwnerThatCannotBeKeptDropsSetUserIdAndSetGroupId) {
       }
 
      private:
-      int refusals_;
-    } refusing(c.refusals);
-    ASSERT_EQ(::chmod(path.c_str(), 06751), 0);
+      bool owner_;
+      bool group_;
+    } refusing(c.ownerRefused, c.groupRefused);
+    WriteFileBytes(path, kOld);
+    ASSERT_EQ(::chmod(path.c_str(), 06771), 0);
     const ScopedFileSystem scoped(refusing);
     ASSERT_TRUE(ReplaceFileContent(path, {{7}}).Ok());
     EXPECT_EQ(StatOf(path).st_mode & 07777, c.mode);
@@ -881,31 +895,72 @@ TEST(ReplaceFileContentAttributes, KeepsInodeFlagsOrWarns) {
 // stands, and never replaced.
 struct DescriptorPath {
   const char* name;
-  // The path, "{fd}" standing for the descriptor's number and "{dir}" for
-  // the test's folder.
+  // The path, "{fd}" standing for the descriptor's number, "{dir}" for the
+  // test's folder, "{pid}" for the process, "{tid}" for the thread and
+  // "{helper}" for another thread of the process.
   std::string form;
+  // The working folder the path is taken from; empty to stay.
+  std::string cwd = {};
 };
 
 void PrintTo(const DescriptorPath& row, std::ostream* out) { *out << row.name; }
 
 class DescriptorPathTest : public testing::TestWithParam<DescriptorPath> {
  protected:
-  std::string PathFor(int fd) const {
-    std::string path = GetParam().form;
+  std::string PathFor(int fd) const { return Expand(GetParam().form, fd); }
+  std::string Expand(std::string path, int fd) const {
     const auto put = [&](const std::string& key, const std::string& value) {
       for (std::size_t at; (at = path.find(key)) != std::string::npos;)
         path.replace(at, key.size(), value);
     };
     put("{fd}", std::to_string(fd));
     put("{dir}", dir_.path());
+    put("{pid}", std::to_string(::getpid()));
+    put("{tid}", std::to_string(::gettid()));
+    put("{helper}", std::to_string(helperTid_.load()));
     return path;
   }
   void SetUp() override {
-    // A link of the user's that leads to a descriptor name.
+    // A link of the user's that leads to a descriptor name, and one that
+    // leads to the descriptor folder.
     ASSERT_EQ(::symlink("/dev/fd/5", dir_.File("to-fd-5").c_str()), 0);
+    ASSERT_EQ(::symlink("/dev/fd", dir_.File("fdlink").c_str()), 0);
+    helper_ = std::thread([this] {
+      helperTid_ = ::gettid();
+      std::unique_lock lock(mutex_);
+      done_.wait(lock, [this] { return finished_; });
+    });
+    while (helperTid_.load() == 0) std::this_thread::yield();
+    if (!GetParam().cwd.empty()) {
+      previous_ = std::filesystem::current_path();
+      std::filesystem::current_path(Expand(GetParam().cwd, -1));
+    }
+  }
+  void TearDown() override {
+    if (!previous_.empty()) std::filesystem::current_path(previous_);
+    {
+      const std::lock_guard lock(mutex_);
+      finished_ = true;
+    }
+    done_.notify_all();
+    helper_.join();
+  }
+  // What the test's folder holds besides the files a test makes.
+  static std::vector<std::string> With(std::vector<std::string> names) {
+    names.insert(names.end(), {"fdlink", "to-fd-5"});
+    std::sort(names.begin(), names.end());
+    return names;
   }
 
   TempDir dir_;
+
+ private:
+  std::thread helper_;
+  std::atomic<pid_t> helperTid_{0};
+  std::mutex mutex_;
+  std::condition_variable done_;
+  bool finished_ = false;
+  std::filesystem::path previous_;
 };
 
 // Opens `path` with `flags` as descriptor 5 (the number the link leads to).
@@ -935,7 +990,7 @@ TEST_P(DescriptorPathTest, RegularFileIsWrittenAtTheDescriptorsOffset) {
   expected.insert(expected.end(), {'F', 'O', 'O', 'T', 'E', 'R', '\n'});
   EXPECT_TRUE(ReadFileBytes(file) == expected);
   EXPECT_EQ(StatOf(file).st_ino, inode) << "the file was replaced";
-  EXPECT_EQ(NamesIn(dir_.path()), (std::vector<std::string>{"all.txt", "to-fd-5"}));
+  EXPECT_EQ(NamesIn(dir_.path()), With({"all.txt"}));
 }
 
 TEST_P(DescriptorPathTest, AppendingDescriptorAddsAtTheEnd) {
@@ -963,7 +1018,7 @@ TEST_P(DescriptorPathTest, DeletedFileIsWrittenAndNoNewFileAppears) {
   read.resize(kOld.size());
   ::close(fd);
   EXPECT_EQ(read, kOld);
-  EXPECT_EQ(NamesIn(dir_.path()), std::vector<std::string>{"to-fd-5"});
+  EXPECT_EQ(NamesIn(dir_.path()), With({}));
 }
 
 TEST_P(DescriptorPathTest, DescriptorNotOpenForWritingCannotBeOpened) {
@@ -980,17 +1035,75 @@ TEST_P(DescriptorPathTest, DescriptorNotOpenForWritingCannotBeOpened) {
   EXPECT_EQ(closed.status, ReplaceStatus::kCannotOpen);
   EXPECT_EQ(closed.Reason(), SystemReason(EBADF));
   EXPECT_EQ(ReadFileBytes(file), kOld);
-  EXPECT_EQ(NamesIn(dir_.path()), (std::vector<std::string>{"game.nes", "to-fd-5"}));
+  EXPECT_EQ(NamesIn(dir_.path()), With({"game.nes"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Forms, DescriptorPathTest,
-                         testing::Values(DescriptorPath{"DevFd", "/dev/fd/{fd}"},
-                                         DescriptorPath{"ProcSelfFd", "/proc/self/fd/{fd}"},
-                                         DescriptorPath{"ProcThreadSelfFd",
-                                                        "/proc/thread-self/fd/{fd}"},
-                                         DescriptorPath{"NotNormal", "//dev/./fd/../fd/{fd}"},
-                                         DescriptorPath{"UsersLink", "{dir}/to-fd-5"}),
-                         test::CaseName());
+INSTANTIATE_TEST_SUITE_P(
+    Forms, DescriptorPathTest,
+    testing::Values(DescriptorPath{"DevFd", "/dev/fd/{fd}"},
+                    DescriptorPath{"ProcSelfFd", "/proc/self/fd/{fd}"},
+                    DescriptorPath{"ProcThreadSelfFd", "/proc/thread-self/fd/{fd}"},
+                    DescriptorPath{"ProcPidFd", "/proc/{pid}/fd/{fd}"},
+                    DescriptorPath{"ProcPidTaskTidFd", "/proc/{pid}/task/{tid}/fd/{fd}"},
+                    DescriptorPath{"AnotherThreadsFolder", "/proc/{pid}/task/{helper}/fd/{fd}"},
+                    DescriptorPath{"AnotherThreadsOwnFolder", "/proc/{helper}/fd/{fd}"},
+                    DescriptorPath{"NotNormal", "//dev/./fd/../fd/{fd}"},
+                    DescriptorPath{"UsersLink", "{dir}/to-fd-5"},
+                    DescriptorPath{"LinkToTheFolder", "{dir}/fdlink/{fd}"},
+                    DescriptorPath{"LinkToTheFolderNotNormal", "{dir}/./fdlink//{fd}"},
+                    DescriptorPath{"RelativeFromDev", "fd/{fd}", "/dev"},
+                    DescriptorPath{"RelativeFromProcSelf", "fd/{fd}", "/proc/self"},
+                    DescriptorPath{"RelativeFromTheFolder", "{fd}", "/dev/fd"},
+                    DescriptorPath{"RelativeThroughTheLink", "fdlink/{fd}", "{dir}"}),
+    test::CaseName());
+
+TEST(ReplaceFileContentDescriptor, AnotherProcesssDescriptorIsAStreamOrRefused) {
+  TempDir dir;
+  const std::string file = dir.File("log.txt");
+  WriteFileText(file, "earlier line\n");
+  const int fileFd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  ASSERT_GE(fileFd, 0);
+  int pipeFds[2];
+  int holdFds[2];
+  ASSERT_EQ(::pipe(pipeFds), 0);
+  ASSERT_EQ(::pipe(holdFds), 0);
+  // The child holds both descriptors open until the pipe `hold` closes.
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(holdFds[1]);
+    char byte;
+    static_cast<void>(::read(holdFds[0], &byte, 1));
+    ::_exit(0);
+  }
+  ::close(holdFds[0]);
+  const std::string folder = "/proc/" + std::to_string(child) + "/fd/";
+
+  // The pipe is the child's very pipe: the bytes arrive at its reading end.
+  const ReplaceResult piped = ReplaceFileContent(folder + std::to_string(pipeFds[1]), kOld);
+  EXPECT_TRUE(piped.Ok()) << piped.Reason();
+  Bytes got(kOld.size());
+  EXPECT_EQ(::read(pipeFds[0], got.data(), got.size()), static_cast<ssize_t>(kOld.size()));
+  EXPECT_EQ(got, kOld);
+
+  // A file would be opened anew, not written through the child's
+  // descriptor: refused, the file as it was, also once it is deleted.
+  const ReplaceResult refused = ReplaceFileContent(folder + std::to_string(fileFd), kOld);
+  EXPECT_EQ(refused.status, ReplaceStatus::kCannotOpen);
+  EXPECT_EQ(refused.Reason(), SystemReason(EPERM));
+  EXPECT_EQ(ReadFileBytes(file),
+            (Bytes{'e', 'a', 'r', 'l', 'i', 'e', 'r', ' ', 'l', 'i', 'n', 'e', '\n'}));
+  ASSERT_EQ(::unlink(file.c_str()), 0);
+  const ReplaceResult deleted = ReplaceFileContent(folder + std::to_string(fileFd), kOld);
+  EXPECT_EQ(deleted.status, ReplaceStatus::kCannotOpen);
+  EXPECT_EQ(deleted.Reason(), SystemReason(EPERM));
+  EXPECT_TRUE(NamesIn(dir.path()).empty()) << NamesIn(dir.path()).front();
+
+  ::close(holdFds[1]);
+  int status = 0;
+  EXPECT_EQ(::waitpid(child, &status, 0), child);
+  for (const int fd : {fileFd, pipeFds[0], pipeFds[1]}) ::close(fd);
+}
 
 TEST(ReplaceFileContentDescriptor, StandardOutputIsWrittenAfterWhatTheStreamHolds) {
   TempDir dir;
@@ -1102,6 +1215,153 @@ TEST(ReplaceFileContent, FolderTheUserMayWriteButNotReadGetsTheFileAndAWarning) 
   EXPECT_EQ(NamesIn(folder), std::vector<std::string>{"game.nes"});
 }
 
+// Users and groups of the tests' own, by number: the file's owner and its
+// group, the one who saves it and the saver's own group, a neighbour in the
+// saver's group and a member of the file's group.
+constexpr uid_t kFileOwner = 2001;
+constexpr uid_t kSaver = 2002;
+constexpr uid_t kNeighbour = 2003;
+constexpr uid_t kGroupMate = 2004;
+constexpr gid_t kFileGroup = 3000;
+constexpr gid_t kSaverGroup = 3100;
+
+// Becomes `uid` with `groups` (the first the primary one), in a child.
+void BecomeUser(uid_t uid, const std::vector<gid_t>& groups) {
+  if (::setgroups(groups.size(), groups.data()) != 0 || ::setgid(groups.front()) != 0 ||
+      ::setuid(uid) != 0) {
+    ::_exit(4);
+  }
+}
+
+// Whether `uid` with `groups` may open `path` with `flags`, tried in a child.
+bool MayOpenAs(const std::string& path, uid_t uid, const std::vector<gid_t>& groups, int flags) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    BecomeUser(uid, groups);
+    ::_exit(::open(path.c_str(), flags | O_CLOEXEC) >= 0 ? 0 : 1);
+  }
+  int status = 0;
+  EXPECT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) <= 1)
+      << "the child could not become " << uid;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// One file saved by another user than root, and who may open it after.
+struct SaveAsUserCase {
+  const char* name;
+  uid_t owner;
+  gid_t group;
+  mode_t mode;
+  // An access control list that lets the saver read and write, or empty.
+  std::string acl;
+  std::vector<gid_t> saverGroups;
+  uid_t savedOwner;
+  gid_t savedGroup;
+  mode_t savedMode;
+  std::string savedAcl;
+  // Whether the member of the file's group may still write it.
+  bool groupMateWrites;
+};
+
+void PrintTo(const SaveAsUserCase& row, std::ostream* out) { *out << row.name; }
+
+class SaveAsUserTest : public testing::TestWithParam<SaveAsUserCase> {};
+
+TEST_P(SaveAsUserTest, NeverLetsTheSaversGroupIn) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can run a save as users of the test's own";
+  const SaveAsUserCase& c = GetParam();
+  TempDir dir;
+  const std::string folder = dir.File("shared");
+  std::filesystem::create_directory(folder);
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0711), 0);
+  ASSERT_EQ(::chown(folder.c_str(), kSaver, kSaverGroup), 0);
+  ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+  const std::string path = folder + "/game.nes";
+  WriteFileBytes(path, kOld);
+  ASSERT_EQ(::chown(path.c_str(), c.owner, c.group), 0);
+  ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
+  if (!c.acl.empty()) {
+    const int error = SetAttribute(path, "system.posix_acl_access", c.acl);
+    if (error == ENOTSUP) GTEST_SKIP() << "the file system takes no access control lists";
+    ASSERT_EQ(error, 0) << std::strerror(error);
+  }
+  ASSERT_FALSE(MayOpenAs(path, kNeighbour, {kSaverGroup}, O_RDONLY));
+  const Bytes next = Pattern(5000, 9);
+
+  const ChildOutcome outcome = SaveInChild([&] { BecomeUser(kSaver, c.saverGroups); },
+                                           [&] { return ReplaceFileContent(path, next); });
+  ASSERT_TRUE(outcome.exited);
+  ASSERT_EQ(outcome.exitCode, 0);
+  ASSERT_EQ(outcome.status, ReplaceStatus::kOk) << SystemReason(outcome.error);
+
+  EXPECT_TRUE(ReadFileBytes(path) == next);
+  const struct stat st = StatOf(path);
+  EXPECT_EQ(st.st_uid, c.savedOwner);
+  EXPECT_EQ(st.st_gid, c.savedGroup);
+  EXPECT_EQ(st.st_mode & 07777, c.savedMode) << std::oct << (st.st_mode & 07777);
+  const std::map<std::string, std::string> attributes = AttributesOf(path);
+  const auto acl = attributes.find("system.posix_acl_access");
+  EXPECT_EQ(acl == attributes.end() ? std::string() : acl->second, c.savedAcl);
+  EXPECT_FALSE(MayOpenAs(path, kNeighbour, {kSaverGroup}, O_RDONLY)) << "the saver's group reads";
+  EXPECT_FALSE(MayOpenAs(path, kNeighbour, {kSaverGroup}, O_WRONLY)) << "the saver's group writes";
+  EXPECT_TRUE(MayOpenAs(path, kSaver, c.saverGroups, O_RDWR));
+  EXPECT_EQ(MayOpenAs(path, kGroupMate, {kFileGroup}, O_WRONLY), c.groupMateWrites);
+  EXPECT_EQ(NamesIn(folder), std::vector<std::string>{"game.nes"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Users, SaveAsUserTest,
+                         testing::Values(
+                             // The saver may write through the list, and is not in the file's
+                             // group: the file becomes the saver's, in the saver's group, which
+                             // gets no rights, neither through the mode nor through the list.
+                             SaveAsUserCase{"ListOfAnotherGroup",
+                                            kFileOwner,
+                                            kFileGroup,
+                                            0660,
+                                            AclValue({{kAclUserObj, 6, kAclNoId},
+                                                      {kAclUser, 6, kSaver},
+                                                      {kAclGroupObj, 6, kAclNoId},
+                                                      {kAclMask, 6, kAclNoId},
+                                                      {kAclOther, 0, kAclNoId}}),
+                                            {kSaverGroup},
+                                            kSaver,
+                                            kSaverGroup,
+                                            0600,
+                                            AclValue({{kAclUserObj, 6, kAclNoId},
+                                                      {kAclUser, 6, kSaver},
+                                                      {kAclGroupObj, 0, kAclNoId},
+                                                      {kAclMask, 0, kAclNoId},
+                                                      {kAclOther, 0, kAclNoId}}),
+                                            false},
+                             // The owner saves a set-user-ID file of a group the owner is not in:
+                             // the owner stays, and so does set-user-ID.
+                             SaveAsUserCase{"SetUserIdOwnerOutsideTheGroup",
+                                            kSaver,
+                                            kFileGroup,
+                                            04770,
+                                            "",
+                                            {kSaverGroup},
+                                            kSaver,
+                                            kSaverGroup,
+                                            04700,
+                                            "",
+                                            false},
+                             // A member of the file's group saves it: the group stays, with its
+                             // rights and set-group-ID; set-user-ID goes with the owner.
+                             SaveAsUserCase{"GroupMemberKeepsTheGroup",
+                                            kFileOwner,
+                                            kFileGroup,
+                                            06660,
+                                            "",
+                                            {kSaverGroup, kFileGroup},
+                                            kSaver,
+                                            kFileGroup,
+                                            02660,
+                                            "",
+                                            true}),
+                         test::CaseName());
+
 // A save interrupted by a signal the program leaves to its default action.
 struct SignalCase {
   const char* name;
@@ -1162,6 +1422,54 @@ INSTANTIATE_TEST_SUITE_P(Signals, InterruptedSaveTest,
                                          SignalCase{"Terminate", SIGTERM},
                                          SignalCase{"HangUp", SIGHUP}),
                          test::CaseName());
+
+// The saving thread holds the cleanup signals while it makes the new file;
+// a signal sent to the process meanwhile goes to another thread, and must
+// still wait until the new file is watched, then remove it.
+TEST(ReplaceFileContent, SignalTakenByAnotherThreadWhileTheNewFileIsMadeRemovesIt) {
+  TempDir dir;
+  const std::string path = dir.File("big.nes");
+  const Bytes old = Pattern(1 << 20, 1);
+  WriteFileBytes(path, old);
+  // Making the new file takes a while once it exists.
+  class SlowToMake : public FileSystem {
+   public:
+    int Open(const std::string& name, int flags, mode_t mode) override {
+      const int fd = FileSystem::Open(name, flags, mode);
+      if ((flags & O_CREAT) != 0) std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      return fd;
+    }
+  };
+  const auto tempFileExists = [&] {
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+      if (entry.path().filename().string().starts_with(kTempFilePrefix)) return true;
+    }
+    return false;
+  };
+  const ChildOutcome outcome = SaveInChild(
+      [] {
+        // A thread that lets every signal in, as a toolkit's threads do.
+        std::thread([] {
+          for (;;) ::pause();
+        }).detach();
+      },
+      [&] {
+        SlowToMake slow;
+        const ScopedFileSystem scoped(slow);
+        return ReplaceFileContent(path, Pattern(8 << 20, 2));
+      },
+      [&](pid_t child) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!tempFileExists() && std::chrono::steady_clock::now() < deadline) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ::kill(child, SIGTERM);
+      });
+  EXPECT_FALSE(outcome.exited);
+  EXPECT_EQ(outcome.signal, SIGTERM);
+  EXPECT_TRUE(ReadFileBytes(path) == old);
+  EXPECT_EQ(NamesIn(dir.path()), std::vector<std::string>{"big.nes"});
+}
 
 TEST(ReplaceFileContent, SignalTheProgramIgnoresLeavesTheSaveToFinish) {
   TempDir dir;

@@ -4,7 +4,10 @@
 #include <stdio.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <optional>
 #include <ostream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -101,6 +104,106 @@ TEST(TextLineReader, ReadsPastItsBufferSize) {
     expected.push_back({line, true});
   }
   EXPECT_EQ(ReadAll(input), expected);
+}
+
+// The formats' rules taken one byte at a time, as they are written: what
+// every read of TextLineReader must give, wherever its blocks of bytes end.
+struct FullPiece {
+  std::string text;
+  bool lineFeed;
+  std::int64_t line;
+  std::int64_t column;
+  bool operator==(const FullPiece&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const FullPiece& p) {
+  return os << "{" << p.text.size() << " bytes, " << (p.lineFeed ? "LF" : "no LF") << ", line "
+            << p.line << ", column " << p.column << "}";
+}
+
+std::vector<FullPiece> ReadByRule(const std::string& bytes, std::optional<std::int64_t>& markAt) {
+  std::vector<FullPiece> pieces;
+  std::int64_t line = 1;
+  std::int64_t column = 1;
+  std::size_t at = 0;
+  for (bool ended = false; !ended;) {
+    FullPiece piece{"", false, line, column};
+    std::size_t taken = 0;
+    while (taken < TextLineReader::kMaxRead) {
+      if (at == bytes.size() || bytes[at] == '\x1A') {
+        if (at < bytes.size()) markAt = column + static_cast<std::int64_t>(taken);
+        ended = true;
+        break;
+      }
+      const char c = bytes[at++];
+      if (c == '\r') continue;
+      ++taken;
+      if (c == '\n') {
+        piece.lineFeed = true;
+        break;
+      }
+      piece.text += c;
+    }
+    if (piece.lineFeed) {
+      ++line;
+      column = 1;
+    } else {
+      column += static_cast<std::int64_t>(taken);
+    }
+    if (!ended || taken > 0) pieces.push_back(piece);
+  }
+  return pieces;
+}
+
+std::vector<FullPiece> ReadWith(TextLineReader& reader, std::optional<std::int64_t>& markAt) {
+  std::vector<FullPiece> pieces;
+  TextPiece piece;
+  while (reader.Next(piece)) {
+    pieces.push_back({piece.text, piece.lineFeed, piece.line, piece.column});
+  }
+  if (reader.EndMarkMet()) markAt = reader.EndMarkMet()->column;
+  return pieces;
+}
+
+// Long texts of short and long lines, carriage returns anywhere (runs of
+// them, before and after line feeds, at the 254th character and at the ends
+// of the stream's 64 KiB blocks) and sometimes a 0x1A: a stream and the same
+// text in memory read exactly as the rules read them.
+TEST(TextLineReader, EveryReadFollowsTheRulesWhereverBlocksEnd) {
+  std::mt19937 random(28);
+  for (int round = 0; round < 12; ++round) {
+    std::string bytes;
+    const std::size_t size = 60000 + random() % 80000;
+    while (bytes.size() < size) {
+      const std::size_t length = random() % 4 == 0 ? random() % 700 : random() % 60;
+      for (std::size_t i = 0; i < length; ++i) {
+        const unsigned pick = random() % 100;
+        bytes += pick < 6 ? '\r' : pick < 8 ? '\0' : static_cast<char>('a' + pick % 26);
+      }
+      bytes += random() % 3 == 0 ? "\r\n" : "\n";
+    }
+    // Carriage returns around the first block's end.
+    bytes.replace(65534, 4, "\r\r\n\r");
+    if (round % 3 == 2) bytes[bytes.size() - 1000 - random() % 5000] = '\x1A';
+
+    std::optional<std::int64_t> expectedMark;
+    const std::vector<FullPiece> expected = ReadByRule(bytes, expectedMark);
+
+    TextLineReader inMemory(bytes);
+    std::optional<std::int64_t> memoryMark;
+    EXPECT_EQ(ReadWith(inMemory, memoryMark), expected) << "round " << round;
+    EXPECT_EQ(memoryMark, expectedMark);
+
+    std::string copy = bytes;
+    FILE* file = ::fmemopen(copy.data(), copy.size(), "rb");
+    ASSERT_NE(file, nullptr);
+    TextLineReader fromStream(file);
+    std::optional<std::int64_t> streamMark;
+    EXPECT_EQ(ReadWith(fromStream, streamMark), expected) << "round " << round;
+    EXPECT_EQ(streamMark, expectedMark);
+    EXPECT_FALSE(fromStream.Failed());
+    std::fclose(file);
+  }
 }
 
 // A stream of `bytes` whose reads fail once `goodBytes` have been read.

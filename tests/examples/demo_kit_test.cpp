@@ -116,6 +116,7 @@ TEST_F(DemoKitTest, MakeBuildsTheTranslatedImageAndItsPatch) {
             "  used:    317 bytes in 29 strings\n"
             "  left:    2709 bytes\n"
             "  emptied: 10 strings will be written empty; the image holds text for them now\n"
+            "  Translated: 3 of 29 strings\n"
             "  longest strings (bytes, string number, label):\n"
             "       31    #9  (no label)\n"
             "       29    #2  (no label)\n"

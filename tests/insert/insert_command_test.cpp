@@ -748,3 +748,47 @@ TEST(InsertScriptFile, ImageWithoutBuffersIsNeverWritten) {
 
 }  // namespace
 }  // namespace h4
+
+namespace h4 {
+namespace {
+
+// Each report counts its file's Log lines, so that a frontend can find each
+// warning's line: the files' lines follow one another, each file's warnings
+// last, whether the file got through, failed or could not be opened.
+TEST(InsertTextCommand, EachReportCountsItsFilesLogLines) {
+  const std::string region = ".START-TEXT = $2F07D\r\n.END-TEXT = $2FC50\r\n";
+  const std::vector<std::vector<std::string>> runs = {
+      {region + ".TEXT\r\nA[$4]B\r\n[$Z]\r\n", region + ".TEXT\r\nAB\r\n.ENDT\r\n",
+       region + ".TEXT\r\nA~\r\n"},
+      {region + ".TEXT\r\n[$4]\r\n"},
+  };
+  for (const std::vector<std::string>& scripts : runs) {
+    InsertRun run;
+    std::vector<std::string> paths = run.Files(scripts);
+    if (scripts.size() == 1) paths.push_back(run.dir.File("missing.txt"));
+    static_cast<void>(run.Run(paths));
+    const Lines log = run.window.LogLines();
+    ASSERT_EQ(run.reports.size(), paths.size());
+    std::size_t at = 0;
+    for (const InsertFileReport& report : run.reports) {
+      SCOPED_TRACE(report.path);
+      ASSERT_LE(at + report.logLines, log.size());
+      if (report.opened) {
+        EXPECT_EQ(log[at], Inserting(report.path));
+      }
+      if (report.inserted) {
+        for (std::size_t w = 0; w < report.warnings.size(); ++w) {
+          EXPECT_EQ(log[at + report.logLines - report.warnings.size() + w],
+                    WarningLogLine(report.warnings[w]));
+        }
+      } else if (report.opened) {
+        EXPECT_EQ(log[at + report.logLines - 1], kUndone);
+      }
+      at += report.logLines;
+    }
+    EXPECT_EQ(at, log.size()) << "nothing after the failed file";
+  }
+}
+
+}  // namespace
+}  // namespace h4

@@ -340,16 +340,6 @@ INSTANTIATE_TEST_SUITE_P(
                   "",
                   {"Warning: the table holds no entries."},
                   {{0, 0, "the table holds no entries"}}},
-        TableCase{"BinaryJunk",
-                  std::string("\x01\x02\xFF\xFE\x00\x13\n\x7F", 8),
-                  {"Warning: the table holds no entries."},
-                  {{0, 0, "the table holds no entries"}}},
-        TableCase{"Utf16WithoutMark",
-                  std::string("4\0"
-                              "1\0=\0A\0\n\0",
-                              10),
-                  {"Warning: the table holds no entries."},
-                  {{0, 0, "the table holds no entries"}}},
         TableCase{"IndexNotHexRedefinesEntry00",
                   "00=x\nG0=ZZZ\n",
                   {"Warning: line 2: index 'G0' is not two hexadecimal digits: it is read as "

@@ -1,8 +1,6 @@
 #!/usr/bin/env bash
-# Builds the Debian package from a finished build, unpacks it into a scratch
-# folder and checks what it holds: the programs run, the desktop entry
-# validates, the icons and manual pages are there and the pages render, and
-# the package depends on the shared libraries the programs use.
+# Builds the Debian package from a finished build and checks it
+# (check_deb_package.sh).
 #
 #   deb_package_test.sh BUILD_DIR SCRATCH_DIR WITH_WINDOW(0|1)
 set -euo pipefail
@@ -15,40 +13,4 @@ mkdir -p "$scratch"
 cpack -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/out" > "$scratch/cpack.log" 2>&1 ||
   { cat "$scratch/cpack.log"; exit 1; }
 deb=$(ls "$scratch"/out/*.deb)
-root="$scratch/root"
-dpkg-deb -x "$deb" "$root"
-
-fail() { echo "FAIL: $*" >&2; exit 1; }
-
-help=$("$root/usr/bin/h4text-cli" --help) || fail "the unpacked h4text-cli --help failed"
-grep -q '^Usage:' <<< "$help" || fail "h4text-cli --help printed no usage"
-
-depends=$(dpkg-deb -f "$deb" Depends)
-grep -q 'libc6' <<< "$depends" || fail "Depends lacks libc6: $depends"
-grep -q 'libstdc++6' <<< "$depends" || fail "Depends lacks libstdc++6: $depends"
-# The core's CRC-32 is zlib's.
-grep -q 'zlib1g' <<< "$depends" || fail "Depends lacks zlib1g: $depends"
-
-page="$root/usr/share/man/man1/h4text-cli.1.gz"
-[ -f "$page" ] || page="$root/usr/share/man/man1/h4text-cli.1"
-[ -f "$page" ] || fail "no h4text-cli manual page"
-warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 > "$scratch/h4text-cli.txt")
-[ -z "$warnings" ] || fail "man -l warns: $warnings"
-grep -q 'h4text-cli insert ROM TABLE SCRIPT' "$scratch/h4text-cli.txt" || fail "h4text-cli page lacks the synopsis"
-
-if [ "$with_window" = 1 ]; then
-  [ -x "$root/usr/bin/h4text" ] || fail "no h4text program"
-  grep -q 'libqt6widgets6\|libQt6Widgets' <<< "$depends" || fail "Depends lacks Qt 6 Widgets: $depends"
-  desktop="$root/usr/share/applications/h4text.desktop"
-  desktop-file-validate "$desktop" || fail "desktop-file-validate refuses $desktop"
-  for size in 16 22 24 32 48 64 128 256; do
-    icon="$root/usr/share/icons/hicolor/${size}x${size}/apps/h4text.png"
-    [ -f "$icon" ] || fail "no icon $icon"
-  done
-  page="$root/usr/share/man/man1/h4text.1.gz"
-  [ -f "$page" ] || page="$root/usr/share/man/man1/h4text.1"
-  warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 > "$scratch/h4text.txt")
-  [ -z "$warnings" ] || fail "man -l warns on h4text(1): $warnings"
-  grep -q 'Insert TEXT data to ROM' "$scratch/h4text.txt" || fail "h4text page lacks the menu"
-fi
-echo "package $(basename "$deb"): $(wc -c < "$deb") bytes; Depends: $depends"
+exec bash "$(dirname "$0")/check_deb_package.sh" "$deb" "$scratch" "$with_window"

@@ -53,6 +53,7 @@ struct ExportCase {
   const char* title;
   const char* filter;
   const char* logName;
+  const char* suffix;
 };
 
 void PrintTo(const ExportCase& c, std::ostream* os) { *os << c.name; }
@@ -105,6 +106,10 @@ TEST_P(ExportPatchTest, PatchTurnsTheLoadedFileIntoTheImageAndChangesNothing) {
   EXPECT_EQ(window_.dialogs[0].setup.title, GetParam().title);
   EXPECT_EQ(window_.dialogs[0].setup.filter, GetParam().filter);
   EXPECT_EQ(window_.dialogs[0].setup.initialDir, "/start");
+  // The cartridge's name with the patch's extension, which is also added to
+  // a name chosen without one.
+  EXPECT_EQ(window_.dialogs[0].setup.fileName, std::string("game.") + GetParam().suffix);
+  EXPECT_EQ(window_.dialogs[0].setup.defaultSuffix, GetParam().suffix);
   EXPECT_EQ(window_.LogLines(),
             (Lines{std::string(GetParam().logName) + " patch was saved to '" + path + "'.",
                    kProcessCompleted}));
@@ -166,10 +171,36 @@ TEST_P(ExportPatchTest, FailuresAreLoggedAndWriteNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Formats, ExportPatchTest,
-    testing::Values(
-        ExportCase{"Ips", PatchFormat::kIps, "Save the IPS patch as...", "IPS patch|*.ips", "IPS"},
-        ExportCase{"Bps", PatchFormat::kBps, "Save the BPS patch as...", "BPS patch|*.bps", "BPS"}),
+    testing::Values(ExportCase{"Ips", PatchFormat::kIps, "Save the IPS patch as...",
+                               "IPS patch|*.ips", "IPS", "ips"},
+                    ExportCase{"Bps", PatchFormat::kBps, "Save the BPS patch as...",
+                               "BPS patch|*.bps", "BPS", "bps"}),
     test::CaseName());
+
+// The name Export IPS/BPS patch offers: the cartridge file's own name, its
+// last extension replaced, whatever the folders' names hold.
+TEST(SuggestedPatchName, IsTheCartridgesNameWithThePatchsExtension) {
+  struct Row {
+    const char* RomPath;
+    const char* ips;
+    const char* bps;
+  };
+  const Row rows[] = {
+      {"/games/Halcyra 4 (J).nes", "Halcyra 4 (J).ips", "Halcyra 4 (J).bps"},
+      {"/games/H4.NES", "H4.ips", "H4.bps"},
+      {"/games/h4.v2.nes", "h4.v2.ips", "h4.v2.bps"},
+      {"/games/h4", "h4.ips", "h4.bps"},
+      {"/games.d/h4", "h4.ips", "h4.bps"},
+      {"/games/.nes", ".nes.ips", ".nes.bps"},
+      {"game.nes", "game.ips", "game.bps"},
+      {"/games/", "", ""},
+      {"", "", ""},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(SuggestedPatchName(row.RomPath, PatchFormat::kIps), row.ips) << row.RomPath;
+    EXPECT_EQ(SuggestedPatchName(row.RomPath, PatchFormat::kBps), row.bps) << row.RomPath;
+  }
+}
 
 // IPS cannot name an offset from 16 MiB on; BPS can.
 TEST(ExportPatch, ChangeBeyondWhatIpsAddressesNeedsBps) {

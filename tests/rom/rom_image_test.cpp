@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,32 @@ TEST_P(LoadedRomImageTest, IsWhatOpenRomFileLoads) {
   // Both recorded the bytes as loaded: a patch can be made against them.
   EXPECT_EQ(made.Buffers->Loaded.Rebuild(made.Buffers->RomData), data);
   EXPECT_EQ(opened.Buffers->Loaded.Rebuild(opened.Buffers->RomData), data);
+}
+
+// A load that records no loaded bytes loads the same image; a patch against
+// it has nothing to be made from.
+TEST_P(LoadedRomImageTest, WithoutRecordLoadsTheSameImage) {
+  Bytes data(GetParam().size);
+  for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<std::uint8_t>(i * 31 + 7);
+  test::TempDir dir;
+  const std::string path = dir.File("game.nes");
+  test::WriteFileBytes(path, data);
+  test::ScriptedWindow recordedWindow;
+  test::ScriptedWindow skippedWindow;
+  RomImage recorded;
+  RomImage skipped;
+  OpenRomFile(recorded, recordedWindow, path);
+  OpenRomFile(skipped, skippedWindow, path, LoadedRecord::kSkip);
+  ASSERT_TRUE(IsRomLoaded(skipped)) << testing::PrintToString(skippedWindow.messages);
+
+  EXPECT_EQ(skipped.RomSize, recorded.RomSize);
+  EXPECT_EQ(skipped.RomModified, recorded.RomModified);
+  EXPECT_TRUE(skipped.Buffers->RomData == data);
+  EXPECT_TRUE(skipped.Buffers->CpuView == recorded.Buffers->CpuView);
+  EXPECT_TRUE(skipped.Buffers->TargetMarks == recorded.Buffers->TargetMarks);
+  EXPECT_EQ(skippedWindow.log.Lines(), recordedWindow.log.Lines());
+  EXPECT_FALSE(skipped.Buffers->Loaded.Recorded());
+  EXPECT_EQ(skipped.Buffers->Loaded.Rebuild(skipped.Buffers->RomData), std::nullopt);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, LoadedRomImageTest,

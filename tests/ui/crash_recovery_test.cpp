@@ -1,10 +1,13 @@
 // The window program itself, killed after typing: the next start offers the
 // text typed and puts it back. It runs on Qt's offscreen platform with a home
-// and a state folder of its own; its test hooks (H4TEXT_TEST_*) type the text
-// and answer the question.
+// and a state folder of its own. It is the tests' window program
+// (h4text_test_window, never installed), whose drivers type the text and
+// answer the question.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +17,7 @@
 #include <sstream>
 #include <thread>
 
+#include "support/case_name.h"
 #include "support/temp_dir.h"
 
 extern char** environ;
@@ -23,10 +27,17 @@ namespace {
 
 using test::TempDir;
 
-// One run of the program with `extra` added to a clean environment.
+// The command line that runs the window in a PID namespace of its own, where
+// it is process 1 at every start; unshare's child dies with it.
+const std::vector<std::string> kInPidNamespace = {"unshare", "--pid", "--fork", "--kill-child",
+                                                  "--"};
+
+// One run of the program with `extra` added to a clean environment, run by
+// `wrapper` (a command line that ends with the program's) when given.
 class Program {
  public:
-  Program(const TempDir& dir, const std::vector<std::string>& extra) {
+  Program(const TempDir& dir, const std::vector<std::string>& extra,
+          std::vector<std::string> wrapper = {}) {
     std::vector<std::string> env = {
         "QT_QPA_PLATFORM=offscreen",           "HOME=" + dir.File("home"),
         "XDG_STATE_HOME=" + dir.File("state"), "XDG_CONFIG_HOME=" + dir.File("config"),
@@ -38,9 +49,11 @@ class Program {
     std::vector<char*> envp;
     for (std::string& entry : env) envp.push_back(entry.data());
     envp.push_back(nullptr);
-    std::string program = H4_WINDOW_PATH;
-    char* argv[] = {program.data(), nullptr};
-    started_ = posix_spawn(&pid_, program.c_str(), nullptr, nullptr, argv, envp.data()) == 0;
+    wrapper.push_back(H4_WINDOW_PATH);
+    std::vector<char*> argv;
+    for (std::string& arg : wrapper) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    started_ = posix_spawnp(&pid_, argv[0], nullptr, nullptr, argv.data(), envp.data()) == 0;
   }
   Program(const Program&) = delete;
   Program& operator=(const Program&) = delete;
@@ -82,6 +95,35 @@ std::vector<std::filesystem::path> Copies(const std::string& folder) {
   return copies;
 }
 
+// Whether no process holds the lock of any copy in `folder` (a killed
+// window's locks go when the system has ended it).
+bool LocksFree(const std::string& folder) {
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+    if (entry.path().extension() != ".lock") continue;
+    const int fd = ::open(entry.path().c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) continue;
+    const bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    ::close(fd);
+    if (!free) return false;
+  }
+  return true;
+}
+
+// Whether this system runs a program in a PID namespace of its own (root,
+// or user namespaces allowed, and unshare installed).
+bool PidNamespacesWork() {
+  std::vector<std::string> args = kInPidNamespace;
+  for (const char* arg : {"/bin/sh", "-c", "test $$ -eq 1"}) args.push_back(arg);
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
+  int status = 0;
+  return ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 std::string ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream text;
@@ -89,7 +131,23 @@ std::string ReadAll(const std::string& path) {
   return text.str();
 }
 
-TEST(CrashRecovery, TextTypedBeforeASigkillIsRecoveredAtTheNextStart) {
+struct StartCase {
+  const char* name;
+  bool inPidNamespace;
+};
+
+void PrintTo(const StartCase& row, std::ostream* out) { *out << row.name; }
+
+class CrashRecovery : public testing::TestWithParam<StartCase> {};
+
+// In a PID namespace the killed window and the next start are both process
+// 1: the copy is still the killed window's, found by its lock.
+TEST_P(CrashRecovery, TextTypedBeforeASigkillIsRecoveredAtTheNextStart) {
+  std::vector<std::string> wrapper;
+  if (GetParam().inPidNamespace) {
+    if (!PidNamespacesWork()) GTEST_SKIP() << "no PID namespace here (unshare --pid)";
+    wrapper = kInPidNamespace;
+  }
   TempDir dir;
   for (const char* folder : {"home", "state", "config", "data", "runtime"}) {
     std::filesystem::create_directories(dir.File(folder));
@@ -99,7 +157,7 @@ TEST(CrashRecovery, TextTypedBeforeASigkillIsRecoveredAtTheNextStart) {
 
   std::filesystem::path left;
   {
-    Program typing(dir, {"H4TEXT_TEST_TYPE=Words typed before the crash"});
+    Program typing(dir, {"H4TEXT_TEST_TYPE=Words typed before the crash"}, wrapper);
     ASSERT_TRUE(typing.Started());
     ASSERT_TRUE(WaitFor([&] { return Copies(folder).size() == 1; }, 30))
         << "no recovery copy in " << folder;
@@ -107,9 +165,10 @@ TEST(CrashRecovery, TextTypedBeforeASigkillIsRecoveredAtTheNextStart) {
     typing.Kill();
   }
   ASSERT_EQ(Copies(folder).size(), 1u) << "the copy outlives the killed window";
+  ASSERT_TRUE(WaitFor([&] { return LocksFree(folder); }, 30)) << "the killed window lives on";
 
   const std::string dump = dir.File("dump.txt");
-  Program next(dir, {"H4TEXT_TEST_ANSWER=yes", "H4TEXT_TEST_DUMP=" + dump});
+  Program next(dir, {"H4TEXT_TEST_ANSWER=yes", "H4TEXT_TEST_DUMP=" + dump}, wrapper);
   ASSERT_TRUE(next.Started());
   ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(dump); }, 30)) << "no dump";
   const std::string shown = ReadAll(dump);
@@ -124,6 +183,69 @@ TEST(CrashRecovery, TextTypedBeforeASigkillIsRecoveredAtTheNextStart) {
   EXPECT_NE(now.front(), left);
   next.Kill();
 }
+
+// The fresh folders the window made in the home folder.
+std::vector<std::filesystem::path> FreshFolders(const std::string& home) {
+  std::vector<std::filesystem::path> folders;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(home, ec)) {
+    if (entry.path().filename().string().rfind(".h4text-recovery-", 0) == 0) {
+      folders.push_back(entry.path());
+    }
+  }
+  return folders;
+}
+
+// A state folder anyone may write: the copies go to a fresh folder only the
+// user may enter, the next start finds them there, and the Log says why.
+TEST(CrashRecoveryPlace, AStateFolderOthersMayWriteIsLeftForAFreshPrivateOne) {
+  TempDir dir;
+  for (const char* folder : {"home", "state", "config", "data", "runtime"}) {
+    std::filesystem::create_directories(dir.File(folder));
+  }
+  std::filesystem::permissions(dir.File("runtime"), std::filesystem::perms::owner_all);
+  std::filesystem::permissions(dir.File("home"), std::filesystem::perms::owner_all);
+  std::filesystem::permissions(dir.File("state"), std::filesystem::perms::all);
+  {
+    Program typing(dir, {"H4TEXT_TEST_TYPE=Words kept apart"});
+    ASSERT_TRUE(typing.Started());
+    ASSERT_TRUE(WaitFor(
+        [&] {
+          const auto fresh = FreshFolders(dir.File("home"));
+          return fresh.size() == 1 && Copies(fresh.front()).size() == 1;
+        },
+        30))
+        << "no recovery copy in a fresh folder of " << dir.File("home");
+    typing.Kill();
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir.File("state/h4text/recovery")));
+  const std::filesystem::path left = FreshFolders(dir.File("home")).front();
+  ASSERT_TRUE(WaitFor([&] { return LocksFree(left); }, 30));
+
+  const std::string dump = dir.File("dump.txt");
+  Program next(dir, {"H4TEXT_TEST_ANSWER=yes", "H4TEXT_TEST_DUMP=" + dump});
+  ASSERT_TRUE(next.Started());
+  ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(dump); }, 30)) << "no dump";
+  const std::vector<std::filesystem::path> fresh = FreshFolders(dir.File("home"));
+  ASSERT_EQ(fresh.size(), 1u) << "the folder the work came from went with its copy";
+  EXPECT_NE(fresh.front(), left);
+  EXPECT_EQ(std::filesystem::status(fresh.front()).permissions(),
+            std::filesystem::perms::owner_all);
+  EXPECT_EQ(ReadAll(dump),
+            "Words kept apart\n--- Log ---\n"
+            "Warning: The recovery copies are not kept in '" +
+                dir.File("state/h4text/recovery") + "': others may write '" + dir.File("state") +
+                "'.\n"
+                "Recovered the unsaved text of the text view.\n"
+                "The recovery copies go to '" +
+                fresh.front().string() + "' instead, a new folder only you may enter.\n");
+  next.Kill();
+}
+
+INSTANTIATE_TEST_SUITE_P(Starts, CrashRecovery,
+                         testing::Values(StartCase{"OwnProcessId", false},
+                                         StartCase{"PidNamespace", true}),
+                         test::CaseName());
 
 }  // namespace
 }  // namespace h4

@@ -8,6 +8,8 @@
 #include <QStandardPaths>
 #include <cstdio>
 
+#include "interrupted_save.h"
+
 namespace {
 
 // The offscreen platform says, for each window shown, which window-manager
@@ -35,6 +37,8 @@ int main(int argc, char** argv) {
   // side (ctest -j) never see each other's recent files or recovery copies.
   QApplication::setOrganizationName(QStringLiteral("h4text-tests"));
   QApplication::setApplicationName(QStringLiteral("ui-%1").arg(::getpid()));
+  // A run as the child of a test, in place of the tests.
+  if (const std::optional<int> role = h4::test::RunInterruptedSaveRole()) return *role;
   const int result = RUN_ALL_TESTS();
   const QString settings = QSettings().fileName();
   QFile::remove(settings);

@@ -504,6 +504,32 @@ TEST_F(MainWindowTest, SaveTextDataOfAnEmptyViewCreatesAnEmptyFile) {
   EXPECT_EQ(LogViewLines(form_), (Lines{"Success: TEXT data saved to '" + path + "'."}));
 }
 
+// Ctrl+D onto the open cartridge or the open table writes nothing: the
+// text stays unsaved, so closing still asks about it.
+TEST_F(MainWindowTest, SaveTextDataRefusesTheOpenImageAndTable) {
+  const std::vector<std::uint8_t> image = RomBytes(0x400, 3);
+  const std::string rom = LoadRom(image);
+  const std::string table = dir_.File("game.tbl");
+  WriteFileBytes(table, {'4', '1', '=', 'A', '\n'});
+  window_.openAnswers.push_back(table);
+  form_.OpenTABLEfile1->trigger();
+  ASSERT_EQ(form_.CharTable.TablePath, table);
+  form_.vmText->insertPlainText(".TEXT\nA\n.ENDT\n");
+  ForgetRecords();
+
+  for (const std::string& target : {rom, table}) {
+    window_.saveAnswers.push_back(target);
+    form_.DumpTEXTdatatoafile1->trigger();
+  }
+  EXPECT_EQ(LogViewLines(form_),
+            (Lines{"Error: '" + rom + "' is the ROM file in use; it was not replaced.",
+                   "Error: '" + table + "' is the TABLE file in use; it was not replaced."}));
+  EXPECT_EQ(ReadFileBytes(rom), image);
+  EXPECT_EQ(ReadFileBytes(table), (std::vector<std::uint8_t>{'4', '1', '=', 'A', '\n'}));
+  EXPECT_TRUE(form_.TextView.TextModified);
+  EXPECT_TRUE(form_.TextView.TextPath.empty());
+}
+
 // What the text view is given as the decoded template is what Save TEXT DATA
 // writes, byte for byte, also onto an existing file, which it replaces.
 TEST_F(MainWindowTest, SaveTextDataRightAfterTheViewWasReplacedWritesTheSameBytes) {

@@ -267,6 +267,54 @@ TEST_F(RealDialogsTest, SaveTextDataReplacesAnExistingFileWithoutAQuestion) {
   EXPECT_EQ(LogViewLines(form_), (Lines{"Success: TEXT data saved to '" + target + "'."}));
 }
 
+// Export IPS/BPS patch offers the cartridge's name with the patch's extension,
+// and the dialog adds that extension to a name typed without one, as Qt's
+// save dialogs add their filter's; the next save in the shared dialog adds
+// none.
+TEST_F(RealDialogsTest, ExportPatchOffersTheCartridgesNameAndAddsTheExtension) {
+  const std::string rom = elsewhere_ + "/Halcyra 4.nes";
+  WriteFileBytes(rom, RomBytes(0x200, 5));
+  driver_.Then([&](QWidget* dialog) { TypeAndAccept(dialog, rom); });
+  form_.OpenROMfile1->trigger();
+
+  struct Row {
+    QAction* item;
+    const char* suffix;
+    const char* offered;
+    const char* typed;
+    const char* written;
+  };
+  const Row rows[] = {
+      {form_.ExportIPSpatch1, "ips", "Halcyra 4.ips", "translation", "translation.ips"},
+      {form_.ExportBPSpatch1, "bps", "Halcyra 4.bps", "translation", "translation.bps"},
+      {form_.ExportIPSpatch1, "ips", "Halcyra 4.ips", "kept.patch", "kept.patch"},
+  };
+  for (const Row& row : rows) {
+    driver_.Then([&](QWidget* dialog) {
+      auto* files = qobject_cast<QFileDialog*>(dialog);
+      ASSERT_NE(files, nullptr);
+      EXPECT_EQ(files, form_.FSave1);
+      EXPECT_EQ(files->defaultSuffix().toStdString(), row.suffix);
+      EXPECT_EQ(FileNameField(dialog).toStdString(), row.offered);
+      TypeAndAccept(dialog, row.typed);
+    });
+    row.item->trigger();
+    EXPECT_TRUE(std::filesystem::exists(start_ + "/" + row.written)) << row.written;
+    if (std::string(row.typed) != row.written) {
+      EXPECT_FALSE(std::filesystem::exists(start_ + "/" + row.typed)) << row.typed;
+    }
+  }
+
+  form_.QtWindow().ReplaceText(".TEXT\r\nHello\r\n.ENDT\r\n");
+  driver_.Then([&](QWidget* dialog) {
+    EXPECT_TRUE(qobject_cast<QFileDialog*>(dialog)->defaultSuffix().isEmpty());
+    TypeAndAccept(dialog, "script");
+  });
+  form_.DumpTEXTdatatoafile1->trigger();
+  EXPECT_TRUE(std::filesystem::exists(start_ + "/script"));
+  EXPECT_EQ(driver_.Answered(), 5);
+}
+
 // The close query's question is a real question box; Yes saves.
 TEST_F(RealDialogsTest, CloseQueryAsksInAQuestionBox) {
   const std::string rom = elsewhere_ + "/game.nes";

@@ -3,6 +3,7 @@
 // that did not close; the recent files and the last files opened bring
 // yesterday's work back through the ordinary commands.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QAction>
 #include <QDir>
@@ -13,12 +14,16 @@
 #include <QTest>
 #include <QTextDocument>
 #include <QTimer>
+#include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <optional>
 
+#include "common/file_system.h"
 #include "common/program.h"
 #include "form_window.h"
 #include "support/case_name.h"
+#include "support/failing_file_system.h"
 #include "support/temp_dir.h"
 #include "ui/main_window.h"
 #include "ui/recovery_keeper.h"
@@ -119,7 +124,9 @@ class ResumeTest : public testing::Test {
     ASSERT_TRUE(test::ShowWithTextViewFocused(left.form));
     left.Open(left.form.OpenROMfile1, rom);
     left.Open(left.form.OpenTABLEfile1, table);
-    left.form.RomImage.Buffers->RomData[0x20] ^= 0xFF;
+    RomBuffers& buffers = *left.form.RomImage.Buffers;
+    buffers.Loaded.KeepBefore(buffers.RomData, 0x20, 0x21);
+    buffers.RomData[0x20] ^= 0xFF;
     left.form.RomImage.RomModified = true;
     left.Type("typed words");
     ASSERT_TRUE(WaitForCopy(left.form));
@@ -173,7 +180,7 @@ TEST_F(ResumeTest, WorkSavedOrDroppedOnPurposeRemovesTheCopy) {
 
   // Typing again keeps a copy again; No at the text's question removes it.
   window.Type("more");
-  window.form.Recovery().WriteNow();
+  EXPECT_TRUE(window.form.Recovery().WriteNow());
   EXPECT_TRUE(std::filesystem::exists(own));
   const std::string other = dir_.File("other.txt");
   WriteFileText(other, "other\r\n");
@@ -262,10 +269,10 @@ TEST_F(ResumeTest, TwoWindowsKeepTheirOwnCopiesAndARunningOneIsNotOffered) {
   Window second;
   ASSERT_TRUE(test::ShowWithTextViewFocused(first.form));
   first.Type("first");
-  first.form.Recovery().WriteNow();
+  EXPECT_TRUE(first.form.Recovery().WriteNow());
   second.form.vmText->setPlainText(QStringLiteral("second"));
   second.form.vmText->document()->setModified(true);
-  second.form.Recovery().WriteNow();
+  EXPECT_TRUE(second.form.Recovery().WriteNow());
   EXPECT_NE(first.form.Recovery().Store().CopyPath(), second.form.Recovery().Store().CopyPath());
   EXPECT_EQ(CopiesInFolder().size(), 2u);
 
@@ -286,7 +293,7 @@ TEST_F(ResumeTest, ARecoveredTextKeepsItsFileAndEncoding) {
     left.Open(left.form.OpenTEXTfile1, script);
     left.form.vmText->moveCursor(QTextCursor::End);
     left.form.vmText->insertPlainText(QStringLiteral("\u20AC"));
-    left.form.Recovery().WriteNow();
+    EXPECT_TRUE(left.form.Recovery().WriteNow());
   }
   Window next;
   next.layer.yesNoAnswers.push_back(true);
@@ -298,6 +305,142 @@ TEST_F(ResumeTest, ARecoveredTextKeepsItsFileAndEncoding) {
   EXPECT_EQ(LogViewLines(next.form),
             Lines{"Recovered the unsaved text of '" + dir_.File("script.txt") + "'."});
 }
+
+// Disk full when the recovering window writes its own copy: the copy it
+// recovered from is the only one on disk, so it stays, and the Log says so.
+TEST_F(ResumeTest, TheRecoveredCopyStaysUntilTheNewOneIsOnDisk) {
+  LeaveWorkBehind(MakeRom(), MakeTable());
+  const std::vector<std::string> left = CopiesInFolder();
+  ASSERT_EQ(left.size(), 1u);
+
+  Window next;
+  next.layer.yesNoAnswers.push_back(true);
+  test::FailingFileSystem fs(test::FsCall::kWrite, ENOSPC);
+  {
+    const ScopedFileSystem scoped(fs);
+    next.form.OfferRecovery();
+  }
+  EXPECT_TRUE(fs.failed);
+  EXPECT_EQ(ViewText(next.form), "typed words") << "the work is recovered all the same";
+  EXPECT_EQ(CopiesInFolder(), left) << "the only copy of the work on disk";
+  const Lines log = LogViewLines(next.form);
+  ASSERT_GE(log.size(), 3u);
+  EXPECT_EQ(
+      Lines(log.end() - 3, log.end()),
+      (Lines{"Error: Could not write the recovery copy '" +
+                 next.form.Recovery().Store().CopyPath() + "'.",
+             "       No space left on device.",
+             "       The recovered work stays in '" + left.front() + "' for the next start."}));
+
+  // Once a copy can be written again the window has its own, and the left
+  // one, never removed, is offered again at the next start.
+  EXPECT_TRUE(next.form.Recovery().WriteNow());
+  Window third;
+  third.layer.yesNoAnswers.push_back(Reply::kEscape);
+  third.form.OfferRecovery();
+  EXPECT_EQ(third.layer.questions.size(), 1u) << "the left copy is offered again";
+}
+
+// A copy left by the program's earlier format, cut short in its image:
+// the start says what is wrong with it and where it is kept, and offers its
+// text, read whole.
+TEST_F(ResumeTest, ACopyCutShortIsToldItsTextOfferedAndItIsKeptAside) {
+  using namespace std::string_literals;
+  std::string bytes =
+      "h4text recovery 1\nsaved 1767225600\nrom 0\n\ntable 0\n\ntextpath 0\n\n"
+      "encoding latin1\ntextmodified 1\ntext 10\nW\0o\0r\0d\0s\0\nimage 262144\n"s;
+  bytes.resize(200000, '\x5A');
+  const std::string folder = QFile::encodeName(DefaultRecoveryFolder()).toStdString();
+  std::filesystem::create_directories(folder);
+  const std::string path = folder + "/window-1-0.h4recovery";
+  WriteFileText(path, bytes);
+
+  Window next;
+  next.layer.yesNoAnswers.push_back(true);
+  next.form.OfferRecovery();
+  ASSERT_EQ(next.layer.questions.size(), 1u);
+  EXPECT_EQ(next.layer.questions[0].caption, kRecoverCaption);
+  EXPECT_EQ(ViewText(next.form), "Words");
+  EXPECT_EQ(LogViewLines(next.form),
+            (Lines{"Error: The recovery copy '" + path +
+                       "' cannot be read whole: it is cut short after 200000 bytes.",
+                   "       It is kept aside as '" + folder + "/window-1-0.broken'.",
+                   "       Its text, read whole, is offered.",
+                   "Recovered the unsaved text of the text view."}));
+  const std::vector<std::uint8_t> aside = ReadFileBytes(folder + "/window-1-0.broken");
+  EXPECT_TRUE(std::equal(aside.begin(), aside.end(), bytes.begin(), bytes.end()))
+      << "kept as it was";
+  EXPECT_EQ(CopiesInFolder(), Lines{next.form.Recovery().Store().CopyPath()});
+}
+
+TEST_F(ResumeTest, CopiesAre0600InTheir0700FolderWhateverWasThere) {
+  const std::string folder = QFile::encodeName(DefaultRecoveryFolder()).toStdString();
+  std::filesystem::create_directories(folder);
+  ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+  Window window;
+  window.form.vmText->setPlainText(QStringLiteral("private words"));
+  window.form.vmText->document()->setModified(true);
+  EXPECT_TRUE(window.form.Recovery().WriteNow());
+  const std::string copy = window.form.Recovery().Store().CopyPath();
+  struct stat st {};
+  ASSERT_EQ(::stat(folder.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0700u);
+  for (const std::string& file : {copy, copy + ".lock"}) {
+    ASSERT_EQ(::stat(file.c_str(), &st), 0) << file;
+    EXPECT_EQ(st.st_mode & 07777, 0600u) << file;
+  }
+  window.CloseDroppingEverything();
+}
+
+// Another program writes the image after the crash. What it wrote stays
+// where the unsaved changes did not touch; where they did, the start asks.
+struct OtherEditCase {
+  const char* name;
+  std::size_t at;            // where the other program wrote 0xAB 0xCD
+  bool asked;                // whether the start asks which to keep
+  std::uint8_t savedAt0x20;  // the byte the user changed, once saved
+};
+
+void PrintTo(const OtherEditCase& row, std::ostream* out) { *out << row.name; }
+
+class OtherEditTest : public ResumeTest, public testing::WithParamInterface<OtherEditCase> {};
+
+TEST_P(OtherEditTest, RecoveredChangesGoBackOverTheFileAsItIsNow) {
+  const OtherEditCase& c = GetParam();
+  const std::string rom = MakeRom();
+  LeaveWorkBehind(rom, MakeTable());
+  std::vector<std::uint8_t> other = ReadFileBytes(rom);
+  other[c.at] = 0xAB;
+  other[c.at + 1] = 0xCD;
+  WriteFileBytes(rom, other);
+
+  Window next;
+  next.layer.yesNoAnswers = {Reply::kYes};
+  if (c.asked) next.layer.yesNoAnswers.push_back(Reply::kYes);
+  next.form.OfferRecovery();
+  ASSERT_EQ(next.layer.questions.size(), c.asked ? 2u : 1u);
+  if (c.asked) {
+    EXPECT_EQ(next.layer.questions[1].caption, kRecoverCaption);
+    EXPECT_EQ(next.layer.questions[1].text,
+              "'" + rom +
+                  "' has changed since the unsaved work was kept: 1 byte that the unsaved changes "
+                  "replace hold something else now. Keep the unsaved changes (Yes) or the file as "
+                  "it is now (No)?");
+  }
+  next.layer.yesNoAnswers = {Reply::kYes};  // "Save data back to the ROM file?"
+  next.form.SaveROMfile1->trigger();
+  std::vector<std::uint8_t> expected = other;
+  expected[0x20] = c.savedAt0x20;
+  EXPECT_EQ(ReadFileBytes(rom), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Edits, OtherEditTest,
+    testing::Values(OtherEditCase{"Elsewhere", 0x300, false,
+                                  static_cast<std::uint8_t>(RomBytes(0x400, 3)[0x20] ^ 0xFF)},
+                    OtherEditCase{"OnTheChangedByte", 0x20, true,
+                                  static_cast<std::uint8_t>(RomBytes(0x400, 3)[0x20] ^ 0xFF)}),
+    test::CaseName());
 
 // --- Recent files, and the last files opened ------------------------------------
 

@@ -5,14 +5,21 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QHelpEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextLayout>
 #include <QTimer>
+#include <QToolTip>
+#include <algorithm>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/program.h"
@@ -20,8 +27,10 @@
 #include "support/case_name.h"
 #include "support/same_bytes.h"
 #include "support/temp_dir.h"
+#include "ui/find_replace.h"
 #include "ui/main_window.h"
 #include "ui/script_highlighter.h"
+#include "ui/script_view.h"
 #include "ui/status_bar.h"
 #include "ui_test_support.h"
 
@@ -127,7 +136,7 @@ TEST_F(WorkbenchTest, RoomSaysBytesOverAndTheRomIsMarkedWhileChanged) {
   LoadTable();
   form_.vmText->setPlainText(kSmallRegion + ".TEXT\nAB\n.TEXT\nBAA\n");
   form_.TheWorkbench().RecomputeRoom();
-  EXPECT_EQ(Label("RoomMeter"), "Room: 2 bytes over");
+  EXPECT_EQ(Label("RoomMeter"), "Room: 2 bytes over, 1 error");
 
   form_.vmText->setPlainText(kSmallRegion + ".TEXT\nAB\n");
   const std::string path = SaveView("fits.txt");
@@ -158,8 +167,12 @@ TEST_F(WorkbenchTest, FailedInsertionOfTheViewsFileGoesToTheLine) {
   EXPECT_EQ(cursor.blockNumber(), 5);
   EXPECT_EQ(cursor.positionInBlock(), 4);
   EXPECT_EQ(form_.TheWorkbench().MarkedLine(), 6);
-  ASSERT_EQ(form_.vmText->extraSelections().size(), 1);
+  // The failing line's band, and the trial's mark on the character.
+  ASSERT_EQ(form_.vmText->extraSelections().size(), 2);
   EXPECT_EQ(form_.vmText->extraSelections()[0].cursor.blockNumber(), 5);
+  EXPECT_TRUE(
+      form_.vmText->extraSelections()[0].format.boolProperty(QTextFormat::FullWidthSelection));
+  EXPECT_EQ(form_.TheWorkbench().ErrorLines(), (std::vector<int>{6}));
 
   // Double-clicking an error line of the Log goes there again.
   MoveCursorTo(1, 1);
@@ -170,10 +183,12 @@ TEST_F(WorkbenchTest, FailedInsertionOfTheViewsFileGoesToTheLine) {
   EXPECT_EQ(form_.vmText->textCursor().blockNumber(), 5);
   EXPECT_EQ(form_.vmText->textCursor().positionInBlock(), 4);
 
-  // Typing removes the mark.
+  // Typing removes the band; the trial's marks wait for the next trial.
   QTest::keyClicks(form_.vmText, "x");
   EXPECT_EQ(form_.TheWorkbench().MarkedLine(), 0);
-  EXPECT_TRUE(form_.vmText->extraSelections().isEmpty());
+  for (const QTextEdit::ExtraSelection& mark : form_.vmText->extraSelections()) {
+    EXPECT_FALSE(mark.format.boolProperty(QTextFormat::FullWidthSelection));
+  }
 }
 
 // Insert the view's text inserts what the view shows, as the same text saved
@@ -232,6 +247,83 @@ TEST_F(WorkbenchTest, DecodeTextLeavesTheViewWithoutAFile) {
   EXPECT_EQ(form_.TheWorkbench().MarkedLine(), 0);
   EXPECT_EQ(form_.vmText->textCursor().blockNumber(), 0);
 }
+
+// Every command but Decode Text that leaves other text in the view keeps its
+// file: the status bar names it, a failed insertion of it goes to its line,
+// and a patch may not go over it.
+struct KeepFileRoute {
+  const char* name;
+  void (*run)(TForm1& form, test::FormWindow& window, const std::string& script,
+              const std::string& table);
+};
+
+void PrintTo(const KeepFileRoute& route, std::ostream* out) { *out << route.name; }
+
+class ViewKeepsItsFileTest : public WorkbenchTest,
+                             public testing::WithParamInterface<KeepFileRoute> {};
+
+const KeepFileRoute kKeepFileRoutes[] = {
+    {"ReopenTheSameFile",
+     [](TForm1& form, test::FormWindow& window, const std::string& script, const std::string&) {
+       window.openAnswers.push_back(script);
+       form.OpenTEXTfile1->trigger();
+     }},
+    {"Utf8TableShowsTheTextAnew",
+     [](TForm1& form, test::FormWindow& window, const std::string&, const std::string& table) {
+       window.openAnswers.push_back(table);
+       form.OpenTABLEfile1->trigger();
+       EXPECT_EQ(form.ViewEncoding, TextEncoding::kUtf8);
+     }},
+    {"ReplaceAll",
+     [](TForm1& form, test::FormWindow&, const std::string&, const std::string&) {
+       form.Replace1->trigger();
+       form.FindBar->findField->setText(QStringLiteral("AB"));
+       form.FindBar->replaceField->setText(QStringLiteral("BA"));
+       form.FindBar->replaceAllButton->click();
+       EXPECT_TRUE(form.TextView.TextModified);
+     }},
+};
+
+TEST_P(ViewKeepsItsFileTest, CommandsThatShowOtherTextKeepTheViewsFile) {
+  LoadRom();
+  LoadTable();
+  form_.show();
+  const std::string script = dir_.File("script.txt");
+  // Line 4 fails: no table entry for '~'; line 5 holds é in UTF-8.
+  test::WriteFileText(script,
+                      ".START-TEXT = $2F07D\r\n.END-TEXT = $2FC50\r\n"
+                      ".TEXT\r\nAB~\r\n; caf\xC3\xA9\r\n.ENDT\r\n");
+  const std::string utf8Table = dir_.File("utf8.tbl");
+  test::WriteFileText(utf8Table, "0A=A\n0B=B\n0C=\xC3\xA9\n");
+  window_.openAnswers.push_back(script);
+  form_.OpenTEXTfile1->trigger();
+  ASSERT_EQ(form_.TextView.TextPath, script);
+
+  GetParam().run(form_, window_, script, utf8Table);
+
+  EXPECT_EQ(form_.TextView.TextPath, script);
+  EXPECT_EQ(Label("TextName"), form_.TextView.TextModified ? "script.txt*" : "script.txt");
+  MoveCursorTo(1, 1);
+  Insert(script);
+  EXPECT_EQ(form_.TheWorkbench().MarkedLine(), 4) << "the failure is in the view's file";
+  EXPECT_EQ(form_.vmText->textCursor().blockNumber(), 3);
+
+  form_.Log->clear();
+  window_.saveAnswers.push_back(script);
+  form_.ExportIPSpatch1->trigger();
+  EXPECT_EQ(LogViewLines(form_),
+            (std::vector<std::string>{"Error: '" + script +
+                                      "' is the TEXT file in the view; it was not replaced."}));
+  EXPECT_TRUE(window_.questions.empty());
+
+  window_.saveAnswers.push_back(std::nullopt);
+  form_.DumpTEXTdatatoafile1->trigger();
+  ASSERT_FALSE(window_.dialogs.empty());
+  EXPECT_EQ(window_.dialogs.back().setup.fileName, std::optional<std::string>(script));
+}
+
+INSTANTIATE_TEST_SUITE_P(Routes, ViewKeepsItsFileTest, testing::ValuesIn(kKeepFileRoutes),
+                         test::CaseName());
 
 TEST_F(WorkbenchTest, FailedInsertionOfAnotherFileLeavesTheCursor) {
   LoadRom();
@@ -304,6 +396,8 @@ struct ViewSlipCase {
   const char* name;
   QString script;
   std::vector<int> warningLines;
+  // The lines the trial finds would be refused, before any insertion.
+  std::vector<int> errorLines;
   std::string room;
   // For a refused script: the line its failure is marked on, and the Log's
   // last line.
@@ -323,14 +417,26 @@ TEST_P(WorkbenchSlipTest, ViewMarksTheSlip) {
   form_.vmText->setPlainText(c.script);
   form_.TheWorkbench().RecomputeRoom();
   EXPECT_EQ(form_.TheWorkbench().WarningLines(), c.warningLines);
+  EXPECT_EQ(form_.TheWorkbench().ErrorLines(), c.errorLines);
   EXPECT_EQ(Label("RoomMeter"), c.room);
   const QList<QTextEdit::ExtraSelection> marks = form_.vmText->extraSelections();
-  ASSERT_EQ(marks.size(), static_cast<qsizetype>(c.warningLines.size()));
+  ASSERT_EQ(marks.size(), static_cast<qsizetype>(c.warningLines.size() + c.errorLines.size()));
+  std::vector<int> errorMarked;
+  std::vector<int> warningMarked;
   for (const QTextEdit::ExtraSelection& mark : marks) {
-    EXPECT_EQ(mark.format.background(), ScriptHighlighter::WarningFormat().background());
+    const int line = mark.cursor.blockNumber() + 1;
+    if (mark.format.background() == Workbench::ErrorMarkFormat().background()) {
+      errorMarked.push_back(line);
+    } else if (mark.format.background() == ScriptHighlighter::WarningFormat().background()) {
+      warningMarked.push_back(line);
+    }
     EXPECT_EQ(mark.format.underlineStyle(), QTextCharFormat::WaveUnderline);
     EXPECT_TRUE(mark.cursor.hasSelection());
   }
+  std::sort(errorMarked.begin(), errorMarked.end());
+  std::sort(warningMarked.begin(), warningMarked.end());
+  EXPECT_EQ(errorMarked, c.errorLines) << "in the error's colour";
+  EXPECT_EQ(warningMarked, c.warningLines) << "in the warning's colour";
 
   MoveCursorTo(1, 1);
   form_.Log->clear();
@@ -356,12 +462,132 @@ TEST_P(WorkbenchSlipTest, ViewMarksTheSlip) {
 
 const QString kPointerList = QStringLiteral(".PTRLIST = $2F067\n");
 
+// Red is for what would fail, amber for what would only warn: in the text,
+// in the band of a failed line and in the margin, where each mark says what
+// it is when the pointer rests on it.
+TEST_F(WorkbenchTest, ErrorAndWarningMarksAreToldApartAndSayWhatTheyAre) {
+  const auto hue = [](const QColor& colour) { return colour.toHsv().hsvHue(); };
+  const auto isRed = [&](const QColor& colour) { return hue(colour) <= 10 || hue(colour) >= 345; };
+  const QColor warning = ScriptHighlighter::WarningFormat().background().color();
+  EXPECT_TRUE(isRed(Workbench::ErrorMarkFormat().background().color()));
+  EXPECT_TRUE(isRed(Workbench::FailedLineColour()));
+  EXPECT_GE(hue(warning), 35);
+  EXPECT_LE(hue(warning), 60);
+  EXPECT_NE(Workbench::ErrorMarkFormat().underlineColor().rgb(),
+            ScriptHighlighter::WarningFormat().underlineColor().rgb());
+
+  LoadRom();
+  LoadTable();
+  form_.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form_));
+  form_.vmText->setPlainText(kGameRegion + kPointerList +
+                             QStringLiteral(".POINTER _Lable_A\n_Label_A:\n.TEXT\nA~B\n.ENDT\n"));
+  form_.TheWorkbench().RecomputeRoom();
+  EXPECT_EQ(Label("RoomMeter"), "Room: 3023 of 3026 bytes left, 1 error, 1 warning");
+
+  auto* view = qobject_cast<ScriptView*>(form_.vmText);
+  ASSERT_NE(view, nullptr);
+  ASSERT_EQ(view->LineMarks().size(), 2u);
+  EXPECT_EQ(view->LineMarks()[0].line, 4);
+  EXPECT_EQ(view->LineMarks()[0].severity, MarkSeverity::kWarning);
+  EXPECT_EQ(view->LineMarks()[0].tip.toStdString(),
+            "warning: no label '_Lable_A' in this file: pointer slot 0x2F067 keeps its bytes");
+  EXPECT_EQ(view->LineMarks()[1].line, 7);
+  EXPECT_EQ(view->LineMarks()[1].severity, MarkSeverity::kError);
+  EXPECT_EQ(view->LineMarks()[1].tip.toStdString().rfind("error: no table entry for the "
+                                                         "character '~'",
+                                                         0),
+            0u)
+      << view->LineMarks()[1].tip.toStdString();
+
+  // The pointer on the '~' and on the margin beside line 4.
+  const QTextBlock line7 = form_.vmText->document()->findBlockByNumber(6);
+  QTextCursor tilde(line7);
+  tilde.setPosition(line7.position() + 1);
+  const QPoint onTilde = form_.vmText->cursorRect(tilde).center() + QPoint(2, 0);
+  EXPECT_EQ(form_.TheWorkbench().MarkTipAt(onTilde), view->LineMarks()[1].tip);
+  EXPECT_EQ(
+      form_.TheWorkbench().MarkTipAt(
+          form_.vmText->cursorRect(QTextCursor(form_.vmText->document()->findBlockByNumber(0)))
+              .center()),
+      QString())
+      << "line 1 has no mark";
+  const QTextBlock line4 = form_.vmText->document()->findBlockByNumber(3);
+  const int y = form_.vmText->cursorRect(QTextCursor(line4)).center().y();
+  QHelpEvent onMargin(QEvent::ToolTip, QPoint(4, y), view->Margin()->mapToGlobal(QPoint(4, y)));
+  QApplication::sendEvent(view->Margin(), &onMargin);
+  EXPECT_EQ(QToolTip::text(), view->LineMarks()[0].tip);
+  QToolTip::hideText();
+}
+
+// A warning of the Log leads to its place as an error does: a double click.
+TEST_F(WorkbenchTest, DoubleClickOnAWarningOfTheLogGoesToItsPlace) {
+  LoadRom();
+  LoadTable();
+  form_.show();
+  form_.vmText->setPlainText(
+      kGameRegion + kPointerList +
+      QStringLiteral(".POINTER _Lable_A\n_Label_A:\n.TEXT\nA[$4]B\n.ENDT\n"));
+  const std::string path = SaveView("slips.txt");
+  form_.Log->clear();
+  // A file before the view's, whose lines come first.
+  const std::string other = dir_.File("other.txt");
+  test::WriteFileText(other, ".START-TEXT = $2F07D\r\n.END-TEXT = $2FC50\r\n.TEXT\r\n[$4]\r\n");
+  window_.openManyAnswers.push_back(std::vector<std::string>{other, path});
+  form_.InsertTEXTdatatoROM1->trigger();
+  const std::vector<std::string> log = LogViewLines(form_);
+  ASSERT_GE(log.size(), 3u);
+  ASSERT_EQ(log.back(), kProcessCompleted);
+  ASSERT_EQ(log[log.size() - 3].rfind("Warning: ", 0), 0u) << log[log.size() - 3];
+  ASSERT_EQ(log[log.size() - 2].rfind("Warning: ", 0), 0u) << log[log.size() - 2];
+
+  const auto doubleClick = [this](int block) {
+    MoveCursorTo(1, 1);
+    QTextCursor at(form_.Log->document()->findBlockByNumber(block));
+    const QPoint point = form_.Log->cursorRect(at).center() + QPoint(4, 0);
+    QTest::mouseDClick(form_.Log->viewport(), Qt::LeftButton, {}, point);
+    const QTextCursor cursor = form_.vmText->textCursor();
+    return std::pair{cursor.blockNumber() + 1, cursor.positionInBlock() + 1};
+  };
+  const int last = form_.Log->document()->blockCount() - 1;
+  EXPECT_EQ(doubleClick(last - 2), (std::pair{4, 1})) << "the pointer without its label";
+  EXPECT_EQ(doubleClick(last - 1), (std::pair{7, 2})) << "the loose raw code";
+  EXPECT_EQ(form_.TheWorkbench().MarkedLine(), 7);
+  // The other file's warning is not in the view: the cursor stays.
+  int otherWarning = -1;
+  for (int n = 0; n < last; ++n) {
+    if (log[static_cast<std::size_t>(n)].rfind("Warning: ", 0) == 0) {
+      otherWarning = n;
+      break;
+    }
+  }
+  ASSERT_GE(otherWarning, 0);
+  ASSERT_LT(otherWarning, last - 2);
+  EXPECT_EQ(doubleClick(otherWarning), (std::pair{1, 1}));
+}
+
+// What the insertion would say of a script that declares no region is
+// counted too; an empty view has nothing to say.
+TEST_F(WorkbenchTest, RoomCountsWhatTheInsertionSaysOfAScriptWithoutARegion) {
+  LoadRom();
+  LoadTable();
+  EXPECT_EQ(Label("RoomMeter"), "Room: the view holds no script");
+  form_.vmText->setPlainText(QStringLiteral("; nothing but a comment\n"));
+  form_.TheWorkbench().RecomputeRoom();
+  EXPECT_EQ(Label("RoomMeter"), "Room: the view holds no script, 1 warning");
+  form_.vmText->setPlainText(QStringLiteral("stray\n"));
+  form_.TheWorkbench().RecomputeRoom();
+  EXPECT_EQ(Label("RoomMeter"), "Room: the view holds no script, 1 error, 1 warning");
+  EXPECT_EQ(form_.TheWorkbench().ErrorLines(), (std::vector<int>{1}));
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Scripts, WorkbenchSlipTest,
     testing::Values(
         ViewSlipCase{"Clean",
                      kGameRegion + kPointerList +
                          QStringLiteral(".POINTER _Label_A\n_Label_A:\n.TEXT\nAB\n.ENDT\n"),
+                     {},
                      {},
                      "Room: 3023 of 3026 bytes left",
                      0,
@@ -370,25 +596,29 @@ INSTANTIATE_TEST_SUITE_P(
                      kGameRegion + kPointerList +
                          QStringLiteral(".POINTER _Lable_A\n_Label_A:\n.TEXT\nAB\n.ENDT\n"),
                      {4},
+                     {},
                      "Room: 3023 of 3026 bytes left, 1 warning",
                      0,
                      ""},
         ViewSlipCase{"RawCodesWithoutTwoDigits",
                      kGameRegion + QStringLiteral(".TEXT\nA[$ZZ]B\n[$4]iAB\n.ENDT\n"),
                      {4, 5},
+                     {},
                      "Room: 3019 of 3026 bytes left, 2 warnings",
                      0,
                      ""},
         ViewSlipCase{"StringsPastTheTextBank",
                      QStringLiteral(".START-TEXT = $3000C\n.END-TEXT = $0x40000\n.TEXT\nABABAB\n"),
                      {3},
+                     {},
                      "Room: 65516 of 65523 bytes left, 1 warning",
                      0,
                      ""},
         ViewSlipCase{"StartTextWithoutDollar",
                      QStringLiteral(".START-TEXT = 2F07D\n.END-TEXT = $2FC50\n.TEXT\nAB\n"),
                      {3},
-                     "Room: 195658 of 195661 bytes left, 1 warning",
+                     {3},
+                     "Room: 195658 of 195661 bytes left, 1 error, 1 warning",
                      3,
                      "(text view):3:1: error: write position 0x2 inside the iNES header (the "
                      "image's first 16 bytes)"},
@@ -397,7 +627,8 @@ INSTANTIATE_TEST_SUITE_P(
                          QStringLiteral(".POINTER _Label_A\n").repeated(12) +
                          QStringLiteral("_Label_A:\n.TEXT\nAB\n.ENDT\n"),
                      {},
-                     "Room: 3023 of 3026 bytes left",
+                     {15},
+                     "Room: 3023 of 3026 bytes left, 1 error",
                      15,
                      "(text view):15:1: error: pointer slot 0x2F07D inside a string this file "
                      "wrote (0x2F07D to 0x2F07F)"}),

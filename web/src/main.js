@@ -150,6 +150,7 @@ function analyze() {
   marks = analysis.marks.map((mark) => ({
     line: mark.line,
     column: mark.column,
+    editorColumn: mark.editorColumn,
     severity: mark.severity,
     message: logLineText(mark.message),
   }));
@@ -190,7 +191,7 @@ function showMarks() {
     const row = document.createElement("li");
     row.className = mark.severity;
     row.textContent = `${mark.line}:${mark.column}: ${mark.severity}: ${mark.message}`;
-    row.addEventListener("click", () => moveCursor(mark.line, mark.column));
+    row.addEventListener("click", () => moveCursor(mark.line, mark.editorColumn));
     list.append(row);
   }
 }

@@ -197,6 +197,59 @@ describe("marks and failures", () => {
     assert.equal(s.romModified(), true);
   });
 
+  // The room meter and the marks are the trial insertion's: what it would
+  // refuse is marked and counted before anything is inserted.
+  for (const { what, script, room, marks } of [
+    {
+      what: "a region read as an offset in the header",
+      script: ".START-TEXT = 2F07D\n.END-TEXT = $2FC50\n.TEXT\nAB\n",
+      room: "Room: 195658 of 195661 bytes left, 1 error, 1 warning",
+      marks: [
+        { line: 3, column: 1, severity: "warning" },
+        { line: 3, column: 1, severity: "error" },
+      ],
+    },
+    {
+      what: "a pointer list in the header",
+      script: ".START-TEXT = $2F07D\n.END-TEXT = $2FC50\n.PTRLIST = $0005\n.POINTER _Label_A\n_Label_A:\n.TEXT\nAB\n.ENDT\n",
+      room: "Room: 3023 of 3026 bytes left, 1 error",
+      marks: [{ line: 4, column: 1, severity: "error" }],
+    },
+    { what: "a script without a .TEXT block", script: "; a comment\n", room: "Room: the view holds no script, 1 warning", marks: [] },
+  ]) {
+    test(`the trial marks and counts ${what}`, async () => {
+      const { s } = await loadedSession();
+      const analysis = s.analyze(script);
+      assert.equal(logLineText(analysis.room), room);
+      assert.deepEqual(
+        analysis.marks.map(({ line, column, severity }) => ({ line, column, severity })),
+        marks,
+      );
+    });
+  }
+
+  // With a UTF-8 table a mark says the column as the Log and the companion
+  // count it (bytes), and the editor puts it on its character.
+  test("a mark's column is the companion's; the editor's column places it", async () => {
+    const { open, run, page, s } = await loadedSession();
+    await open(Command.openTable, "utf8.tbl", Buffer.concat([read(demoTable), Buffer.from("\n7F=\u00e9\n")]));
+    assert.equal(s.encoding(), "utf-8");
+    await run(Command.decodeFilled);
+    const lines = page.view.split("\n");
+    const buy = lines.indexOf("Buy");
+    lines[buy] = "\u00e9\u00e9\u00e9\u201d";
+    const text = lines.join("\n");
+    const [mark] = s.analyze(text).marks.filter((m) => m.severity === "error");
+    assert.deepEqual([mark.line, mark.column, mark.editorColumn], [buy + 1, 7, 4]);
+    assert.match(logLineText(mark.message), /^no table entry for the character '\u201d' \(bytes E2 80 9D\)/);
+    assert.match(logLineText(s.analyze(text).failure), new RegExp(`^\\(text view\\):${buy + 1}:7: error: `));
+    const dir = tempDir();
+    writeFileSync(path.join(dir, "utf8.tbl"), Buffer.concat([read(demoTable), Buffer.from("\n7F=\u00e9\n")]));
+    writeFileSync(path.join(dir, "script.txt"), Buffer.from(lines.join("\r\n"), "utf8"));
+    const cli = runCli(["insert", demoRom, path.join(dir, "utf8.tbl"), path.join(dir, "script.txt"), "--dry-run"]);
+    assert.match(cli.stderr, new RegExp(`script\\.txt:${buy + 1}:7: error: `));
+  });
+
   test("a text line outside a block is marked", async () => {
     const { s } = await loadedSession();
     const marks = s.analyze(".START-TEXT $2C010\n.END-TEXT $30010\nstray\n").marks;
@@ -282,6 +335,35 @@ describe("script files", () => {
     }
     return Buffer.from([0x41, 0x09, 0x0d, 0x0a, ...bytes]);
   };
+
+  // Only Decode Text leaves the view without its file; the commands that show
+  // the file's text again keep it, and a failed insertion of it goes there.
+  for (const { route, run: again } of [
+    { route: "opening the same file again", run: (open, bytes) => open(Command.openText, "day1.txt", bytes) },
+    {
+      route: "a UTF-8 table that shows the text anew",
+      run: (open) => open(Command.openTable, "utf8.tbl", Buffer.concat([read(demoTable), Buffer.from("\n7F=\u00e9\n")])),
+    },
+  ]) {
+    test(`the view keeps its file after ${route}`, async () => {
+      const { open, run, page, s } = await loadedSession();
+      await run(Command.decodeFilled);
+      const lines = page.view.split("\n");
+      const buy = lines.indexOf("Buy");
+      lines[buy] = "Buy\u00a7";
+      const bytes = Buffer.from(lines.join("\r\n"), "latin1");
+      await open(Command.openText, "day1.txt", bytes);
+      assert.equal(s.textName(), "day1.txt");
+      await again(open, bytes);
+      assert.equal(s.textName(), "day1.txt");
+      const result = await run(Command.insert);
+      assert.ok(page.log.includes("Inserting 'day1.txt'."), page.log.join("\n"));
+      assert.deepEqual(result.jump, { line: buy + 1, column: 4 });
+      assert.match(logLineText(s.analyze(page.view).failure), new RegExp(`^day1\\.txt:${buy + 1}:`));
+      await run(Command.decode);
+      assert.equal(s.textName(), "", "the decoded script is no file's");
+    });
+  }
 
   test("Open TEXT file, then Save TEXT DATA to a file, gives back every byte, named as picked", async () => {
     const { open, run, page, s } = await loadedSession();

@@ -199,7 +199,7 @@ describe("the page in Chromium", () => {
     const log = await waitForLog(page, before + 1);
     assert.deepEqual(log.slice(before), ["Error: TEXT data holds a character that is not a single byte."]);
     assert.deepEqual(await page.evaluate(() => window.h4text.marks()), [
-      { line: 2, column: 1, severity: "error", message: "the character '\u20ac' (U+20AC) is not a single byte" },
+      { line: 2, column: 1, editorColumn: 1, severity: "error", message: "the character '\u20ac' (U+20AC) is not a single byte" },
     ]);
   });
 

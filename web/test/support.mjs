@@ -36,6 +36,7 @@ export const read = (file) => readFileSync(file);
 export const DEMO_EMPTIED_WARNING = {
   line: 213,
   column: 1,
+  editorColumn: 1,
   severity: "warning",
   message: "10 strings of the image written empty by empty blocks (lines 213, 219, 225 and 7 more)",
 };

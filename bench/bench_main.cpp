@@ -1,0 +1,84 @@
+// The main() of every benchmark program: Google Benchmark's own, with one
+// rule added. A benchmark that stopped with an error, reports no counter, or
+// reports a counter of 0 measured nothing: the program says which and why on
+// standard error and exits 1 at once (the library itself may crash on a
+// family of runs that all failed). Timings never make it fail.
+
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Run = benchmark::BenchmarkReporter::Run;
+
+// Google Benchmark 1.7 marks a failed run with `error_occurred`; from 1.8 on
+// `skipped` says it (and SkipWithMessage is a failure here too: a benchmark
+// that skips measured nothing).
+template <class Report>
+bool RunFailed(const Report& run) {
+  if constexpr (requires { run.skipped; }) {
+    return run.skipped != decltype(run.skipped){};
+  } else {
+    return run.error_occurred;
+  }
+}
+
+template <class Report>
+std::string RunMessage(const Report& run) {
+  if constexpr (requires { run.skip_message; }) {
+    return run.skip_message;
+  } else {
+    return run.error_message;
+  }
+}
+
+// Why `run` measured nothing; empty when it measured.
+std::string Fault(const Run& run) {
+  if (RunFailed(run)) return RunMessage(run);
+  if (run.counters.empty()) return "no counter of the work done";
+  for (const auto& [counter, value] : run.counters) {
+    if (value.value == 0) return counter + " is 0";
+  }
+  return {};
+}
+
+// Passes every report on to the console (in colour on a terminal, as the
+// library's own main does) and ends the program at the first run that
+// measured nothing.
+class CheckingReporter : public benchmark::ConsoleReporter {
+ public:
+  explicit CheckingReporter(const char* program)
+      : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Color : OO_None), program_(program) {}
+
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      if (run.run_type != Run::RT_Iteration) continue;
+      const std::string fault = Fault(run);
+      if (fault.empty()) continue;
+      std::fflush(stdout);
+      std::fprintf(stderr, "%s: %s measured nothing: %s\n", program_, run.benchmark_name().c_str(),
+                   fault.c_str());
+      std::exit(1);
+    }
+  }
+
+ private:
+  const char* program_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
+  CheckingReporter reporter(argv[0]);
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,182 @@
+#include "app/view_trial.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "app/view_text.h"
+#include "support/case_name.h"
+#include "support/text_bank_fixture.h"
+
+namespace h4 {
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+const std::u16string kRegion = u".START-TEXT = $2F07D\n.END-TEXT = $2FC50\n";
+
+CharTable Latin1Table() {
+  CharTable table = test::TableOf({{0x0A, "A"}, {0x0B, "B"}, {0x0C, "\xE9"}});
+  table.TablePath = "/fixture/latin1.tbl";
+  return table;
+}
+
+// The same letters, é as UTF-8.
+CharTable Utf8Table() {
+  CharTable table = test::TableOf({{0x0A, "A"}, {0x0B, "B"}, {0x0C, "\xC3\xA9"}});
+  table.TablePath = "/fixture/utf8.tbl";
+  return table;
+}
+
+struct TrialMark {
+  std::int64_t line;
+  std::int64_t column;
+  std::int64_t viewColumn;
+  MarkSeverity severity;
+  std::string message;
+
+  friend bool operator==(const TrialMark&, const TrialMark&) = default;
+};
+
+void PrintTo(const TrialMark& m, std::ostream* os) {
+  *os << "{" << m.line << ":" << m.column << " (view " << m.viewColumn << ") "
+      << (m.severity == MarkSeverity::kError ? "error" : "warning") << " '" << m.message << "'}";
+}
+
+struct TrialCase {
+  const char* name;
+  bool utf8;
+  std::u16string text;
+  std::vector<TrialMark> marks;
+  std::string room;
+};
+
+void PrintTo(const TrialCase& c, std::ostream* os) { *os << c.name; }
+
+class ViewTrialTest : public testing::TestWithParam<TrialCase> {};
+
+// The marks' columns are the bytes' as the Log counts them and the view's
+// characters where the view puts them; the meter counts every error mark.
+TEST_P(ViewTrialTest, MarksAndCountsWhatTheInsertionWouldSay) {
+  const TrialCase& c = GetParam();
+  const Bytes image = test::PatternImage(0x40010);
+  RomImage rom = test::LoadedImage(image);
+  const CharTable table = c.utf8 ? Utf8Table() : Latin1Table();
+  const EncodeIndex index(table);
+  const ViewTrial trial = TryViewText(rom, table, &index, std::nullopt, c.text,
+                                      c.utf8 ? TextEncoding::kUtf8 : TextEncoding::kLatin1);
+  std::vector<TrialMark> marks;
+  ASSERT_EQ(trial.viewColumns.size(), trial.marks.size());
+  for (std::size_t i = 0; i < trial.marks.size(); ++i) {
+    const ScriptMark& mark = trial.marks[i];
+    marks.push_back({mark.line, mark.column, trial.viewColumns[i], mark.severity, mark.message});
+  }
+  EXPECT_EQ(marks, c.marks);
+  EXPECT_EQ(trial.room, c.room);
+  EXPECT_TRUE(rom.Buffers->RomData == image) << "the trial wrote into the image";
+  EXPECT_FALSE(rom.RomModified);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, ViewTrialTest,
+    testing::Values(
+        TrialCase{"Clean",
+                  false,
+                  kRegion + u".TEXT\nAB\u00E9\n.ENDT\n",
+                  {},
+                  "Room: 3022 of 3026 bytes left"},
+        // é is two bytes in UTF-8: the '~' after two of them is byte 5,
+        // character 3.
+        TrialCase{
+            "Utf8ColumnsDiffer",
+            true,
+            kRegion + u".TEXT\n\u00E9\u00E9~\n.ENDT\n",
+            {{4, 5, 3, MarkSeverity::kError, "no table entry for the character '~' (byte 7E)"}},
+            "Room: 3023 of 3026 bytes left, 1 error"},
+        // A character no byte can stand for is named as what it is.
+        TrialCase{"Latin1CharacterAboveFF",
+                  false,
+                  kRegion + u".TEXT\nA\u2019B\n.ENDT\n",
+                  {{4, 2, 2, MarkSeverity::kError,
+                    "the character '\xE2\x80\x99' (U+2019) is not a single byte"}},
+                  "Room: 3023 of 3026 bytes left, 1 error"},
+        // Every failing line counts, not only the first.
+        TrialCase{
+            "TwoErrorLines",
+            false,
+            kRegion + u".TEXT\nA~\nB~\n.ENDT\n",
+            {{4, 2, 2, MarkSeverity::kError, "no table entry for the character '~' (byte 7E)"},
+             {5, 2, 2, MarkSeverity::kError, "no table entry for the character '~' (byte 7E)"}},
+            "Room: 3023 of 3026 bytes left, 2 errors"},
+        // A refusal no single line shows: the region read as offset 2.
+        TrialCase{"RegionInTheHeader",
+                  false,
+                  u".START-TEXT = 2F07D\n.END-TEXT = $2FC50\n.TEXT\nAB\n",
+                  {{3, 1, 1, MarkSeverity::kWarning,
+                    "strings written outside the text bank (0x2C010 to 0x3000F), at 0x2 to 0x4"},
+                   {3, 1, 1, MarkSeverity::kError,
+                    "write position 0x2 inside the iNES header (the image's first 16 bytes)"}},
+                  "Room: 195658 of 195661 bytes left, 1 error, 1 warning"},
+        // A script without a .TEXT block: its warning, which has no place.
+        TrialCase{"NoTextBlock",
+                  false,
+                  u"; only a comment\n",
+                  {},
+                  "Room: the view holds no script, 1 warning"},
+        TrialCase{"Empty", false, u"", {}, "Room: the view holds no script"}),
+    test::CaseName());
+
+TEST(ViewTrial, WithoutATableMarksWhatNeedsNone) {
+  RomImage rom = test::LoadedImage(test::PatternImage(0x40010));
+  const ViewTrial trial =
+      TryViewText(rom, CharTable(), nullptr, std::nullopt, u"stray\n", TextEncoding::kLatin1);
+  EXPECT_EQ(trial.room, "Room: no table loaded");
+  ASSERT_EQ(trial.marks.size(), 1u);
+  EXPECT_EQ(trial.marks[0].message, "text outside a .TEXT block (or a misspelt directive)");
+  EXPECT_EQ(trial.errors, 1u);
+}
+
+// The bytes tried are those Save TEXT DATA writes, but for a character that
+// cannot be written, which stands as 0x7F; each line's map leads from a
+// byte back to its character.
+TEST(TrialBytesOfViewText, StandsInForWhatCannotBeWritten) {
+  struct Row {
+    const char* name;
+    std::u16string text;
+    TextEncoding encoding;
+    std::string bytes;
+  };
+  const Row rows[] = {
+      {"Latin1", u"A\u00E9\u2019\nB\u2029C", TextEncoding::kLatin1, "A\xE9\x7F\r\nB\r\nC"},
+      {"Utf8", u"A\u00E9\U0001F600\n\xDC80", TextEncoding::kUtf8,
+       "A\xC3\xA9\xF0\x9F\x98\x80\r\n\x80"},
+      {"Utf8LoneSurrogate",
+       u"A\xD800"
+       u"B",
+       TextEncoding::kUtf8,
+       "A\x7F"
+       "B"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(TrialBytesOfViewText(row.text, row.encoding), row.bytes);
+    const std::optional<std::string> saved = BytesOfViewText(row.text, row.encoding);
+    if (saved) {
+      EXPECT_EQ(*saved, row.bytes) << "what can be written is written as saved";
+    }
+  }
+
+  const ViewLineBytes line = BytesOfViewLine(u"\u00E9\U0001F600x", TextEncoding::kUtf8);
+  EXPECT_EQ(line.bytes, "\xC3\xA9\xF0\x9F\x98\x80x");
+  EXPECT_EQ(line.characterOf, (std::vector<std::int64_t>{0, 0, 1, 1, 1, 1, 3}));
+  EXPECT_EQ(line.ViewColumn(7), 4) << "the x";
+  EXPECT_EQ(line.ViewColumn(8), 5) << "past the end";
+  EXPECT_EQ(SplitViewLines(u"a\r\nb\u2029c\n"),
+            (std::vector<std::u16string_view>{u"a", u"b", u"c", u""}));
+}
+
+}  // namespace
+}  // namespace h4

@@ -1,0 +1,55 @@
+// The release's single h4text.html in headless Chromium, opened from disk with
+// the network off: the page's module starts, the demo image and table open,
+// Decode Text gives what the companion decodes, and the page asks for nothing
+// but its own file.
+//
+//   node release_page_check.mjs PAGE H4TEXT_CLI DEMO_ROM DEMO_TABLE
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import { pathToFileURL } from "node:url";
+import { launchBrowser, openPage } from "../../web/test/browser.mjs";
+
+const [pagePath, cli, demoRom, demoTable] = process.argv.slice(2);
+if (!demoTable) {
+  console.error("usage: node release_page_check.mjs PAGE H4TEXT_CLI DEMO_ROM DEMO_TABLE");
+  process.exit(2);
+}
+
+const logCount = (page) => page.$$eval("#log > div", (rows) => rows.length);
+async function pick(page, input, file, logLinesAfter) {
+  await (await page.$(input)).uploadFile(file);
+  await page.waitForFunction((n) => document.querySelectorAll("#log > div").length >= n, {}, logLinesAfter);
+}
+
+const browser = await launchBrowser();
+try {
+  const requests = [];
+  const { page, errors } = await openPage(browser, pathToFileURL(pagePath).href, {
+    setUp: async (p) => {
+      await p.setOfflineMode(true);
+      await p.setRequestInterception(true);
+      p.on("request", (request) => {
+        const url = request.url();
+        if (url.startsWith("file:") || url.startsWith("data:") || url.startsWith("blob:")) {
+          request.continue();
+        } else {
+          requests.push(url);
+          request.abort();
+        }
+      });
+    },
+  });
+  const before = await logCount(page);
+  await pick(page, "#rom-file", demoRom, before + 2);
+  await pick(page, "#table-file", demoTable, before + 3);
+  await page.click("#decode");
+  await page.waitForFunction(() => window.h4text.getScript().length > 0);
+  const shown = await page.evaluate(() => window.h4text.getScript());
+  const expected = execFileSync(cli, ["decode", demoRom, demoTable], { stdio: ["ignore", "pipe", "pipe"] });
+  assert.deepEqual(Buffer.from(shown.split("\n").join("\r\n"), "latin1"), expected);
+  assert.deepEqual(requests, [], "the page asked for more than its own file");
+  assert.deepEqual(errors, [], "the page had errors");
+  console.log(`${pagePath}: opened from disk offline, decodes the demo image as h4text-cli does`);
+} finally {
+  await browser.close();
+}

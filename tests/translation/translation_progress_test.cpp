@@ -1,0 +1,147 @@
+// Translation progress: the strings of a script whose block is not empty
+// and encodes to other bytes than the image's string in its place, on the
+// demo cartridge (the cases all frontends share) and on small scripts.
+
+#include "translation/translation_progress.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "decode/script_template.h"
+#include "support/case_name.h"
+#include "support/cli_runner.h"
+#include "support/progress_cases.h"
+#include "support/table_fixture.h"
+#include "support/temp_dir.h"
+#include "support/text_bank_fixture.h"
+#include "translation/filled_script.h"
+
+namespace h4 {
+namespace {
+
+using test::Bytes;
+
+class DemoProgressTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    const test::CliResult made =
+        test::RunProgram(dir_, H4_DEMO_PATH, {dir_.File("demo.nes")}, dir_.path());
+    ASSERT_TRUE(made.started && made.exitCode == 0) << made.err;
+    const std::string bytes = test::ReadFileString(dir_.File("demo.nes"));
+    image_.assign(bytes.begin(), bytes.end());
+    std::istringstream lines(test::ReadFileString(std::string(H4_EXAMPLES_DIR) + "/demo.tbl"));
+    std::vector<std::string> entries;
+    for (std::string line; std::getline(lines, line);) entries.push_back(line);
+    table_ = test::MakeTable(entries);
+  }
+
+  std::string Script(const std::string& start) {
+    RomImage rom = LoadedRomImage(image_, dir_.File("demo.nes"));
+    return start == "filled" ? BuildFilledScript(rom, table_) : BuildScriptTemplate(rom, table_);
+  }
+
+  test::TempDir dir_;
+  Bytes image_;
+  CharTable table_;
+};
+
+TEST_F(DemoProgressTest, CountsEachSharedCase) {
+  const std::vector<test::ProgressCase> cases = test::ReadProgressCases();
+  ASSERT_GE(cases.size(), 4u);
+  const EncodeIndex index(table_);
+  for (const test::ProgressCase& c : cases) {
+    const std::string script = test::ApplyProgressCase(c, Script(c.start));
+    const TranslationProgress progress = MeasureTranslation(image_, index, script);
+    EXPECT_EQ(progress.translated, c.translated) << c.name;
+    EXPECT_EQ(progress.strings, c.strings) << c.name;
+    EXPECT_EQ(progress.untranslated.size(), static_cast<std::size_t>(c.strings - c.translated))
+        << c.name;
+    EXPECT_EQ(TranslationProgressText(progress), "Translated: " + std::to_string(c.translated) +
+                                                     " of " + std::to_string(c.strings) +
+                                                     " strings")
+        << c.name;
+  }
+}
+
+// The strings not yet translated: each with its number, its .TEXT line and
+// its first text line, in order; the translated ones are left out.
+TEST_F(DemoProgressTest, ListsTheStringsNotYetTranslated) {
+  test::ProgressCase c;
+  c.edits = {{"Buy", "Kaufen"}, {"The harbour gate opens at dawn.", "Das Hafentor"}};
+  const std::string script = test::ApplyProgressCase(c, Script("filled"));
+  const TranslationProgress progress = MeasureTranslation(image_, EncodeIndex(table_), script);
+  ASSERT_EQ(progress.translated, 2);
+  ASSERT_EQ(progress.untranslated.size(), 27u);
+  const auto lineOf = [&](const std::string& text) {
+    const std::size_t at = script.find(".TEXT\r\n" + text + "\r\n");
+    return 1 + std::count(script.begin(), script.begin() + static_cast<std::ptrdiff_t>(at), '\n');
+  };
+  EXPECT_EQ(progress.untranslated[0], (UntranslatedString{1, lineOf("Welcome to Halcyra, [Hero]."),
+                                                          "Welcome to Halcyra, [Hero]."}));
+  EXPECT_EQ(progress.untranslated[1], (UntranslatedString{4, lineOf("Sell"), "Sell"}));
+}
+
+struct SmallCase {
+  const char* name;
+  std::string script;
+  int translated;
+  int strings;
+};
+
+void PrintTo(const SmallCase& c, std::ostream* os) { *os << c.name; }
+
+class SmallProgressTest : public testing::TestWithParam<SmallCase> {};
+
+// The sample bank: strings "AB[$40]", "ingA", "B", then empty ones.
+TEST_P(SmallProgressTest, Counts) {
+  const TranslationProgress progress = MeasureTranslation(
+      test::SampleBankImage(), EncodeIndex(test::SampleBankTable()), GetParam().script);
+  EXPECT_EQ(progress.translated, GetParam().translated);
+  EXPECT_EQ(progress.strings, GetParam().strings);
+}
+
+const std::string kHead = ".START-TEXT = $0x2F07D\r\n.END-TEXT   = $0x2FC50\r\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Scripts, SmallProgressTest,
+    testing::Values(
+        SmallCase{"SameBytesWrittenOtherwise",
+                  kHead + ".TEXT\r\nA\r\nB[$40]\r\n.ENDT\r\n.TEXT\r\n[$24]A\r\n.ENDT\r\n", 0, 2},
+        SmallCase{"CharacterWithoutMatchGivesNoByte", kHead + ".TEXT\r\nAxB[$40]\r\n.ENDT\r\n", 0,
+                  1},
+        SmallCase{"OneByteMore", kHead + ".TEXT\r\nAB[$40]A\r\n.ENDT\r\n", 1, 1},
+        SmallCase{
+            "PairsFollowTheImagesStrings",
+            kHead + ".TEXT\r\nBBBBBB\r\n.ENDT\r\n.TEXT\r\ningA\r\n.ENDT\r\n.TEXT\r\nB\r\n.ENDT\r\n",
+            1, 3},
+        SmallCase{"EmptyBlockOverEmptyString",
+                  kHead + ".TEXT\r\nAB[$40]\r\n.ENDT\r\n.TEXT\r\n.ENDT\r\n.TEXT\r\n.ENDT\r\n"
+                          ".TEXT\r\n.ENDT\r\n",
+                  0, 4},
+        SmallCase{
+            "TextOverEmptyString",
+            kHead + ".TEXT\r\n.ENDT\r\n.TEXT\r\n.ENDT\r\n.TEXT\r\n.ENDT\r\n.TEXT\r\nA\r\n.ENDT\r\n",
+            1, 4},
+        SmallCase{"NoStartTextNothingToCompare", ".TEXT\r\nAB[$40]\r\n.ENDT\r\n.TEXT\r\n.ENDT\r\n",
+                  1, 2},
+        SmallCase{
+            "SecondStartTextPairsFromItsOffset",
+            kHead + ".TEXT\r\nA\r\n.ENDT\r\n.START-TEXT = $0x2F081\r\n.TEXT\r\ningA\r\n.ENDT\r\n",
+            1, 2},
+        SmallCase{"BlockWithoutEndtEndsAtNextText", kHead + ".TEXT\r\nAB[$40]\r\n.TEXT\r\ningA", 0,
+                  2},
+        SmallCase{"PastEndTextNoString",
+                  ".START-TEXT = $0x2F07D\r\n.END-TEXT = $0x2F082\r\n.TEXT\r\nAB[$40]\r\n.ENDT\r\n"
+                  ".TEXT\r\ningA\r\n.ENDT\r\n",
+                  1, 2},
+        SmallCase{"NoBlocks", kHead, 0, 0}),
+    test::CaseName());
+
+TEST(TranslationProgressText, SaysStringForOne) {
+  EXPECT_EQ(TranslationProgressText({1, 0, {}}), "Translated: 0 of 1 string");
+  EXPECT_EQ(TranslationProgressText({}), "Translated: 0 of 0 strings");
+}
+
+}  // namespace
+}  // namespace h4

@@ -1,0 +1,134 @@
+#include "translation/translation_progress.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+
+#include "insert/script_reader.h"
+
+namespace h4 {
+
+namespace {
+
+// The block being read: its string's bytes and where the image's string
+// paired with it lies.
+struct OpenBlock {
+  int number = 0;
+  std::int64_t line = 0;
+  std::optional<std::int64_t> imageString;
+  std::vector<std::uint8_t> bytes;
+  std::string firstText;
+  bool hasText = false;
+};
+
+bool SameAsImage(std::span<const std::uint8_t> image, const OpenBlock& block) {
+  if (!block.imageString) return false;
+  const auto at = static_cast<std::size_t>(*block.imageString);
+  const std::size_t length = image[at];
+  if (length != block.bytes.size() || image.size() - at - 1 < length) return false;
+  return std::equal(block.bytes.begin(), block.bytes.end(), image.begin() + at + 1);
+}
+
+TranslationProgress Measure(std::span<const std::uint8_t> image, const EncodeIndex& index,
+                            ScriptReader& reader) {
+  TranslationProgress progress;
+  ScriptLine line;
+  BlockState block = BlockState::kOutside;
+  // The image's next string, from the last .START-TEXT on, and the bound
+  // .END-TEXT sets (the last byte a string can take is .END-TEXT - 2).
+  std::optional<std::int64_t> walk;
+  std::optional<std::int64_t> end;
+  std::optional<OpenBlock> open;
+
+  const auto close = [&] {
+    if (!open) return;
+    if (!open->bytes.empty() && !SameAsImage(image, *open)) {
+      ++progress.translated;
+    } else {
+      progress.untranslated.push_back({open->number, open->line, std::move(open->firstText)});
+    }
+    open.reset();
+  };
+
+  while (reader.Next(block, line)) {
+    switch (line.kind) {
+      case LineKind::kStartText:
+        walk = line.value;
+        break;
+      case LineKind::kEndText:
+        end = line.value;
+        break;
+      case LineKind::kText: {
+        close();
+        block = BlockState::kInside;
+        open.emplace();
+        open->number = ++progress.strings;
+        open->line = line.fileLine;
+        const std::int64_t bound = std::min<std::int64_t>(end ? *end - 1 : INT64_MAX,
+                                                          static_cast<std::int64_t>(image.size()));
+        if (walk && *walk >= 0 && *walk < bound) {
+          open->imageString = *walk;
+          *walk += 1 + image[static_cast<std::size_t>(*walk)];
+        } else {
+          walk.reset();  // past the region's strings: no more pairs
+        }
+        break;
+      }
+      case LineKind::kEndt:
+        close();
+        block = BlockState::kOutside;
+        break;
+      case LineKind::kTextLine:
+        if (!open || block != BlockState::kInside) break;
+        if (!open->hasText) {
+          open->firstText = line.text;
+          open->hasText = true;
+        }
+        for (std::size_t p = 0; p < line.text.size();) {
+          const EncodedTurn turn = EncodeTurn(std::string_view(line.text).substr(p), index);
+          if (turn.byte >= 0) open->bytes.push_back(static_cast<std::uint8_t>(turn.byte));
+          p += std::max<std::size_t>(turn.consumed, 1);
+        }
+        break;
+      default:
+        break;
+    }
+  }
+  close();
+  return progress;
+}
+
+}  // namespace
+
+TranslationProgress MeasureTranslation(std::span<const std::uint8_t> image,
+                                       const EncodeIndex& index, std::string_view script) {
+  ScriptReader reader(script);
+  return Measure(image, index, reader);
+}
+
+std::optional<TranslationProgress> MeasureTranslationFile(std::span<const std::uint8_t> image,
+                                                          const EncodeIndex& index,
+                                                          const std::string& path) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return std::nullopt;
+  ScriptReader reader(file);
+  TranslationProgress progress = Measure(image, index, reader);
+  const bool failed = reader.Failed();
+  std::fclose(file);
+  if (failed) return std::nullopt;
+  return progress;
+}
+
+void AddProgress(TranslationProgress& total, const TranslationProgress& more) {
+  total.strings += more.strings;
+  total.translated += more.translated;
+  total.untranslated.insert(total.untranslated.end(), more.untranslated.begin(),
+                            more.untranslated.end());
+}
+
+std::string TranslationProgressText(const TranslationProgress& progress) {
+  return "Translated: " + std::to_string(progress.translated) + " of " +
+         std::to_string(progress.strings) + (progress.strings == 1 ? " string" : " strings");
+}
+
+}  // namespace h4
