@@ -43,6 +43,7 @@
 #include "ui/script_view.h"
 #include "ui/status_bar.h"
 #include "ui/text_view_bytes.h"
+#include "ui/translation_tracker.h"
 #include "ui/workbench.h"
 
 namespace h4 {
@@ -179,6 +180,7 @@ TForm1::TForm1(WindowLayer* window, QWidget* parent) : QMainWindow(parent) {
   qtWindow_ = std::make_unique<QtWindowLayer>(*this, *vmText, *Log, *FOpen1, *FSave1);
   window_ = window != nullptr ? window : qtWindow_.get();
   workbench_ = new Workbench(*this, *window_);
+  tracker_ = new TranslationTracker(*this);
   recovery_ = new RecoveryKeeper(*this, *window_, DefaultRecoveryPlace());
 
   FormCreate();
@@ -226,6 +228,7 @@ void TForm1::RunCommand(Command&& command) {
   // document starts counting edits from here.
   if (!TextView.TextModified) vmText->document()->setModified(false);
   workbench_->AfterCommand();
+  tracker_->AfterCommand();
   NoteOpenedFiles(before);
   ShowTextState();
   if (recovery_ != nullptr) recovery_->WorkChanged();
@@ -431,6 +434,7 @@ void TForm1::SetViewEncoding(TextEncoding encoding) {
   ShowViewIn(encoding);
   // The room meter and the status bar follow the encoding.
   if (workbench_ != nullptr) workbench_->AfterCommand();
+  if (tracker_ != nullptr) tracker_->AfterCommand();
 }
 
 void TForm1::ShowViewIn(TextEncoding encoding) {

@@ -25,6 +25,7 @@ namespace h4 {
 class TAboutBox;
 class QtWindowLayer;
 class Workbench;
+class TranslationTracker;
 class FindReplaceBar;
 class RecoveryKeeper;
 
@@ -64,6 +65,7 @@ class TForm1 : public QMainWindow {
 
   // The status bar, the script's colours and the way to a failure's line.
   Workbench& TheWorkbench() { return *workbench_; }
+  TranslationTracker& Tracker() { return *tracker_; }
 
   // How the text view shows the script's bytes: UTF-8 for a table whose
   // texts are UTF-8, else one byte per character; the user may switch it.
@@ -206,6 +208,7 @@ class TForm1 : public QMainWindow {
   std::unique_ptr<QtWindowLayer> qtWindow_;
   WindowLayer* window_;
   Workbench* workbench_ = nullptr;
+  TranslationTracker* tracker_ = nullptr;
   TAboutBox* aboutBox_ = nullptr;
   std::vector<QAction*> menuItems_;
   RecoveryKeeper* recovery_ = nullptr;

@@ -179,6 +179,8 @@ const MenuRow kMenu[] = {
      QKeySequence(Qt::CTRL | Qt::Key_I)},
     {"InserttheviewsText1", "Edit1", 5, "Insert the &view's text",
      QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_I)},
+    {"UntranslatedStrings1", "Edit1", 6, "Strings not yet &translated",
+     QKeySequence(Qt::CTRL | Qt::Key_U)},
     {"Find1", "Search1", 0, "&Find...", QKeySequence(Qt::CTRL | Qt::Key_F)},
     {"FindNext1", "Search1", 1, "Find &next", QKeySequence(Qt::Key_F3)},
     {"Replace1", "Search1", 2, "&Replace...", QKeySequence(Qt::CTRL | Qt::Key_H)},
