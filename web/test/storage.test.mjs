@@ -264,11 +264,13 @@ describe("a storage that fails says what is no longer kept", () => {
     withBrowser(async (browser, url) => {
       // The storage has room for the demo image, not for a large one.
       const big = path.join(tempDir(), "big.nes");
-      writeFileSync(big, randomBytes(3 << 20));
+      const bigImage = randomBytes(3 << 20);
+      bigImage.write("NES\x1a", "latin1");
+      writeFileSync(big, bigImage);
       const { page } = await openPage(browser, url);
       const cdp = await page.createCDPSession();
       await cdp.send("Storage.overrideQuotaForOrigin", { origin: new URL(url).origin, quotaSize: 2 << 20 });
-      const warnings = async () => (await logLines(page)).filter((line) => line.startsWith("Warning: "));
+      const warnings = async () => (await logLines(page)).filter((line) => line.startsWith("Warning: This browser's storage"));
       const openRom = async (file) => {
         await (await page.$("#rom-file")).uploadFile(file);
         await waitForLastLog(page, COMPLETED);
