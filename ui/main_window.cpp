@@ -478,8 +478,11 @@ void TForm1::FollowTableEncoding() { SetViewEncoding(ViewEncodingFor(CharTable))
 
 void TForm1::OpenDroppedFiles(const std::vector<std::string>& paths) {
   for (const std::string& path : paths) {
-    // Each file opens through its own command, as from the Recent files.
-    switch (KindOfDroppedFileName(path)) {
+    // Each file opens through its own command, as from the Recent files;
+    // a binary file the user would not have in the view opens nothing.
+    const std::optional<DroppedFileKind> kind = SortDroppedFile(Window(), path, path);
+    if (!kind) continue;
+    switch (*kind) {
       case DroppedFileKind::kRom:
         OpenFileOfKind(RecentKind::kRom, path);
         break;

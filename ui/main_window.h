@@ -160,9 +160,9 @@ class TForm1 : public QMainWindow {
   // holds is shown anew, as the same bytes, unless it holds a character its
   // old encoding cannot write (then it stays as it is).
   void SetViewEncoding(TextEncoding encoding);
-  // Opens dropped files in their order: a .nes file as Open ROM file does
-  // with it chosen, a .tbl file as Open TABLE file does, any other into the
-  // text view.
+  // Opens dropped files in their order, each as SortDroppedFile says: as
+  // Open ROM file does with it chosen, as Open TABLE file does, or into the
+  // text view (a binary file only after the user said Yes).
   void OpenDroppedFiles(const std::vector<std::string>& paths);
 
  protected:
