@@ -3,6 +3,12 @@
 #include <algorithm>
 #include <cctype>
 #include <cstddef>
+#include <cstdio>
+#include <string_view>
+#include <vector>
+
+#include "common/unique_file.h"
+#include "rom/rom_image.h"
 
 namespace h4 {
 
@@ -17,12 +23,76 @@ bool EndsWithNoCase(const std::string& text, const std::string& end) {
                     });
 }
 
+bool IsHexDigit(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
+
+// A table file's entry line as table files are written: two hexadecimal
+// digits, "=", the text.
+bool IsEntryLine(std::string_view line) {
+  return line.size() >= 3 && IsHexDigit(line[0]) && IsHexDigit(line[1]) && line[2] == '=';
+}
+
 }  // namespace
 
 DroppedFileKind KindOfDroppedFileName(const std::string& name) {
   if (EndsWithNoCase(name, ".nes")) return DroppedFileKind::kRom;
   if (EndsWithNoCase(name, ".tbl")) return DroppedFileKind::kTable;
   return DroppedFileKind::kText;
+}
+
+FirstBytesSay WhatFirstBytesSay(std::span<const std::uint8_t> first, bool whole) {
+  if (HasInesSignature(first)) return FirstBytesSay::kCartridge;
+  if (std::find(first.begin(), first.end(), 0) != first.end()) return FirstBytesSay::kBinary;
+  std::string_view text(reinterpret_cast<const char*>(first.data()), first.size());
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+  bool cut = !whole;
+  if (const std::size_t end = text.find('\x1A'); end != std::string_view::npos) {
+    text = text.substr(0, end);
+    cut = false;
+  }
+  std::size_t entries = 0;
+  std::size_t others = 0;
+  while (!text.empty()) {
+    const std::size_t feed = text.find('\n');
+    if (feed == std::string_view::npos && cut) break;
+    std::string_view line = text.substr(0, feed);
+    text.remove_prefix(feed == std::string_view::npos ? text.size() : feed + 1);
+    while (line.ends_with('\r')) line.remove_suffix(1);
+    if (line.empty()) continue;
+    (IsEntryLine(line) ? entries : others) += 1;
+  }
+  return entries > others ? FirstBytesSay::kTable : FirstBytesSay::kText;
+}
+
+std::string BinaryIntoViewQuestion(const std::string& name) {
+  return "'" + name + "' holds NUL bytes: it is a binary file, not a script. Open it in the " +
+         "text view anyway?";
+}
+
+std::optional<DroppedFileKind> SortDroppedFile(WindowLayer& window, const std::string& path,
+                                               const std::string& name) {
+  const DroppedFileKind byName = KindOfDroppedFileName(name);
+  if (byName != DroppedFileKind::kText) return byName;
+  const UniqueFile file(std::fopen(path.c_str(), "rb"));
+  if (!file) return DroppedFileKind::kText;
+  std::vector<std::uint8_t> first(kDroppedFileFirstBytes);
+  const std::size_t got = std::fread(first.data(), 1, first.size(), file.get());
+  const bool whole = got < first.size() && std::feof(file.get()) != 0;
+  first.resize(got);
+  switch (WhatFirstBytesSay(first, whole)) {
+    case FirstBytesSay::kCartridge:
+      return DroppedFileKind::kRom;
+    case FirstBytesSay::kTable:
+      return DroppedFileKind::kTable;
+    case FirstBytesSay::kText:
+      return DroppedFileKind::kText;
+    case FirstBytesSay::kBinary:
+      break;
+  }
+  if (window.AskYesNo(BinaryIntoViewQuestion(name), "Open dropped file...", EscapeAnswers::kNo) ==
+      YesNoAnswer::kYes) {
+    return DroppedFileKind::kText;
+  }
+  return std::nullopt;
 }
 
 }  // namespace h4

@@ -1,6 +1,12 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
 #include <string>
+
+#include "common/window_layer.h"
 
 namespace h4 {
 
@@ -12,5 +18,35 @@ namespace h4 {
 enum class DroppedFileKind { kRom, kTable, kText };
 
 DroppedFileKind KindOfDroppedFileName(const std::string& name);
+
+// How many bytes from a file's start say what it is.
+inline constexpr std::size_t kDroppedFileFirstBytes = 4096;
+
+// What a file's first bytes say it is.
+enum class FirstBytesSay {
+  kCartridge,  // the iNES signature
+  kTable,      // lines of table entries ("41=A"), more of them than other lines
+  kText,       // anything else without a NUL byte
+  kBinary,     // a NUL byte: not text at all (a picture, an archive)
+};
+
+// Reads `first`, the file's first bytes (all of it when `whole`; else its
+// last line may be cut, and is not counted). A UTF-8 byte-order mark is
+// skipped and a 0x1A ends the text, as for table files and scripts.
+FirstBytesSay WhatFirstBytesSay(std::span<const std::uint8_t> first, bool whole);
+
+// The question before a binary file goes into the text view.
+std::string BinaryIntoViewQuestion(const std::string& name);
+
+// What the dropped file at `path`, shown to the user as `name`, is opened
+// as. A name that says .nes or .tbl decides. Otherwise its first bytes do:
+// the iNES signature makes it the image, table entries the table, other text
+// a script for the view; a binary file goes into the view only when the user
+// answers Yes to BinaryIntoViewQuestion (caption "Open dropped file...";
+// Escape is No), and nullopt when not: nothing is opened. A file that cannot
+// be read is left to Open TEXT file, which says why.
+[[nodiscard]] std::optional<DroppedFileKind> SortDroppedFile(WindowLayer& window,
+                                                             const std::string& path,
+                                                             const std::string& name);
 
 }  // namespace h4

@@ -132,8 +132,12 @@ int RunInsertSubcommand(const std::vector<std::string>& args, std::FILE* out, st
     }
   }
   if (inserted != 0 && !reports.empty() && reports.back().failure) {
-    const std::string line = FailureLine(scripts[reports.size() - 1], *reports.back().failure);
-    std::fprintf(err, "%s\n", line.c_str());
+    const std::string& script = scripts[reports.size() - 1];
+    std::fprintf(err, "%s\n", FailureLine(script, *reports.back().failure).c_str());
+    // What the failed file would also have done, after its error as in the Log.
+    for (const InsertWarning& warning : LoggedWarnings(reports.back())) {
+      std::fprintf(err, "%s\n", WarningEditorLine(script, warning).c_str());
+    }
   }
   // With --strict a warning fails the run like an error: nothing is written.
   const bool refused = strict && inserted == 0 && warnings > 0;

@@ -19,6 +19,27 @@ struct FileWarning {
   friend bool operator==(const FileWarning&, const FileWarning&) = default;
 };
 
+// Characters of a user's file as one Log line can hold them: every control
+// character (codes below 0x20, and 0x7F) is written "\xNN", so that a zero
+// byte or an escape code never reaches the Log or a terminal as it is; every
+// other byte stays as it is.
+inline std::string ShownText(std::string_view text) {
+  std::string shown;
+  shown.reserve(text.size());
+  constexpr char kHex[] = "0123456789ABCDEF";
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte != 0x7F) {
+      shown += c;
+    } else {
+      shown += "\\x";
+      shown += kHex[byte >> 4];
+      shown += kHex[byte & 0xF];
+    }
+  }
+  return shown;
+}
+
 // The warning as the Log shows it, after the lines of the command that met
 // it: "Warning: line LINE: " + what + "." ("Warning: " + what + "." when it
 // has no line).

@@ -69,7 +69,10 @@ bool TextLineReader::Next(TextPiece& piece) {
   piece.lineFeed = false;
   piece.line = line_;
   piece.column = column_;
+  piece.loneCarriageReturn.reset();
   std::size_t taken = 0;  // characters of this read, the line feed included
+  // The last byte was a CR: lone if a plain byte comes next.
+  bool afterCarriageReturn = false;
   while (taken < kMaxRead) {
     if (pos_ == len_ && !Refill()) break;
     // The run of plain bytes at hand, up to the read's limit, in one go.
@@ -84,9 +87,16 @@ bool TextLineReader::Next(TextPiece& piece) {
     piece.text.append(reinterpret_cast<const char*>(run), plain);
     pos_ += plain;
     taken += plain;
+    if (afterCarriageReturn && plain > 0) {
+      afterCarriageReturn = false;
+      if (!piece.loneCarriageReturn) piece.loneCarriageReturn = piece.text.size() - plain;
+    }
     if (plain == limit) continue;
     const unsigned char c = data_[pos_++];
-    if (c == '\r') continue;
+    if (c == '\r') {
+      afterCarriageReturn = true;
+      continue;
+    }
     if (c == kEndOfFileMark) {
       // One look past the mark, to tell whether it cut the file short; a
       // read error there is not the file's, which has ended.

@@ -25,6 +25,12 @@ struct TextPiece {
   // split into several pieces gives them one line and growing columns.
   std::int64_t line = 1;
   std::int64_t column = 1;
+  // Where the first carriage return of the piece that no line feed follows
+  // stood: the index in `text` of the character after it. Editors show such
+  // a lone CR as a line break; the reader drops it like any CR, so the
+  // characters on both sides read as one line. A run of CRs before a line
+  // feed, and CRs at the end of the file, are line ends, not lone.
+  std::optional<std::size_t> loneCarriageReturn;
 };
 
 // What the first bytes of a text file say about its encoding.

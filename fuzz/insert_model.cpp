@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "common/file_warning.h"
 #include "fuzz/script_model.h"
 #include "fuzz/text_file_model.h"
 
@@ -86,8 +87,8 @@ int ModelEncode(std::string_view line, ModelImage& image, ModelString& s, std::i
       if (entry.size() == 1 && entry[0] == rest[0]) byte = i;
     }
     if (byte < 0) {
-      image.log.push_back("Insertion Error: 'STRING [" + std::string(line) + "]'.");
-      image.log.push_back("No match for for character '" + std::string(1, rest[0]) + "'.");
+      image.log.push_back("Insertion Error: 'STRING [" + ShownText(line) + "]'.");
+      image.log.push_back("No match for for character '" + ShownText(rest.substr(0, 1)) + "'.");
       return -1;
     }
     image.data[static_cast<std::size_t>(s.writePos)] = static_cast<std::uint8_t>(byte);

@@ -2,6 +2,7 @@
 // through the stream reader with a read error injected, and checks the two
 // lookup tables against a plain reading of the rules for table files.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <span>
@@ -90,6 +91,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       Require(table.TablePath == previous.TablePath && table.DecodeTable == previous.DecodeTable &&
                   table.EncodeTable == previous.EncodeTable,
               "a refused table file changed the table in use");
+    } else if (std::find(bytes.begin(), bytes.end(), 0) != bytes.end()) {
+      // A binary file: its warning alone, and the table in use stays.
+      Require(LoadTableFile(table, window, "/start") == -1, "a binary table file was loaded");
+      if (window.log != std::vector<std::string>{BinaryTableLine(file.path())}) {
+        Fail("the binary file did not log exactly its warning");
+      }
+      const CharTable previous = PreviousTable();
+      Require(table.TablePath == previous.TablePath && table.DecodeTable == previous.DecodeTable &&
+                  table.EncodeTable == previous.EncodeTable,
+              "a binary table file changed the table in use");
     } else {
       Require(LoadTableFile(table, window, "/start") == 0, "a readable table file failed to load");
       // Its success line, then only warnings (a table without entries, an

@@ -36,7 +36,8 @@ int InsertChosenFiles(RomImage& rom, const CharTable& table,
   const EncodeIndex index(table);
   for (const std::string& path : paths) {
     InsertFileReport& report = reports.emplace_back();
-    if (InsertScriptFile(rom, index, PtrListOffset, path, window, report) != 0) return -1;
+    const std::span<const InsertFileReport> earlier(reports.data(), reports.size() - 1);
+    if (InsertScriptFile(rom, index, PtrListOffset, path, window, report, earlier) != 0) return -1;
   }
   window.AppendLog(kProcessCompleted);
   return 0;

@@ -45,10 +45,55 @@ std::size_t Utf8SequenceLength(std::string_view text) {
   return length;
 }
 
-std::string DescribeNoMatch(std::string_view rest, bool tableIsUtf8, bool tableHasSingleBytes) {
+namespace {
+
+bool IsContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+// How many bytes at the start of `rest` are a UTF-8 character cut short by
+// a split (see DescribeNoMatch); 0 when they are not.
+std::size_t CutUtf8Length(std::string_view rest, bool splitBefore, bool splitAfter) {
+  const auto lead = static_cast<unsigned char>(rest[0]);
+  std::size_t length = 0;
+  if (lead >= 0xC2 && lead <= 0xDF) length = 2;
+  if (lead >= 0xE0 && lead <= 0xEF) length = 3;
+  if (lead >= 0xF0 && lead <= 0xF4) length = 4;
+  if (length > 0) {
+    if (!splitAfter || rest.size() >= length) return 0;
+    for (std::size_t i = 1; i < rest.size(); ++i) {
+      if (!IsContinuationByte(rest[i])) return 0;
+    }
+    return rest.size();
+  }
+  if (!splitBefore) return 0;
+  std::size_t continuation = 0;
+  while (continuation < rest.size() && continuation < 3 && IsContinuationByte(rest[continuation])) {
+    ++continuation;
+  }
+  return continuation;
+}
+
+}  // namespace
+
+std::string DescribeNoMatch(std::string_view rest, bool tableIsUtf8, bool tableHasSingleBytes,
+                            bool splitBefore, bool splitAfter) {
   const std::size_t sequence = Utf8SequenceLength(rest);
   const std::size_t count = sequence > 0 ? sequence : 1;
   const auto first = static_cast<unsigned char>(rest[0]);
+
+  if (const std::size_t cut =
+          sequence == 0 && !tableHasSingleBytes ? CutUtf8Length(rest, splitBefore, splitAfter) : 0;
+      cut > 0) {
+    std::string what = "a UTF-8 character cut short (";
+    what += cut == 1 ? "byte" : "bytes";
+    for (std::size_t i = 0; i < cut; ++i) {
+      char hex[4];
+      std::snprintf(hex, sizeof hex, " %02X", static_cast<unsigned char>(rest[i]));
+      what += hex;
+    }
+    what += IsContinuationByte(rest[0]) ? "): the bytes that begin it are not on this line"
+                                        : "): the bytes that end it are not on this line";
+    return what;
+  }
 
   std::string shown;
   if (sequence > 0) {

@@ -52,8 +52,15 @@ std::string FailureLine(std::string_view name, const InsertFailure& failure);
 // is UTF-8 text while the table's texts are single bytes, or the other way
 // round. `rest` begins with the character; `tableIsUtf8` and
 // `tableHasSingleBytes` tell how the table's texts are written (see
-// TableTextEncoding).
-std::string DescribeNoMatch(std::string_view rest, bool tableIsUtf8, bool tableHasSingleBytes);
+// TableTextEncoding). A line longer than 254 characters is read in pieces,
+// which can cut a UTF-8 character in two: where the table's texts are not
+// single bytes, such a character is told as cut rather than as a missing
+// entry. `splitBefore` says that `rest` begins a piece that goes on from the
+// one before (its first continuation bytes lost their lead byte),
+// `splitAfter` that the piece `rest` ends goes on in the next one (a lead
+// byte at its end lost the rest of its sequence).
+std::string DescribeNoMatch(std::string_view rest, bool tableIsUtf8, bool tableHasSingleBytes,
+                            bool splitBefore = false, bool splitAfter = false);
 
 // The length of the UTF-8 sequence `text` begins with when it is a valid one
 // of two to four bytes; 0 otherwise (ASCII, a stray byte, a broken or

@@ -39,6 +39,15 @@ enum class InsertWarningKind {
   kLooseRawCode,         // "[$" not followed by two hexadecimal digits and "]"
   kStringsEmptied,       // strings that hold text in the image written empty
   kNoTextBlock,          // a script without any .TEXT line
+  kPointerSlotsOutsideTextBank,  // pointer slots written outside the text bank
+  kPointerSlotOnEarlierFile,     // a pointer slot on a string an earlier file of the command wrote
+  kStartTextMovesBack,           // a .START-TEXT whose strings overwrite the file's own strings
+  kLoneCarriageReturn,           // a CR without a line feed, which editors show as a line break
+  kFileEndsInsideBlock,          // the file ends before the .ENDT of its last block
+  kLineSplitChangesText,         // a long text line whose 254-character split drops or changes text
+  kNulTrimmed,                   // zero bytes trimmed off a line's ends
+  kLabelDefinedAgain,            // a label name declared twice, with pointers that name it
+  kDirectiveFromLongerWord,      // a directive recognised by the start of a longer word (".TEXTT")
 };
 
 // Something the insertion did as the script says, but which the user may not
@@ -84,9 +93,8 @@ struct InsertFileReport {
   // opened (its lines come before any "Inserting" line).
   std::vector<std::string> failureLog;
   // What the file did that the user may not have meant, in the order of
-  // their lines (those of the whole file last). A file that got through has
-  // logged each of them (WarningLogLine) after its other lines; a file that
-  // failed logs none, but its warnings up to the end of the file are here.
+  // their lines (those of the whole file last), up to the end of the file.
+  // The Log shows those of LoggedWarnings after the file's other lines.
   std::vector<InsertWarning> warnings;
   // How many Log lines the file gave, one after the other: from its
   // "Inserting" line (or, for a file that could not be opened, its first
@@ -96,5 +104,49 @@ struct InsertFileReport {
 
   friend bool operator==(const InsertFileReport&, const InsertFileReport&) = default;
 };
+
+// Whether a warning tells how a line of the file was read (rather than what
+// the whole file, once through, does to the image).
+constexpr bool IsReadingWarning(InsertWarningKind kind) {
+  switch (kind) {
+    case InsertWarningKind::kEndMarkCutsFile:
+    case InsertWarningKind::kLooseRawCode:
+    case InsertWarningKind::kLoneCarriageReturn:
+    case InsertWarningKind::kLineSplitChangesText:
+    case InsertWarningKind::kNulTrimmed:
+    case InsertWarningKind::kDirectiveFromLongerWord:
+      return true;
+    case InsertWarningKind::kOutsideTextBank:
+    case InsertWarningKind::kPointerWithoutLabel:
+    case InsertWarningKind::kStringsEmptied:
+    case InsertWarningKind::kNoTextBlock:
+    case InsertWarningKind::kPointerSlotsOutsideTextBank:
+    case InsertWarningKind::kPointerSlotOnEarlierFile:
+    case InsertWarningKind::kStartTextMovesBack:
+    case InsertWarningKind::kFileEndsInsideBlock:
+    case InsertWarningKind::kLabelDefinedAgain:
+      return false;
+  }
+  return false;
+}
+
+// The warnings the Log shows for a file (WarningLogLine) after its other
+// lines, and the companion after its error line: every one of a file that
+// got through. A file that failed changed nothing, so of its warnings only
+// those that tell how a line before its failure was read, which may be why
+// it failed (a loose "[$" that swallowed a "["), come after the line saying
+// its changes were undone.
+inline std::vector<InsertWarning> LoggedWarnings(const InsertFileReport& report) {
+  if (!report.failure) return report.warnings;
+  std::vector<InsertWarning> shown;
+  for (const InsertWarning& warning : report.warnings) {
+    const bool before =
+        warning.line > 0 &&
+        (warning.line < report.failure->line ||
+         (warning.line == report.failure->line && warning.column <= report.failure->column));
+    if (before && IsReadingWarning(warning.kind)) shown.push_back(warning);
+  }
+  return shown;
+}
 
 }  // namespace h4

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "common/file_warning.h"
 #include "common/hex_field.h"
 #include "insert/insert_failure.h"
 #include "insert/write_room.h"
@@ -112,10 +113,12 @@ int EncodeTextLine(std::string_view line, RomImage& rom, std::int32_t& WritePos,
 
     const EncodedTurn turn = EncodeTurn(line.substr(p), index);
     if (turn.byte < 0) {
-      window.AppendLog("Insertion Error: 'STRING [" + std::string(line) + "]'.");
+      // The line and the character as they stand, but a control character
+      // (a zero byte, an escape code) written "\xNN", as no Log line holds it.
+      window.AppendLog("Insertion Error: 'STRING [" + ShownText(line) + "]'.");
       // "for for" as the program has always written it: users' logs and
       // tools that read them rely on the words as they stand.
-      window.AppendLog("No match for for character '" + std::string(1, line[p]) + "'.");
+      window.AppendLog("No match for for character '" + ShownText(line.substr(p, 1)) + "'.");
       return stopped(EncodeStop::Reason::kNoMatch, p);
     }
 

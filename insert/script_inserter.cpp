@@ -5,17 +5,22 @@
 #include <climits>
 #include <cstdint>
 #include <cstdio>
+#include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
+#include "common/file_warning.h"
 #include "common/hex_field.h"
 #include "common/program.h"
 #include "common/reason_line.h"
 #include "common/unique_file.h"
+#include "common/white_space.h"
 #include "insert/emptied_strings.h"
 #include "insert/script_reader.h"
 #include "insert/write_room.h"
@@ -132,6 +137,19 @@ class LogKeeper final : public WindowLayer {
 struct LabelEntry {
   std::string name;
   std::uint16_t address;
+  // Its label line, as an editor counts it.
+  std::int64_t fileLine;
+  std::int64_t column;
+};
+
+// The bytes written from one .START-TEXT line on, up to the next one or the
+// end of the file: RomData[from, to).
+struct WriteRun {
+  std::int64_t from;
+  std::int64_t to;
+  // Its .START-TEXT line, as an editor counts it.
+  std::int64_t fileLine;
+  std::int64_t column;
 };
 
 struct PointerEntry {
@@ -168,8 +186,9 @@ class ScriptInserter {
  public:
   ScriptInserter(RomImage& rom, const EncodeIndex& index,
                  std::optional<std::int32_t>& PtrListOffset, WindowLayer& window,
-                 InsertFileReport& report)
-      : rom_(rom),
+                 InsertFileReport& report, std::span<const InsertFileReport> earlier)
+      : earlier_(earlier),
+        rom_(rom),
         data_(rom.Buffers ? rom.Buffers->RomData : noData_),
         index_(index),
         PtrListOffset_(PtrListOffset),
@@ -182,6 +201,8 @@ class ScriptInserter {
 
   // Acts on one line, or only measures it once something has failed.
   void Walk(const ScriptLine& line) {
+    lastLine_ = line.fileLine;
+    WarnAboutReading(line);
     switch (line.kind) {
       case LineKind::kEmpty:
       case LineKind::kComment:
@@ -194,6 +215,9 @@ class ScriptInserter {
         CloseBlock(line);
         return;
       case LineKind::kStartText:
+        EndWriteRun();
+        run_ = WriteRun{line.value, line.value, line.fileLine, line.column};
+        startTextRead_ = true;
         StartOffset_ = line.value;
         MoveTo(line.value);
         return;
@@ -210,9 +234,10 @@ class ScriptInserter {
         // While writing, WritePos lies inside the image, so it fits in 32 bits.
         // Met while measuring, a label only counts for the warnings: the
         // pointers are never written then.
-        labels_.push_back({line.name, writing_
-                                          ? FileOffsetToCpu(static_cast<std::int32_t>(WritePos_))
-                                          : std::uint16_t{0}});
+        labels_.push_back(
+            {line.name,
+             writing_ ? FileOffsetToCpu(static_cast<std::int32_t>(WritePos_)) : std::uint16_t{0},
+             line.fileLine, line.column});
         pendingLabel_ = line.name;
         return;
       case LineKind::kTextLine:
@@ -260,6 +285,14 @@ class ScriptInserter {
     }
     WarnOutsideTextBank();
     WarnEmptiedStrings();
+    WarnPointerSlots();
+    WarnLabelsDefinedAgain();
+    WarnWriteRunsOverlapping();
+    if (block_ == BlockState::kInside && !report_.strings.empty()) {
+      Warn(InsertWarningKind::kFileEndsInsideBlock, lastLine_, 1,
+           "the file ends inside the .TEXT block of line " +
+               std::to_string(report_.strings.back().firstLine) + ": it has no .ENDT");
+    }
     std::stable_sort(
         warnings.begin(), warnings.end(), [](const InsertWarning& a, const InsertWarning& b) {
           const auto key = [](const InsertWarning& w) { return w.line > 0 ? w.line : INT64_MAX; };
@@ -285,6 +318,160 @@ class ScriptInserter {
     warning.what = std::move(what);
     warning.kind = kind;
     report_.warnings.push_back(std::move(warning));
+  }
+
+  // A .START-TEXT of -1 ($FFFFFFFF) reads as no .START-TEXT at all, and the
+  // Log says so as it always has; the failure says what it is.
+  void FailWithoutStart(const ScriptLine& line, const char* what) {
+    if (startTextRead_) {
+      Fail(InsertFailureKind::kOutsideImage, line, OutsideImageWhat(-1));
+    } else {
+      Fail(InsertFailureKind::kNoStartingOffset, line, what);
+    }
+  }
+
+  // What reading a line did to it that an editor hardly shows its user.
+  void WarnAboutReading(const ScriptLine& line) {
+    if (line.loneCarriageReturnColumn > 0) {
+      Warn(InsertWarningKind::kLoneCarriageReturn, line.fileLine, line.loneCarriageReturnColumn,
+           "a carriage return without a line feed: editors show a line break here, but the "
+           "insertion reads the two parts as one line");
+    }
+    const bool text = line.kind == LineKind::kTextLine ||
+                      (line.kind == LineKind::kEmpty && block_ == BlockState::kInside);
+    if (text && line.trimmedNulColumn > 0) {
+      Warn(InsertWarningKind::kNulTrimmed, line.fileLine, line.trimmedNulColumn,
+           "NUL bytes at the start or end of the line are dropped: write a zero byte as [$00]");
+    }
+    if (const std::string_view prefix = DirectivePrefix(line.kind);
+        !prefix.empty() && line.kind != LineKind::kLabel) {
+      // The word as written: up to white space, or the "=" before a value.
+      const std::string_view written = line.text;
+      std::size_t word = 0;
+      while (word < written.size() && !IsWhiteSpace(written[word]) && written[word] != '=') ++word;
+      if (word > prefix.size()) {
+        Warn(InsertWarningKind::kDirectiveFromLongerWord, line.fileLine, line.column,
+             "'" + ShownText(written.substr(0, word)) + "' is read as '" + std::string(prefix) +
+                 "'");
+      }
+    }
+    WarnSplit(line);
+  }
+
+  // A text line longer than one read comes in pieces, each trimmed and
+  // encoded on its own. At each seam, while the pieces so far encode as the
+  // whole line would, the seam is checked: whether it drops blanks, makes
+  // the rest of the line a directive, or cuts one turn of the encoder (a raw
+  // code, a table entry, a UTF-8 character) in two. One warning per line, at
+  // the first character the seam changes.
+  void WarnSplit(const ScriptLine& line) {
+    bool follow = !line.continuesLine;
+    if (line.continuesLine && splitPiece_) {
+      follow = true;
+      const std::int64_t seam = line.text.empty()
+                                    ? line.column
+                                    : line.column - static_cast<std::int64_t>(line.trimmedAtStart);
+      if (const std::optional<SeamChange> change = ChangeAtSeam(*splitPiece_, line, seam)) {
+        Warn(InsertWarningKind::kLineSplitChangesText, line.fileLine, change->column,
+             "the line is longer than 254 characters and is read in pieces: the split before "
+             "column " +
+                 std::to_string(seam) + " " + change->what);
+        follow = false;
+      }
+    }
+    splitPiece_.reset();
+    if (follow && line.lineGoesOn && line.kind == LineKind::kTextLine &&
+        block_ == BlockState::kInside) {
+      splitPiece_ = SplitPiece{line.text, line.column, line.trimmedAtEnd};
+    }
+  }
+
+  struct SplitPiece {
+    std::string text;         // trimmed
+    std::int64_t column = 1;  // where the trimmed text begins
+    std::size_t trimmedAtEnd = 0;
+  };
+
+  struct SeamChange {
+    std::int64_t column;  // the first character changed
+    std::string what;
+  };
+
+  // What the seam between `before` and `after`, before column `seam`, does
+  // that reading the line whole would not; nullopt when nothing. The whole
+  // line's encoder turns are those of the piece before as long as no turn
+  // runs past the seam.
+  std::optional<SeamChange> ChangeAtSeam(const SplitPiece& before, const ScriptLine& after,
+                                         std::int64_t seam) const {
+    // Blanks that end the whole line are trimmed off it anyway.
+    if (after.text.empty() && !after.lineGoesOn) return std::nullopt;
+    if (const std::size_t dropped = before.trimmedAtEnd + after.trimmedAtStart; dropped > 0) {
+      return SeamChange{seam - static_cast<std::int64_t>(before.trimmedAtEnd),
+                        dropped == 1 ? std::string("drops a blank")
+                                     : "drops " + std::to_string(dropped) + " blanks"};
+    }
+    if (after.kind != LineKind::kTextLine) {
+      return SeamChange{
+          seam, "makes the rest a " +
+                    (after.kind == LineKind::kLabel ? std::string("label")
+                                                    : std::string(DirectivePrefix(after.kind))) +
+                    " line"};
+    }
+    const std::string joined = before.text + after.text;
+    const std::size_t end = before.text.size();
+    for (std::size_t p = 0; p < end;) {
+      const EncodedTurn whole = EncodeTurn(std::string_view(joined).substr(p), index_);
+      if (p + whole.consumed > end) {
+        return SeamChange{
+            before.column + static_cast<std::int64_t>(p),
+            "cuts '" + ShownText(std::string_view(joined).substr(p, whole.consumed)) + "' apart"};
+      }
+      p += std::max<std::size_t>(whole.consumed, 1);
+    }
+    // A UTF-8 character across the seam, where the table's texts are not
+    // single bytes (for such a table its bytes are characters of their own).
+    if (!index_.TableHasSingleBytes()) {
+      for (std::size_t back = 1; back <= 3 && back <= end; ++back) {
+        const std::size_t at = end - back;
+        if (const std::size_t length = Utf8SequenceLength(std::string_view(joined).substr(at));
+            length > back) {
+          return SeamChange{before.column + static_cast<std::int64_t>(at),
+                            "cuts '" + joined.substr(at, length) + "' apart"};
+        }
+      }
+    }
+    return std::nullopt;
+  }
+
+  void EndWriteRun() {
+    if (run_ && WritePos_ > run_->from) {
+      run_->to = WritePos_;
+      runs_.push_back(*run_);
+    }
+    run_.reset();
+  }
+
+  // One warning at the first .START-TEXT whose strings overwrite bytes that
+  // strings of the same file wrote before it.
+  void WarnWriteRunsOverlapping() {
+    EndWriteRun();
+    // The runs before, from -> to; they do not overlap one another.
+    std::map<std::int64_t, std::int64_t> before;
+    for (const WriteRun& run : runs_) {
+      const auto next = before.lower_bound(run.from);
+      const bool onPrevious = next != before.begin() && std::prev(next)->second > run.from;
+      const bool onNext = next != before.end() && next->first < run.to;
+      if (onPrevious || onNext) {
+        const std::int64_t from = onPrevious ? run.from : next->first;
+        const std::int64_t to = std::min(run.to, std::prev(before.lower_bound(run.to))->second);
+        Warn(InsertWarningKind::kStartTextMovesBack, run.fileLine, run.column,
+             "this .START-TEXT moves back over strings the file already wrote: the strings "
+             "after it overwrite " +
+                 Hex(from) + " to " + Hex(to - 1));
+        return;
+      }
+      before.emplace(run.from, run.to);
+    }
   }
 
   void MoveTo(std::int64_t position) {
@@ -326,7 +513,7 @@ class ScriptInserter {
     }
     if (StartOffset_ == -1) {
       window_.AppendLog(kNoStartingOffset);
-      Fail(InsertFailureKind::kNoStartingOffset, line, "a string before the file's .START-TEXT");
+      FailWithoutStart(line, "a string before the file's .START-TEXT");
       return -1;
     }
     if (CheckWriteInImage(WritePos_, line.lineNumber, rom_, window_) != 0) {
@@ -363,7 +550,7 @@ class ScriptInserter {
     if (block_ != BlockState::kInside || StartOffset_ == -1) {
       window_.AppendLog(kNoStartingOffset);
       if (block_ == BlockState::kInside) {
-        Fail(InsertFailureKind::kNoStartingOffset, line, "text before the file's .START-TEXT");
+        FailWithoutStart(line, "text before the file's .START-TEXT");
       } else {
         Fail(InsertFailureKind::kOutsideBlock, line,
              "text outside a .TEXT block (or a misspelt directive)");
@@ -462,41 +649,115 @@ class ScriptInserter {
     return *lastLabelOf_;
   }
 
-  // Refuses the first pointer, in declaration order, that would be written
-  // (a label has its name) into a byte this file wrote as a string.
-  int CheckSlotsClearOfStrings() {
-    if (pointers_.empty() || report_.strings.empty()) return 0;
+  // A pointer whose slot lies on a string's bytes, and the string.
+  struct SlotHit {
+    std::size_t pointer;
+    const InsertedString* string;
+  };
+
+  // The first pointer, in declaration order, that would be written (a label
+  // has its name) onto the bytes of one of `strings`.
+  std::optional<SlotHit> FirstSlotOn(const std::vector<InsertedString>& strings) {
+    if (pointers_.empty() || strings.empty()) return std::nullopt;
     // The slots to be written, by offset; for each string, the slots that
     // fall on its bytes.
-    const std::unordered_map<std::string_view, std::size_t>& labelNames = LastLabelOf();
-    std::vector<std::pair<std::int32_t, std::size_t>> slots;
-    for (std::size_t p = 0; p < pointers_.size(); ++p) {
-      if (labelNames.contains(pointers_[p].name)) slots.emplace_back(pointers_[p].slot, p);
+    if (!writtenSlots_) {
+      const std::unordered_map<std::string_view, std::size_t>& labelNames = LastLabelOf();
+      writtenSlots_.emplace();
+      for (std::size_t p = 0; p < pointers_.size(); ++p) {
+        if (labelNames.contains(pointers_[p].name))
+          writtenSlots_->emplace_back(pointers_[p].slot, p);
+      }
+      std::sort(writtenSlots_->begin(), writtenSlots_->end());
     }
-    std::sort(slots.begin(), slots.end());
-    std::optional<std::size_t> first;
-    const InsertedString* hit = nullptr;
-    for (const InsertedString& string : report_.strings) {
+    const std::vector<std::pair<std::int32_t, std::size_t>>& slots = *writtenSlots_;
+    std::optional<SlotHit> hit;
+    for (const InsertedString& string : strings) {
       const std::int64_t last = std::int64_t{string.offset} + string.length;
       // A slot's two bytes: it lies on the string when slot + 1 >= offset
       // and slot <= last.
       auto at = std::lower_bound(slots.begin(), slots.end(),
                                  std::pair<std::int32_t, std::size_t>{string.offset - 1, 0});
       for (; at != slots.end() && at->first <= last; ++at) {
-        if (!first || at->second < *first) {
-          first = at->second;
-          hit = &string;
-        }
+        if (!hit || at->second < hit->pointer) hit = SlotHit{at->second, &string};
       }
     }
-    if (!first) return 0;
-    const PointerEntry& pointer = pointers_[*first];
+    return hit;
+  }
+
+  // Refuses the first pointer, in declaration order, that would be written
+  // into a byte this file wrote as a string.
+  int CheckSlotsClearOfStrings() {
+    const std::optional<SlotHit> hit = FirstSlotOn(report_.strings);
+    if (!hit) return 0;
+    const PointerEntry& pointer = pointers_[hit->pointer];
     ReportInsertError(window_, pointer.lineNumber, "Pointer slot inside the strings of this file.");
     Fail(InsertFailure{InsertFailureKind::kPointerSlotInStrings, pointer.fileLine, pointer.column,
                        "pointer slot " + Hex(pointer.slot) + " inside a string this file wrote (" +
-                           Hex(hit->offset) + " to " +
-                           Hex(std::int64_t{hit->offset} + hit->length) + ")"});
+                           Hex(hit->string->offset) + " to " +
+                           Hex(std::int64_t{hit->string->offset} + hit->string->length) + ")"});
     return -1;
+  }
+
+  // The pointer slots the file writes: one warning for those outside the
+  // text bank, with their range, and one for the first that lands on a
+  // string an earlier file of the command wrote.
+  void WarnPointerSlots() {
+    if (pointers_.empty()) return;
+    const std::unordered_map<std::string_view, std::size_t>& labelNames = LastLabelOf();
+    std::optional<std::size_t> first;
+    std::int64_t low = INT64_MAX;
+    std::int64_t high = INT64_MIN;
+    for (std::size_t p = 0; p < pointers_.size(); ++p) {
+      const std::int64_t slot = pointers_[p].slot;
+      if (!labelNames.contains(pointers_[p].name)) continue;
+      if (slot >= kBankFirst && slot + 1 <= kBankLast) continue;
+      low = std::min(low, slot);
+      high = std::max(high, slot + 1);
+      if (!first) first = p;
+    }
+    if (first) {
+      Warn(InsertWarningKind::kPointerSlotsOutsideTextBank, pointers_[*first].fileLine,
+           pointers_[*first].column,
+           "pointer slots written outside the text bank (" + Hex(kBankFirst) + " to " +
+               Hex(kBankLast) + "), at " + Hex(low) + " to " + Hex(high));
+    }
+
+    // The latest file that wrote there is the one whose string is there.
+    std::optional<SlotHit> hit;
+    const InsertFileReport* hitFile = nullptr;
+    for (auto file = earlier_.rbegin(); file != earlier_.rend(); ++file) {
+      const std::optional<SlotHit> found = FirstSlotOn(file->strings);
+      if (found && (!hit || found->pointer < hit->pointer)) {
+        hit = found;
+        hitFile = &*file;
+      }
+    }
+    if (hit) {
+      const PointerEntry& pointer = pointers_[hit->pointer];
+      Warn(InsertWarningKind::kPointerSlotOnEarlierFile, pointer.fileLine, pointer.column,
+           "pointer slot " + Hex(pointer.slot) + " inside a string that '" + hitFile->path +
+               "' wrote (" + Hex(hit->string->offset) + " to " +
+               Hex(std::int64_t{hit->string->offset} + hit->string->length) + ")");
+    }
+  }
+
+  // One warning for each label name declared more than once that pointers
+  // name, at its first label line: the pointers get the last one's address.
+  void WarnLabelsDefinedAgain() {
+    if (pointers_.empty()) return;
+    const std::unordered_map<std::string_view, std::size_t>& lastLabelOf = LastLabelOf();
+    std::unordered_set<std::string_view> named;
+    for (const PointerEntry& pointer : pointers_) named.insert(pointer.name);
+    std::unordered_set<std::string_view> told;
+    for (std::size_t i = 0; i < labels_.size(); ++i) {
+      const LabelEntry& label = labels_[i];
+      const std::size_t last = lastLabelOf.find(label.name)->second;
+      if (last == i || !named.contains(label.name) || !told.insert(label.name).second) continue;
+      Warn(InsertWarningKind::kLabelDefinedAgain, label.fileLine, label.column,
+           "label " + ShownText(label.name) + " is defined again on line " +
+               std::to_string(labels_[last].fileLine) + ": the pointers take this one");
+    }
   }
 
   // Writes every label's address into the slots of the pointers that name
@@ -644,7 +905,8 @@ class ScriptInserter {
       case EncodeStop::Reason::kNoMatch:
         failure.kind = InsertFailureKind::kNoMatch;
         failure.what = DescribeNoMatch(std::string_view(line.text).substr(stop.position),
-                                       index_.TableIsUtf8(), index_.TableHasSingleBytes());
+                                       index_.TableIsUtf8(), index_.TableHasSingleBytes(),
+                                       stop.position == 0 && line.continuesLine, line.lineGoesOn);
         break;
     }
     return failure;
@@ -654,6 +916,8 @@ class ScriptInserter {
   // before it reaches it.
   std::vector<std::uint8_t> noData_;
 
+  // The reports of the files inserted before this one in the same command.
+  std::span<const InsertFileReport> earlier_;
   RomImage& rom_;
   std::vector<std::uint8_t>& data_;
   const EncodeIndex& index_;
@@ -680,19 +944,32 @@ class ScriptInserter {
   std::optional<std::unordered_map<std::string_view, std::size_t>> lastLabelOf_;
   bool sawTextBlock_ = false;
   std::vector<std::size_t> looseRawCodes_;
+  // The last line read, as an editor counts it.
+  std::int64_t lastLine_ = 0;
+  // A .START-TEXT line has been read (its value may be -1).
+  bool startTextRead_ = false;
+  // The bytes written since the last .START-TEXT, and those before it.
+  std::optional<WriteRun> run_;
+  std::vector<WriteRun> runs_;
+  // The last piece of a text line that goes on, while its seams are checked.
+  std::optional<SplitPiece> splitPiece_;
+  // The slots written, by offset, with their pointers' indices (made once the
+  // file has been read).
+  std::optional<std::vector<std::pair<std::int32_t, std::size_t>>> writtenSlots_;
 };
 
 // Inserts the script `reader` reads; the part shared by files and text in
 // memory, from the "Inserting" line on.
 int InsertScript(RomImage& rom, const EncodeIndex& index,
                  std::optional<std::int32_t>& PtrListOffset, ScriptReader& reader,
-                 WindowLayer& window, InsertFileReport& report) {
+                 WindowLayer& window, InsertFileReport& report,
+                 std::span<const InsertFileReport> earlier) {
   report.opened = true;
   LogKeeper log(window);
   log.AppendLog("Inserting '" + report.path + "'.");
 
   const bool RomModifiedBefore = rom.RomModified;
-  ScriptInserter inserter(rom, index, PtrListOffset, log, report);
+  ScriptInserter inserter(rom, index, PtrListOffset, log, report, earlier);
 
   // One walk over the whole file, also past a failure.
   ScriptLine line;
@@ -728,7 +1005,9 @@ int InsertScript(RomImage& rom, const EncodeIndex& index,
     inserter.Undo();
     rom.RomModified = RomModifiedBefore;
     window.AppendLog("       Changes from this file were undone.");
-    report.logLines = log.Lines().size() + 1;
+    const std::vector<InsertWarning> logged = LoggedWarnings(report);
+    for (const InsertWarning& warning : logged) window.AppendLog(WarningLogLine(warning));
+    report.logLines = log.Lines().size() + 1 + logged.size();
     return -1;
   }
   for (const InsertWarning& warning : report.warnings) window.AppendLog(WarningLogLine(warning));
@@ -741,7 +1020,8 @@ int InsertScript(RomImage& rom, const EncodeIndex& index,
 
 int InsertScriptFile(RomImage& rom, const EncodeIndex& index,
                      std::optional<std::int32_t>& PtrListOffset, const std::string& path,
-                     WindowLayer& window, InsertFileReport& report) {
+                     WindowLayer& window, InsertFileReport& report,
+                     std::span<const InsertFileReport> earlier) {
   report = InsertFileReport{};
   report.path = path;
   errno = 0;
@@ -758,7 +1038,7 @@ int InsertScriptFile(RomImage& rom, const EncodeIndex& index,
     return -1;
   }
   ScriptReader reader(file.get());
-  return InsertScript(rom, index, PtrListOffset, reader, window, report);
+  return InsertScript(rom, index, PtrListOffset, reader, window, report, earlier);
 }
 
 int InsertScriptText(RomImage& rom, const EncodeIndex& index,
@@ -767,7 +1047,7 @@ int InsertScriptText(RomImage& rom, const EncodeIndex& index,
   report = InsertFileReport{};
   report.path = path;
   ScriptReader reader(text);
-  return InsertScript(rom, index, PtrListOffset, reader, window, report);
+  return InsertScript(rom, index, PtrListOffset, reader, window, report, {});
 }
 
 }  // namespace h4

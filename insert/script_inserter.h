@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -54,7 +55,12 @@ namespace h4 {
 //
 // What the file does that its user may not have meant is done, and told:
 // the report's warnings (see InsertWarningKind), each logged as one line
-// (WarningLogLine) after the file's other lines when the file got through.
+// (WarningLogLine) after the file's other lines; of a file that failed,
+// those LoggedWarnings gives, after the line saying its changes were undone.
+//
+// `earlier` holds the reports of the files inserted before this one in the
+// same command: a pointer slot this file writes onto one of their strings is
+// warned about.
 //
 // Returns 0 when the whole file got through. On any failure after the
 // "Inserting" line (the failure's own lines logged, the file closed) every
@@ -68,7 +74,8 @@ namespace h4 {
 [[nodiscard]] int InsertScriptFile(RomImage& rom, const EncodeIndex& index,
                                    std::optional<std::int32_t>& PtrListOffset,
                                    const std::string& path, WindowLayer& window,
-                                   InsertFileReport& report);
+                                   InsertFileReport& report,
+                                   std::span<const InsertFileReport> earlier = {});
 
 // The same insertion for a script held in memory: `text` is read exactly as
 // the same bytes in a file would be (254-character reads, CRs dropped, 0x1A

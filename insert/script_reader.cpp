@@ -116,6 +116,13 @@ ClassifiedLine ClassifyLine(std::string_view trimmed, BlockState block) {
   return result;
 }
 
+std::string_view DirectivePrefix(LineKind kind) {
+  for (const Prefix& prefix : kPrefixes) {
+    if (prefix.kind == kind) return prefix.text;
+  }
+  return {};
+}
+
 bool ScriptReader::Next(BlockState block, ScriptLine& line) {
   if (utf16_ || !reader_.Next(piece_)) return false;
   ++lineNumber_;
@@ -124,7 +131,30 @@ bool ScriptReader::Next(BlockState block, ScriptLine& line) {
   line.text.assign(trimmed);
   line.fileLine = piece_.line;
   line.column = piece_.column;
-  if (!trimmed.empty()) line.column += trimmed.data() - piece_.text.data();
+  const std::size_t begin = trimmed.empty()
+                                ? piece_.text.size()
+                                : static_cast<std::size_t>(trimmed.data() - piece_.text.data());
+  const std::size_t end = begin + trimmed.size();
+  if (!trimmed.empty()) line.column += static_cast<std::int64_t>(begin);
+  line.continuesLine = lineGoesOn_;
+  // A piece of a full read that ends in no line feed goes on in the next
+  // one, unless the file ends right there.
+  lineGoesOn_ = !piece_.lineFeed && piece_.text.size() == TextLineReader::kMaxRead;
+  line.lineGoesOn = lineGoesOn_;
+  line.trimmedAtStart = begin;
+  line.trimmedAtEnd = piece_.text.size() - end;
+  line.trimmedNulColumn = 0;
+  const auto nulAt = [&](std::size_t from, std::size_t to) {
+    const std::size_t nul = std::string_view(piece_.text).substr(from, to - from).find('\0');
+    return nul == std::string_view::npos ? 0
+                                         : piece_.column + static_cast<std::int64_t>(from + nul);
+  };
+  line.trimmedNulColumn = nulAt(0, begin);
+  if (line.trimmedNulColumn == 0) line.trimmedNulColumn = nulAt(end, piece_.text.size());
+  line.loneCarriageReturnColumn = 0;
+  if (const auto& cr = piece_.loneCarriageReturn; cr && *cr > begin && *cr < end) {
+    line.loneCarriageReturnColumn = piece_.column + static_cast<std::int64_t>(*cr);
+  }
   if (commentGoesOn_) {
     static_cast<ClassifiedLine&>(line) = ClassifiedLine{LineKind::kComment, 0, {}};
   } else {

@@ -70,7 +70,29 @@ struct ScriptLine : ClassifiedLine {
   // empty after trimming, where the piece begins.
   std::int64_t fileLine = 1;
   std::int64_t column = 1;
+
+  // What the 254-character reads and the trimming did to the line, for the
+  // insertion's warnings. A physical line longer than one read comes out in
+  // several pieces: `continuesLine` is set on every piece but its first,
+  // `lineGoesOn` on every piece but its last.
+  bool continuesLine = false;
+  bool lineGoesOn = false;
+  // How many characters trimming took off the piece's start and its end (a
+  // piece that is all blanks counts them at its start).
+  std::size_t trimmedAtStart = 0;
+  std::size_t trimmedAtEnd = 0;
+  // The column of the first zero byte that trimming took off either end;
+  // 0 when it took none.
+  std::int64_t trimmedNulColumn = 0;
+  // The column of the character after a lone carriage return (see
+  // TextPiece) that stands inside the trimmed line, joining the characters
+  // an editor shows on two lines; 0 when there is none.
+  std::int64_t loneCarriageReturnColumn = 0;
 };
+
+// The directive word a line of `kind` is recognised by, as the table of
+// prefixes spells it (".TEXT", "_Label_"); empty for the kinds without one.
+std::string_view DirectivePrefix(LineKind kind);
 
 // Reads a script file line by line. Each read takes at most 254 characters
 // (TextLineReader: CRs dropped, 0x1A ends the file), so a longer physical line
@@ -114,6 +136,8 @@ class ScriptReader {
   std::int64_t lineNumber_ = 0;
   // The last piece was a comment and its physical line goes on.
   bool commentGoesOn_ = false;
+  // The last piece did not end its physical line.
+  bool lineGoesOn_ = false;
 };
 
 }  // namespace h4

@@ -26,6 +26,12 @@ std::string FileNamePart(const std::string& path) {
 
 }  // namespace
 
+std::string NoInesSignatureLine(const std::string& path) {
+  return "Warning: '" + path +
+         "' does not begin with the iNES signature (\"NES\" and 1A): it may not be a "
+         "cartridge image.";
+}
+
 SaveOffer OfferToSaveChanges(RomImage& rom, WindowLayer& window) {
   // Once the buffers are gone there is nothing left to save, whatever
   // RomModified still says (a failed load after declining to save).
@@ -117,6 +123,8 @@ void OpenRomFile(RomImage& rom, WindowLayer& window, const std::string& path, Lo
   rom.RomModified = false;
 
   window.AppendLog("'" + rom.RomPath + "' loaded successfully!");
+  // Loaded all the same, as any file always was: the user may know better.
+  if (!HasInesSignature(data)) window.AppendLog(NoInesSignatureLine(rom.RomPath));
   window.AppendLog(kProcessCompleted);
 }
 

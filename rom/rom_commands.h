@@ -15,7 +15,8 @@ namespace h4 {
 // file that cannot be read whole leaves no image and the modal message
 // "Error: Could not open ROM file.", which names no file: two Log lines
 // follow it, the full path in quotes and the reason (ReasonLine), seven
-// blanks first. A successful load clears RomModified and logs the full path.
+// blanks first. A successful load clears RomModified and logs the full path,
+// then NoInesSignatureLine when the file does not begin as an iNES file.
 void OpenRomFileCommand(RomImage& rom, WindowLayer& window, const std::string& StartDir);
 
 // Whether a load records the loaded bytes (RomBuffers::Loaded, a CRC-32 of
@@ -30,6 +31,11 @@ enum class LoadedRecord { kRecord, kSkip };
 // unsaved changes, then loads `path` as OpenRomFileCommand does.
 void OpenRomFile(RomImage& rom, WindowLayer& window, const std::string& path,
                  LoadedRecord record = LoadedRecord::kRecord);
+
+// The Log line of a loaded file that lacks kInesSignature (a picture, a
+// script picked by mistake): it is loaded all the same, and this line
+// follows its success line.
+std::string NoInesSignatureLine(const std::string& path);
 
 // Save ROM file: asks whether to write the image back to its file (always,
 // changed or not) and does so on Yes.

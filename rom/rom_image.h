@@ -1,8 +1,11 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -56,6 +59,15 @@ bool IsRomLoaded(const RomImage& rom);
 // most INT32_MAX bytes) and `path` not empty. Throws std::bad_alloc when
 // memory runs short.
 RomImage LoadedRomImage(std::vector<std::uint8_t> data, std::string path);
+
+// The four bytes an iNES cartridge file begins with: "NES" and 0x1A.
+inline constexpr std::uint8_t kInesSignature[] = {'N', 'E', 'S', 0x1A};
+
+// Whether `bytes` (a file from its start) begin with kInesSignature.
+inline bool HasInesSignature(std::span<const std::uint8_t> bytes) {
+  return bytes.size() >= sizeof kInesSignature &&
+         std::equal(std::begin(kInesSignature), std::end(kInesSignature), bytes.begin());
+}
 
 // Releases RomData, CpuView and TargetMarks. Leaves RomSize, RomPath and
 // RomModified alone.

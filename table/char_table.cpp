@@ -1,8 +1,11 @@
 #include "table/char_table.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <optional>
 
@@ -98,6 +101,29 @@ int LoadTableFile(CharTable& table, WindowLayer& window, const std::string& Star
   return LoadTableFileFrom(table, window, *chosen, warnings);
 }
 
+std::string BinaryTableLine(const std::string& path) {
+  return "Warning: '" + path +
+         "' holds NUL bytes: it is a binary file, not a table, and was not loaded.";
+}
+
+namespace {
+
+// Whether the regular file open as `file` holds a NUL byte anywhere, read
+// again from its start in pieces. A stream that cannot be read again (a
+// pipe) is not looked at: false.
+bool HoldsNulBytes(std::FILE* file) {
+  struct stat st {};
+  if (::fstat(::fileno(file), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  if (std::fseek(file, 0, SEEK_SET) != 0) return false;
+  std::vector<char> piece(1 << 16);
+  for (std::size_t got; (got = std::fread(piece.data(), 1, piece.size(), file)) > 0;) {
+    if (std::memchr(piece.data(), 0, got) != nullptr) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 int LoadTableFileFrom(CharTable& table, WindowLayer& window, const std::string& path,
                       std::vector<FileWarning>* warnings) {
   if (warnings != nullptr) warnings->clear();
@@ -115,6 +141,12 @@ int LoadTableFileFrom(CharTable& table, WindowLayer& window, const std::string& 
     window.AppendLog("Error: Could not open TABLE file '" + path + "'.");
     if (read == TableFileRead::kUtf16) window.AppendLog(kUtf16Refused);
     if (read == TableFileRead::kReadError) window.AppendLog(ReasonLine(SystemReason(error)));
+    return -1;
+  }
+  // Taken as a table, a cartridge image (whose 0x1A in "NES" 1A ends a
+  // table file) would replace the good table with an empty one.
+  if (HoldsNulBytes(file.get())) {
+    window.AppendLog(BinaryTableLine(path));
     return -1;
   }
   loaded.TablePath = path;

@@ -119,6 +119,17 @@ std::optional<TranslationProgress> MeasureTranslationFile(std::span<const std::u
   return progress;
 }
 
+std::optional<TranslationProgress> MeasureLoadedTranslation(const RomImage& rom,
+                                                            const CharTable& table,
+                                                            const EncodeIndex& index,
+                                                            std::string_view text) {
+  if (!IsRomLoaded(rom) || table.TablePath.empty()) return std::nullopt;
+  const std::optional<std::vector<std::uint8_t>> loaded =
+      rom.Buffers->Loaded.Rebuild(rom.Buffers->RomData);
+  if (!loaded) return std::nullopt;
+  return MeasureTranslation(*loaded, index, text);
+}
+
 void AddProgress(TranslationProgress& total, const TranslationProgress& more) {
   total.strings += more.strings;
   total.translated += more.translated;

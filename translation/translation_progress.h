@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "insert/line_encoder.h"
+#include "rom/rom_image.h"
+#include "table/char_table.h"
 
 namespace h4 {
 
@@ -54,6 +56,15 @@ TranslationProgress MeasureTranslation(std::span<const std::uint8_t> image,
 std::optional<TranslationProgress> MeasureTranslationFile(std::span<const std::uint8_t> image,
                                                           const EncodeIndex& index,
                                                           const std::string& path);
+
+// The progress of `text` (a script's bytes, as they would be saved) against
+// `rom` as it was loaded, before any insertion changed it, as the window and
+// the page show it beside the room meter: nullopt without an image or a
+// table, or when the bytes as loaded are lost.
+std::optional<TranslationProgress> MeasureLoadedTranslation(const RomImage& rom,
+                                                            const CharTable& table,
+                                                            const EncodeIndex& index,
+                                                            std::string_view text);
 
 // Adds the progress of one more script file of the same insertion: both
 // counts add up, and the untranslated strings of `more` follow.

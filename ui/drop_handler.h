@@ -7,8 +7,8 @@ class QMimeData;
 
 namespace h4 {
 
-// What a dropped file is opened as is the core's rule (KindOfDroppedFileName
-// in app/dropped_file.h), which the page follows too.
+// What a dropped file is opened as is the core's rule (SortDroppedFile in
+// app/dropped_file.h), which the page follows too.
 
 // The local files of a drag, in their order, as file system paths. Empty
 // when the drag carries no local file (text, a web address...), which the

@@ -33,6 +33,7 @@
 #include "rom/rom_commands.h"
 #include "ui/About.h"
 #include "ui/drop_handler.h"
+#include "ui/emulator_runner.h"
 #include "ui/error_box.h"
 #include "ui/find_replace.h"
 #include "ui/fonts.h"
@@ -43,6 +44,7 @@
 #include "ui/script_view.h"
 #include "ui/status_bar.h"
 #include "ui/text_view_bytes.h"
+#include "ui/translation_tracker.h"
 #include "ui/workbench.h"
 
 namespace h4 {
@@ -179,6 +181,8 @@ TForm1::TForm1(WindowLayer* window, QWidget* parent) : QMainWindow(parent) {
   qtWindow_ = std::make_unique<QtWindowLayer>(*this, *vmText, *Log, *FOpen1, *FSave1);
   window_ = window != nullptr ? window : qtWindow_.get();
   workbench_ = new Workbench(*this, *window_);
+  tracker_ = new TranslationTracker(*this);
+  emulator_ = new EmulatorRunner(*this, *window_);
   recovery_ = new RecoveryKeeper(*this, *window_, DefaultRecoveryPlace());
 
   FormCreate();
@@ -226,6 +230,7 @@ void TForm1::RunCommand(Command&& command) {
   // document starts counting edits from here.
   if (!TextView.TextModified) vmText->document()->setModified(false);
   workbench_->AfterCommand();
+  tracker_->AfterCommand();
   NoteOpenedFiles(before);
   ShowTextState();
   if (recovery_ != nullptr) recovery_->WorkChanged();
@@ -431,6 +436,7 @@ void TForm1::SetViewEncoding(TextEncoding encoding) {
   ShowViewIn(encoding);
   // The room meter and the status bar follow the encoding.
   if (workbench_ != nullptr) workbench_->AfterCommand();
+  if (tracker_ != nullptr) tracker_->AfterCommand();
 }
 
 void TForm1::ShowViewIn(TextEncoding encoding) {
@@ -474,8 +480,11 @@ void TForm1::FollowTableEncoding() { SetViewEncoding(ViewEncodingFor(CharTable))
 
 void TForm1::OpenDroppedFiles(const std::vector<std::string>& paths) {
   for (const std::string& path : paths) {
-    // Each file opens through its own command, as from the Recent files.
-    switch (KindOfDroppedFileName(path)) {
+    // Each file opens through its own command, as from the Recent files;
+    // a binary file the user would not have in the view opens nothing.
+    const std::optional<DroppedFileKind> kind = SortDroppedFile(Window(), path, path);
+    if (!kind) continue;
+    switch (*kind) {
       case DroppedFileKind::kRom:
         OpenFileOfKind(RecentKind::kRom, path);
         break;

@@ -25,6 +25,8 @@ namespace h4 {
 class TAboutBox;
 class QtWindowLayer;
 class Workbench;
+class TranslationTracker;
+class EmulatorRunner;
 class FindReplaceBar;
 class RecoveryKeeper;
 
@@ -64,6 +66,8 @@ class TForm1 : public QMainWindow {
 
   // The status bar, the script's colours and the way to a failure's line.
   Workbench& TheWorkbench() { return *workbench_; }
+  TranslationTracker& Tracker() { return *tracker_; }
+  EmulatorRunner& Emulator() { return *emulator_; }
 
   // How the text view shows the script's bytes: UTF-8 for a table whose
   // texts are UTF-8, else one byte per character; the user may switch it.
@@ -158,9 +162,9 @@ class TForm1 : public QMainWindow {
   // holds is shown anew, as the same bytes, unless it holds a character its
   // old encoding cannot write (then it stays as it is).
   void SetViewEncoding(TextEncoding encoding);
-  // Opens dropped files in their order: a .nes file as Open ROM file does
-  // with it chosen, a .tbl file as Open TABLE file does, any other into the
-  // text view.
+  // Opens dropped files in their order, each as SortDroppedFile says: as
+  // Open ROM file does with it chosen, as Open TABLE file does, or into the
+  // text view (a binary file only after the user said Yes).
   void OpenDroppedFiles(const std::vector<std::string>& paths);
 
  protected:
@@ -206,6 +210,8 @@ class TForm1 : public QMainWindow {
   std::unique_ptr<QtWindowLayer> qtWindow_;
   WindowLayer* window_;
   Workbench* workbench_ = nullptr;
+  TranslationTracker* tracker_ = nullptr;
+  EmulatorRunner* emulator_ = nullptr;
   TAboutBox* aboutBox_ = nullptr;
   std::vector<QAction*> menuItems_;
   RecoveryKeeper* recovery_ = nullptr;

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 
 namespace h4 {
@@ -66,6 +67,18 @@ void TextStatusBar::ShowCursor(int line, int column) {
 
 void TextStatusBar::ShowRoom(const std::string& text) {
   RoomMeter->setText(QString::fromStdString(text));
+}
+
+void TextStatusBar::ShowBesideRoom(QLabel* label) {
+  auto* grid = static_cast<QGridLayout*>(RoomMeter->parentWidget()->layout());
+  grid->removeWidget(RoomMeter);
+  auto* pair = new QHBoxLayout;
+  pair->setSpacing(24);
+  pair->addWidget(RoomMeter);
+  label->setParent(RoomMeter->parentWidget());
+  pair->addWidget(label);
+  pair->addStretch(1);
+  grid->addLayout(pair, 0, 0);
 }
 
 void TextStatusBar::ShowStringLength(std::optional<int> bytes) {

@@ -28,6 +28,8 @@ class TextStatusBar : public QStatusBar {
   // Both counted from 1.
   void ShowCursor(int line, int column);
   void ShowRoom(const std::string& text);
+  // Puts `label` on the first row, right after the room meter.
+  void ShowBesideRoom(QLabel* label);
   // nullopt when the cursor is in no string's block. A string over 255
   // bytes, more than its length byte can count, is marked.
   void ShowStringLength(std::optional<int> bytes);

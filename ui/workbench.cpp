@@ -111,16 +111,15 @@ void Workbench::AfterInsertion(const std::vector<InsertFileReport>& reports) {
   // after a command that got through the "Process completed" line.
   int end = LastLogLine(log) - (reports.back().inserted ? 1 : 0);
   for (auto report = reports.rbegin(); report != reports.rend(); ++report) {
-    if (report->inserted) {
-      // Its warnings' lines end its lines, in the order of the warnings.
-      int n = end - static_cast<int>(report->warnings.size()) + 1;
-      for (const InsertWarning& warning : report->warnings) {
-        if (n >= 0 && warning.line > 0) {
-          places_[n] = {log.document()->findBlockByNumber(n).text(), report->path, warning.line,
-                        warning.column};
-        }
-        ++n;
+    // Its logged warnings' lines end its lines, in the order of the warnings.
+    const std::vector<InsertWarning> logged = LoggedWarnings(*report);
+    int n = end - static_cast<int>(logged.size()) + 1;
+    for (const InsertWarning& warning : logged) {
+      if (n >= 0 && warning.line > 0) {
+        places_[n] = {log.document()->findBlockByNumber(n).text(), report->path, warning.line,
+                      warning.column};
       }
+      ++n;
     }
     end -= static_cast<int>(report->logLines);
   }
@@ -130,12 +129,13 @@ void Workbench::AfterInsertion(const std::vector<InsertFileReport>& reports) {
   const InsertFailure& failure = *failed.failure;
   if (failure.line <= 0) return;
 
-  // Nothing is logged after a failed file: its lines are the Log's last
-  // ones, its "Inserting" line, the failure's own lines and the undo line.
-  const int first = LastLogLine(log) - static_cast<int>(failed.failureLog.size()) - 1;
+  // A failed file's lines are the Log's last ones: its "Inserting" line, the
+  // failure's own lines, the undo line, then its logged warnings.
+  const int undone = LastLogLine(log) - static_cast<int>(LoggedWarnings(failed).size());
+  const int first = undone - static_cast<int>(failed.failureLog.size()) - 1;
   window_.AppendLog(FailureLine(failed.path, failure));
   const int last = LastLogLine(log);
-  for (int n = std::max(first, 0); n <= last; ++n) {
+  for (int n = std::max(first, 0); n <= last; n = n == undone ? last : n + 1) {
     places_[n] = {log.document()->findBlockByNumber(n).text(), failed.path, failure.line,
                   failure.column};
   }

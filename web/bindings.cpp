@@ -196,6 +196,7 @@ class Session {
     const EditorAnalysis analysis = session_.Analyze(text);
     val result = val::object();
     result.set("room", ToUint8Array(analysis.room));
+    result.set("progress", ToUint8Array(analysis.progress));
     result.set("failure", ToUint8Array(analysis.failure));
     std::vector<std::int32_t> spans;
     spans.reserve(analysis.spans.size() * 4);

@@ -10,6 +10,7 @@
 #include "app/dropped_file.h"
 #include "app/save_text_data.h"
 #include "app/view_commands.h"
+#include "app/view_progress.h"
 #include "app/view_text.h"
 #include "app/view_trial.h"
 #include "common/atomic_file.h"
@@ -263,6 +264,10 @@ EditorAnalysis WebSession::Analyze(const std::u16string& text) {
   // One trial insertion: the room meter, the failure and the marks.
   ViewTrial trial = TryViewText(rom_, table_, index, PtrListOffset_, text, encoding_);
   analysis.room = std::move(trial.room);
+  if (const std::optional<TranslationProgress> progress =
+          MeasureViewTranslation(rom_, table_, index, text, encoding_)) {
+    analysis.progress = TranslationProgressText(*progress);
+  }
   analysis.marks = std::move(trial.marks);
   analysis.viewColumns = std::move(trial.viewColumns);
   const InsertFileReport& report = trial.measure.report;

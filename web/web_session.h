@@ -60,6 +60,9 @@ struct EditorSpan {
 // core's reading of each line, the colours and the error marks.
 struct EditorAnalysis {
   std::string room;
+  // "Translated: N of M strings" (MeasureLoadedTranslation); empty without
+  // an image or a table.
+  std::string progress;
   // "(text view):LINE:COLUMN: error: ..." (the file's name when the view
   // holds one); empty when the text would get through.
   std::string failure;

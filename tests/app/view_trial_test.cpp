@@ -114,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(
         // A refusal no single line shows: the region read as offset 2.
         TrialCase{"RegionInTheHeader",
                   false,
-                  u".START-TEXT = 2F07D\n.END-TEXT = $2FC50\n.TEXT\nAB\n",
+                  u".START-TEXT = 2F07D\n.END-TEXT = $2FC50\n.TEXT\nAB\n.ENDT\n",
                   {{3, 1, 1, MarkSeverity::kWarning,
                     "strings written outside the text bank (0x2C010 to 0x3000F), at 0x2 to 0x4"},
                    {3, 1, 1, MarkSeverity::kError,

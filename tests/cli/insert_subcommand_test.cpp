@@ -123,7 +123,8 @@ TEST_F(InsertSubcommandTest, OutWithAVeryLongNameIsReplacedWhole) {
 }
 
 TEST_F(InsertSubcommandTest, InsertsScriptsInTheOrderGiven) {
-  WriteFileText(dir_.File("second.txt"), ".START-TEXT = $2F07D\n.END-TEXT = $2FC50\n.TEXT\nB\n");
+  WriteFileText(dir_.File("second.txt"),
+                ".START-TEXT = $2F07D\n.END-TEXT = $2FC50\n.TEXT\nB\n.ENDT\n");
   const CliResult result = Run({"insert", "game.nes", "game.tbl", "script.txt", "second.txt"});
   EXPECT_EQ(result.exitCode, 0) << result.err;
   EXPECT_EQ(result.err, LoadLines(rom_) + "Inserting '" + script_ + "'.\nInserting '" +
@@ -244,7 +245,7 @@ TEST_F(InsertSubcommandTest, IpsPatchGivesTheImageAPlainInsertWrites) {
   WriteFileText(dir_.File("second.txt"),
                 ".START-TEXT = $2F500\n.END-TEXT = $2FC50\n.PTRLIST $2F067\n"
                 ".POINTER _Label_a\n.POINTER _Label_b\n"
-                "_Label_a\n.TEXT\nABBA\n_Label_b\n.TEXT\nBing\n");
+                "_Label_a\n.TEXT\nABBA\n_Label_b\n.TEXT\nBing\n.ENDT\n");
   const CliResult plain =
       Run({"insert", "game.nes", "game.tbl", "script.txt", "second.txt", "-o", "plain.nes"});
   ASSERT_EQ(plain.exitCode, 0) << plain.err;
@@ -287,7 +288,7 @@ TEST_F(InsertSubcommandTest, BpsPatchGivesTheImageAPlainInsertWrites) {
   WriteFileText(dir_.File("second.txt"),
                 ".START-TEXT = $2F500\n.END-TEXT = $2FC50\n.PTRLIST $2F067\n"
                 ".POINTER _Label_a\n.POINTER _Label_b\n"
-                "_Label_a\n.TEXT\nABBA\n_Label_b\n.TEXT\nBing\n");
+                "_Label_a\n.TEXT\nABBA\n_Label_b\n.TEXT\nBing\n.ENDT\n");
   const CliResult plain =
       Run({"insert", "game.nes", "game.tbl", "script.txt", "second.txt", "-o", "plain.nes"});
   ASSERT_EQ(plain.exitCode, 0) << plain.err;
@@ -484,17 +485,40 @@ INSTANTIATE_TEST_SUITE_P(
                         "0x2F069 keeps its bytes.",
                         "s.txt:9:1: warning: no label '_Label_0000B07O' in this file: pointer "
                         "slot 0x2F069 keeps its bytes"},
-        WarningLineCase{"RawCodeOfOneDigit", std::string(kScript) + ".TEXT\r\nA[$4]B\r\n", "",
+        WarningLineCase{"RawCodeOfOneDigit", std::string(kScript) + ".TEXT\r\nA[$4]B\r\n.ENDT\r\n",
+                        "",
                         "Warning: line 10: '[$4]B' is not a raw code '[$HH]': it writes the byte "
                         "04 in place of these characters.",
                         "s.txt:10:2: warning: '[$4]B' is not a raw code '[$HH]': it writes the "
                         "byte 04 in place of these characters"},
+        WarningLineCase{"LabelDefinedTwice",
+                        std::string(kScript) + "_Label_0000B06D:\r\n.TEXT\r\nAB\r\n.ENDT\r\n", "",
+                        "Warning: line 5: label _Label_0000B06D is defined again on line 9: the "
+                        "pointers take this one.",
+                        "s.txt:5:1: warning: label _Label_0000B06D is defined again on line 9: "
+                        "the pointers take this one"},
         WarningLineCase{"TableIndexNotHex", kScript, "G0=ZZZ\n",
                         "Warning: line 4: index 'G0' is not two hexadecimal digits: it is read "
                         "as entry 00.",
                         "game.tbl:4:1: warning: index 'G0' is not two hexadecimal digits: it is "
                         "read as entry 00"}),
     test::CaseName());
+
+// A failed script's warnings about how its lines were read come after its
+// error line, as in the Log after the line saying its changes were undone.
+TEST_F(InsertSubcommandTest, FailedScriptsWarningsFollowItsErrorLine) {
+  WriteFileText(dir_.File("s.txt"), kCliRegion + ".TEXT\r\n[$]B[$41]\r\n.ENDT\r\n");
+  const CliResult result = Run({"insert", "game.nes", "game.tbl", "s.txt", "-o", "out.nes"});
+  EXPECT_EQ(result.exitCode, 1);
+  const std::string warning =
+      "'[$]B[' is not a raw code '[$HH]': it writes the byte 00 in place of these characters";
+  EXPECT_TRUE(result.err.ends_with(
+      "Changes from this file were undone.\nWarning: line 4: " + warning +
+      ".\ns.txt:4:6: error: no table entry for the character '$' (byte 24)\ns.txt:4:1: warning: " +
+      warning + "\n"))
+      << result.err;
+  EXPECT_FALSE(std::filesystem::exists(dir_.File("out.nes")));
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, InsertCliErrorLineTest,

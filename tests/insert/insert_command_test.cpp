@@ -244,8 +244,11 @@ TEST(InsertTextCommand, WithoutTableLoadsOneAndInsertsThroughIt) {
   EXPECT_EQ(run.RunScripts({".START-TEXT = $2F07D\n.END-TEXT = $2FC50\n.TEXT\nXYX\n"}), 0);
   EXPECT_EQ(Differences(run.Data(), Patched(run.before, {{0x2F07D, {0x03, 0x41, 0x42, 0x41}}})),
             "");
-  EXPECT_EQ(run.window.LogLines(), (Lines{"Table file '" + tablePath + "' loaded successfully!",
-                                          Inserting(run.paths[0]), kProcessCompleted}));
+  EXPECT_EQ(run.window.LogLines(),
+            (Lines{"Table file '" + tablePath + "' loaded successfully!", Inserting(run.paths[0]),
+                   "Warning: line 4: the file ends inside the .TEXT block of line 3: it has no "
+                   ".ENDT.",
+                   kProcessCompleted}));
   EXPECT_EQ(run.table.TablePath, tablePath);
 }
 
@@ -270,10 +273,13 @@ TEST(InsertTextCommand, FileThatCannotBeOpenedEndsTheCommandBeforeItsInsertingLi
   paths.insert(paths.begin() + 1, run.dir.File("missing.txt"));
   EXPECT_EQ(run.Run(paths), -1);
 
-  EXPECT_EQ(run.window.LogLines(),
-            (Lines{Inserting(paths[0]), "Error: Could not open INPUT TEXT file.",
-                   "       Fix the error before continuing.", "       '" + paths[1] + "'",
-                   "       No such file or directory."}));
+  EXPECT_EQ(
+      run.window.LogLines(),
+      (Lines{Inserting(paths[0]),
+             "Warning: line 4: the file ends inside the .TEXT block of line 3: it has no "
+             ".ENDT.",
+             "Error: Could not open INPUT TEXT file.", "       Fix the error before continuing.",
+             "       '" + paths[1] + "'", "       No such file or directory."}));
   // The first file stays inserted; the third is not read.
   EXPECT_EQ(Differences(run.Data(), Patched(run.before, {{0x2F07D, {0x01, 0x0A}}})), "");
   ASSERT_EQ(run.reports.size(), 2u);
@@ -480,19 +486,61 @@ const std::string kLongName = "_Label_" + std::string(40, 'x');
 // meant, after the Log's lines of its (last) file.
 Lines WarningsOf(const std::string& name) {
   const std::string emptied = " string of the image written empty by empty blocks ";
+  // A script that ends before the .ENDT of its last block.
+  const auto open = [](int line, int text) {
+    return "Warning: line " + std::to_string(line) +
+           ": the file ends inside the .TEXT block of line " + std::to_string(text) +
+           ": it has no .ENDT.";
+  };
   if (name == "EmptyFile" || name == "OnlyPointerBeforeStartText" ||
-      name == "PointerOnLastTwoBytesOfImage" || name == "PointerListFromEarlierRun") {
+      name == "PointerListFromEarlierRun") {
     return {"Warning: the script holds no .TEXT block."};
   }
-  if (name == "BlocksAndStrayEndt") return {"Warning: line 10: 1" + emptied + "(line 10)."};
-  if (name == "OnlyLengthByte") return {"Warning: line 3: 1" + emptied + "(line 3)."};
+  if (name == "PointerOnLastTwoBytesOfImage") {
+    return {
+        "Warning: line 2: pointer slots written outside the text bank (0x2C010 to 0x3000F), "
+        "at 0x4000E to 0x4000F.",
+        "Warning: the script holds no .TEXT block."};
+  }
+  if (name == "BlocksAndStrayEndt") {
+    return {"Warning: line 10: 1" + emptied + "(line 10).", open(12, 11)};
+  }
+  if (name == "OnlyLengthByte") return {"Warning: line 3: 1" + emptied + "(line 3).", open(3, 3)};
   const auto noLabel = [](const std::string& label) {
-    return Lines{"Warning: line 2: no label '" + label +
-                 "' in this file: pointer slot 0x2F067 keeps its bytes."};
+    return "Warning: line 2: no label '" + label +
+           "' in this file: pointer slot 0x2F067 keeps its bytes.";
   };
-  if (name == "PointerWithoutLabelKeepsItsBytes") return noLabel("_Label_None");
-  if (name == "LabelAndPointerDifferingInCase") return noLabel("_Label_0000B06D");
-  if (name == "LongNamesComparedWhole") return noLabel(kLongName + "1");
+  if (name == "PointerWithoutLabelKeepsItsBytes") return {noLabel("_Label_None"), open(8, 7)};
+  if (name == "LabelAndPointerDifferingInCase") return {noLabel("_Label_0000B06D"), open(7, 6)};
+  if (name == "LongNamesComparedWhole") return {noLabel(kLongName + "1"), open(8, 7)};
+  if (name == "LaterOfTwoLabelsWins") {
+    return {
+        "Warning: line 5: label _Label_A is defined again on line 8: the pointers take this "
+        "one.",
+        open(10, 9)};
+  }
+  if (name == "RegionOfThreeBytesOneEncodedByte" || name == "TwoFilesWithTheSameStart") {
+    return {open(4, 3)};
+  }
+  if (name == "StringOf255Bytes") return {open(11, 10)};
+  if (name == "SeveralPointersToOneLabel" || name == "PointerSlotFixedWhenRead") {
+    return {open(12, 11)};
+  }
+  if (name == "DirectivesInsideBlock") return {open(10, 5)};
+  if (name == "SecondFileUsesFirstFilesPointerList") return {open(6, 5)};
+  if (name == "FirstFileEndsInsideBlock") return {open(8, 7)};
+  return {};
+}
+
+// The warnings of the files before the last one, after their Log lines.
+Lines EarlierWarningsOf(const std::string& name, std::size_t file) {
+  if (file != 0) return {};
+  const std::string open =
+      "Warning: line 4: the file ends inside the .TEXT block of line 3: it has no .ENDT.";
+  if (name == "TwoFilesWithTheSameStart" || name == "FirstFileEndsInsideBlock") return {open};
+  if (name == "SecondFileUsesFirstFilesPointerList") {
+    return {"Warning: line 7: the file ends inside the .TEXT block of line 6: it has no .ENDT."};
+  }
   return {};
 }
 
@@ -505,7 +553,12 @@ TEST_P(InsertBytesTest, LeavesTheseBytes) {
   EXPECT_EQ(run.RunScripts(c.scripts), 0);
   EXPECT_EQ(Differences(run.Data(), Patched(run.before, c.patches)), "");
   Lines log;
-  for (const std::string& path : run.paths) log.push_back(Inserting(path));
+  for (std::size_t i = 0; i < run.paths.size(); ++i) {
+    log.push_back(Inserting(run.paths[i]));
+    if (i + 1 == run.paths.size()) break;
+    const Lines earlier = EarlierWarningsOf(c.name, i);
+    log.insert(log.end(), earlier.begin(), earlier.end());
+  }
   const Lines warnings = WarningsOf(c.name);
   log.insert(log.end(), warnings.begin(), warnings.end());
   log.push_back(kProcessCompleted);
@@ -644,8 +697,12 @@ TEST(InsertTextCommand, FailedSecondFileIsUndoneAndTheFirstStays) {
   EXPECT_EQ(Differences(run.Data(), afterFirst), "");
   EXPECT_TRUE(run.rom.RomModified) << "the first file's changes are still unsaved";
   EXPECT_EQ(run.window.LogLines(),
-            (Lines{Inserting(run.paths[0]), Inserting(run.paths[1]),
-                   "Insertion Error: 'STRING [A~]'.", "No match for for character '~'.", kUndone}));
+            (Lines{Inserting(run.paths[0]),
+                   "Warning: line 11: the file ends inside the .TEXT block of line 10: it has no "
+                   ".ENDT.",
+                   Inserting(run.paths[1]), "Insertion Error: 'STRING [A~]'.",
+                   "No match for for character '~'.", kUndone}))
+      << "the failed file changed nothing: what it would have done is no warning";
   ASSERT_EQ(run.reports.size(), 2u);
   EXPECT_TRUE(run.reports[0].inserted);
   EXPECT_FALSE(run.reports[1].inserted);
@@ -656,6 +713,34 @@ TEST(InsertTextCommand, FailedSecondFileIsUndoneAndTheFirstStays) {
   EXPECT_EQ(run.reports[1].strings[0].offset, 0x2F07D);
   EXPECT_EQ(run.reports[1].strings[0].length, 7);
   EXPECT_EQ(run.reports[1].strings[0].label, "_Label_B");
+}
+
+// A second file whose pointer list lands on the strings the first file of
+// the same command wrote: done, as the script says, and told.
+TEST(InsertTextCommand, PointerSlotOnAnEarlierFilesStringIsWarned) {
+  InsertRun run;
+  const std::string first = kRegion + ".TEXT\nABCDABCD\n.ENDT\n";
+  const std::string second =
+      ".START-TEXT = $2F100\n.END-TEXT = $2FC50\n.PTRLIST = $2F07D\n"
+      ".POINTER _Label_A\n.POINTER _Label_A\n_Label_A:\n.TEXT\nA\n.ENDT\n";
+  EXPECT_EQ(run.RunScripts({first, second}), 0);
+  EXPECT_EQ(run.window.LogLines(),
+            (Lines{Inserting(run.paths[0]), Inserting(run.paths[1]),
+                   "Warning: line 4: pointer slot 0x2F07D inside a string that '" + run.paths[0] +
+                       "' wrote (0x2F07D to 0x2F085).",
+                   kProcessCompleted}));
+  // _Label_A: 0x2F100 is 0xB0F0; the first string (8, then ABCDABCD) loses
+  // its length byte and its first three bytes.
+  EXPECT_EQ(Differences(run.Data(),
+                        Patched(run.before,
+                                {{0x2F07D, {0xF0, 0xB0, 0xF0, 0xB0, 0x0D, 0x0A, 0x0B, 0x0C, 0x0D}},
+                                 {0x2F100, {0x01, 0x0A}}})),
+            "");
+
+  // Each file on its own: no earlier strings, no warning.
+  InsertRun alone;
+  EXPECT_EQ(alone.RunScripts({second}), 0);
+  EXPECT_EQ(alone.window.LogLines(), (Lines{Inserting(alone.paths[0]), kProcessCompleted}));
 }
 
 // Every write keeps the loaded bytes of its pages first, the undo of a
@@ -709,9 +794,11 @@ TEST(InsertScriptFile, InsertsOneFileWithoutAskingAnything) {
   EXPECT_EQ(InsertScriptFile(run.rom, index, run.PtrListOffset, paths[0], run.window, report), 0);
 
   EXPECT_TRUE(run.window.dialogs.empty());
-  EXPECT_EQ(run.window.LogLines(), (Lines{Inserting(paths[0]),
-                                          "Warning: line 6: 1 string of the image written empty by "
-                                          "empty blocks (line 6)."}))
+  EXPECT_EQ(run.window.LogLines(),
+            (Lines{Inserting(paths[0]),
+                   "Warning: line 6: 1 string of the image written empty by empty blocks (line 6).",
+                   "Warning: line 11: the file ends inside the .TEXT block of line 10: it has no "
+                   ".ENDT."}))
       << "no closing line of its own";
   EXPECT_EQ(Differences(run.Data(),
                         Patched(run.before, {{0x2F07D, {0x02, 0x0A, 0x0B, 0x00, 0x01, 0x0C}}})),
@@ -759,7 +846,7 @@ TEST(InsertTextCommand, EachReportCountsItsFilesLogLines) {
   const std::string region = ".START-TEXT = $2F07D\r\n.END-TEXT = $2FC50\r\n";
   const std::vector<std::vector<std::string>> runs = {
       {region + ".TEXT\r\nA[$4]B\r\n[$Z]\r\n", region + ".TEXT\r\nAB\r\n.ENDT\r\n",
-       region + ".TEXT\r\nA~\r\n"},
+       region + ".TEXT\r\n[$4]A~\r\n"},
       {region + ".TEXT\r\n[$4]\r\n"},
   };
   for (const std::vector<std::string>& scripts : runs) {
@@ -782,7 +869,12 @@ TEST(InsertTextCommand, EachReportCountsItsFilesLogLines) {
                     WarningLogLine(report.warnings[w]));
         }
       } else if (report.opened) {
-        EXPECT_EQ(log[at + report.logLines - 1], kUndone);
+        // The undo line, then the warnings the Log shows for a failed file.
+        const std::vector<InsertWarning> logged = LoggedWarnings(report);
+        EXPECT_EQ(log[at + report.logLines - logged.size() - 1], kUndone);
+        for (std::size_t w = 0; w < logged.size(); ++w) {
+          EXPECT_EQ(log[at + report.logLines - logged.size() + w], WarningLogLine(logged[w]));
+        }
       }
       at += report.logLines;
     }

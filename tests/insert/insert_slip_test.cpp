@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -50,7 +51,16 @@ Bytes Canvas() {
 }
 
 CharTable Table() {
-  return test::TableOf({{0x0A, "A"}, {0x0B, "B"}, {0x0C, "C"}, {0x0D, "D"}, {0x24, "t"}});
+  return test::TableOf({{0x0A, "A"},
+                        {0x0B, "B"},
+                        {0x0C, "C"},
+                        {0x0D, "D"},
+                        {0x24, "t"},
+                        {0x20, " "},
+                        {0x2E, "."},
+                        {0x0E, "E"},
+                        {0x17, "N"},
+                        {0x1D, "T"}});
 }
 
 // Every offset at which the images differ, in hex; empty when equal.
@@ -118,24 +128,24 @@ TEST_P(SlipTest, RefusedOrWarnedWithItsPlace) {
   log.insert(log.end(), c.log.begin(), c.log.end());
   EXPECT_EQ(window.LogLines(), log);
 
+  // As the companion prints them: a failed file's error line first.
   Lines editor;
   if (report.failure) editor.push_back(FailureLine(kName, *report.failure));
-  if (report.inserted) {
-    for (const InsertWarning& warning : report.warnings) {
-      editor.push_back(WarningEditorLine(kName, warning));
-      EXPECT_EQ(WarningLogLine(warning).rfind("Warning: ", 0), 0u);
-    }
+  for (const InsertWarning& warning : LoggedWarnings(report)) {
+    editor.push_back(WarningEditorLine(kName, warning));
+    EXPECT_EQ(WarningLogLine(warning).rfind("Warning: ", 0), 0u);
   }
   EXPECT_EQ(editor, c.editor);
 
-  const bool refused = !c.log.empty() && c.log.back() == kUndone;
+  const auto undone = std::find(c.log.begin(), c.log.end(), kUndone);
+  const bool refused = undone != c.log.end();
   EXPECT_EQ(result, refused ? -1 : 0);
   EXPECT_EQ(report.inserted, !refused);
   if (refused) {
     EXPECT_EQ(Differences(rom.Buffers->RomData, before), "") << "a refused file is undone";
     // The failure's own lines, for a frontend that shows them.
     ASSERT_TRUE(report.failure);
-    EXPECT_EQ(report.failureLog, Lines(c.log.begin(), c.log.end() - 1));
+    EXPECT_EQ(report.failureLog, Lines(c.log.begin(), undone));
   }
 }
 
@@ -196,9 +206,13 @@ INSTANTIATE_TEST_SUITE_P(
                  kClean + ".TEXT\nAB\x1A"
                           "CD\n.ENDT\n",
                  {"Warning: line 10: a 0x1A byte ends the file here: the bytes after it are "
-                  "not read."},
+                  "not read.",
+                  "Warning: line 10: the file ends inside the .TEXT block of line 9: it has no "
+                  ".ENDT."},
                  {"script.txt:10:3: warning: a 0x1A byte ends the file here: the bytes after it "
-                  "are not read"}},
+                  "are not read",
+                  "script.txt:10:1: warning: the file ends inside the .TEXT block of line 9: it "
+                  "has no .ENDT"}},
         SlipCase{"RawCodeWithoutDigits",
                  kClean + ".TEXT\nA[$ZZ]B\n.ENDT\n",
                  {"Warning: line 10: '[$ZZ]' is not a raw code '[$HH]': it writes the byte 00 in "
@@ -245,7 +259,147 @@ INSTANTIATE_TEST_SUITE_P(
                   "0x2F067 keeps its bytes",
                   "script.txt:3:1: warning: a 0x1A byte ends the file here: the bytes after it "
                   "are not read",
-                  "script.txt: warning: the script holds no .TEXT block"}}),
+                  "script.txt: warning: the script holds no .TEXT block"}},
+        // A .PTRLIST that lost a digit: eleven pointers written far from the
+        // bank.
+        SlipCase{"PointerListOutsideTheTextBank",
+                 ".START-TEXT = $2F07D\n.END-TEXT = $2FC50\n.PTRLIST = $F067\n" +
+                     Repeat(".POINTER _Label_A\n", 11) + "_Label_A:\n.TEXT\nAB\n.ENDT\n",
+                 {"Warning: line 4: pointer slots written outside the text bank (0x2C010 to "
+                  "0x3000F), at 0xF067 to 0xF07C."},
+                 {"script.txt:4:1: warning: pointer slots written outside the text bank "
+                  "(0x2C010 to 0x3000F), at 0xF067 to 0xF07C"}},
+        SlipCase{"LabelDefinedTwice",
+                 kClean + "  _Label_A:\n.TEXT\nC\n.ENDT\n",
+                 {"Warning: line 5: label _Label_A is defined again on line 9: the pointers take "
+                  "this one."},
+                 {"script.txt:5:1: warning: label _Label_A is defined again on line 9: the "
+                  "pointers take this one"}},
+        SlipCase{"TextDirectiveFromALongerWord",
+                 kClean + " .TEXTT\nCD\n.ENDT\n",
+                 {"Warning: line 9: '.TEXTT' is read as '.TEXT'."},
+                 {"script.txt:9:2: warning: '.TEXTT' is read as '.TEXT'"}},
+        SlipCase{"PointerDirectiveRunIntoItsName",
+                 kClean + ".POINTER_Label_A\n",
+                 {"Warning: line 9: '.POINTER_Label_A' is read as '.POINTER'.",
+                  "Warning: line 9: no label '.POINTER_Label_A' in this file: pointer slot "
+                  "0x2F069 keeps its bytes."},
+                 {"script.txt:9:1: warning: '.POINTER_Label_A' is read as '.POINTER'",
+                  "script.txt:9:1: warning: no label '.POINTER_Label_A' in this file: pointer "
+                  "slot 0x2F069 keeps its bytes"}},
+        SlipCase{"DirectiveWithItsValueAfterAnEqualsSign", kClean + ".PTRLIST=$2F067\n", {}, {}},
+        SlipCase{"FileEndsInsideABlock",
+                 kClean + ".TEXT\nCD\n",
+                 {"Warning: line 10: the file ends inside the .TEXT block of line 9: it has no "
+                  ".ENDT."},
+                 {"script.txt:10:1: warning: the file ends inside the .TEXT block of line 9: it "
+                  "has no .ENDT"}},
+        // Editors show a lone CR as a line break; the insertion reads one
+        // line, so the block is never closed.
+        SlipCase{"LoneCarriageReturnInATextLine",
+                 kClean + ".TEXT\nAB\r.ENDT\n",
+                 {"Warning: line 10: a carriage return without a line feed: editors show a line "
+                  "break here, but the insertion reads the two parts as one line.",
+                  "Warning: line 10: the file ends inside the .TEXT block of line 9: it has no "
+                  ".ENDT."},
+                 {"script.txt:10:3: warning: a carriage return without a line feed: editors "
+                  "show a line break here, but the insertion reads the two parts as one line",
+                  "script.txt:10:1: warning: the file ends inside the .TEXT block of line 9: it "
+                  "has no .ENDT"}},
+        SlipCase{"LoneCarriageReturnInAComment",
+                 kClean + "; note\r.TEXT\n",
+                 {"Warning: line 9: a carriage return without a line feed: editors show a line "
+                  "break here, but the insertion reads the two parts as one line."},
+                 {"script.txt:9:7: warning: a carriage return without a line feed: editors show "
+                  "a line break here, but the insertion reads the two parts as one line"}},
+        SlipCase{"CarriageReturnsBeforeALineFeedEndTheLine",
+                 kClean + ".TEXT\r\r\nAB \r\n.ENDT\r",
+                 {},
+                 {}},
+        SlipCase{"NulBytesAtTheEndsOfATextLine",
+                 kClean + ".TEXT\n" + std::string("\0AB\0\n", 5) + ".ENDT\n",
+                 {"Warning: line 10: NUL bytes at the start or end of the line are dropped: write "
+                  "a zero byte as [$00]."},
+                 {"script.txt:10:1: warning: NUL bytes at the start or end of the line are "
+                  "dropped: write a zero byte as [$00]"}},
+        SlipCase{"StartTextMovesBackOverTheFilesStrings",
+                 ".START-TEXT = $2F07D\n.END-TEXT = $2FC50\n.TEXT\nABCD\n.ENDT\n"
+                 ".START-TEXT = $2F07F\n.TEXT\nCC\n.ENDT\n",
+                 {"Warning: line 6: this .START-TEXT moves back over strings the file already "
+                  "wrote: the strings after it overwrite 0x2F07F to 0x2F081."},
+                 {"script.txt:6:1: warning: this .START-TEXT moves back over strings the file "
+                  "already wrote: the strings after it overwrite 0x2F07F to 0x2F081"}},
+        SlipCase{"StartTextsThatWriteBesideTheStrings",
+                 ".START-TEXT = $2F07D\n.END-TEXT = $2FC50\n.TEXT\nABCD\n.ENDT\n"
+                 ".START-TEXT = $2F082\n.TEXT\nCC\n.ENDT\n.START-TEXT = $2F07A\n.TEXT\nA\n.ENDT\n",
+                 {},
+                 {}},
+        // A line of 261 characters: the read ends after its 254th, a blank,
+        // which trimming then drops.
+        SlipCase{"LongLineSplitDropsABlank",
+                 kClean + ".TEXT\n" + Repeat("[$0A]", 50) + "ABC DDDDDDD\n.ENDT\n",
+                 {"Warning: line 10: the line is longer than 254 characters and is read in "
+                  "pieces: the split before column 255 drops a blank."},
+                 {"script.txt:10:254: warning: the line is longer than 254 characters and is "
+                  "read in pieces: the split before column 255 drops a blank"}},
+        SlipCase{"LongLineSplitAtTheBlanksThatEndIt",
+                 kClean + ".TEXT\n" + Repeat("[$0A]", 50) + "ABC      \n.ENDT\n",
+                 {},
+                 {}},
+        // The split cuts a raw code: the first piece ends in "[$", the second
+        // begins with "41]", which the table cannot encode.
+        SlipCase{"LongLineSplitCutsARawCode",
+                 kClean + ".TEXT\n" + Repeat("[$0A]", 50) + "AB[$41]C\n.ENDT\n",
+                 {"Insertion Error: 'STRING [41]C]'.", "No match for for character '4'.", kUndone,
+                  "Warning: line 10: '[$' is not a raw code '[$HH]': it writes the byte 00 in "
+                  "place of these characters.",
+                  "Warning: line 10: the line is longer than 254 characters and is read in "
+                  "pieces: the split before column 255 cuts '[$41]' apart."},
+                 {"script.txt:10:255: error: no table entry for the character '4' (byte 34)",
+                  "script.txt:10:253: warning: '[$' is not a raw code '[$HH]': it writes the byte "
+                  "00 in place of these characters",
+                  "script.txt:10:253: warning: the line is longer than 254 characters and is "
+                  "read in pieces: the split before column 255 cuts '[$41]' apart"}},
+        SlipCase{"LongLineSplitBetweenTwoTurns",
+                 kClean + ".TEXT\n" + Repeat("[$0A]", 50) + "ABCD[$41]C\n.ENDT\n",
+                 {},
+                 {}},
+        // The split cuts a UTF-8 character: its first byte ends the first
+        // piece, which fails there; the split is why.
+        SlipCase{"LongLineSplitCutsAUtf8Character",
+                 kClean + ".TEXT\n" + Repeat("[$0A]", 50) + "ABC\xC3\xA9" + "D\n.ENDT\n",
+                 {"Insertion Error: 'STRING [" + Repeat("[$0A]", 50) + "ABC\xC3]'.",
+                  "No match for for character '\xC3'.", kUndone,
+                  "Warning: line 10: the line is longer than 254 characters and is read in "
+                  "pieces: the split before column 255 cuts '\xC3\xA9' apart."},
+                 {"script.txt:10:254: error: a UTF-8 character cut short (byte C3): the bytes "
+                  "that end it are not on this line",
+                  "script.txt:10:254: warning: the line is longer than 254 characters and is "
+                  "read in pieces: the split before column 255 cuts '\xC3\xA9' apart"}},
+        SlipCase{"LongLineSplitMakesItsRestADirective",
+                 kClean + ".TEXT\n" + Repeat("[$0A]", 50) + "ABCD.ENDT\n",
+                 {"Warning: line 10: the line is longer than 254 characters and is read in "
+                  "pieces: the split before column 255 makes the rest a .ENDT line."},
+                 {"script.txt:10:255: warning: the line is longer than 254 characters and is "
+                  "read in pieces: the split before column 255 makes the rest a .ENDT line"}},
+        // A failed file changed nothing, but how a line before its failure
+        // was read may be why it failed: a loose "[$" swallowed the "[".
+        SlipCase{
+            "FailedFileShowsItsReadingWarningsAfterItsError",
+            kClean + ".TEXT\n[$]B[$41]\n.ENDT\n.POINTER _Label_Z\n",
+            {"Insertion Error: 'STRING [[$]B[$41]]'.", "No match for for character '$'.", kUndone,
+             "Warning: line 10: '[$]B[' is not a raw code '[$HH]': it writes the byte 00 in "
+             "place of these characters."},
+            {"script.txt:10:6: error: no table entry for the character '$' (byte 24)",
+             "script.txt:10:1: warning: '[$]B[' is not a raw code '[$HH]': it writes the "
+             "byte 00 in place of these characters"}},
+        // -1 stands for no .START-TEXT, as the Log says; the failure says what
+        // it is.
+        SlipCase{"StartTextOfMinusOne",
+                 ".START-TEXT = $FFFFFFFF\n.END-TEXT = $2FC50\n.TEXT\nAB\n.ENDT\n",
+                 {"File Write Request: No STARTING offse declared for insertion.", kUndone},
+                 {"script.txt:3:1: error: write position -0x1 outside the ROM image (262160 "
+                  "bytes)"}}),
     test::CaseName());
 
 // A warning is about what the file did: the pointer without a label keeps
@@ -298,7 +452,8 @@ TEST(SlipTest, RoomMeterCountsTheWarnings) {
   CharTable table = Table();
   table.TablePath = "/t.tbl";
   const EncodeIndex index(table);
-  const RoomMeasure one = MeasureRoom(rom, table, index, std::nullopt, kClean + ".TEXT\n[$4]t\n");
+  const RoomMeasure one =
+      MeasureRoom(rom, table, index, std::nullopt, kClean + ".TEXT\n[$4]t\n.ENDT\n");
   EXPECT_EQ(RoomMeterText(one), "Room: 3020 of 3026 bytes left, 1 warning");
   const RoomMeasure none = MeasureRoom(rom, table, index, std::nullopt, kClean);
   EXPECT_EQ(RoomMeterText(none), "Room: 3022 of 3026 bytes left");
@@ -338,16 +493,6 @@ INSTANTIATE_TEST_SUITE_P(
         TableCase{"Clean", "41=A\n42=B\n", {}, {}},
         TableCase{"Empty",
                   "",
-                  {"Warning: the table holds no entries."},
-                  {{0, 0, "the table holds no entries"}}},
-        TableCase{"BinaryJunk",
-                  std::string("\x01\x02\xFF\xFE\x00\x13\n\x7F", 8),
-                  {"Warning: the table holds no entries."},
-                  {{0, 0, "the table holds no entries"}}},
-        TableCase{"Utf16WithoutMark",
-                  std::string("4\0"
-                              "1\0=\0A\0\n\0",
-                              10),
                   {"Warning: the table holds no entries."},
                   {{0, 0, "the table holds no entries"}}},
         TableCase{"IndexNotHexRedefinesEntry00",

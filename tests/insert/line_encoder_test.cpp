@@ -207,7 +207,23 @@ INSTANTIATE_TEST_SUITE_P(
                    "Hello~",
                    {0x48, 0x65, 0x6C, 0x6C, 0x6F},
                    -1,
-                   {"Insertion Error: 'STRING [Hello~]'.", "No match for for character '~'."}}),
+                   {"Insertion Error: 'STRING [Hello~]'.", "No match for for character '~'."}},
+        // A control character is never put into the Log as it is: a zero byte
+        // would end the line in many viewers, an escape code would drive the
+        // terminal of the companion.
+        EncodeCase{"ZeroByteShownByItsCode",
+                   {"41=A", "42=B"},
+                   std::string("A\0B", 3),
+                   {0x41},
+                   -1,
+                   {"Insertion Error: 'STRING [A\\x00B]'.", "No match for for character '\\x00'."}},
+        EncodeCase{"EscapeCodeShownByItsCode",
+                   {"41=A"},
+                   "A\x1B[2J\x7F",
+                   {0x41},
+                   -1,
+                   {"Insertion Error: 'STRING [A\\x1B[2J\\x7F]'.",
+                    "No match for for character '\\x1B'."}}),
     test::CaseName());
 
 // --- Checks before each byte, run against both encoders -------------------

@@ -59,28 +59,32 @@ INSTANTIATE_TEST_SUITE_P(
         // .TEXT block at all.
         MeterCase{"NoScript", true, true, "Hello\r\n",
                   "Room: the view holds no script, 1 error, 1 warning"},
-        MeterCase{"NoEndText", true, true, ".START-TEXT = $2F07D\r\n.TEXT\r\nA\r\n",
+        MeterCase{"NoEndText", true, true, ".START-TEXT = $2F07D\r\n.TEXT\r\nA\r\n.ENDT\r\n",
                   "Room: the view holds no script, 1 error"},
         // A script without a .TEXT block: a warning.
         MeterCase{"EmptyRegion", true, true, kRegion, "Room: 3026 of 3026 bytes left, 1 warning"},
         // 1 + 3 and 1 + 0 bytes; the empty block empties a string of the
         // image: a warning.
-        MeterCase{"TwoStrings", true, true, kRegion + ".TEXT\r\nABing\r\n.ENDT\r\n.TEXT\r\n",
+        MeterCase{"TwoStrings", true, true,
+                  kRegion + ".TEXT\r\nABing\r\n.ENDT\r\n.TEXT\r\n.ENDT\r\n",
                   "Room: 3021 of 3026 bytes left, 1 warning"},
         // Six bytes where four fit: counted past the failure.
-        MeterCase{"Over", true, true,
-                  ".START-TEXT = $2F07D\r\n.END-TEXT = $2F082\r\n.TEXT\r\nAB\r\n.TEXT\r\nBA\r\n",
-                  "Room: 2 bytes over, 1 error"},
-        MeterCase{"OneOver", true, true,
-                  ".START-TEXT = $2F07D\r\n.END-TEXT = $2F082\r\n.TEXT\r\nAB\r\n.TEXT\r\nB\r\n",
-                  "Room: 1 byte over, 1 error"},
+        MeterCase{
+            "Over", true, true,
+            ".START-TEXT = $2F07D\r\n.END-TEXT = $2F082\r\n.TEXT\r\nAB\r\n.TEXT\r\nBA\r\n.ENDT\r\n",
+            "Room: 2 bytes over, 1 error"},
+        MeterCase{
+            "OneOver", true, true,
+            ".START-TEXT = $2F07D\r\n.END-TEXT = $2F082\r\n.TEXT\r\nAB\r\n.TEXT\r\nB\r\n.ENDT\r\n",
+            "Room: 1 byte over, 1 error"},
         // A character without a match counts no byte, and the rest is measured.
-        MeterCase{"UnmatchedCharacter", true, true, kRegion + ".TEXT\r\nA~B\r\n.TEXT\r\nA\r\n",
+        MeterCase{"UnmatchedCharacter", true, true,
+                  kRegion + ".TEXT\r\nA~B\r\n.TEXT\r\nA\r\n.ENDT\r\n",
                   "Room: 3021 of 3026 bytes left, 1 error"},
         // Refusals that no line shows by itself: a region read as offset 2,
         // inside the iNES header; a pointer slot inside the header.
         MeterCase{"StartTextWithoutDollar", true, true,
-                  ".START-TEXT = 2F07D\r\n.END-TEXT = $2FC50\r\n.TEXT\r\nAB\r\n",
+                  ".START-TEXT = 2F07D\r\n.END-TEXT = $2FC50\r\n.TEXT\r\nAB\r\n.ENDT\r\n",
                   "Room: 195658 of 195661 bytes left, 1 error, 1 warning"},
         MeterCase{
             "PointerListInTheHeader", true, true,

@@ -108,8 +108,10 @@ TEST(LargeInput, Image64MiBLoadsAndSavesByteIdentical) {
 
   window.yesNoAnswers.push_back(true);
   SaveRomFileCommand(rom, window);
-  EXPECT_EQ(window.LogLines(), (Lines{"'" + path + "' loaded successfully!", kProcessCompleted,
-                                      "ROM data was saved to 'big.nes'.", kProcessCompleted}));
+  // The pattern is no iNES file: loaded all the same, with its warning.
+  EXPECT_EQ(window.LogLines(),
+            (Lines{"'" + path + "' loaded successfully!", NoInesSignatureLine(path),
+                   kProcessCompleted, "ROM data was saved to 'big.nes'.", kProcessCompleted}));
   EXPECT_TRUE(window.messages.empty());
   // RomData was the file's pattern; the saved file must be it again.
   ExpectFileHolds(path, data);

@@ -90,9 +90,12 @@ TEST(LargeInsert, MillionLineScriptOverAWideRegion) {
   const PeakMemoryGrowth growth;
   InsertTextCommand(rom, table, ptrList, window, dir.path());
 
-  // The region lies past the text bank, which the Log tells.
+  // The pointer list and the region lie outside the text bank, which the
+  // Log tells.
   EXPECT_EQ(window.LogLines(),
             (Lines{"Inserting '" + path + "'.",
+                   "Warning: line 4: pointer slots written outside the text bank (0x2C010 to "
+                   "0x3000F), at 0x10 to 0x30D4F.",
                    "Warning: line 100005: strings written outside the text bank (0x2C010 to "
                    "0x3000F), at 0x30D50 to 0x15D8B9.",
                    kProcessCompleted}));

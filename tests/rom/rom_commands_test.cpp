@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
+#include <iterator>
 #include <ostream>
 
 #include "common/file_system.h"
@@ -70,7 +72,9 @@ TEST_F(RomCommandsTest, OpenLoadsTheWholeFileAndLogsItsFullPath) {
   EXPECT_EQ(rom_.Buffers->CpuView.size(), 0x20000u);
   EXPECT_EQ(rom_.Buffers->TargetMarks.size(), 0x30010u);
   EXPECT_FALSE(rom_.RomModified);
-  EXPECT_EQ(window_.LogLines(), (Lines{"'" + path_ + "' loaded successfully!", kProcessCompleted}));
+  // The pattern is no iNES file, which the line after the success says.
+  EXPECT_EQ(window_.LogLines(), (Lines{"'" + path_ + "' loaded successfully!",
+                                       NoInesSignatureLine(path_), kProcessCompleted}));
   EXPECT_TRUE(window_.messages.empty());
 }
 
@@ -84,6 +88,42 @@ TEST_F(RomCommandsTest, AnyFileSizeLoads) {
     EXPECT_EQ(rom_.RomSize, static_cast<std::int32_t>(size));
     EXPECT_EQ(rom_.Buffers->RomData, Pattern(size, 7));
   }
+}
+
+// A file that does not begin as an iNES file is still loaded, whole, and
+// the Log says what it may be.
+TEST_F(RomCommandsTest, FileWithoutTheInesSignatureLoadsWithAWarning) {
+  struct Case {
+    const char* name;
+    std::string start;
+    bool warned;
+  };
+  const Case cases[] = {
+      {"cartridge", std::string("NES\x1A\x10\x00", 6), false},
+      {"picture", std::string("\x89PNG\r\n\x1A\n\0\0\0\x0DIHDR", 16), true},
+      {"script", ".START-TEXT = $F000\r\n", true},
+      {"lower case", std::string("nes\x1A", 4), true},
+      {"signature cut short", "NES", true},
+      {"empty", "", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir_.File("picked.nes");
+    std::vector<std::uint8_t> bytes(c.start.begin(), c.start.end());
+    if (!c.start.empty()) bytes.resize(0x200, 0x5A);
+    WriteFileBytes(path, bytes);
+    ResetRecords();
+    Open(path);
+    ASSERT_TRUE(IsRomLoaded(rom_));
+    EXPECT_EQ(rom_.Buffers->RomData, bytes);
+    Lines expected = {"'" + path + "' loaded successfully!"};
+    if (c.warned) expected.push_back(NoInesSignatureLine(path));
+    expected.push_back(kProcessCompleted);
+    EXPECT_EQ(window_.LogLines(), expected);
+  }
+  EXPECT_EQ(NoInesSignatureLine("/w/a.png"),
+            "Warning: '/w/a.png' does not begin with the iNES signature (\"NES\" and 1A): it "
+            "may not be a cartridge image.");
 }
 
 TEST_F(RomCommandsTest, LoadAndUnchangedSaveWritesAnIdenticalFile) {

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "common/file_warning.h"
+
 namespace h4::test {
 
 namespace {
@@ -77,8 +79,8 @@ int PlainEncodeTextLine(std::string_view line, RomImage& rom, std::int32_t& Writ
       }
     }
     if (byte < 0) {
-      window.AppendLog("Insertion Error: 'STRING [" + std::string(line) + "]'.");
-      window.AppendLog("No match for for character '" + std::string(1, line[p]) + "'.");
+      window.AppendLog("Insertion Error: 'STRING [" + ShownText(line) + "]'.");
+      window.AppendLog("No match for for character '" + ShownText(line.substr(p, 1)) + "'.");
       return -1;
     }
     rom.Buffers->RomData[static_cast<std::size_t>(WritePos)] = static_cast<std::uint8_t>(byte);

@@ -33,6 +33,9 @@ Bytes PatternImage(std::size_t size) {
   Bytes image(size);
   for (std::size_t i = 0; i < size; ++i) image[i] = static_cast<std::uint8_t>(i * 7 + i / 256 + 3);
   if (size >= kRegionEnd) std::fill(image.begin() + kRegionOffset, image.begin() + kRegionEnd, 0);
+  if (size >= sizeof kInesSignature) {
+    std::copy(std::begin(kInesSignature), std::end(kInesSignature), image.begin());
+  }
   return image;
 }
 

@@ -12,7 +12,8 @@ namespace h4::test {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// An image of `size` bytes, every byte a position-dependent pattern, so that
+// An image of `size` bytes that begins with the iNES signature, as a
+// cartridge file does; every other byte a position-dependent pattern, so that
 // a byte read from the wrong place shows. When the image holds the text
 // region, the region is filled with zeros instead: every byte of it is then a
 // string of length 0, and a test sets the strings it needs at the front.

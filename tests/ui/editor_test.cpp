@@ -23,6 +23,7 @@
 #include <QUrl>
 #include <filesystem>
 
+#include "app/dropped_file.h"
 #include "common/program.h"
 #include "form_window.h"
 #include "modal_driver.h"
@@ -463,6 +464,32 @@ TEST_F(DropTest, OtherFileGoesIntoTheViewInItsEncoding) {
   EXPECT_EQ(LogViewLines(form_), (Lines{"Success: TEXT data loaded from '" + text + "'."}));
   EXPECT_EQ(form_.TextView.TextPath, text) << "the view now holds that file";
   EXPECT_FALSE(form_.TextView.TextModified);
+}
+
+// A picture dropped goes into the view only after Yes; a table or a
+// cartridge under another name opens as what its bytes say.
+TEST_F(DropTest, FileIsSortedByItsBytesAndABinaryOneAsksFirst) {
+  const std::string picture = dir_.File("shot.png");
+  WriteFileText(picture, std::string("\x89PNG\r\n\x1A\n\0\0\0\x0DIHDR", 16));
+  form_.vmText->setPlainText(QStringLiteral("typed"));
+  window_.yesNoAnswers.push_back(false);
+  EXPECT_TRUE(Drop(form_.vmText->viewport(), {picture}));
+  ASSERT_EQ(window_.questions.size(), 1u);
+  EXPECT_EQ(window_.questions[0].text, BinaryIntoViewQuestion(picture));
+  EXPECT_EQ(form_.vmText->toPlainText(), QStringLiteral("typed"));
+  EXPECT_TRUE(LogViewLines(form_).empty());
+
+  const std::string table = dir_.File("names.txt");
+  WriteFileText(table, "41=A\n42=B\n");
+  const std::string rom = dir_.File("game.bin");
+  WriteFileBytes(rom, test::RomBytes(0x100, 5));
+  Forget();
+  EXPECT_TRUE(Drop(&form_, {table, rom}));
+  EXPECT_TRUE(window_.questions.empty());
+  EXPECT_EQ(form_.CharTable.TablePath, table);
+  EXPECT_EQ(form_.RomImage.RomPath, rom);
+  EXPECT_EQ(LogViewLines(form_), (Lines{"Table file '" + table + "' loaded successfully!",
+                                        "'" + rom + "' loaded successfully!", kProcessCompleted}));
 }
 
 TEST_F(DropTest, SeveralFilesOpenInTheirOrderOnTheWindowItself) {

@@ -8,6 +8,7 @@
 #include <QTest>
 #include <filesystem>
 
+#include "rom/rom_image.h"
 #include "ui/main_window.h"
 
 namespace h4::test {
@@ -42,6 +43,9 @@ bool ShowWithTextViewFocused(TForm1& form) {
 std::vector<std::uint8_t> RomBytes(std::size_t size, std::uint8_t seed) {
   std::vector<std::uint8_t> bytes(size);
   for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>(i * 7 + seed);
+  if (size >= sizeof kInesSignature) {
+    std::copy(std::begin(kInesSignature), std::end(kInesSignature), bytes.begin());
+  }
   return bytes;
 }
 

@@ -31,7 +31,8 @@ std::vector<std::string> LogViewLines(const TForm1& form);
 // view. False when the platform never activated it.
 bool ShowWithTextViewFocused(TForm1& form);
 
-// A cartridge file of `size` bytes of a pattern seeded with `seed`.
+// A cartridge file of `size` bytes: the iNES signature, then a pattern
+// seeded with `seed`.
 std::vector<std::uint8_t> RomBytes(std::size_t size, std::uint8_t seed);
 
 }  // namespace h4::test

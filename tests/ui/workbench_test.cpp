@@ -134,11 +134,11 @@ TEST_F(WorkbenchTest, RoomFollowsTheTextOnceTypingPauses) {
 TEST_F(WorkbenchTest, RoomSaysBytesOverAndTheRomIsMarkedWhileChanged) {
   LoadRom();
   LoadTable();
-  form_.vmText->setPlainText(kSmallRegion + ".TEXT\nAB\n.TEXT\nBAA\n");
+  form_.vmText->setPlainText(kSmallRegion + ".TEXT\nAB\n.TEXT\nBAA\n.ENDT\n");
   form_.TheWorkbench().RecomputeRoom();
   EXPECT_EQ(Label("RoomMeter"), "Room: 2 bytes over, 1 error");
 
-  form_.vmText->setPlainText(kSmallRegion + ".TEXT\nAB\n");
+  form_.vmText->setPlainText(kSmallRegion + ".TEXT\nAB\n.ENDT\n");
   const std::string path = SaveView("fits.txt");
   Insert(path);
   EXPECT_TRUE(form_.RomImage.RomModified);
@@ -607,15 +607,16 @@ INSTANTIATE_TEST_SUITE_P(
                      "Room: 3019 of 3026 bytes left, 2 warnings",
                      0,
                      ""},
-        ViewSlipCase{"StringsPastTheTextBank",
-                     QStringLiteral(".START-TEXT = $3000C\n.END-TEXT = $0x40000\n.TEXT\nABABAB\n"),
-                     {3},
-                     {},
-                     "Room: 65516 of 65523 bytes left, 1 warning",
-                     0,
-                     ""},
+        ViewSlipCase{
+            "StringsPastTheTextBank",
+            QStringLiteral(".START-TEXT = $3000C\n.END-TEXT = $0x40000\n.TEXT\nABABAB\n.ENDT\n"),
+            {3},
+            {},
+            "Room: 65516 of 65523 bytes left, 1 warning",
+            0,
+            ""},
         ViewSlipCase{"StartTextWithoutDollar",
-                     QStringLiteral(".START-TEXT = 2F07D\n.END-TEXT = $2FC50\n.TEXT\nAB\n"),
+                     QStringLiteral(".START-TEXT = 2F07D\n.END-TEXT = $2FC50\n.TEXT\nAB\n.ENDT\n"),
                      {3},
                      {3},
                      "Room: 195658 of 195661 bytes left, 1 error, 1 warning",

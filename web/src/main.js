@@ -146,6 +146,7 @@ function analyze() {
   }
   const analysis = session.session.analyze(getScript());
   $("room").textContent = logLineText(analysis.room);
+  $("progress").textContent = logLineText(analysis.progress);
   $("failure").textContent = logLineText(analysis.failure);
   marks = analysis.marks.map((mark) => ({
     line: mark.line,

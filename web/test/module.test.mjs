@@ -9,10 +9,12 @@ import path from "node:path";
 import { describe, test } from "node:test";
 import { Command, logLineText, PageSession } from "../src/session.js";
 import {
+  applyProgressCase,
   cliOutput,
   DEMO_EMPTIED_WARNING,
   demoRom,
   demoTable,
+  progressCases,
   read,
   runCli,
   tempDir,
@@ -137,6 +139,29 @@ describe("the window's commands", () => {
     assert.equal(logLineText(analysis.failure), "");
     assert.deepEqual(marksOf(analysis), [DEMO_EMPTIED_WARNING]);
     assert.equal(s.romModified(), false);
+  });
+
+  test("the translation's progress counts each shared case as the companion does", async () => {
+    const { run, page, s } = await loadedSession();
+    for (const c of progressCases()) {
+      await run(c.start === "filled" ? Command.decodeFilled : Command.decode);
+      const edited = applyProgressCase(c, page.view, "\n");
+      const expected = `Translated: ${c.translated} of ${c.strings} strings`;
+      assert.equal(logLineText(s.analyze(edited).progress), expected, c.name);
+    }
+    // After the insertion the count still compares with the image as loaded.
+    await run(Command.decodeFilled);
+    page.view = applyProgressCase(progressCases().find((c) => c.translated === 3), page.view, "\n");
+    s.setTextModified();
+    await run(Command.insert);
+    assert.equal(s.romModified(), true);
+    assert.equal(logLineText(s.analyze(page.view).progress), "Translated: 3 of 29 strings");
+  });
+
+  test("no progress without a table", async () => {
+    const { open, s } = await newSession();
+    await open(Command.openRom, "demo.nes", read(demoRom));
+    assert.equal(logLineText(s.analyze(".TEXT\nA\n.ENDT").progress), "");
   });
 });
 

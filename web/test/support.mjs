@@ -52,3 +52,51 @@ export function translateDemoScript(text, eol) {
   if (edited.length === lines.length) throw new Error("the demo script holds no free lines");
   return edited.join(eol);
 }
+
+// The progress cases every frontend shares (tests/data/progress_cases.txt):
+// each { name, start ("template" or "filled"), edits [[from, to]...],
+// dropDashes, translated, strings }.
+export function progressCases() {
+  const file = new URL("../../tests/data/progress_cases.txt", import.meta.url);
+  const cases = [];
+  for (const line of readFileSync(file, "utf8").split("\n")) {
+    if (line === "" || line.startsWith("#")) continue;
+    if (line.startsWith("case ")) {
+      cases.push({ name: line.slice(5), start: "", edits: [], dropDashes: false });
+      continue;
+    }
+    const c = cases.at(-1);
+    if (line.startsWith("start ")) c.start = line.slice(6);
+    else if (line === "drop dashes") c.dropDashes = true;
+    else if (line.startsWith("edit ")) {
+      const arrow = line.indexOf(" =>");
+      c.edits.push([line.slice(5, arrow), line.slice(arrow + 4)]);
+    } else if (line.startsWith("expect ")) {
+      const [translated, , strings] = line.slice(7).split(" ");
+      c.translated = Number(translated);
+      c.strings = Number(strings);
+    } else throw new Error(`progress_cases.txt: ${line}`);
+  }
+  return cases;
+}
+
+// `script` (lines joined by `eol`) with the case's edits made.
+export function applyProgressCase(c, script, eol) {
+  for (const [from, to] of c.edits) {
+    const lines = script.split(eol);
+    let at = -1;
+    if (from.startsWith("#")) {
+      let seen = 0;
+      at = lines.findIndex((line) => line === ".TEXT" && ++seen === Number(from.slice(1)));
+    } else {
+      at = lines.findIndex((line, i) => line === ".TEXT" && lines[i + 1] === from && lines[i + 2] === ".ENDT");
+    }
+    if (at < 0) throw new Error(`${c.name}: no block ${from}`);
+    let end = at + 1;
+    while (lines[end] !== ".ENDT") end++;
+    lines.splice(at + 1, end - at - 1, to);
+    script = lines.join(eol);
+  }
+  if (c.dropDashes) script = script.split(eol).filter((line) => !/^-+$/.test(line)).join(eol);
+  return script;
+}

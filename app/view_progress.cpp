@@ -1,0 +1,16 @@
+#include "app/view_progress.h"
+
+#include "app/view_text.h"
+
+namespace h4 {
+
+std::optional<TranslationProgress> MeasureViewTranslation(const RomImage& rom,
+                                                          const CharTable& table,
+                                                          const EncodeIndex* index,
+                                                          std::u16string_view text,
+                                                          TextEncoding encoding) {
+  if (index == nullptr) return std::nullopt;
+  return MeasureLoadedTranslation(rom, table, *index, TrialBytesOfViewText(text, encoding));
+}
+
+}  // namespace h4
