@@ -507,12 +507,14 @@ std::string SetAside(int dirFd, const std::string& name) {
   for (int attempt = 0; attempt < 8; ++attempt) {
     const std::string aside =
         stem + kAsideSuffix + (attempt == 0 ? std::string() : "-" + RandomPart(6));
+#ifdef RENAME_NOREPLACE
     if (::renameat2(dirFd, name.c_str(), dirFd, aside.c_str(), RENAME_NOREPLACE) == 0) {
       return aside;
     }
     if (errno == EEXIST) continue;
     if (errno != EINVAL && errno != ENOSYS) return {};
-    // A file system without RENAME_NOREPLACE; the folder is the user's alone,
+#endif
+    // A system or file system without RENAME_NOREPLACE; the folder is the user's alone,
     // so what is free now stays free.
     struct stat st {};
     if (::fstatat(dirFd, aside.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) continue;
