@@ -33,6 +33,7 @@
 #include "rom/rom_commands.h"
 #include "ui/About.h"
 #include "ui/drop_handler.h"
+#include "ui/emulator_runner.h"
 #include "ui/error_box.h"
 #include "ui/find_replace.h"
 #include "ui/fonts.h"
@@ -181,6 +182,7 @@ TForm1::TForm1(WindowLayer* window, QWidget* parent) : QMainWindow(parent) {
   window_ = window != nullptr ? window : qtWindow_.get();
   workbench_ = new Workbench(*this, *window_);
   tracker_ = new TranslationTracker(*this);
+  emulator_ = new EmulatorRunner(*this, *window_);
   recovery_ = new RecoveryKeeper(*this, *window_, DefaultRecoveryPlace());
 
   FormCreate();
