@@ -26,8 +26,8 @@ namespace {
 constexpr std::string_view kFormatName = "h4text recovery ";
 constexpr char kFormatLine[] = "h4text recovery 2\n";
 // The first version kept the whole image; its fields up to the text are
-// those of this one, so what a user's old copy holds of the text can still
-// be offered.
+// those of this one. Its image is read as one change whose replaced bytes
+// are not known, so that putting it back asks when the file differs.
 constexpr char kFirstFormatLine[] = "h4text recovery 1\n";
 constexpr char kCopySuffix[] = ".h4recovery";
 constexpr char kLockSuffix[] = ".lock";
@@ -265,14 +265,20 @@ RecoveryCopyPart Parse(std::string_view bytes, std::optional<ImageChanges>& imag
     return part;
   }
   if (first) {
-    // Its whole image and its end, only to tell a copy cut short.
-    if (!read.Maybe("noimage\n")) (void)read.Field("image");
+    // The whole image as it stood, against bytes of the file nobody knows.
+    std::optional<std::string_view> old;
+    if (!read.Maybe("noimage\n")) old = read.Field("image");
     if (read.Literal("end\n") && read.Rest().empty()) {
-      part.Fault = "it was written in an earlier format, which kept the whole image";
-    } else {
-      part.Fault = read.Ok() ? "it goes on after its end, at byte " + std::to_string(read.Offset())
-                             : read.Fault();
+      if (old) {
+        image.emplace();
+        image->RomSize = old->size();
+        if (!old->empty()) image->Changes.push_back({0, {}, {old->begin(), old->end()}});
+      }
+      whole = true;
+      return part;
     }
+    part.Fault = read.Ok() ? "it goes on after its end, at byte " + std::to_string(read.Offset())
+                           : read.Fault();
     return part;
   }
   bool none = false;
@@ -507,12 +513,14 @@ std::string SetAside(int dirFd, const std::string& name) {
   for (int attempt = 0; attempt < 8; ++attempt) {
     const std::string aside =
         stem + kAsideSuffix + (attempt == 0 ? std::string() : "-" + RandomPart(6));
+#ifdef RENAME_NOREPLACE
     if (::renameat2(dirFd, name.c_str(), dirFd, aside.c_str(), RENAME_NOREPLACE) == 0) {
       return aside;
     }
     if (errno == EEXIST) continue;
     if (errno != EINVAL && errno != ENOSYS) return {};
-    // A file system without RENAME_NOREPLACE; the folder is the user's alone,
+#endif
+    // A system or file system without RENAME_NOREPLACE; the folder is the user's alone,
     // so what is free now stays free.
     struct stat st {};
     if (::fstatat(dirFd, aside.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) continue;
@@ -633,6 +641,7 @@ struct RecoveryStore::Claim {
   std::string name;    // the copy's name there (before it was kept aside)
   int lock = -1;
   bool keptAside = false;
+  std::string asideName;     // its name since it was kept aside
   bool freshFolder = false;  // a folder made when the state folder could not be used
 
   std::string Path() const { return folder + "/" + name; }
@@ -846,6 +855,7 @@ void RecoveryStore::ClaimIn(int dirFd, const std::string& folder, std::vector<Le
       if (left.Copy.SavedAt == 0) left.Copy.SavedAt = modified;
       const std::string aside = SetAside(dirFd, name);
       claim.keptAside = !aside.empty();
+      claim.asideName = aside;
       if (claim.keptAside) left.KeptAs = folder + "/" + aside;
     }
     found.push_back(std::move(left));
@@ -973,7 +983,9 @@ void RecoveryStore::ReleaseClaimed() {
 }
 
 std::string RecoveryStore::ClaimedPath() const {
-  return claims_.size() == 1 ? claims_.front().Path() : std::string();
+  if (claims_.size() != 1) return {};
+  const Claim& claim = claims_.front();
+  return claim.keptAside ? claim.folder + "/" + claim.asideName : claim.Path();
 }
 
 // --- Offering and putting back -------------------------------------------------------

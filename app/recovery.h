@@ -74,8 +74,10 @@ struct RecoveryCopy {
 // per line, each text field by its length in bytes so that any byte is kept
 // (the text as UTF-16LE), the text before the image's changes, and a last
 // line with the CRC-32 of all before it. ParseRecoveryCopy takes exactly
-// what FormatRecoveryCopy gives and refuses anything else (a copy cut short,
-// changed, of another version) with nullopt.
+// what FormatRecoveryCopy gives (and the first version's copies, which kept
+// the whole image: it comes as one change of unknown replaced bytes) and
+// refuses anything else (a copy cut short, changed, of another version) with
+// nullopt.
 std::string FormatRecoveryCopy(const RecoveryCopy& copy);
 std::optional<RecoveryCopy> ParseRecoveryCopy(std::string_view bytes);
 
@@ -187,7 +189,7 @@ class RecoveryStore {
   // kept aside stays), or lets it go as it is for the next start.
   void DeleteClaimed();
   void ReleaseClaimed();
-  // The chosen claimed copy's path (its first path, for one kept aside).
+  // The chosen claimed copy's path (where it is now, for one kept aside).
   std::string ClaimedPath() const;
 
  private:

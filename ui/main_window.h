@@ -26,6 +26,7 @@ class TAboutBox;
 class QtWindowLayer;
 class Workbench;
 class TranslationTracker;
+class EmulatorRunner;
 class FindReplaceBar;
 class RecoveryKeeper;
 
@@ -66,6 +67,7 @@ class TForm1 : public QMainWindow {
   // The status bar, the script's colours and the way to a failure's line.
   Workbench& TheWorkbench() { return *workbench_; }
   TranslationTracker& Tracker() { return *tracker_; }
+  EmulatorRunner& Emulator() { return *emulator_; }
 
   // How the text view shows the script's bytes: UTF-8 for a table whose
   // texts are UTF-8, else one byte per character; the user may switch it.
@@ -209,6 +211,7 @@ class TForm1 : public QMainWindow {
   WindowLayer* window_;
   Workbench* workbench_ = nullptr;
   TranslationTracker* tracker_ = nullptr;
+  EmulatorRunner* emulator_ = nullptr;
   TAboutBox* aboutBox_ = nullptr;
   std::vector<QAction*> menuItems_;
   RecoveryKeeper* recovery_ = nullptr;

@@ -130,6 +130,21 @@ TEST(RecoveryFormat, RefusesAnotherVersionOrAMisspeltField) {
   }
 }
 
+// A copy of the first format, which kept the whole image.
+std::string FirstFormat() {
+  using namespace std::string_literals;
+  return "h4text recovery 1\nsaved 5\nrom 0\n\ntable 0\n\ntextpath 0\n\nencoding latin1\n"
+         "textmodified 1\ntext 4\nh\0i\0\nimage 2\nAB\nend\n"s;
+}
+
+TEST(RecoveryFormat, ACopyOfTheFirstFormatKeepsItsWholeImageOfUnknownBase) {
+  const std::optional<RecoveryCopy> copy = ParseRecoveryCopy(FirstFormat());
+  ASSERT_TRUE(copy.has_value());
+  EXPECT_TRUE(copy->Text == u"hi");
+  EXPECT_EQ(copy->SavedAt, 5);
+  EXPECT_EQ(copy->RomChanges, (ImageChanges{2, {{0, {}, Bytes{'A', 'B'}}}}));
+}
+
 TEST(RecoveryQuestion, NamesTheLocalDateAndTime) {
   RecoveryCopy copy;
   copy.SavedAt = 1767225600;
@@ -767,6 +782,7 @@ TEST_P(BrokenCopyTest, IsToldWithItsPathItsTextIsOfferedAndItIsKeptAside) {
     EXPECT_EQ(window.questions[0].caption, "Recover unsaved work...");
     EXPECT_TRUE(copy.Text == c.text);
     EXPECT_FALSE(copy.RomChanges.has_value()) << "no part of the image's changes";
+    EXPECT_EQ(store.ClaimedPath(), aside) << "where the work now is";
     store.DeleteClaimed();
   } else {
     EXPECT_EQ(offer, RecoveryOffer::kNone);
@@ -797,11 +813,7 @@ std::string OtherVersion() {
   return bytes.replace(bytes.find("recovery 2"), 10, "recovery 9");
 }
 std::string NotACopy() { return "\x89PNG\r\n\x1A\n"; }
-std::string FirstFormat() {
-  using namespace std::string_literals;
-  return "h4text recovery 1\nsaved 5\nrom 0\n\ntable 0\n\ntextpath 0\n\nencoding latin1\n"
-         "textmodified 1\ntext 4\nh\0i\0\nimage 2\nAB\nend\n"s;
-}
+std::string FirstFormatCut() { return FirstFormat().substr(0, FirstFormat().size() - 6); }
 std::string MoreAfterTheEnd() { return FormatRecoveryCopy(TextOnlyCopy()) + "x"; }
 std::string BadField() {
   std::string bytes = FormatRecoveryCopy(TextOnlyCopy());
@@ -823,8 +835,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "it was written in a format this program does not know ('h4text recovery 9')",
                    nullptr},
         BrokenCase{"NotACopy", NotACopy, "it is not a recovery copy of this program", nullptr},
-        BrokenCase{"FirstFormat", FirstFormat,
-                   "it was written in an earlier format, which kept the whole image", u"hi"},
+        BrokenCase{"FirstFormatCut", FirstFormatCut, "it is cut short after 106 bytes", u"hi"},
         BrokenCase{"MoreAfterTheEnd", MoreAfterTheEnd, "it goes on after its end, at byte 125",
                    u"typed"},
         BrokenCase{"BadField", BadField, "it holds bytes that do not belong there at byte 54",
