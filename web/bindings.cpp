@@ -25,6 +25,8 @@
 #include <string>
 #include <vector>
 
+#include "app/recovery.h"
+#include "patch/export_patch.h"
 #include "web/web_session.h"
 
 namespace h4 {
@@ -191,6 +193,13 @@ class Session {
   val romBytes() const { return OrNull(session_.RomBytes()); }
   val ipsPatch() { return OrNull(session_.Patch(PatchFormat::kIps)); }
   val bpsPatch() { return OrNull(session_.Patch(PatchFormat::kBps)); }
+  // The download's name, as the window's export dialog offers it.
+  std::string ipsPatchName() const {
+    return SuggestedPatchName(session_.RomName(), PatchFormat::kIps);
+  }
+  std::string bpsPatchName() const {
+    return SuggestedPatchName(session_.RomName(), PatchFormat::kBps);
+  }
 
   val analyze(const std::u16string& text) {
     const EditorAnalysis analysis = session_.Analyze(text);
@@ -224,6 +233,15 @@ class Session {
     return result;
   }
 
+  // The window's question for work that a tab which is gone left in the
+  // browser's storage at `seconds` (since 1970, UTC), and its caption.
+  val recoveryQuestion(double seconds) const {
+    RecoveryCopy copy;
+    copy.SavedAt = static_cast<std::int64_t>(seconds);
+    return ToUint8Array(RecoveryQuestion(copy));
+  }
+  val recoveryCaption() const { return ToUint8Array(std::string(kRecoveryCaption)); }
+
   val stored() const {
     const StoredWork work = session_.Stored();
     val item = val::object();
@@ -250,6 +268,10 @@ class Session {
     work.textModified = item["textModified"].as<bool>();
     work.encoding =
         item["encoding"].as<std::string>() == "utf-8" ? TextEncoding::kUtf8 : TextEncoding::kLatin1;
+    if (!item["keptAt"].isUndefined() && !item["changedAt"].isUndefined()) {
+      work.keptAt = static_cast<std::int64_t>(item["keptAt"].as<double>());
+      work.changedAt = static_cast<std::int64_t>(item["changedAt"].as<double>());
+    }
     session_.Restore(work);
   }
 
@@ -294,10 +316,14 @@ EMSCRIPTEN_BINDINGS(h4text) {
       .function("setEncoding", &Session::setEncoding)
       .function("romBytes", &Session::romBytes)
       .function("ipsPatch", &Session::ipsPatch)
+      .function("ipsPatchName", &Session::ipsPatchName)
+      .function("bpsPatchName", &Session::bpsPatchName)
       .function("bpsPatch", &Session::bpsPatch)
       .function("analyze", &Session::analyze)
       .function("stored", &Session::stored)
-      .function("restore", &Session::restore);
+      .function("restore", &Session::restore)
+      .function("recoveryQuestion", &Session::recoveryQuestion)
+      .function("recoveryCaption", &Session::recoveryCaption);
 }
 
 }  // namespace h4
