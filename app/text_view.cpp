@@ -4,6 +4,10 @@
 
 namespace h4 {
 
+std::string InsertedViewName(const TextViewState& view) {
+  return view.TextModified ? std::string() : view.TextPath;
+}
+
 bool OfferToSaveText(const RomImage& rom, const CharTable& table, WindowLayer& window,
                      const std::string& StartDir, TextViewState& view, const ReadTextView& read) {
   if (!view.TextModified) return true;

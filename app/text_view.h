@@ -31,6 +31,12 @@ struct TextViewState {
   std::string TextPath;
 };
 
+// The name Insert the view's text gives the view's text (InsertViewText-
+// Command's `name`): the view's file while the text is that file's content,
+// unchanged since it was opened or saved; empty, for "(text view)", when the
+// text has changes the file does not hold or the view holds no file.
+std::string InsertedViewName(const TextViewState& view);
+
 // Before changed text is replaced or dropped: when view.TextModified is set,
 // asks "TEXT data modified. Save it to a file?" (Yes, No; Escape cancels).
 // Yes runs Save TEXT DATA to a file. Returns true when the action may go on:

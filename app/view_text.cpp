@@ -113,6 +113,20 @@ std::optional<std::string> BytesOfViewText(std::u16string_view text, TextEncodin
   return bytes;
 }
 
+std::optional<EncodingSwitch> SwitchViewEncoding(std::u16string_view text, TextEncoding from,
+                                                 TextEncoding to, WindowLayer& window) {
+  if (from == to) return EncodingSwitch{};
+  const std::optional<std::string> bytes = BytesOfViewText(text, from);
+  if (!bytes) {
+    window.AppendLog(std::string("Error: The text holds a character that ") +
+                     (from == TextEncoding::kUtf8 ? "UTF-8" : "one byte per character") +
+                     " cannot save; the text encoding was not switched.");
+    return std::nullopt;
+  }
+  if (bytes->empty() || BytesOfViewText(text, to) == bytes) return EncodingSwitch{};
+  return EncodingSwitch{ViewTextOfBytes(*bytes, to)};
+}
+
 std::string TrialBytesOfViewText(std::u16string_view text, TextEncoding encoding) {
   std::string bytes;
   bytes.reserve(text.size() + text.size() / 16);

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/window_layer.h"
 #include "table/table_encoding.h"
 
 namespace h4 {
@@ -31,6 +32,23 @@ std::u16string ViewTextOfBytes(std::string_view bytes, TextEncoding encoding);
 // character cannot be written: above 0xFF in one byte per character, or a
 // lone surrogate other than U+DC80 to U+DCFF in UTF-8.
 std::optional<std::string> BytesOfViewText(std::u16string_view text, TextEncoding encoding);
+
+// The view's encoding switched from `from` to `to` (the Text encoding menu,
+// a table that calls for the other encoding): the view shows the same bytes
+// the other way. The text `text` shown in `from` is read as its bytes
+// (BytesOfViewText); when it holds a character `from` cannot write, its
+// bytes are not known and no encoding could show them: logs "Error: The text
+// holds a character that one byte per character (or UTF-8) cannot save; the
+// text encoding was not switched." and returns nullopt. Otherwise returns
+// the text to show in `to`: nullopt in `text` when it stays as it is (the
+// same bytes read the same either way, ASCII say, or the encodings are the
+// same), so the view keeps its undo history and cursor.
+struct EncodingSwitch {
+  std::optional<std::u16string> text;
+};
+[[nodiscard]] std::optional<EncodingSwitch> SwitchViewEncoding(std::u16string_view text,
+                                                               TextEncoding from, TextEncoding to,
+                                                               WindowLayer& window);
 
 // The bytes the insertion is tried on, for the room meter and the marks, as
 // the text stands while the user types: those of BytesOfViewText, but a

@@ -9,7 +9,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -47,16 +50,33 @@ std::string Fault(const Run& run) {
   return {};
 }
 
-// Passes every report on to the console (in colour on a terminal, as the
-// library's own main does) and ends the program at the first run that
-// measured nothing.
-class CheckingReporter : public benchmark::ConsoleReporter {
+// The display the library's own main would make for --benchmark_format:
+// json, or the console (in colour on a terminal) for anything else (the
+// library's CSV display is on its way out). Read before the library takes
+// its flags away.
+std::unique_ptr<benchmark::BenchmarkReporter> DisplayFor(int argc, char** argv) {
+  std::string_view format = "console";
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    if (argument.starts_with("--benchmark_format=")) format = argument.substr(19);
+  }
+  if (format == "json") return std::make_unique<benchmark::JSONReporter>();
+  return std::make_unique<benchmark::ConsoleReporter>(isatty(STDOUT_FILENO)
+                                                          ? benchmark::ConsoleReporter::OO_Color
+                                                          : benchmark::ConsoleReporter::OO_None);
+}
+
+// Passes every report on to the display and ends the program at the first
+// run that measured nothing.
+class CheckingReporter : public benchmark::BenchmarkReporter {
  public:
-  explicit CheckingReporter(const char* program)
-      : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Color : OO_None), program_(program) {}
+  CheckingReporter(std::unique_ptr<BenchmarkReporter> display, const char* program)
+      : display_(std::move(display)), program_(program) {}
+
+  bool ReportContext(const Context& context) override { return display_->ReportContext(context); }
 
   void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
+    display_->ReportRuns(runs);
     for (const Run& run : runs) {
       if (run.run_type != Run::RT_Iteration) continue;
       const std::string fault = Fault(run);
@@ -68,16 +88,20 @@ class CheckingReporter : public benchmark::ConsoleReporter {
     }
   }
 
+  void Finalize() override { display_->Finalize(); }
+
  private:
+  std::unique_ptr<BenchmarkReporter> display_;
   const char* program_;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::unique_ptr<benchmark::BenchmarkReporter> display = DisplayFor(argc, argv);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
-  CheckingReporter reporter(argv[0]);
+  CheckingReporter reporter(std::move(display), argv[0]);
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   return 0;

@@ -48,4 +48,10 @@ bool IsValidUtf8(std::string_view text) {
   return true;
 }
 
+std::size_t Utf8SequenceLength(std::string_view text) {
+  if (text.empty() || static_cast<unsigned char>(text[0]) < 0x80) return 0;
+  char32_t code = 0;
+  return Utf8SequenceAt(text, 0, code);
+}
+
 }  // namespace h4

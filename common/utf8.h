@@ -11,6 +11,11 @@ namespace h4 {
 // `codePoint` gets the character's code when the answer is not 0.
 std::size_t Utf8SequenceAt(std::string_view text, std::size_t at, char32_t& codePoint);
 
+// The length of the valid UTF-8 sequence `text` begins with when it is one
+// of two to four bytes (a character beyond ASCII); 0 otherwise (ASCII, a
+// stray byte, a broken or over-long sequence, an empty text).
+std::size_t Utf8SequenceLength(std::string_view text);
+
 // Whether all of `text` is valid UTF-8.
 bool IsValidUtf8(std::string_view text);
 

@@ -62,9 +62,4 @@ std::string FailureLine(std::string_view name, const InsertFailure& failure);
 std::string DescribeNoMatch(std::string_view rest, bool tableIsUtf8, bool tableHasSingleBytes,
                             bool splitBefore = false, bool splitAfter = false);
 
-// The length of the UTF-8 sequence `text` begins with when it is a valid one
-// of two to four bytes; 0 otherwise (ASCII, a stray byte, a broken or
-// over-long sequence).
-std::size_t Utf8SequenceLength(std::string_view text);
-
 }  // namespace h4

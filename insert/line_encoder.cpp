@@ -6,8 +6,10 @@
 
 #include "common/file_warning.h"
 #include "common/hex_field.h"
+#include "common/utf8.h"
 #include "insert/insert_failure.h"
 #include "insert/write_room.h"
+#include "table/table_encoding.h"
 
 namespace h4 {
 
@@ -33,25 +35,9 @@ std::vector<EntryTrie::Entry> EncodeEntries(const CharTable& table, bool bracket
 EncodeIndex::EncodeIndex(const CharTable& table)
     : bracketed_(EntryTrie::LetterCase::kIgnoreAtoZ, EncodeEntries(table, true)),
       multi_(EntryTrie::LetterCase::kExact, EncodeEntries(table, false)) {
-  bool allUtf8 = true;
-  bool beyondAscii = false;
-  for (const std::string& text : table.DecodeTable) {
-    for (std::size_t i = 0; i < text.size();) {
-      if (static_cast<unsigned char>(text[i]) < 0x80) {
-        ++i;
-        continue;
-      }
-      beyondAscii = true;
-      const std::size_t sequence = Utf8SequenceLength(std::string_view(text).substr(i));
-      if (sequence == 0) {
-        allUtf8 = false;
-        break;
-      }
-      i += sequence;
-    }
-  }
-  tableIsUtf8_ = allUtf8 && beyondAscii;
-  tableHasSingleBytes_ = !allUtf8;
+  const TableTexts texts = KindOfTableTexts(table);
+  tableIsUtf8_ = texts == TableTexts::kUtf8;
+  tableHasSingleBytes_ = texts == TableTexts::kSingleBytes;
 
   single_.fill(-1);
   // Downwards, so the lowest index of a character is the one that stays.
@@ -118,7 +104,11 @@ int EncodeTextLine(std::string_view line, RomImage& rom, std::int32_t& WritePos,
       window.AppendLog("Insertion Error: 'STRING [" + ShownText(line) + "]'.");
       // "for for" as the program has always written it: users' logs and
       // tools that read them rely on the words as they stand.
-      window.AppendLog("No match for for character '" + ShownText(line.substr(p, 1)) + "'.");
+      // With a UTF-8 table the character is its whole sequence, not its
+      // first byte.
+      const std::size_t shown =
+          index.TableIsUtf8() ? std::max<std::size_t>(Utf8SequenceLength(line.substr(p)), 1) : 1;
+      window.AppendLog("No match for for character '" + ShownText(line.substr(p, shown)) + "'.");
       return stopped(EncodeStop::Reason::kNoMatch, p);
     }
 

@@ -30,10 +30,8 @@ class EncodeIndex {
   // The lowest index whose single character is `c`, or -1.
   int MatchSingle(char c) const { return single_[static_cast<unsigned char>(c)]; }
 
-  // How the table's texts are written, for telling why a character has no
-  // match: UTF-8 when every text is valid UTF-8 and one holds a character
-  // beyond ASCII; single bytes when some text holds a byte from 0x80 up that
-  // is not UTF-8; neither when every text is plain ASCII.
+  // How the table's texts are written (KindOfTableTexts), for telling why a
+  // character has no match.
   bool TableIsUtf8() const { return tableIsUtf8_; }
   bool TableHasSingleBytes() const { return tableHasSingleBytes_; }
 

@@ -20,6 +20,7 @@
 #include "common/program.h"
 #include "common/reason_line.h"
 #include "common/unique_file.h"
+#include "common/utf8.h"
 #include "common/white_space.h"
 #include "insert/emptied_strings.h"
 #include "insert/script_reader.h"

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/utf8.h"
 #include "insert/insert_failure.h"
 
 namespace h4 {

@@ -4,15 +4,19 @@
 
 namespace h4 {
 
-bool TableTextsAreUtf8(const CharTable& table) {
+TableTexts KindOfTableTexts(const CharTable& table) {
   bool beyondAscii = false;
   for (const auto* texts : {&table.DecodeTable, &table.EncodeTable}) {
     for (const std::string& text : *texts) {
-      if (!IsValidUtf8(text)) return false;
+      if (!IsValidUtf8(text)) return TableTexts::kSingleBytes;
       for (const char c : text) beyondAscii = beyondAscii || static_cast<unsigned char>(c) >= 0x80;
     }
   }
-  return beyondAscii;
+  return beyondAscii ? TableTexts::kUtf8 : TableTexts::kAscii;
+}
+
+bool TableTextsAreUtf8(const CharTable& table) {
+  return KindOfTableTexts(table) == TableTexts::kUtf8;
 }
 
 TextEncoding ViewEncodingFor(const CharTable& table) {

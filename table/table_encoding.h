@@ -13,10 +13,14 @@ enum class TextEncoding {
   kUtf8,
 };
 
-// Whether every text of `table` (both lookup tables) is valid UTF-8 and at
-// least one holds a character beyond ASCII: then its texts read right only
-// as UTF-8. A table of ASCII texts alone, an empty table, or one whose texts
-// are not all valid UTF-8 answers false.
+// What the texts of `table` (both lookup tables) are written in: ASCII
+// alone (an empty table too); UTF-8, every text valid UTF-8 and at least one
+// with a character beyond ASCII, so that they read right only as UTF-8; or
+// single bytes, when a text is not valid UTF-8.
+enum class TableTexts { kAscii, kUtf8, kSingleBytes };
+TableTexts KindOfTableTexts(const CharTable& table);
+
+// Whether the table's texts are UTF-8 (KindOfTableTexts).
 bool TableTextsAreUtf8(const CharTable& table);
 
 // The encoding the text view uses with `table`: UTF-8 when

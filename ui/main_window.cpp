@@ -26,6 +26,7 @@
 #include "app/recovery.h"
 #include "app/save_text_data.h"
 #include "app/view_commands.h"
+#include "app/view_text.h"
 #include "common/program.h"
 #include "decode/decode_command.h"
 #include "insert/insert_command.h"
@@ -317,12 +318,10 @@ void TForm1::InsertTEXTdatatoROM1Click() {
 void TForm1::InserttheviewsText1Click() {
   RunCommand([this] {
     std::vector<InsertFileReport> reports(1);
-    // Changed text is not its file: the Log and a failure's place name the
-    // view itself then.
-    const std::string name = TextView.TextModified ? std::string() : TextView.TextPath;
     // The report tells what failed, and where; the Log has the rest.
     static_cast<void>(InsertViewTextCommand(RomImage, CharTable, PtrListOffset, Window(), StartDir,
-                                            name, ViewBytes(), reports.front()));
+                                            InsertedViewName(TextView), ViewBytes(),
+                                            reports.front()));
     workbench_->AfterInsertion(reports);
   });
 }
@@ -448,26 +447,23 @@ void TForm1::ShowViewIn(TextEncoding encoding) {
   if (encoding == ViewEncoding) return;
   QTextDocument* document = vmText->document();
   const QString raw = document->toRawText();
-  const TextViewBytes bytes = BytesFromViewText(raw, ViewEncoding);
-  if (!bytes) {
-    // Its bytes are not known, so no other encoding could show the same
-    // bytes: the view, its undo history and its cursor stay as they are.
-    Window().AppendLog(std::string("Error: The text holds a character that ") +
-                       (ViewEncoding == TextEncoding::kUtf8 ? "UTF-8" : "one byte per character") +
-                       " cannot save; the text encoding was not switched.");
+  const std::optional<EncodingSwitch> shown =
+      SwitchViewEncoding(std::u16string_view(reinterpret_cast<const char16_t*>(raw.utf16()),
+                                             static_cast<std::size_t>(raw.size())),
+                         ViewEncoding, encoding, Window());
+  if (!shown) {
+    // The view, its undo history and its cursor stay as they are.
     checkItemOf(ViewEncoding);
     return;
   }
   ViewEncoding = encoding;
   qtWindow_->SetTextEncoding(encoding);
-  // Text that reads as the same bytes in both (ASCII, say) stays as it is,
-  // with its undo history and cursor.
-  if (bytes->empty() || BytesFromViewText(raw, encoding) == bytes) return;
+  if (!shown->text) return;
   const bool modified = document->isModified();
   const QTextCursor was = vmText->textCursor();
   const int line = was.blockNumber();
   const int column = was.positionInBlock();
-  vmText->setPlainText(ViewTextFromBytes(*bytes, encoding));
+  vmText->setPlainText(QString::fromStdU16String(*shown->text));
   document->setModified(modified);
   QTextCursor cursor(document->findBlockByNumber(line));
   if (cursor.block().isValid()) {

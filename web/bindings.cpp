@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "patch/export_patch.h"
 #include "web/web_session.h"
 
 namespace h4 {
@@ -191,6 +192,13 @@ class Session {
   val romBytes() const { return OrNull(session_.RomBytes()); }
   val ipsPatch() { return OrNull(session_.Patch(PatchFormat::kIps)); }
   val bpsPatch() { return OrNull(session_.Patch(PatchFormat::kBps)); }
+  // The download's name, as the window's export dialog offers it.
+  std::string ipsPatchName() const {
+    return SuggestedPatchName(session_.RomName(), PatchFormat::kIps);
+  }
+  std::string bpsPatchName() const {
+    return SuggestedPatchName(session_.RomName(), PatchFormat::kBps);
+  }
 
   val analyze(const std::u16string& text) {
     const EditorAnalysis analysis = session_.Analyze(text);
@@ -294,6 +302,8 @@ EMSCRIPTEN_BINDINGS(h4text) {
       .function("setEncoding", &Session::setEncoding)
       .function("romBytes", &Session::romBytes)
       .function("ipsPatch", &Session::ipsPatch)
+      .function("ipsPatchName", &Session::ipsPatchName)
+      .function("bpsPatchName", &Session::bpsPatchName)
       .function("bpsPatch", &Session::bpsPatch)
       .function("analyze", &Session::analyze)
       .function("stored", &Session::stored)

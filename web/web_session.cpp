@@ -188,7 +188,7 @@ void WebSession::Insert() {
   const TextViewBytes text = ViewBytes();
   InsertFileReport report;
   static_cast<void>(InsertViewTextCommand(rom_, table_, PtrListOffset_, window_, StartDir_,
-                                          view_.TextPath, text, report));
+                                          InsertedViewName(view_), text, report));
   ShowFailure(report, text);
 }
 
@@ -222,10 +222,11 @@ void WebSession::ShowFailure(const InsertFileReport& report, const TextViewBytes
 }
 
 void WebSession::ShowViewIn(TextEncoding encoding) {
-  if (encoding == encoding_) return;
-  const TextViewBytes bytes = ViewBytes();
+  std::optional<EncodingSwitch> shown =
+      SwitchViewEncoding(readView_(), encoding_, encoding, window_);
+  if (!shown) return;
   encoding_ = encoding;
-  if (bytes && !bytes->empty()) viewText_ = ViewTextOfBytes(*bytes, encoding);
+  if (shown->text) viewText_ = std::move(shown->text);
 }
 
 std::optional<std::u16string> WebSession::SetEncoding(TextEncoding encoding) {
@@ -280,8 +281,9 @@ EditorAnalysis WebSession::Analyze(const std::u16string& text) {
         failure.what = mark.message;
       }
     }
+    const std::string name = InsertedViewName(view_);
     analysis.failure =
-        FailureLine(view_.TextPath.empty() ? std::string(kTextViewName) : TextName(), failure);
+        FailureLine(name.empty() ? std::string(kTextViewName) : window_.DisplayName(name), failure);
   }
   return analysis;
 }

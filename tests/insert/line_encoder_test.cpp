@@ -194,6 +194,21 @@ INSTANTIATE_TEST_SUITE_P(
         EncodeCase{"TwoSinglesLowestIndex", {"05=x", "03=x"}, "x", {0x03}, 0, {}},
         EncodeCase{"SingleFromLongDecodeEntryOnly", {"41=AB"}, "A", {}, -1, NoMatch("A", 'A')},
         EncodeCase{"SingleHighByte", {"E0=\xE9"}, "\xE9\xE9", {0xE0, 0xE0}, 0, {}},
+        // The character without a match is named whole: all its UTF-8 bytes
+        // with a UTF-8 table, its byte with a table of single bytes.
+        EncodeCase{"Utf8TableNamesTheWholeCharacter",
+                   {"41=A", "42=\xC3\xA9"},
+                   "A\xE2\x80\x9D",
+                   {0x41},
+                   -1,
+                   {"Insertion Error: 'STRING [A\xE2\x80\x9D]'.",
+                    "No match for for character '\xE2\x80\x9D'."}},
+        EncodeCase{"SingleByteTableNamesTheByte",
+                   {"41=A", "42=\xE9"},
+                   "A\xE2\x80\x9D",
+                   {0x41},
+                   -1,
+                   NoMatch("A\xE2\x80\x9D", '\xE2')},
         // Results and failures.
         EncodeCase{"EmptyLine", {}, "", {}, 0, {}},
         EncodeCase{"FailureInThirdTurnKeepsTwoBytes",

@@ -40,7 +40,7 @@ echo "release: $files"
 
 # The archive: the committed tree under h4text-VERSION/.
 diff <(tar -tzf "$release/$archive" | grep -v '/$' | sed "s:^h4text-$version/::" | sort) \
-  <(git ls-files | sort) > "$work/archive.diff" || fail "the archive is not the committed tree: $(head "$work/archive.diff")"
+  <(git ls-tree -r --name-only HEAD | sort) > "$work/archive.diff" || fail "the archive is not the committed tree: $(head "$work/archive.diff")"
 tar -xzf "$release/$archive" -C "$work"
 source="$work/h4text-$version"
 # The README's Install lines, with the test libraries out of reach.

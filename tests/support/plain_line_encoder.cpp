@@ -1,9 +1,12 @@
 #include "support/plain_line_encoder.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
 #include "common/file_warning.h"
+#include "common/utf8.h"
+#include "table/table_encoding.h"
 
 namespace h4::test {
 
@@ -80,7 +83,13 @@ int PlainEncodeTextLine(std::string_view line, RomImage& rom, std::int32_t& Writ
     }
     if (byte < 0) {
       window.AppendLog("Insertion Error: 'STRING [" + ShownText(line) + "]'.");
-      window.AppendLog("No match for for character '" + ShownText(line.substr(p, 1)) + "'.");
+      // With a table of UTF-8 texts, the whole character.
+      std::size_t shown = 1;
+      if (TableTextsAreUtf8(table)) {
+        char32_t code = 0;
+        shown = std::max<std::size_t>(Utf8SequenceAt(line, p, code), 1);
+      }
+      window.AppendLog("No match for for character '" + ShownText(line.substr(p, shown)) + "'.");
       return -1;
     }
     rom.Buffers->RomData[static_cast<std::size_t>(WritePos)] = static_cast<std::uint8_t>(byte);

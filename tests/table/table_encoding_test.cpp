@@ -11,7 +11,7 @@ struct TableCase {
   const char* name;
   std::vector<std::pair<int, std::string>> decode;
   std::vector<std::pair<int, std::string>> encode;
-  bool utf8;
+  TableTexts kind;
 };
 
 void PrintTo(const TableCase& c, std::ostream* os) { *os << c.name; }
@@ -22,23 +22,33 @@ TEST_P(TableEncodingTest, Utf8OnlyWhenAllValidAndOneBeyondAscii) {
   CharTable table;
   for (const auto& [index, text] : GetParam().decode) table.DecodeTable[index] = text;
   for (const auto& [index, text] : GetParam().encode) table.EncodeTable[index] = text;
-  EXPECT_EQ(TableTextsAreUtf8(table), GetParam().utf8);
-  EXPECT_EQ(ViewEncodingFor(table), GetParam().utf8 ? TextEncoding::kUtf8 : TextEncoding::kLatin1);
+  const bool utf8 = GetParam().kind == TableTexts::kUtf8;
+  EXPECT_EQ(KindOfTableTexts(table), GetParam().kind);
+  EXPECT_EQ(TableTextsAreUtf8(table), utf8);
+  EXPECT_EQ(ViewEncodingFor(table), utf8 ? TextEncoding::kUtf8 : TextEncoding::kLatin1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, TableEncodingTest,
     testing::Values(
-        TableCase{"Empty", {}, {}, false},
-        TableCase{"AsciiOnly", {{0x0A, "A"}, {0x24, "ing"}}, {{0x24, "ing"}}, false},
-        TableCase{"OneUmlaut", {{0x0A, "A"}, {0x40, "\xC3\xA4"}}, {{0x40, "\xC3\xA4"}}, true},
-        TableCase{"ThreeByteCharacter", {{0x01, "\xE2\x80\xA6"}}, {}, true},
-        TableCase{"Latin1Umlaut", {{0x40, "\xE4"}}, {}, false},
-        TableCase{
-            "OneTextNotUtf8", {{0x40, "\xC3\xA4"}, {0x41, "\xC3"}}, {{0x40, "\xC3\xA4"}}, false},
+        TableCase{"Empty", {}, {}, TableTexts::kAscii},
+        TableCase{"AsciiOnly", {{0x0A, "A"}, {0x24, "ing"}}, {{0x24, "ing"}}, TableTexts::kAscii},
+        TableCase{"OneUmlaut",
+                  {{0x0A, "A"}, {0x40, "\xC3\xA4"}},
+                  {{0x40, "\xC3\xA4"}},
+                  TableTexts::kUtf8},
+        TableCase{"ThreeByteCharacter", {{0x01, "\xE2\x80\xA6"}}, {}, TableTexts::kUtf8},
+        TableCase{"Latin1Umlaut", {{0x40, "\xE4"}}, {}, TableTexts::kSingleBytes},
+        TableCase{"OneTextNotUtf8",
+                  {{0x40, "\xC3\xA4"}, {0x41, "\xC3"}},
+                  {{0x40, "\xC3\xA4"}},
+                  TableTexts::kSingleBytes},
         // An older long text that only EncodeTable still holds.
-        TableCase{"EncodeTableNotUtf8", {{0x40, "\xC3\xA4"}}, {{0x41, "\xE4\xE4"}}, false},
-        TableCase{"Overlong", {{0x40, "\xC0\xAF"}}, {}, false}),
+        TableCase{"EncodeTableNotUtf8",
+                  {{0x40, "\xC3\xA4"}},
+                  {{0x41, "\xE4\xE4"}},
+                  TableTexts::kSingleBytes},
+        TableCase{"Overlong", {{0x40, "\xC0\xAF"}}, {}, TableTexts::kSingleBytes}),
     test::CaseName());
 
 }  // namespace

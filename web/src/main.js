@@ -253,11 +253,6 @@ function download(bytes, name) {
   setTimeout(() => URL.revokeObjectURL(url), 10000);
 }
 
-function baseName(name) {
-  const dot = name.lastIndexOf(".");
-  return dot > 0 ? name.slice(0, dot) : name;
-}
-
 // Runs one of the window's commands and shows what it left.
 let running = 0;
 async function run(command, file = -1) {
@@ -307,13 +302,13 @@ function downloadIps() {
   if (!session.session.romLoaded()) return;
   // Without a patch, the core has said why in the Log.
   const patch = session.session.ipsPatch();
-  if (patch !== null) download(patch, baseName(session.session.romName()) + ".ips");
+  if (patch !== null) download(patch, session.session.ipsPatchName());
 }
 
 function downloadBps() {
   if (!session.session.romLoaded()) return;
   const patch = session.session.bpsPatch();
-  if (patch !== null) download(patch, baseName(session.session.romName()) + ".bps");
+  if (patch !== null) download(patch, session.session.bpsPatchName());
 }
 
 // Dropped files, each opened as the window opens a dropped file.

@@ -227,7 +227,7 @@ describe("marks and failures", () => {
   for (const { what, script, room, marks } of [
     {
       what: "a region read as an offset in the header",
-      script: ".START-TEXT = 2F07D\n.END-TEXT = $2FC50\n.TEXT\nAB\n",
+      script: ".START-TEXT = 2F07D\n.END-TEXT = $2FC50\n.TEXT\nAB\n.ENDT\n",
       room: "Room: 195658 of 195661 bytes left, 1 error, 1 warning",
       marks: [
         { line: 3, column: 1, severity: "warning" },
@@ -390,6 +390,28 @@ describe("script files", () => {
     });
   }
 
+  // As in the window: the view's text is its file's while unchanged; once
+  // edited it is the view's own, "(text view)", in the Log and the failure.
+  test("edited text is inserted as the view's, not as the file it was saved to", async () => {
+    const { run, page, s } = await loadedSession();
+    await run(Command.decodeFilled);
+    page.view = translateDemoScript(page.view, "\n");
+    s.setTextModified();
+    await run(Command.saveText);
+    assert.equal(s.textName(), "demo.txt");
+    await run(Command.insert);
+    assert.ok(page.log.includes("Inserting 'demo.txt'."), page.log.join("\n"));
+    const lines = page.view.split("\n");
+    lines[lines.indexOf("Kaufen")] = "Kaufen\u00a7";
+    page.view = lines.join("\n");
+    s.setTextModified();
+    assert.match(logLineText(s.analyze(page.view).failure), /^\(text view\):\d+:7: error: /);
+    page.log.length = 0;
+    await run(Command.insert);
+    assert.equal(page.log[0], "Inserting '(text view)'.");
+    assert.match(page.log.at(-1), /^\(text view\):\d+:7: error: /);
+  });
+
   test("Open TEXT file, then Save TEXT DATA to a file, gives back every byte, named as picked", async () => {
     const { open, run, page, s } = await loadedSession();
     const bytes = highBytes();
@@ -459,6 +481,27 @@ describe("encodings", () => {
     page.view = "Gr\u00c3\u00bc\u00c3\u009fe";
     assert.equal(s.setEncoding("utf-8"), "Gr\u00fc\u00dfe");
     assert.equal(s.encoding(), "utf-8");
+  });
+});
+
+describe("encodings refused", () => {
+  // As in the window: text whose bytes are not known (a character one byte
+  // cannot hold) is shown in no other encoding, whether the menu or a table
+  // asks for it; the editor's text stays as it is.
+  test("a switch the text cannot take is refused and says so", async () => {
+    const { open, s, page } = await loadedSession();
+    page.view = "\u00e4 and \u20ac";
+    const refused =
+      "Error: The text holds a character that one byte per character cannot save; the text encoding was not switched.";
+    assert.equal(s.setEncoding("utf-8"), null);
+    assert.equal(s.encoding(), "latin-1");
+    assert.equal(page.log.at(-1), refused);
+    const result = await open(Command.openTable, "utf8.tbl", Buffer.from("41=\u00c4\n", "utf8"));
+    assert.equal(result.text, null);
+    assert.equal(s.encoding(), "latin-1");
+    assert.equal(page.log.at(-1), refused);
+    page.view = "\u00c3\u00a4 and more";
+    assert.equal(s.setEncoding("utf-8"), "\u00e4 and more");
   });
 });
 
