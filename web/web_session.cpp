@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <span>
 #include <utility>
 
@@ -24,6 +25,18 @@
 namespace h4 {
 
 namespace {
+
+// "YYYY-MM-DD HH:MM:SS" in the local time zone, as the recovery question
+// gives times.
+std::string LocalTimeText(std::int64_t seconds) {
+  const std::time_t when = static_cast<std::time_t>(seconds);
+  std::tm local{};
+  char text[64] = "an unknown time";
+  if (localtime_r(&when, &local) != nullptr) {
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+  }
+  return text;
+}
 
 std::span<const std::uint8_t> AsBytes(const std::string& text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
@@ -342,6 +355,15 @@ void WebSession::Restore(const StoredWork& work) {
   view_.TextModified = work.textModified;
   restored += std::string(restored.empty() ? "" : ", ") + "the text view" +
               (work.textModified ? " (changed)" : "");
+  if (work.changedAt != 0) {
+    // Never "Restored" for work older than what the user last saw.
+    window_.AppendLog(
+        "Warning: This browser's storage held only an earlier state of the work, kept " +
+        LocalTimeText(work.keptAt) + "; what was changed after it (until " +
+        LocalTimeText(work.changedAt) + ") could not be kept. Back as it was then: " + restored +
+        ".");
+    return;
+  }
   window_.AppendLog("Restored from this browser's storage: " + restored + ".");
 }
 

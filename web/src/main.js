@@ -5,7 +5,7 @@ import { basicSetup } from "codemirror";
 import { EditorView, Decoration } from "@codemirror/view";
 import { StateEffect, StateField, RangeSetBuilder } from "@codemirror/state";
 import { Command, logLineText, PageSession } from "./session.js";
-import { loadWork, saveWork } from "./storage.js";
+import { WorkKeeper } from "./storage.js";
 
 const $ = (id) => document.getElementById(id);
 
@@ -85,7 +85,7 @@ const editor = new EditorView({
         updateNames();
       }
       scheduleAnalysis();
-      scheduleStore();
+      keeper?.changed();
     }),
   ],
 });
@@ -210,36 +210,33 @@ function updateNames() {
   for (const id of ["download-rom", "download-ips", "download-bps"]) $(id).disabled = !loaded;
 }
 
-let storeTimer = 0;
-function scheduleStore() {
-  clearTimeout(storeTimer);
-  storeTimer = setTimeout(store, 300);
-}
+// Keeps each tab's work in the browser's storage (storage.js): the view's
+// text, the image as loaded and as changed, the table and the file names.
+let keeper = null;
+// A command's write waits until its answer is on the screen.
+const AFTER_PAINT_MS = 30;
 
-// Keeps the work in the browser's storage: the view's text, the image as
-// loaded and as changed, the table and the file names.
-let storing = Promise.resolve();
-function store() {
-  clearTimeout(storeTimer);
-  if (!session || session.busy) return storing;
-  const work = session.session.stored();
-  work.viewText = getScript();
-  storing = storing.then(() => saveWork(work)).catch((error) => {
-    console.warn("the work could not be kept in the browser's storage:", error);
+function restoreWork() {
+  keeper = new WorkKeeper({
+    collect: () => {
+      const work = session.session.stored();
+      work.viewText = getScript();
+      return work;
+    },
+    restore: (work) => {
+      if (!work.romName && !work.tableName && !work.viewText) return;
+      session.session.restore(work);
+      showText(work.viewText ?? "");
+    },
+    ask,
+    question: (seconds) => ({
+      text: logLineText(session.session.recoveryQuestion(seconds)),
+      caption: logLineText(session.session.recoveryCaption()),
+    }),
+    warn: appendLog,
+    busy: () => session.busy,
   });
-  return storing;
-}
-
-async function restore() {
-  let work = null;
-  try {
-    work = await loadWork();
-  } catch (error) {
-    console.warn("the browser's storage could not be read:", error);
-  }
-  if (!work || (!work.romName && !work.tableName && !work.viewText)) return;
-  session.session.restore(work);
-  showText(work.viewText ?? "");
+  return keeper.start();
 }
 
 function download(bytes, name) {
@@ -272,7 +269,8 @@ async function runAndShow(command, file) {
   updateNames();
   analyze();
   if (result.jump) moveCursor(result.jump.line, result.jump.column);
-  await store();
+  // Written once the answer is shown.
+  keeper.changed({ image: true, delay: AFTER_PAINT_MS });
   return result;
 }
 
@@ -369,7 +367,7 @@ function wireControls() {
     if (text !== null) showText(text);
     updateNames();
     analyze();
-    store();
+    keeper.changed({ delay: AFTER_PAINT_MS });
   });
 
   document.addEventListener("keydown", (event) => {
@@ -397,15 +395,15 @@ function wireControls() {
   });
 
   // Leaving the page while anything is unsaved asks first; what is typed is
-  // kept in the browser's storage all the same.
+  // kept in the browser's storage all the same, before the page may go.
   window.addEventListener("beforeunload", (event) => {
-    store();
+    keeper.keepNow();
     if (session.session.romModified() || session.session.textModified()) {
       event.preventDefault();
       event.returnValue = "";
     }
   });
-  window.addEventListener("pagehide", () => store());
+  window.addEventListener("pagehide", () => keeper.keepNow());
 }
 
 function showLoadError(message) {
@@ -431,7 +429,7 @@ async function start() {
     return;
   }
   wireControls();
-  await restore();
+  await restoreWork();
   for (const control of document.querySelectorAll("[data-needs-module]")) control.disabled = false;
   $("loading").hidden = true;
   updateNames();
@@ -447,6 +445,7 @@ window.h4text = {
   // No command is running (and none waits for an answer).
   idle: () => running === 0,
   unsaved: () => session !== null && (session.session.romModified() || session.session.textModified()),
-  stored: () => store(),
+  // Resolves once the work is written to the browser's storage.
+  stored: () => keeper.store(),
   ready: start(),
 };
