@@ -144,13 +144,13 @@ void WebSession::RunCommand(PageCommand command, const std::string& path) {
       return;
     case PageCommand::kOpenDropped:
       switch (KindOfDroppedFileName(window_.DisplayName(path))) {
-        case DroppedFileKind::kRom:
+        case FileKind::kRom:
           RunCommand(PageCommand::kOpenRom, path);
           return;
-        case DroppedFileKind::kTable:
+        case FileKind::kTable:
           RunCommand(PageCommand::kOpenTable, path);
           return;
-        case DroppedFileKind::kText:
+        case FileKind::kText:
           RunCommand(PageCommand::kOpenText, path);
           return;
       }

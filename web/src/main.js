@@ -78,6 +78,15 @@ const editor = new EditorView({
   extensions: [
     basicSetup,
     analysisField,
+    // Files dropped on the text are the page's drop (the document's handler
+    // below opens them), never text pasted into the script.
+    EditorView.domEventHandlers({
+      drop(event) {
+        if (!event.dataTransfer?.files?.length) return false;
+        event.preventDefault();
+        return true;
+      },
+    }),
     EditorView.updateListener.of((update) => {
       if (!update.docChanged) return;
       if (!settingText && session) {

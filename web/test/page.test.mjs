@@ -340,6 +340,34 @@ describe("script files", () => {
     assert.equal(await page.$eval("#table-name", (e) => e.textContent), "demo.tbl");
   }));
 
+  // Dropped on the editor's text itself, a file is opened as anywhere else
+  // on the page, never pasted into the script.
+  test("a file dropped on the editor's text opens and is not pasted", withPage(async ({ page }) => {
+    await setScript(page, "; my script\n");
+    await page.evaluate((bytes) => {
+      const transfer = new DataTransfer();
+      transfer.items.add(new File([new Uint8Array(bytes)], "demo.tbl"));
+      const content = document.querySelector("#editor .cm-content");
+      const box = content.getBoundingClientRect();
+      for (const type of ["dragenter", "dragover", "drop"]) {
+        content.dispatchEvent(
+          new DragEvent(type, {
+            bubbles: true,
+            cancelable: true,
+            dataTransfer: transfer,
+            clientX: box.left + 5,
+            clientY: box.top + 5,
+          }),
+        );
+      }
+    }, [...read(demoTable)]);
+    await waitForLastLog(page, "Table file 'demo.tbl' loaded successfully!");
+    await new Promise((resolve) => setTimeout(resolve, 300));
+    assert.equal(await getScript(page), "; my script\n");
+    assert.equal(await page.$eval("#table-name", (e) => e.textContent), "demo.tbl");
+    assert.deepEqual(await logLines(page), ["Table file 'demo.tbl' loaded successfully!"]);
+  }));
+
   test("a UTF-8 table turns the view to UTF-8, where its letters can be typed", withPage(async ({ page }) => {
     await openDemo(page);
     const dir = tempDir();
