@@ -576,6 +576,36 @@ TEST_F(WorkbenchTest, ErrorAndWarningMarksAreToldApartAndSayWhatTheyAre) {
   QToolTip::hideText();
 }
 
+// A failed file's warning, after its undo line, leads to its place too, and
+// its error's lines to the error's place.
+TEST_F(WorkbenchTest, DoubleClickOnAFailedFilesWarningGoesToItsPlace) {
+  LoadRom();
+  LoadTable();
+  form_.show();
+  form_.vmText->setPlainText(kGameRegion + QStringLiteral(".TEXT\n  [$]B[$41]\n.ENDT\n"));
+  form_.Log->clear();
+  form_.InserttheviewsText1->trigger();
+  const std::vector<std::string> log = LogViewLines(form_);
+  ASSERT_GE(log.size(), 3u);
+  EXPECT_EQ(log[log.size() - 3], "       Changes from this file were undone.");
+  EXPECT_EQ(log[log.size() - 2].rfind("Warning: line 4: '[$]B[' is not a raw code", 0), 0u)
+      << log[log.size() - 2];
+  EXPECT_EQ(log.back(), "(text view):4:8: error: no table entry for the character '$' (byte 24)");
+
+  const auto doubleClick = [this](int block) {
+    MoveCursorTo(1, 1);
+    QTextCursor at(form_.Log->document()->findBlockByNumber(block));
+    const QPoint point = form_.Log->cursorRect(at).center() + QPoint(4, 0);
+    QTest::mouseDClick(form_.Log->viewport(), Qt::LeftButton, {}, point);
+    const QTextCursor cursor = form_.vmText->textCursor();
+    return std::pair{cursor.blockNumber() + 1, cursor.positionInBlock() + 1};
+  };
+  const int last = form_.Log->document()->blockCount() - 1;
+  EXPECT_EQ(doubleClick(last - 1), (std::pair{4, 3})) << "the loose raw code";
+  EXPECT_EQ(doubleClick(last - 2), (std::pair{4, 8})) << "the undo line: the error";
+  EXPECT_EQ(doubleClick(last), (std::pair{4, 8})) << "the error line";
+}
+
 // A warning of the Log leads to its place as an error does: a double click.
 TEST_F(WorkbenchTest, DoubleClickOnAWarningOfTheLogGoesToItsPlace) {
   LoadRom();
@@ -688,7 +718,33 @@ INSTANTIATE_TEST_SUITE_P(
                      "Room: 3023 of 3026 bytes left, 1 error",
                      15,
                      "(text view):15:1: error: pointer slot 0x2F07D inside a string this file "
-                     "wrote (0x2F07D to 0x2F07F)"}),
+                     "wrote (0x2F07D to 0x2F07F)"},
+        ViewSlipCase{
+            "LabelDefinedTwice",
+            kGameRegion + kPointerList +
+                QStringLiteral(
+                    ".POINTER _Label_A\n_Label_A:\n.TEXT\nAB\n.ENDT\n_Label_A:\n.TEXT\nB\n.ENDT\n"),
+            {5},
+            {},
+            "Room: 3021 of 3026 bytes left, 1 warning",
+            0,
+            ""},
+        ViewSlipCase{"FileEndsInsideABlock",
+                     kGameRegion + QStringLiteral(".TEXT\nAB\n"),
+                     {4},
+                     {},
+                     "Room: 3023 of 3026 bytes left, 1 warning",
+                     0,
+                     ""},
+        // The failed insertion logs how the line before its error was read:
+        // a loose "[$" swallowed the "[" of the next raw code.
+        ViewSlipCase{"FailureAfterALooseRawCode",
+                     kGameRegion + QStringLiteral(".TEXT\n[$]B[$41]\n.ENDT\n"),
+                     {4},
+                     {4},
+                     "Room: 3024 of 3026 bytes left, 1 error, 1 warning",
+                     4,
+                     "(text view):4:6: error: no table entry for the character '$' (byte 24)"}),
     test::CaseName());
 
 }  // namespace
