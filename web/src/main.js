@@ -458,3 +458,75 @@ window.h4text = {
   stored: () => keeper.store(),
   ready: start(),
 };
+
+// The Play panel: the image as it stands in the emulator (play.js, loaded
+// the first time Play is pressed: inlined in h4text.html, beside app.js on
+// a server).
+let player = null;
+function loadPlayer() {
+  if (globalThis.h4Play) return Promise.resolve(globalThis.h4Play);
+  return new Promise((resolve, reject) => {
+    const script = document.createElement("script");
+    const inlined = document.getElementById("h4-play-code");
+    if (inlined) {
+      script.textContent = inlined.textContent;
+      document.head.append(script);
+      if (globalThis.h4Play) resolve(globalThis.h4Play);
+      else reject(new Error("the emulator did not load"));
+      return;
+    }
+    script.src = "play.js";
+    script.onload = () => resolve(globalThis.h4Play);
+    script.onerror = () => reject(new Error("the emulator (play.js) is missing"));
+    document.head.append(script);
+  });
+}
+
+function playStatus(text) {
+  $("play-status").textContent = text;
+}
+
+async function play() {
+  const bytes = session?.session.romBytes();
+  if (!bytes) {
+    playStatus("Open a ROM file first.");
+    return;
+  }
+  try {
+    const { Player } = await loadPlayer();
+    if (!player) {
+      player = new Player($("play-screen"));
+      player.onError = (error) => {
+        playStatus(`The emulator stopped: ${error?.message ?? error}. Press Play to start again.`);
+        $("play-pause").disabled = true;
+        $("play-reset").disabled = true;
+      };
+    }
+    player.play(bytes);
+  } catch (error) {
+    playStatus(`The image does not run: ${error?.message ?? error}`);
+    return;
+  }
+  $("play-pause").disabled = false;
+  $("play-pause").textContent = "Pause";
+  $("play-reset").disabled = false;
+  playStatus(
+    session.session.romModified()
+      ? "Running the image as it stands, unsaved changes included."
+      : "Running the image as it stands.",
+  );
+  $("play-screen").focus();
+}
+
+$("play-start").addEventListener("click", play);
+$("play-pause").addEventListener("click", () => {
+  if (!player) return;
+  player.setPaused(!player.paused);
+  $("play-pause").textContent = player.paused ? "Resume" : "Pause";
+  if (!player.paused) $("play-screen").focus();
+});
+$("play-reset").addEventListener("click", () => {
+  player?.reset();
+  $("play-screen").focus();
+});
+window.h4text.player = () => player;
