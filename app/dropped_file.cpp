@@ -33,10 +33,10 @@ bool IsEntryLine(std::string_view line) {
 
 }  // namespace
 
-DroppedFileKind KindOfDroppedFileName(const std::string& name) {
-  if (EndsWithNoCase(name, ".nes")) return DroppedFileKind::kRom;
-  if (EndsWithNoCase(name, ".tbl")) return DroppedFileKind::kTable;
-  return DroppedFileKind::kText;
+FileKind KindOfDroppedFileName(const std::string& name) {
+  if (EndsWithNoCase(name, ".nes")) return FileKind::kRom;
+  if (EndsWithNoCase(name, ".tbl")) return FileKind::kTable;
+  return FileKind::kText;
 }
 
 FirstBytesSay WhatFirstBytesSay(std::span<const std::uint8_t> first, bool whole) {
@@ -68,29 +68,29 @@ std::string BinaryIntoViewQuestion(const std::string& name) {
          "text view anyway?";
 }
 
-std::optional<DroppedFileKind> SortDroppedFile(WindowLayer& window, const std::string& path,
-                                               const std::string& name) {
-  const DroppedFileKind byName = KindOfDroppedFileName(name);
-  if (byName != DroppedFileKind::kText) return byName;
+std::optional<FileKind> SortDroppedFile(WindowLayer& window, const std::string& path,
+                                        const std::string& name) {
+  const FileKind byName = KindOfDroppedFileName(name);
+  if (byName != FileKind::kText) return byName;
   const UniqueFile file(std::fopen(path.c_str(), "rb"));
-  if (!file) return DroppedFileKind::kText;
+  if (!file) return FileKind::kText;
   std::vector<std::uint8_t> first(kDroppedFileFirstBytes);
   const std::size_t got = std::fread(first.data(), 1, first.size(), file.get());
   const bool whole = got < first.size() && std::feof(file.get()) != 0;
   first.resize(got);
   switch (WhatFirstBytesSay(first, whole)) {
     case FirstBytesSay::kCartridge:
-      return DroppedFileKind::kRom;
+      return FileKind::kRom;
     case FirstBytesSay::kTable:
-      return DroppedFileKind::kTable;
+      return FileKind::kTable;
     case FirstBytesSay::kText:
-      return DroppedFileKind::kText;
+      return FileKind::kText;
     case FirstBytesSay::kBinary:
       break;
   }
   if (window.AskYesNo(BinaryIntoViewQuestion(name), "Open dropped file...", EscapeAnswers::kNo) ==
       YesNoAnswer::kYes) {
-    return DroppedFileKind::kText;
+    return FileKind::kText;
   }
   return std::nullopt;
 }

@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 
+#include "app/file_kind.h"
 #include "common/window_layer.h"
 
 namespace h4 {
@@ -15,9 +16,7 @@ namespace h4 {
 // file), .tbl as the table (Open TABLE file), anything else as text into the
 // view (Open TEXT file). A script named script.txt is therefore a script,
 // never a table.
-enum class DroppedFileKind { kRom, kTable, kText };
-
-DroppedFileKind KindOfDroppedFileName(const std::string& name);
+FileKind KindOfDroppedFileName(const std::string& name);
 
 // How many bytes from a file's start say what it is.
 inline constexpr std::size_t kDroppedFileFirstBytes = 4096;
@@ -45,8 +44,7 @@ std::string BinaryIntoViewQuestion(const std::string& name);
 // answers Yes to BinaryIntoViewQuestion (caption "Open dropped file...";
 // Escape is No), and nullopt when not: nothing is opened. A file that cannot
 // be read is left to Open TEXT file, which says why.
-[[nodiscard]] std::optional<DroppedFileKind> SortDroppedFile(WindowLayer& window,
-                                                             const std::string& path,
-                                                             const std::string& name);
+[[nodiscard]] std::optional<FileKind> SortDroppedFile(WindowLayer& window, const std::string& path,
+                                                      const std::string& name);
 
 }  // namespace h4

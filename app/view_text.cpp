@@ -131,6 +131,21 @@ std::string TrialBytesOfViewText(std::u16string_view text, TextEncoding encoding
   std::string bytes;
   bytes.reserve(text.size() + text.size() / 16);
   for (std::size_t i = 0; i < text.size();) {
+    // A run of ASCII characters other than LF is its bytes in either
+    // encoding: copied in one go (the room meter turns the whole view into
+    // bytes at each pause in typing).
+    const char16_t* const from = text.data() + i;
+    const std::size_t left = text.size() - i;
+    std::size_t run = 0;
+    while (run < left && from[run] < 0x80 && from[run] != u'\n') ++run;
+    if (run > 0) {
+      const std::size_t at = bytes.size();
+      bytes.resize(at + run);
+      char* const to = bytes.data() + at;
+      for (std::size_t k = 0; k < run; ++k) to[k] = static_cast<char>(from[k]);
+      i += run;
+      continue;
+    }
     if (IsLineBreak(text[i])) {
       bytes += "\r\n";
       ++i;
@@ -164,9 +179,10 @@ ViewLineBytes BytesOfViewLine(std::u16string_view line, TextEncoding encoding) {
 
 std::vector<std::u16string_view> SplitViewLines(std::u16string_view text) {
   std::vector<std::u16string_view> lines;
+  const char16_t* const units = text.data();
   std::size_t from = 0;
   for (std::size_t i = 0; i <= text.size(); ++i) {
-    if (i < text.size() && !IsLineBreak(text[i])) continue;
+    if (i < text.size() && !IsLineBreak(units[i])) continue;
     std::u16string_view line = text.substr(from, i - from);
     if (i < text.size() && text[i] == u'\n' && !line.empty() && line.back() == u'\r') {
       line.remove_suffix(1);

@@ -1,8 +1,11 @@
-// Speed of the text view's room meter: the whole recomputation that runs each
-// time the user pauses typing, for a script whose strings fill the game's
-// whole text region, encoded through a real table (nes-dte.tbl: two-character
-// entries, a blank entry, control names). Each case checks that the meter
-// found what its script holds: the room used, the warnings, the error.
+// Speed of the text view's room meter: the core's whole recomputation that
+// runs each time the user pauses typing (TryViewText: the view's text to
+// bytes, the trial insertion on a copy of the image, the marks and their
+// columns in the view, the meter's text), for a script whose strings fill
+// the game's whole text region, encoded through a real table (nes-dte.tbl:
+// two-character entries, a blank entry, control names). Each case checks that
+// the meter found what its script holds: the room used, the warnings, the
+// error.
 
 #include <benchmark/benchmark.h>
 
@@ -12,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "app/view_text.h"
+#include "app/view_trial.h"
 #include "common/unique_file.h"
 #include "insert/line_encoder.h"
 #include "insert/room_meter.h"
@@ -129,8 +134,9 @@ RomImage GameImage() {
   return LoadedRomImage(std::vector<std::uint8_t>(0x40010, 0xA5), "bench.nes");
 }
 
-// Why the measure is not what `script` and `slips` make; empty when it is.
-std::string Mismatch(const RoomMeasure& measure, const Script& script, const Slips& slips) {
+// Why the trial is not what `script` and `slips` make; empty when it is.
+std::string Mismatch(const ViewTrial& trial, const Script& script, const Slips& slips) {
+  const RoomMeasure& measure = trial.measure;
   if (measure.state != RoomMeasure::State::kMeasured) return "the script was not measured";
   if (measure.used != script.used || std::ssize(measure.report.strings) != script.strings) {
     return "measured " + std::to_string(measure.report.strings.size()) + " strings in " +
@@ -139,15 +145,18 @@ std::string Mismatch(const RoomMeasure& measure, const Script& script, const Sli
   }
   const std::size_t warnings = (slips.pointersWithoutLabels ? PointerCount : 0) +
                                static_cast<std::size_t>(script.looseRawCodes);
-  if (measure.report.warnings.size() != warnings) {
-    return std::to_string(measure.report.warnings.size()) + " warnings, not " +
-           std::to_string(warnings);
+  if (trial.warnings != warnings || measure.report.warnings.size() != warnings) {
+    return std::to_string(trial.warnings) + " warnings, not " + std::to_string(warnings);
   }
-  if (measure.report.failure.has_value() != slips.error) {
+  if (measure.report.failure.has_value() != slips.error || (trial.errors > 0) != slips.error) {
     return slips.error ? "no error found" : "an error found";
   }
   if (slips.error && measure.report.failure->kind != InsertFailureKind::kNoMatch) {
     return "the error found is not the character without a match";
+  }
+  // Every error and every warning with a place is marked.
+  if (trial.marks.size() < trial.errors + (slips.pointersWithoutLabels ? 0 : warnings)) {
+    return std::to_string(trial.marks.size()) + " marks";
   }
   return {};
 }
@@ -160,33 +169,41 @@ void Run(benchmark::State& state, const Slips& slips, bool buildIndex) {
   }
   const EncodeIndex index(table);
   const Script script = FillingScript(index, slips);
+  // The script's bytes one per character, as the view holds them: its lines
+  // apart as paragraphs (U+2029), CR LF and all.
+  std::u16string view;
+  for (const char16_t c : ViewTextOfBytes(script.text, TextEncoding::kLatin1)) {
+    if (c == u'\n' && !view.empty() && view.back() == u'\r') {
+      view.back() = 0x2029;
+    } else {
+      view.push_back(c);
+    }
+  }
   const RomImage rom = GameImage();
 
-  std::optional<RoomMeasure> last;
-  std::string text;
+  std::optional<ViewTrial> last;
   for (auto _ : state) {
     if (buildIndex) {
       const EncodeIndex fresh(table);
-      last = MeasureRoom(rom, table, fresh, std::nullopt, script.text);
+      last = TryViewText(rom, table, &fresh, std::nullopt, view, TextEncoding::kLatin1);
     } else {
-      last = MeasureRoom(rom, table, index, std::nullopt, script.text);
+      last = TryViewText(rom, table, &index, std::nullopt, view, TextEncoding::kLatin1);
     }
-    text = RoomMeterText(*last);
-    benchmark::DoNotOptimize(StringLengthAtLine(last->report, 4000));
-    benchmark::DoNotOptimize(text.data());
+    // What the status bar asks for as the cursor moves.
+    benchmark::DoNotOptimize(StringLengthAtLine(last->measure.report, 4000));
+    benchmark::DoNotOptimize(last->room.data());
   }
   if (const std::string mismatch = Mismatch(*last, script, slips); !mismatch.empty()) {
-    state.SkipWithError(("the meter " + mismatch + ": " + text).c_str());
+    state.SkipWithError(("the meter " + mismatch + ": " + last->room).c_str());
     return;
   }
-  state.SetLabel(text);
-  state.counters["strings"] = static_cast<double>(last->report.strings.size());
+  state.SetLabel(last->room);
+  state.counters["strings"] = static_cast<double>(last->measure.report.strings.size());
   state.counters["script_bytes"] = static_cast<double>(script.text.size());
-  state.counters["region_bytes_used"] = static_cast<double>(last->used);
-  if (!last->report.warnings.empty()) {
-    state.counters["warnings"] = static_cast<double>(last->report.warnings.size());
-  }
-  if (last->report.failure) state.counters["errors"] = 1;
+  state.counters["region_bytes_used"] = static_cast<double>(last->measure.used);
+  if (last->warnings > 0) state.counters["warnings"] = static_cast<double>(last->warnings);
+  if (last->errors > 0) state.counters["errors"] = static_cast<double>(last->errors);
+  if (!last->marks.empty()) state.counters["marks"] = static_cast<double>(last->marks.size());
 }
 
 // What the window does after a pause in typing: the table's index is kept

@@ -2,13 +2,34 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 namespace h4 {
 
 namespace {
+
 constexpr int kEndOfFileMark = 0x1A;
+
+// How many of the `count` bytes at `bytes` come before the first CR, LF or
+// 0x1A. Eight bytes at a time while none of them is below 0x1B (all three
+// are), one at a time from the word that holds one.
+std::size_t PlainBytes(const unsigned char* bytes, std::size_t count) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  std::size_t at = 0;
+  for (; at + 8 <= count; at += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes + at, sizeof word);
+    // Non-zero exactly when some byte of the word is below 0x1B.
+    if (((word - kOnes * 0x1B) & ~word & (kOnes * 0x80)) != 0) break;
+  }
+  while (at < count && bytes[at] != '\r' && bytes[at] != '\n' && bytes[at] != kEndOfFileMark) {
+    ++at;
+  }
+  return at;
 }
+
+}  // namespace
 
 TextLineReader::TextLineReader(std::FILE* file)
     : file_(file), buffer_(std::make_unique<std::array<unsigned char, 64 * 1024>>()) {
@@ -78,12 +99,7 @@ bool TextLineReader::Next(TextPiece& piece) {
     // The run of plain bytes at hand, up to the read's limit, in one go.
     const std::size_t limit = std::min(len_ - pos_, kMaxRead - taken);
     const unsigned char* const run = data_ + pos_;
-    std::size_t plain = limit;
-    for (const int special : {int{'\n'}, int{'\r'}, kEndOfFileMark}) {
-      if (const void* found = std::memchr(run, special, plain)) {
-        plain = static_cast<std::size_t>(static_cast<const unsigned char*>(found) - run);
-      }
-    }
+    std::size_t plain = PlainBytes(run, limit);
     piece.text.append(reinterpret_cast<const char*>(run), plain);
     pos_ += plain;
     taken += plain;

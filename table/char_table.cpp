@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 
 #include "common/hex_field.h"
 #include "common/program.h"
@@ -17,16 +18,17 @@
 
 namespace h4 {
 
-void ApplyTableLine(CharTable& table, std::string_view line) {
-  if (line.size() < 3 || line[2] != '=') return;
+int ApplyTableLine(CharTable& table, std::string_view line) {
+  if (line.size() < 3 || line[2] != '=') return -1;
   const int index = ReadHexField(line.substr(0, 2));
-  if (index < 0 || index >= kTableEntries) return;
+  if (index < 0 || index >= kTableEntries) return -1;
   std::string_view text = line.substr(3);
   if (const std::size_t nul = text.find('\0'); nul != std::string_view::npos) {
     text = text.substr(0, nul);
   }
   if (text.size() > 1) table.EncodeTable[static_cast<std::size_t>(index)] = text;
   table.DecodeTable[static_cast<std::size_t>(index)] = text;
+  return index;
 }
 
 namespace {
@@ -64,6 +66,77 @@ void CheckIndexField(const TextPiece& piece, std::vector<FileWarning>& warnings)
   warnings.push_back({piece.line, piece.column, std::move(what)});
 }
 
+std::string EntryIndex(int index) {
+  char entry[4];
+  std::snprintf(entry, sizeof entry, "%02X", index);
+  return entry;
+}
+
+// Where the entry lines of one index stand.
+struct EntryLines {
+  FileWarning first;   // its first entry line (line 0: none)
+  FileWarning last;    // its last one, which DecodeTable keeps
+  FileWarning encode;  // the last one of more than one character, which EncodeTable keeps
+};
+
+// The entries the insertion can never write, each told at its line: an index
+// defined again (DecodeTable keeps the last text), and a text that a lower
+// index also has (the encoder takes the lowest index that matches; bracketed
+// texts match in any letter case).
+void CheckRepeatedEntries(const CharTable& table,
+                          const std::array<EntryLines, kTableEntries>& lines,
+                          std::vector<FileWarning>& warnings) {
+  const auto at = [&](const FileWarning& place, std::string what) {
+    warnings.push_back({place.line, place.column, std::move(what)});
+  };
+  for (int i = 0; i < kTableEntries; ++i) {
+    const EntryLines& entry = lines[static_cast<std::size_t>(i)];
+    if (entry.first.line == 0 || entry.first == entry.last) continue;
+    std::string what = "entry " + EntryIndex(i) + " is defined again on line " +
+                       std::to_string(entry.last.line) + ": the table takes this one";
+    const std::string& kept = table.EncodeTable[static_cast<std::size_t>(i)];
+    if (!kept.empty() && kept != table.DecodeTable[static_cast<std::size_t>(i)]) {
+      what += "; the insertion still writes " + EntryIndex(i) + " for '" + ShownText(kept) +
+              "' (line " + std::to_string(entry.encode.line) + ")";
+    }
+    at(entry.first, std::move(what));
+  }
+
+  const auto again = [&](int i, int lower, const std::string& text, bool exact,
+                         const FileWarning& place, const FileWarning& lowerPlace) {
+    at(place, "text '" + ShownText(text) + "' is " + (exact ? "also " : "") + "entry " +
+                  EntryIndex(lower) + " on line " + std::to_string(lowerPlace.line) +
+                  (exact ? "" : " in other letter case") + ": the insertion writes " +
+                  EntryIndex(lower) + " for it, never " + EntryIndex(i));
+  };
+  std::array<int, 256> firstSingle;
+  firstSingle.fill(-1);
+  std::unordered_map<std::string, int> firstLong;
+  for (int i = 0; i < kTableEntries; ++i) {
+    const auto index = static_cast<std::size_t>(i);
+    if (const std::string& text = table.DecodeTable[index]; text.size() == 1) {
+      int& lower = firstSingle[static_cast<unsigned char>(text[0])];
+      if (lower < 0) {
+        lower = i;
+      } else {
+        again(i, lower, text, true, lines[index].last, lines[static_cast<std::size_t>(lower)].last);
+      }
+    }
+    if (const std::string& text = table.EncodeTable[index]; !text.empty()) {
+      std::string key = text;
+      if (key[0] == '[') {
+        for (char& c : key) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+      }
+      const auto [lower, added] = firstLong.try_emplace(std::move(key), i);
+      if (!added) {
+        const auto lowerIndex = static_cast<std::size_t>(lower->second);
+        again(i, lower->second, text, text == table.EncodeTable[lowerIndex], lines[index].encode,
+              lines[lowerIndex].encode);
+      }
+    }
+  }
+}
+
 }  // namespace
 
 TableFileRead ReadTableFile(std::FILE* file, CharTable& table, std::vector<FileWarning>* warnings) {
@@ -72,12 +145,22 @@ TableFileRead ReadTableFile(std::FILE* file, CharTable& table, std::vector<FileW
   TextLineReader reader(file);
   if (reader.SkipByteOrderMark() == ByteOrderMark::kUtf16) return TableFileRead::kUtf16;
   std::vector<FileWarning> found;
+  std::array<EntryLines, kTableEntries> lines{};
   TextPiece piece;
   while (reader.Next(piece)) {
     CheckIndexField(piece, found);
-    ApplyTableLine(table, piece.text);
+    const int index = ApplyTableLine(table, piece.text);
+    if (index < 0) continue;
+    EntryLines& entry = lines[static_cast<std::size_t>(index)];
+    const FileWarning place{piece.line, piece.column, {}};
+    if (entry.first.line == 0) entry.first = place;
+    entry.last = place;
+    if (table.DecodeTable[static_cast<std::size_t>(index)].size() > 1) entry.encode = place;
   }
   if (reader.Failed()) return TableFileRead::kReadError;
+  CheckRepeatedEntries(table, lines, found);
+  std::stable_sort(found.begin(), found.end(),
+                   [](const FileWarning& a, const FileWarning& b) { return a.line < b.line; });
   if (std::all_of(table.DecodeTable.begin(), table.DecodeTable.end(),
                   [](const std::string& text) { return text.empty(); })) {
     found.push_back({0, 0, "the table holds no entries"});

@@ -31,8 +31,9 @@ struct CharTable {
 // whose index reads below 0. The index is the first two characters read as
 // hexadecimal (leading white space skipped, one optional sign, digits up to
 // the first non-digit, 0 when there is none); the text is everything after
-// the "=", exactly as written, up to any zero byte.
-void ApplyTableLine(CharTable& table, std::string_view line);
+// the "=", exactly as written, up to any zero byte. Returns the index the
+// line set, or -1 when it set none.
+int ApplyTableLine(CharTable& table, std::string_view line);
 
 // What came of reading a table file.
 enum class TableFileRead {
@@ -44,10 +45,13 @@ enum class TableFileRead {
 // Reads a whole table file from an open stream into `table`, replacing both
 // lookup tables (TablePath is left alone); a UTF-8 byte-order mark at its
 // very start is skipped. On a UTF-16 file both tables are left empty.
-// `warnings` (when given) receives, for a file read whole, one warning for
-// each entry line whose index is not two hexadecimal digits (such as "G0=x",
-// which redefines entry 00), and one when the file gave no entry at all
-// (an empty file, or one that is not a table).
+// `warnings` (when given) receives, for a file read whole, in the order of
+// their lines: one warning for each entry line whose index is not two
+// hexadecimal digits (such as "G0=x", which redefines entry 00); one at the
+// first entry line of each index defined again, naming the line the table
+// keeps; one at each entry whose text a lower index also has, so that the
+// insertion never writes it, naming that index's line; then one when the
+// file gave no entry at all (an empty file, or one that is not a table).
 [[nodiscard]] TableFileRead ReadTableFile(std::FILE* file, CharTable& table,
                                           std::vector<FileWarning>* warnings = nullptr);
 

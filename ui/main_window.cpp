@@ -7,12 +7,15 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QInputDialog>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QVBoxLayout>
@@ -34,6 +37,7 @@
 #include "rom/rom_commands.h"
 #include "ui/About.h"
 #include "ui/drop_handler.h"
+#include "ui/elided_label.h"
 #include "ui/emulator_runner.h"
 #include "ui/error_box.h"
 #include "ui/find_replace.h"
@@ -478,19 +482,8 @@ void TForm1::OpenDroppedFiles(const std::vector<std::string>& paths) {
   for (const std::string& path : paths) {
     // Each file opens through its own command, as from the Recent files;
     // a binary file the user would not have in the view opens nothing.
-    const std::optional<DroppedFileKind> kind = SortDroppedFile(Window(), path, path);
-    if (!kind) continue;
-    switch (*kind) {
-      case DroppedFileKind::kRom:
-        OpenFileOfKind(RecentKind::kRom, path);
-        break;
-      case DroppedFileKind::kTable:
-        OpenFileOfKind(RecentKind::kTable, path);
-        break;
-      case DroppedFileKind::kText:
-        OpenFileOfKind(RecentKind::kText, path);
-        break;
-    }
+    const std::optional<FileKind> kind = SortDroppedFile(Window(), path, path);
+    if (kind) OpenFileOfKind(*kind, path);
   }
 }
 
@@ -649,9 +642,9 @@ TForm1::OpenFiles TForm1::FilesInUse() const {
 void TForm1::NoteOpenedFiles(const OpenFiles& before) {
   const OpenFiles now = FilesInUse();
   bool changed = false;
-  for (auto [kind, was, is] : {std::tuple{RecentKind::kRom, &before.rom, &now.rom},
-                               std::tuple{RecentKind::kTable, &before.table, &now.table},
-                               std::tuple{RecentKind::kText, &before.text, &now.text}}) {
+  for (auto [kind, was, is] : {std::tuple{FileKind::kRom, &before.rom, &now.rom},
+                               std::tuple{FileKind::kTable, &before.table, &now.table},
+                               std::tuple{FileKind::kText, &before.text, &now.text}}) {
     if (is->empty() || *is == *was) continue;
     recent_.Add(kind, *is);
     changed = true;
@@ -666,11 +659,19 @@ void TForm1::RebuildRecentMenu() {
     old->deleteLater();
   }
   int n = 0;
+  // A long path is shortened in the middle, so that the menu stays well
+  // within the screen; the whole path is the item's tooltip.
+  const QScreen* shown = screen() != nullptr ? screen() : QGuiApplication::primaryScreen();
+  const int room = shown != nullptr ? shown->availableGeometry().width() / 2 : 400;
+  const QFontMetrics metrics(RecentFiles1->font());
+  RecentFiles1->setToolTipsVisible(true);
   for (const RecentFile& file : recent_.List()) {
     ++n;
+    const QString path = QFile::decodeName(file.path.c_str());
     const QString caption =
-        QStringLiteral("&%1 %2").arg(n).arg(QFile::decodeName(file.path.c_str()));
+        QStringLiteral("&%1 %2").arg(n).arg(ElidedInTheMiddle(path, metrics, room));
     QAction* item = RecentFiles1->addAction(caption);
+    item->setToolTip(path);
     item->setObjectName(QStringLiteral("RecentFile%1").arg(n));
     connect(item, &QAction::triggered, this, [this, file] { OpenRecentFile(file); });
   }
@@ -688,17 +689,17 @@ void TForm1::OpenRecentFile(const RecentFile& file) {
   OpenFileOfKind(file.kind, file.path);
 }
 
-void TForm1::OpenFileOfKind(RecentKind kind, const std::string& path) {
+void TForm1::OpenFileOfKind(FileKind kind, const std::string& path) {
   switch (kind) {
-    case RecentKind::kRom:
+    case FileKind::kRom:
       RunCommand([&] { OpenRomFile(RomImage, Window(), path); });
       break;
-    case RecentKind::kTable:
+    case FileKind::kTable:
       RunCommand([&] {
         if (LoadTableFileFrom(CharTable, Window(), path) == 0) FollowTableEncoding();
       });
       break;
-    case RecentKind::kText:
+    case FileKind::kText:
       RunCommand([&] {
         OpenTextFile(
             RomImage, CharTable, Window(), StartDir, TextView, [this] { return ViewBytes(); },
@@ -710,11 +711,11 @@ void TForm1::OpenFileOfKind(RecentKind kind, const std::string& path) {
 
 void TForm1::ReopenLastFiles1Click() {
   struct Last {
-    RecentKind kind;
+    FileKind kind;
     const char* name;
   };
-  for (const Last last : {Last{RecentKind::kRom, "ROM"}, Last{RecentKind::kTable, "TABLE"},
-                          Last{RecentKind::kText, "TEXT"}}) {
+  for (const Last last : {Last{FileKind::kRom, "ROM"}, Last{FileKind::kTable, "TABLE"},
+                          Last{FileKind::kText, "TEXT"}}) {
     const std::string path = recent_.Last(last.kind);
     std::error_code ec;
     if (path.empty()) {

@@ -203,7 +203,7 @@ class TForm1 : public QMainWindow {
   void NoteOpenedFiles(const OpenFiles& before);
   void RebuildRecentMenu();
   // Opens `path` as a file of `kind`, through that kind's command.
-  void OpenFileOfKind(RecentKind kind, const std::string& path);
+  void OpenFileOfKind(FileKind kind, const std::string& path);
   // The status bar's mark of changed text.
   void ShowTextState();
 

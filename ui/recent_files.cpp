@@ -10,19 +10,19 @@ namespace {
 
 constexpr char kListKey[] = "RecentFiles/List";
 
-QString KindName(RecentKind kind) {
+QString KindName(FileKind kind) {
   switch (kind) {
-    case RecentKind::kRom:
+    case FileKind::kRom:
       return QStringLiteral("rom");
-    case RecentKind::kTable:
+    case FileKind::kTable:
       return QStringLiteral("table");
-    case RecentKind::kText:
+    case FileKind::kText:
       return QStringLiteral("text");
   }
   return {};
 }
 
-QString LastKey(RecentKind kind) { return QStringLiteral("LastFiles/") + KindName(kind); }
+QString LastKey(FileKind kind) { return QStringLiteral("LastFiles/") + KindName(kind); }
 
 // One entry of the list: "kind:path".
 QString Entry(const RecentFile& file) {
@@ -39,14 +39,14 @@ std::vector<RecentFile> RecentFiles::List() const {
     const QString kind = entry.left(colon);
     const std::string path = QFile::encodeName(entry.mid(colon + 1)).toStdString();
     if (path.empty()) continue;
-    for (RecentKind known : {RecentKind::kRom, RecentKind::kTable, RecentKind::kText}) {
+    for (FileKind known : {FileKind::kRom, FileKind::kTable, FileKind::kText}) {
       if (kind == KindName(known)) files.push_back({known, path});
     }
   }
   return files;
 }
 
-void RecentFiles::Add(RecentKind kind, const std::string& path) {
+void RecentFiles::Add(FileKind kind, const std::string& path) {
   if (path.empty()) return;
   std::vector<RecentFile> files = List();
   const RecentFile added{kind, path};
@@ -68,7 +68,7 @@ void RecentFiles::Remove(const RecentFile& file) {
   QSettings().setValue(QString::fromLatin1(kListKey), entries);
 }
 
-std::string RecentFiles::Last(RecentKind kind) const {
+std::string RecentFiles::Last(FileKind kind) const {
   return QFile::encodeName(QSettings().value(LastKey(kind)).toString()).toStdString();
 }
 

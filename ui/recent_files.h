@@ -3,13 +3,12 @@
 #include <string>
 #include <vector>
 
+#include "app/file_kind.h"
+
 namespace h4 {
 
-// The kinds of file the window opens, each through its own command.
-enum class RecentKind { kRom, kTable, kText };
-
 struct RecentFile {
-  RecentKind kind;
+  FileKind kind;
   std::string path;
 
   bool operator==(const RecentFile&) const = default;
@@ -25,10 +24,10 @@ class RecentFiles {
   std::vector<RecentFile> List() const;
   // Puts `path` first in the list (once), drops what passes kMaxFiles, and
   // makes it the last file of its kind.
-  void Add(RecentKind kind, const std::string& path);
+  void Add(FileKind kind, const std::string& path);
   void Remove(const RecentFile& file);
   // The file of `kind` last opened or saved; empty when none.
-  std::string Last(RecentKind kind) const;
+  std::string Last(FileKind kind) const;
 };
 
 }  // namespace h4

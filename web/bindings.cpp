@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "app/recovery.h"
 #include "patch/export_patch.h"
 #include "web/web_session.h"
 
@@ -232,6 +233,15 @@ class Session {
     return result;
   }
 
+  // The window's question for work that a tab which is gone left in the
+  // browser's storage at `seconds` (since 1970, UTC), and its caption.
+  val recoveryQuestion(double seconds) const {
+    RecoveryCopy copy;
+    copy.SavedAt = static_cast<std::int64_t>(seconds);
+    return ToUint8Array(RecoveryQuestion(copy));
+  }
+  val recoveryCaption() const { return ToUint8Array(std::string(kRecoveryCaption)); }
+
   val stored() const {
     const StoredWork work = session_.Stored();
     val item = val::object();
@@ -258,6 +268,10 @@ class Session {
     work.textModified = item["textModified"].as<bool>();
     work.encoding =
         item["encoding"].as<std::string>() == "utf-8" ? TextEncoding::kUtf8 : TextEncoding::kLatin1;
+    if (!item["keptAt"].isUndefined() && !item["changedAt"].isUndefined()) {
+      work.keptAt = static_cast<std::int64_t>(item["keptAt"].as<double>());
+      work.changedAt = static_cast<std::int64_t>(item["changedAt"].as<double>());
+    }
     session_.Restore(work);
   }
 
@@ -307,7 +321,9 @@ EMSCRIPTEN_BINDINGS(h4text) {
       .function("bpsPatch", &Session::bpsPatch)
       .function("analyze", &Session::analyze)
       .function("stored", &Session::stored)
-      .function("restore", &Session::restore);
+      .function("restore", &Session::restore)
+      .function("recoveryQuestion", &Session::recoveryQuestion)
+      .function("recoveryCaption", &Session::recoveryCaption);
 }
 
 }  // namespace h4

@@ -22,6 +22,17 @@ await esbuild.build({
   outfile: path.join(out, "app.js"),
   logLevel: "warning",
 });
+// The Play panel's emulator (jsnes), a bundle of its own: the page loads it
+// only when Play is first pressed (h4text.html holds it as inert text).
+await esbuild.build({
+  entryPoints: [path.join(here, "src", "play.js")],
+  bundle: true,
+  minify: true,
+  format: "iife",
+  target: "es2020",
+  outfile: path.join(out, "play.js"),
+  logLevel: "warning",
+});
 for (const file of ["index.html", "style.css"]) {
   await copyFile(path.join(here, file), path.join(out, file));
 }
@@ -33,10 +44,15 @@ const html = await readFile(path.join(here, "index.html"), "utf8");
 const style = await readFile(path.join(here, "style.css"), "utf8");
 const moduleText = await readFile(module, "utf8");
 const app = await readFile(path.join(out, "app.js"), "utf8");
+const play = await readFile(path.join(out, "play.js"), "utf8");
 const single = html
   .replace('<link rel="stylesheet" href="style.css">', () => `<style>\n${style}</style>`)
   .replace('<script src="h4text.js"></script>', () => `<script>${inline(moduleText)}</script>`)
-  .replace('<script src="app.js"></script>', () => `<script>${inline(app)}</script>`);
+  .replace(
+    '<script src="app.js"></script>',
+    () =>
+      `<script type="text/plain" id="h4-play-code">${inline(play)}</script>\n<script>${inline(app)}</script>`,
+  );
 for (const piece of ['href="style.css"', 'src="h4text.js"', 'src="app.js"']) {
   if (single.includes(piece)) throw new Error(`h4text.html still refers to ${piece}`);
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <span>
 #include <utility>
 
@@ -24,6 +25,18 @@
 namespace h4 {
 
 namespace {
+
+// "YYYY-MM-DD HH:MM:SS" in the local time zone, as the recovery question
+// gives times.
+std::string LocalTimeText(std::int64_t seconds) {
+  const std::time_t when = static_cast<std::time_t>(seconds);
+  std::tm local{};
+  char text[64] = "an unknown time";
+  if (localtime_r(&when, &local) != nullptr) {
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+  }
+  return text;
+}
 
 std::span<const std::uint8_t> AsBytes(const std::string& text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
@@ -129,19 +142,24 @@ void WebSession::RunCommand(PageCommand command, const std::string& path) {
     case PageCommand::kOpenText:
       OpenTextFile(rom_, table_, window_, StartDir_, view_, read, path);
       return;
-    case PageCommand::kOpenDropped:
-      switch (KindOfDroppedFileName(window_.DisplayName(path))) {
-        case DroppedFileKind::kRom:
+    case PageCommand::kOpenDropped: {
+      // A binary file the user would not have in the view opens nothing.
+      const std::optional<FileKind> kind =
+          SortDroppedFile(window_, path, window_.DisplayName(path));
+      if (!kind) return;
+      switch (*kind) {
+        case FileKind::kRom:
           RunCommand(PageCommand::kOpenRom, path);
           return;
-        case DroppedFileKind::kTable:
+        case FileKind::kTable:
           RunCommand(PageCommand::kOpenTable, path);
           return;
-        case DroppedFileKind::kText:
+        case FileKind::kText:
           RunCommand(PageCommand::kOpenText, path);
           return;
       }
       return;
+    }
     case PageCommand::kDecode:
     case PageCommand::kDecodeFilled:
       DecodeTextIntoViewCommand(
@@ -342,6 +360,15 @@ void WebSession::Restore(const StoredWork& work) {
   view_.TextModified = work.textModified;
   restored += std::string(restored.empty() ? "" : ", ") + "the text view" +
               (work.textModified ? " (changed)" : "");
+  if (work.changedAt != 0) {
+    // Never "Restored" for work older than what the user last saw.
+    window_.AppendLog(
+        "Warning: This browser's storage held only an earlier state of the work, kept " +
+        LocalTimeText(work.keptAt) + "; what was changed after it (until " +
+        LocalTimeText(work.changedAt) + ") could not be kept. Back as it was then: " + restored +
+        ".");
+    return;
+  }
   window_.AppendLog("Restored from this browser's storage: " + restored + ".");
 }
 

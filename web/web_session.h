@@ -84,6 +84,11 @@ struct StoredWork {
   std::string textName;
   bool textModified = false;
   TextEncoding encoding = TextEncoding::kLatin1;
+  // When the storage could not keep every change: the time this work was
+  // kept and the time of a later change that was lost (seconds since 1970,
+  // UTC, the same second maybe). changedAt is 0 when the work is the latest.
+  std::int64_t keptAt = 0;
+  std::int64_t changedAt = 0;
 };
 
 // The program's state behind the page, and its commands as the page runs

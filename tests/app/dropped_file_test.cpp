@@ -16,7 +16,7 @@ namespace {
 struct DropCase {
   const char* name;
   std::string file;
-  DroppedFileKind kind;
+  FileKind kind;
 };
 
 void PrintTo(const DropCase& row, std::ostream* out) { *out << row.name; }
@@ -29,15 +29,15 @@ TEST_P(DroppedFileTest, OpensByTheNamesEnding) {
 
 INSTANTIATE_TEST_SUITE_P(
     Names, DroppedFileTest,
-    testing::Values(DropCase{"Image", "/home/me/Halcyra 4.nes", DroppedFileKind::kRom},
-                    DropCase{"ImageUpperCase", "DEMO.NES", DroppedFileKind::kRom},
-                    DropCase{"Table", "demo.tbl", DroppedFileKind::kTable},
-                    DropCase{"TableMixedCase", "/t/Demo.Tbl", DroppedFileKind::kTable},
+    testing::Values(DropCase{"Image", "/home/me/Halcyra 4.nes", FileKind::kRom},
+                    DropCase{"ImageUpperCase", "DEMO.NES", FileKind::kRom},
+                    DropCase{"Table", "demo.tbl", FileKind::kTable},
+                    DropCase{"TableMixedCase", "/t/Demo.Tbl", FileKind::kTable},
                     // A script named like a text file is a script, never the table.
-                    DropCase{"ScriptTxt", "script.txt", DroppedFileKind::kText},
-                    DropCase{"NoEnding", "README", DroppedFileKind::kText},
-                    DropCase{"EndingOnlyInTheFolder", "/x.nes/notes", DroppedFileKind::kText},
-                    DropCase{"TooShort", "nes", DroppedFileKind::kText}),
+                    DropCase{"ScriptTxt", "script.txt", FileKind::kText},
+                    DropCase{"NoEnding", "README", FileKind::kText},
+                    DropCase{"EndingOnlyInTheFolder", "/x.nes/notes", FileKind::kText},
+                    DropCase{"TooShort", "nes", FileKind::kText}),
     test::CaseName());
 
 // A file whose name says nothing certain is sorted by its first bytes; a
@@ -48,7 +48,7 @@ struct SortCase {
   std::string bytes;
   // The answer to the binary-file question; nullopt when none is asked.
   std::optional<bool> answer;
-  std::optional<DroppedFileKind> kind;
+  std::optional<FileKind> kind;
 };
 
 void PrintTo(const SortCase& row, std::ostream* out) { *out << row.name; }
@@ -82,24 +82,23 @@ TEST_P(SortDroppedFileTest, SaysWhatTheFileIs) {
 INSTANTIATE_TEST_SUITE_P(
     Files, SortDroppedFileTest,
     testing::Values(
-        SortCase{"CartridgeUnderAnyName", "game.bin", kCartridge, std::nullopt,
-                 DroppedFileKind::kRom},
+        SortCase{"CartridgeUnderAnyName", "game.bin", kCartridge, std::nullopt, FileKind::kRom},
         SortCase{"TableNamedAsText", "names.txt", "; names\n41=A\r\n42=B\r\n24=ing\r\n",
-                 std::nullopt, DroppedFileKind::kTable},
+                 std::nullopt, FileKind::kTable},
         SortCase{"TableAfterAUtf8Mark", "names",
                  "\xEF\xBB\xBF"
                  "41=\xC3\x84\n",
-                 std::nullopt, DroppedFileKind::kTable},
-        SortCase{"Script", "script.txt", kScript, std::nullopt, DroppedFileKind::kText},
+                 std::nullopt, FileKind::kTable},
+        SortCase{"Script", "script.txt", kScript, std::nullopt, FileKind::kText},
         SortCase{"ScriptWithAFewEntryLikeLines", "mixed.txt", "41=A\nHello\nthere\n", std::nullopt,
-                 DroppedFileKind::kText},
+                 FileKind::kText},
         SortCase{"PictureDeclined", "shot.png", kPng, false, std::nullopt},
-        SortCase{"PictureTakenAsText", "shot.png", kPng, true, DroppedFileKind::kText},
+        SortCase{"PictureTakenAsText", "shot.png", kPng, true, FileKind::kText},
         // The name decides: the command then says what is wrong with it.
-        SortCase{"PictureNamedAsTheImage", "shot.nes", kPng, std::nullopt, DroppedFileKind::kRom},
-        SortCase{"PictureNamedAsTheTable", "shot.tbl", kPng, std::nullopt, DroppedFileKind::kTable},
+        SortCase{"PictureNamedAsTheImage", "shot.nes", kPng, std::nullopt, FileKind::kRom},
+        SortCase{"PictureNamedAsTheTable", "shot.tbl", kPng, std::nullopt, FileKind::kTable},
         // Open TEXT file says why it cannot be read.
-        SortCase{"Missing", "gone.txt", "", std::nullopt, DroppedFileKind::kText}),
+        SortCase{"Missing", "gone.txt", "", std::nullopt, FileKind::kText}),
     test::CaseName());
 
 TEST(WhatFirstBytesSay, CountsOnlyWholeLinesAndStopsAtTheEndMark) {

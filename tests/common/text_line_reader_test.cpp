@@ -177,8 +177,11 @@ TEST(TextLineReader, EveryReadFollowsTheRulesWhereverBlocksEnd) {
     while (bytes.size() < size) {
       const std::size_t length = random() % 4 == 0 ? random() % 700 : random() % 60;
       for (std::size_t i = 0; i < length; ++i) {
+        // Bytes near the three that end a read (0x00, 0x09, 0x19, 0x1B) and
+        // high ones, besides letters and carriage returns.
+        static constexpr char kOdd[] = {'\0', '\t', '\x19', '\x1B', '\x7F', '\x80', '\xE9', '\xFF'};
         const unsigned pick = random() % 100;
-        bytes += pick < 6 ? '\r' : pick < 8 ? '\0' : static_cast<char>('a' + pick % 26);
+        bytes += pick < 6 ? '\r' : pick < 14 ? kOdd[pick - 6] : static_cast<char>('a' + pick % 26);
       }
       bytes += random() % 3 == 0 ? "\r\n" : "\n";
     }

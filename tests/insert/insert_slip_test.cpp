@@ -497,9 +497,50 @@ INSTANTIATE_TEST_SUITE_P(
                   {{0, 0, "the table holds no entries"}}},
         TableCase{"IndexNotHexRedefinesEntry00",
                   "00=x\nG0=ZZZ\n",
-                  {"Warning: line 2: index 'G0' is not two hexadecimal digits: it is read as "
+                  {"Warning: line 1: entry 00 is defined again on line 2: the table takes this "
+                   "one.",
+                   "Warning: line 2: index 'G0' is not two hexadecimal digits: it is read as "
                    "entry 00."},
-                  {{2, 1, "index 'G0' is not two hexadecimal digits: it is read as entry 00"}}},
+                  {{1, 1, "entry 00 is defined again on line 2: the table takes this one"},
+                   {2, 1, "index 'G0' is not two hexadecimal digits: it is read as entry 00"}}},
+        TableCase{"IndexDefinedAgain",
+                  "41=A\n42=B\n# B is better\n42=C\n",
+                  {"Warning: line 2: entry 42 is defined again on line 4: the table takes this "
+                   "one."},
+                  {{2, 1, "entry 42 is defined again on line 4: the table takes this one"}}},
+        // A single character after a longer text: DecodeTable takes it, but
+        // EncodeTable keeps the longer one, which the insertion still writes.
+        TableCase{"IndexDefinedAgainKeepsItsLongerText",
+                  "41=ab\n41=c\n",
+                  {"Warning: line 1: entry 41 is defined again on line 2: the table takes this "
+                   "one; the insertion still writes 41 for 'ab' (line 1)."},
+                  {{1, 1,
+                    "entry 41 is defined again on line 2: the table takes this one; the "
+                    "insertion still writes 41 for 'ab' (line 1)"}}},
+        TableCase{"TextOfALowerIndex",
+                  "0B=A\n50=A\n",
+                  {"Warning: line 2: text 'A' is also entry 0B on line 1: the insertion writes "
+                   "0B for it, never 50."},
+                  {{2, 1,
+                    "text 'A' is also entry 0B on line 1: the insertion writes 0B for it, never "
+                    "50"}}},
+        // Told at the entry that is never written, whatever the order of the
+        // lines.
+        TableCase{"LongTextOfALowerIndexOnALaterLine",
+                  "90=the\n10=the\n",
+                  {"Warning: line 1: text 'the' is also entry 10 on line 2: the insertion writes "
+                   "10 for it, never 90."},
+                  {{1, 1,
+                    "text 'the' is also entry 10 on line 2: the insertion writes 10 for it, "
+                    "never 90"}}},
+        TableCase{"BracketedTextInOtherLetterCase",
+                  "80=[Name]\n81=[NAME]\n",
+                  {"Warning: line 2: text '[NAME]' is entry 80 on line 1 in other letter case: "
+                   "the insertion writes 80 for it, never 81."},
+                  {{2, 1,
+                    "text '[NAME]' is entry 80 on line 1 in other letter case: the insertion "
+                    "writes 80 for it, never 81"}}},
+        TableCase{"SameLettersInOtherCaseUnbracketed", "80=Name\n81=NAME\n", {}, {}},
         TableCase{"IndexOfOneDigit",
                   "41=A\n 1=B\n",
                   {"Warning: line 2: index ' 1' is not two hexadecimal digits: it is read as "

@@ -121,6 +121,19 @@ TEST(LargeInput, Image64MiBLoadsAndSavesByteIdentical) {
       << "peak memory rose by " << growth.Bytes() / kMiB << " MiB";
 }
 
+// The Log of a table whose every index is set again and again: the success
+// line, then warnings only, one of them for each index defined again.
+void ExpectLoadedWithRedefinitions(const Lines& log, const std::string& path) {
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log[0], "Table file '" + path + "' loaded successfully!");
+  std::size_t redefined = 0;
+  for (std::size_t i = 1; i < log.size(); ++i) {
+    EXPECT_EQ(log[i].rfind("Warning: line ", 0), 0u) << log[i];
+    if (log[i].find(" is defined again on line ") != std::string::npos) ++redefined;
+  }
+  EXPECT_EQ(redefined, std::size_t{kTableEntries});
+}
+
 TEST(LargeInput, TableFileOfAMillionLines) {
   constexpr int kLines = 1'000'000;
   TempDir dir;
@@ -158,7 +171,7 @@ TEST(LargeInput, TableFileOfAMillionLines) {
   window.openAnswers.push_back(path);
   ASSERT_EQ(LoadTableFile(table, window, dir.path()), 0);
 
-  EXPECT_EQ(window.LogLines(), (Lines{"Table file '" + path + "' loaded successfully!"}));
+  ExpectLoadedWithRedefinitions(window.LogLines(), path);
   EXPECT_EQ(table.DecodeTable, decode);
   EXPECT_EQ(table.EncodeTable, encode);
   // The file is read line by line, never held whole.
@@ -228,7 +241,8 @@ TEST(LargeInput, MegabyteLineWithoutLineFeedThroughTheTableLoader) {
   window.openAnswers.push_back(path);
   ASSERT_EQ(LoadTableFile(table, window, dir.path()), 0);
 
-  EXPECT_EQ(window.LogLines(), (Lines{"Table file '" + path + "' loaded successfully!"}));
+  ASSERT_GT(line.reads.size(), 2u * kTableEntries);
+  ExpectLoadedWithRedefinitions(window.LogLines(), path);
   EXPECT_EQ(table.DecodeTable, decode);
   EXPECT_EQ(table.EncodeTable, decode);            // every text is longer than one character
   EXPECT_EQ(table.DecodeTable[0x20].size(), 61u);  // the last, short read

@@ -451,6 +451,41 @@ TEST_F(WorkTest, OpenTextFileThenSaveTextDataGivesAByteIdenticalFile) {
   EXPECT_EQ(window_.dialogs.back().setup.fileName, saved) << "then the file last saved";
 }
 
+// What holds for other line ends: every line break of the view is saved as
+// CR LF, so a script whose lines end in LF alone comes back with CR LF ends
+// (which the insertion reads alike), and a lone CR, which the view shows as a
+// line break as editors do, comes back as CR LF: the rest of a comment after
+// it becomes a line of its own.
+TEST_F(WorkTest, OpenTextFileThenSaveTextDataEndsEveryLineInCrLf) {
+  struct Case {
+    const char* name;
+    std::string opened;
+    std::string saved;
+  };
+  const Case cases[] = {
+      {"LfOnly", ".START-TEXT = $0x2F07D\n.TEXT\nAB\n.ENDT\n",
+       ".START-TEXT = $0x2F07D\r\n.TEXT\r\nAB\r\n.ENDT\r\n"},
+      {"Mixed", ".TEXT\r\nAB\n.ENDT", ".TEXT\r\nAB\r\n.ENDT"},
+      {"LoneCarriageReturnInAComment", "; note\rHello\r\n", "; note\r\nHello\r\n"},
+  };
+  LoadRom(DecodableImage());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string opened = dir_.File(std::string(c.name) + ".txt");
+    WriteFileBytes(opened, std::vector<std::uint8_t>(c.opened.begin(), c.opened.end()));
+    Forget();
+    window_.openAnswers.push_back(opened);
+    form_.OpenTEXTfile1->trigger();
+    ASSERT_EQ(window_.LogLines(), Lines{"Success: TEXT data loaded from '" + opened + "'."});
+
+    const std::string saved = dir_.File(std::string(c.name) + ".saved");
+    window_.saveAnswers.push_back(saved);
+    form_.DumpTEXTdatatoafile1->trigger();
+    const std::vector<std::uint8_t> written = ReadFileBytes(saved);
+    EXPECT_EQ(std::string(written.begin(), written.end()), c.saved);
+  }
+}
+
 // Decode Text, pre-filled shows exactly what the companion's decode --filled
 // writes for the demo cartridge and its table; Decode Text what its decode
 // writes.

@@ -6,17 +6,21 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextLayout>
 #include <QTimer>
 #include <QToolTip>
 #include <algorithm>
+#include <filesystem>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -27,6 +31,7 @@
 #include "support/case_name.h"
 #include "support/same_bytes.h"
 #include "support/temp_dir.h"
+#include "ui/elided_label.h"
 #include "ui/find_replace.h"
 #include "ui/main_window.h"
 #include "ui/script_highlighter.h"
@@ -104,6 +109,57 @@ TEST_F(WorkbenchTest, StatusBarSaysWhyThereIsNoRoomUntilThereIsAScript) {
   LoadTable();
   EXPECT_EQ(Label("RoomMeter"), "Room: the view holds no script");
   EXPECT_EQ(Label("FileNames"), "game.nes  |  game.tbl");
+}
+
+// Names of any length are shortened in the middle, their start and end
+// shown and the whole name in the tooltip; the window stays within the
+// screen, and so does the Recent files menu.
+TEST_F(WorkbenchTest, LongNamesAreShortenedAndTheWindowStaysWithinTheScreen) {
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  // Each name alone is far wider than the screen.
+  const auto longName = [&](const std::string& start, const std::string& ending) {
+    std::string name = start;
+    const std::string more = " and more words";
+    while (name.size() + more.size() + ending.size() <= 240) name += more;
+    return name + ending;
+  };
+  const std::string rom = dir_.File(longName("Halcyra 4 (J) translated", " v1.nes"));
+  test::WriteFileBytes(rom, RomBytes(0x40010, 3));
+  const std::string table = dir_.File(longName("Halcyra 4 table", " final.tbl"));
+  test::WriteFileText(table, "0A=A\n");
+  const std::string script = dir_.File(longName("Halcyra 4 script chapter one", " draft.txt"));
+  test::WriteFileText(script, "; the script\r\n");
+  form_.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form_));
+  for (const std::string& path : {rom, table, script}) window_.openAnswers.push_back(path);
+  form_.OpenROMfile1->trigger();
+  form_.OpenTABLEfile1->trigger();
+  form_.OpenTEXTfile1->trigger();
+  QTest::qWait(50);
+
+  EXPECT_TRUE(screen.contains(form_.frameGeometry()))
+      << form_.frameGeometry().width() << " px wide on a screen of " << screen.width();
+  const auto* name = form_.findChild<ElidedLabel*>(QStringLiteral("TextName"));
+  ASSERT_NE(name, nullptr);
+  const QString whole = QString::fromStdString(std::filesystem::path(script).filename().string());
+  EXPECT_EQ(name->FullText(), whole);
+  EXPECT_EQ(name->toolTip(), whole);
+  EXPECT_LT(name->text().size(), whole.size());
+  EXPECT_TRUE(name->text().startsWith(QStringLiteral("Halcyra"))) << name->text().toStdString();
+  EXPECT_TRUE(name->text().endsWith(QStringLiteral("draft.txt"))) << name->text().toStdString();
+  EXPECT_TRUE(name->text().contains(QChar(0x2026)));
+  const auto* files = form_.findChild<ElidedLabel*>(QStringLiteral("FileNames"));
+  ASSERT_NE(files, nullptr);
+  EXPECT_TRUE(files->text().startsWith(QStringLiteral("Halcyra"))) << files->text().toStdString();
+  EXPECT_TRUE(files->text().endsWith(QStringLiteral("final.tbl"))) << files->text().toStdString();
+
+  // The Recent files: each path shortened in the middle, whole in its tooltip.
+  const QList<QAction*> items = form_.RecentFiles1->actions();
+  ASSERT_EQ(items.size(), 3);
+  EXPECT_TRUE(items[0]->text().endsWith(QStringLiteral("draft.txt")));
+  EXPECT_LT(items[0]->text().size(), static_cast<qsizetype>(script.size()));
+  EXPECT_EQ(items[0]->toolTip(), QString::fromStdString(script));
+  EXPECT_LE(form_.RecentFiles1->sizeHint().width(), screen.width());
 }
 
 TEST_F(WorkbenchTest, RoomFollowsTheTextOnceTypingPauses) {
@@ -520,6 +576,36 @@ TEST_F(WorkbenchTest, ErrorAndWarningMarksAreToldApartAndSayWhatTheyAre) {
   QToolTip::hideText();
 }
 
+// A failed file's warning, after its undo line, leads to its place too, and
+// its error's lines to the error's place.
+TEST_F(WorkbenchTest, DoubleClickOnAFailedFilesWarningGoesToItsPlace) {
+  LoadRom();
+  LoadTable();
+  form_.show();
+  form_.vmText->setPlainText(kGameRegion + QStringLiteral(".TEXT\n  [$]B[$41]\n.ENDT\n"));
+  form_.Log->clear();
+  form_.InserttheviewsText1->trigger();
+  const std::vector<std::string> log = LogViewLines(form_);
+  ASSERT_GE(log.size(), 3u);
+  EXPECT_EQ(log[log.size() - 3], "       Changes from this file were undone.");
+  EXPECT_EQ(log[log.size() - 2].rfind("Warning: line 4: '[$]B[' is not a raw code", 0), 0u)
+      << log[log.size() - 2];
+  EXPECT_EQ(log.back(), "(text view):4:8: error: no table entry for the character '$' (byte 24)");
+
+  const auto doubleClick = [this](int block) {
+    MoveCursorTo(1, 1);
+    QTextCursor at(form_.Log->document()->findBlockByNumber(block));
+    const QPoint point = form_.Log->cursorRect(at).center() + QPoint(4, 0);
+    QTest::mouseDClick(form_.Log->viewport(), Qt::LeftButton, {}, point);
+    const QTextCursor cursor = form_.vmText->textCursor();
+    return std::pair{cursor.blockNumber() + 1, cursor.positionInBlock() + 1};
+  };
+  const int last = form_.Log->document()->blockCount() - 1;
+  EXPECT_EQ(doubleClick(last - 1), (std::pair{4, 3})) << "the loose raw code";
+  EXPECT_EQ(doubleClick(last - 2), (std::pair{4, 8})) << "the undo line: the error";
+  EXPECT_EQ(doubleClick(last), (std::pair{4, 8})) << "the error line";
+}
+
 // A warning of the Log leads to its place as an error does: a double click.
 TEST_F(WorkbenchTest, DoubleClickOnAWarningOfTheLogGoesToItsPlace) {
   LoadRom();
@@ -632,7 +718,33 @@ INSTANTIATE_TEST_SUITE_P(
                      "Room: 3023 of 3026 bytes left, 1 error",
                      15,
                      "(text view):15:1: error: pointer slot 0x2F07D inside a string this file "
-                     "wrote (0x2F07D to 0x2F07F)"}),
+                     "wrote (0x2F07D to 0x2F07F)"},
+        ViewSlipCase{
+            "LabelDefinedTwice",
+            kGameRegion + kPointerList +
+                QStringLiteral(
+                    ".POINTER _Label_A\n_Label_A:\n.TEXT\nAB\n.ENDT\n_Label_A:\n.TEXT\nB\n.ENDT\n"),
+            {5},
+            {},
+            "Room: 3021 of 3026 bytes left, 1 warning",
+            0,
+            ""},
+        ViewSlipCase{"FileEndsInsideABlock",
+                     kGameRegion + QStringLiteral(".TEXT\nAB\n"),
+                     {4},
+                     {},
+                     "Room: 3023 of 3026 bytes left, 1 warning",
+                     0,
+                     ""},
+        // The failed insertion logs how the line before its error was read:
+        // a loose "[$" swallowed the "[" of the next raw code.
+        ViewSlipCase{"FailureAfterALooseRawCode",
+                     kGameRegion + QStringLiteral(".TEXT\n[$]B[$41]\n.ENDT\n"),
+                     {4},
+                     {4},
+                     "Room: 3024 of 3026 bytes left, 1 error, 1 warning",
+                     4,
+                     "(text view):4:6: error: no table entry for the character '$' (byte 24)"}),
     test::CaseName());
 
 }  // namespace

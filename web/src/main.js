@@ -5,7 +5,7 @@ import { basicSetup } from "codemirror";
 import { EditorView, Decoration } from "@codemirror/view";
 import { StateEffect, StateField, RangeSetBuilder } from "@codemirror/state";
 import { Command, logLineText, PageSession } from "./session.js";
-import { loadWork, saveWork } from "./storage.js";
+import { WorkKeeper } from "./storage.js";
 
 const $ = (id) => document.getElementById(id);
 
@@ -78,6 +78,15 @@ const editor = new EditorView({
   extensions: [
     basicSetup,
     analysisField,
+    // Files dropped on the text are the page's drop (the document's handler
+    // below opens them), never text pasted into the script.
+    EditorView.domEventHandlers({
+      drop(event) {
+        if (!event.dataTransfer?.files?.length) return false;
+        event.preventDefault();
+        return true;
+      },
+    }),
     EditorView.updateListener.of((update) => {
       if (!update.docChanged) return;
       if (!settingText && session) {
@@ -85,7 +94,7 @@ const editor = new EditorView({
         updateNames();
       }
       scheduleAnalysis();
-      scheduleStore();
+      keeper?.changed();
     }),
   ],
 });
@@ -210,36 +219,33 @@ function updateNames() {
   for (const id of ["download-rom", "download-ips", "download-bps"]) $(id).disabled = !loaded;
 }
 
-let storeTimer = 0;
-function scheduleStore() {
-  clearTimeout(storeTimer);
-  storeTimer = setTimeout(store, 300);
-}
+// Keeps each tab's work in the browser's storage (storage.js): the view's
+// text, the image as loaded and as changed, the table and the file names.
+let keeper = null;
+// A command's write waits until its answer is on the screen.
+const AFTER_PAINT_MS = 30;
 
-// Keeps the work in the browser's storage: the view's text, the image as
-// loaded and as changed, the table and the file names.
-let storing = Promise.resolve();
-function store() {
-  clearTimeout(storeTimer);
-  if (!session || session.busy) return storing;
-  const work = session.session.stored();
-  work.viewText = getScript();
-  storing = storing.then(() => saveWork(work)).catch((error) => {
-    console.warn("the work could not be kept in the browser's storage:", error);
+function restoreWork() {
+  keeper = new WorkKeeper({
+    collect: () => {
+      const work = session.session.stored();
+      work.viewText = getScript();
+      return work;
+    },
+    restore: (work) => {
+      if (!work.romName && !work.tableName && !work.viewText) return;
+      session.session.restore(work);
+      showText(work.viewText ?? "");
+    },
+    ask,
+    question: (seconds) => ({
+      text: logLineText(session.session.recoveryQuestion(seconds)),
+      caption: logLineText(session.session.recoveryCaption()),
+    }),
+    warn: appendLog,
+    busy: () => session.busy,
   });
-  return storing;
-}
-
-async function restore() {
-  let work = null;
-  try {
-    work = await loadWork();
-  } catch (error) {
-    console.warn("the browser's storage could not be read:", error);
-  }
-  if (!work || (!work.romName && !work.tableName && !work.viewText)) return;
-  session.session.restore(work);
-  showText(work.viewText ?? "");
+  return keeper.start();
 }
 
 function download(bytes, name) {
@@ -272,7 +278,8 @@ async function runAndShow(command, file) {
   updateNames();
   analyze();
   if (result.jump) moveCursor(result.jump.line, result.jump.column);
-  await store();
+  // Written once the answer is shown.
+  keeper.changed({ image: true, delay: AFTER_PAINT_MS });
   return result;
 }
 
@@ -369,7 +376,7 @@ function wireControls() {
     if (text !== null) showText(text);
     updateNames();
     analyze();
-    store();
+    keeper.changed({ delay: AFTER_PAINT_MS });
   });
 
   document.addEventListener("keydown", (event) => {
@@ -397,15 +404,15 @@ function wireControls() {
   });
 
   // Leaving the page while anything is unsaved asks first; what is typed is
-  // kept in the browser's storage all the same.
+  // kept in the browser's storage all the same, before the page may go.
   window.addEventListener("beforeunload", (event) => {
-    store();
+    keeper.keepNow();
     if (session.session.romModified() || session.session.textModified()) {
       event.preventDefault();
       event.returnValue = "";
     }
   });
-  window.addEventListener("pagehide", () => store());
+  window.addEventListener("pagehide", () => keeper.keepNow());
 }
 
 function showLoadError(message) {
@@ -431,7 +438,7 @@ async function start() {
     return;
   }
   wireControls();
-  await restore();
+  await restoreWork();
   for (const control of document.querySelectorAll("[data-needs-module]")) control.disabled = false;
   $("loading").hidden = true;
   updateNames();
@@ -447,6 +454,79 @@ window.h4text = {
   // No command is running (and none waits for an answer).
   idle: () => running === 0,
   unsaved: () => session !== null && (session.session.romModified() || session.session.textModified()),
-  stored: () => store(),
+  // Resolves once the work is written to the browser's storage.
+  stored: () => keeper.store(),
   ready: start(),
 };
+
+// The Play panel: the image as it stands in the emulator (play.js, loaded
+// the first time Play is pressed: inlined in h4text.html, beside app.js on
+// a server).
+let player = null;
+function loadPlayer() {
+  if (globalThis.h4Play) return Promise.resolve(globalThis.h4Play);
+  return new Promise((resolve, reject) => {
+    const script = document.createElement("script");
+    const inlined = document.getElementById("h4-play-code");
+    if (inlined) {
+      script.textContent = inlined.textContent;
+      document.head.append(script);
+      if (globalThis.h4Play) resolve(globalThis.h4Play);
+      else reject(new Error("the emulator did not load"));
+      return;
+    }
+    script.src = "play.js";
+    script.onload = () => resolve(globalThis.h4Play);
+    script.onerror = () => reject(new Error("the emulator (play.js) is missing"));
+    document.head.append(script);
+  });
+}
+
+function playStatus(text) {
+  $("play-status").textContent = text;
+}
+
+async function play() {
+  const bytes = session?.session.romBytes();
+  if (!bytes) {
+    playStatus("Open a ROM file first.");
+    return;
+  }
+  try {
+    const { Player } = await loadPlayer();
+    if (!player) {
+      player = new Player($("play-screen"));
+      player.onError = (error) => {
+        playStatus(`The emulator stopped: ${error?.message ?? error}. Press Play to start again.`);
+        $("play-pause").disabled = true;
+        $("play-reset").disabled = true;
+      };
+    }
+    player.play(bytes);
+  } catch (error) {
+    playStatus(`The image does not run: ${error?.message ?? error}`);
+    return;
+  }
+  $("play-pause").disabled = false;
+  $("play-pause").textContent = "Pause";
+  $("play-reset").disabled = false;
+  playStatus(
+    session.session.romModified()
+      ? "Running the image as it stands, unsaved changes included."
+      : "Running the image as it stands.",
+  );
+  $("play-screen").focus();
+}
+
+$("play-start").addEventListener("click", play);
+$("play-pause").addEventListener("click", () => {
+  if (!player) return;
+  player.setPaused(!player.paused);
+  $("play-pause").textContent = player.paused ? "Resume" : "Pause";
+  if (!player.paused) $("play-screen").focus();
+});
+$("play-reset").addEventListener("click", () => {
+  player?.reset();
+  $("play-screen").focus();
+});
+window.h4text.player = () => player;

@@ -340,6 +340,34 @@ describe("script files", () => {
     assert.equal(await page.$eval("#table-name", (e) => e.textContent), "demo.tbl");
   }));
 
+  // Dropped on the editor's text itself, a file is opened as anywhere else
+  // on the page, never pasted into the script.
+  test("a file dropped on the editor's text opens and is not pasted", withPage(async ({ page }) => {
+    await setScript(page, "; my script\n");
+    await page.evaluate((bytes) => {
+      const transfer = new DataTransfer();
+      transfer.items.add(new File([new Uint8Array(bytes)], "demo.tbl"));
+      const content = document.querySelector("#editor .cm-content");
+      const box = content.getBoundingClientRect();
+      for (const type of ["dragenter", "dragover", "drop"]) {
+        content.dispatchEvent(
+          new DragEvent(type, {
+            bubbles: true,
+            cancelable: true,
+            dataTransfer: transfer,
+            clientX: box.left + 5,
+            clientY: box.top + 5,
+          }),
+        );
+      }
+    }, [...read(demoTable)]);
+    await waitForLastLog(page, "Table file 'demo.tbl' loaded successfully!");
+    await new Promise((resolve) => setTimeout(resolve, 300));
+    assert.equal(await getScript(page), "; my script\n");
+    assert.equal(await page.$eval("#table-name", (e) => e.textContent), "demo.tbl");
+    assert.deepEqual(await logLines(page), ["Table file 'demo.tbl' loaded successfully!"]);
+  }));
+
   test("a UTF-8 table turns the view to UTF-8, where its letters can be typed", withPage(async ({ page }) => {
     await openDemo(page);
     const dir = tempDir();
@@ -490,3 +518,107 @@ describe("loading", () => {
     }
   });
 });
+
+// The text the emulator's picture memory holds: the first name table, tile
+// by tile, the demo cartridge's font tiles being their character codes.
+async function gameScreen(page) {
+  return page.evaluate(() => {
+    const nes = window.h4text.player()?.nes;
+    if (!nes) return [];
+    const rows = [];
+    for (let row = 0; row < 30; row++) {
+      let text = "";
+      for (let column = 0; column < 32; column++) {
+        const tile = nes.ppu.vramMem[nes.ppu.vramMirrorTable[0x2000 + row * 32 + column]];
+        text += tile >= 0x20 && tile < 0x7f ? String.fromCharCode(tile) : " ";
+      }
+      rows.push(text.trim());
+    }
+    return rows;
+  });
+}
+
+async function waitForScreen(page, wanted) {
+  for (let tries = 0; tries < 200; ++tries) {
+    const rows = await gameScreen(page);
+    if (wanted.every((line) => rows.includes(line))) return rows;
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+  throw new Error(`not on the game's screen: ${wanted.join(" / ")}\n${(await gameScreen(page)).join("\n")}`);
+}
+
+// A button held for some frames, as a player presses it.
+async function pressKey(page, key) {
+  await page.keyboard.down(key);
+  await new Promise((resolve) => setTimeout(resolve, 150));
+  await page.keyboard.up(key);
+}
+
+describe("the Play panel", () => {
+  test("plays the image as it stands, offline from disk: an inserted line is on the game's screen", async () => {
+    const browser = await launchBrowser();
+    try {
+      const requests = [];
+      const { page, errors } = await openPage(browser, pathToFileURL(path.join(site, "h4text.html")).href, {
+        setUp: async (p) => {
+          await p.setOfflineMode(true);
+          await p.setRequestInterception(true);
+          p.on("request", (request) => {
+            const url = request.url();
+            if (url.startsWith("file:") || url.startsWith("data:") || url.startsWith("blob:")) {
+              request.continue();
+            } else {
+              requests.push(url);
+              request.abort();
+            }
+          });
+        },
+      });
+      assert.match(
+        await page.$eval("#play-keys", (e) => e.textContent.replace(/\s+/g, " ")),
+        /←↑↓→ D-pad, X A, Z B, Enter Start, Shift Select/,
+      );
+      assert.equal(await page.evaluate(() => typeof globalThis.h4Play), "undefined", "loaded on demand");
+
+      await page.click("#play-start");
+      assert.equal(await page.$eval("#play-status", (e) => e.textContent), "Open a ROM file first.");
+
+      await openDemo(page);
+      await clickAndWait(page, "#decode-filled");
+      const script = await getScript(page);
+      assert.ok(script.includes("\n.TEXT\nBuy\n.ENDT\n"));
+      await setScript(page, script.replace("\n.TEXT\nBuy\n.ENDT\n", "\n.TEXT\nKaufen Sie hier\n.ENDT\n"));
+      await clickAndWait(page, "#insert");
+
+      await page.click("#play-start");
+      await waitForScreen(page, ["Pointer 1 of 11 at $B06D", "Welcome to Halcyra,", "[Hero]."]);
+      assert.equal(
+        await page.$eval("#play-status", (e) => e.textContent),
+        "Running the image as it stands, unsaved changes included.",
+      );
+      assert.equal(await page.evaluate(() => document.activeElement.id), "play-screen");
+      await pressKey(page, "KeyX");
+      await waitForScreen(page, ["Pointer 2 of 11 at $B0A1", "Length 14 bytes", "Kaufen Sie hier"]);
+      await pressKey(page, "Enter");
+      await waitForScreen(page, ["Pointer 3 of 11 at $B0B0", "Sell"]);
+      await pressKey(page, "KeyZ");
+      await waitForScreen(page, ["Pointer 2 of 11 at $B0A1", "Kaufen Sie hier"]);
+
+      // Paused, the game stands still; Reset starts it again.
+      await page.click("#play-pause");
+      assert.equal(await page.$eval("#play-pause", (e) => e.textContent), "Resume");
+      const frames = await page.evaluate(() => window.h4text.player().nes.fpsFrameCount);
+      await new Promise((resolve) => setTimeout(resolve, 200));
+      assert.equal(await page.evaluate(() => window.h4text.player().nes.fpsFrameCount), frames);
+      await page.click("#play-pause");
+      await page.click("#play-reset");
+      await waitForScreen(page, ["Pointer 1 of 11 at $B06D"]);
+
+      assert.deepEqual(requests, []);
+      assert.deepEqual(errors, []);
+    } finally {
+      await browser.close();
+    }
+  });
+});
+

@@ -1,0 +1,346 @@
+// The work the page keeps in the browser's storage, in headless Chromium:
+// each tab's work kept apart, two copies of the single file apart, a gone
+// tab's work offered with the window's recovery question, every failure of
+// the storage said in the Log, and nothing typed lost on a reload.
+import assert from "node:assert/strict";
+import { randomBytes } from "node:crypto";
+import { copyFileSync, mkdirSync, writeFileSync } from "node:fs";
+import path from "node:path";
+import { pathToFileURL } from "node:url";
+import { describe, test } from "node:test";
+import { launchBrowser, openPage, startServer, waitUntilReady } from "./browser.mjs";
+import { demoRom, demoTable, tempDir } from "./support.mjs";
+
+const site = process.env.H4_SITE;
+if (!site) throw new Error("H4_SITE is not set: run the web tests through scripts/web-test.sh");
+
+const COMPLETED = "-------------------- Process completed --------------------";
+const RESTORED = "Restored from this browser's storage: ";
+const RECOVERY_CAPTION = "Recover unsaved work...";
+const RECOVERY_QUESTION = /^Unsaved work from \d{4}-\d\d-\d\d \d\d:\d\d:\d\d was found\. Recover it\?$/;
+
+const logLines = (page) => page.$$eval("#log > div", (rows) => rows.map((row) => row.textContent));
+const getScript = (page) => page.evaluate(() => window.h4text.getScript());
+const romName = (page) => page.$eval("#rom-name", (e) => e.textContent);
+const stored = (page) => page.evaluate(() => window.h4text.stored());
+
+async function waitForLastLog(page, line) {
+  await page.waitForFunction(
+    (text) => document.querySelector("#log > div:last-child")?.textContent === text,
+    { timeout: 10000 },
+    line,
+  );
+}
+
+async function openDemo(page) {
+  const count = async () => (await logLines(page)).length;
+  const before = await count();
+  await (await page.$("#rom-file")).uploadFile(demoRom);
+  await page.waitForFunction((n) => document.querySelectorAll("#log > div").length >= n, {}, before + 2);
+  await (await page.$("#table-file")).uploadFile(demoTable);
+  await page.waitForFunction((n) => document.querySelectorAll("#log > div").length >= n, {}, before + 3);
+}
+
+async function clickAndWait(page, selector) {
+  await page.click(selector);
+  await page.waitForFunction(() => window.h4text.idle(), { timeout: 10000 });
+}
+
+// Types at the end of the editor's text, with real keys.
+async function typeAtEnd(page, text) {
+  await page.click(".cm-content");
+  await page.keyboard.down("Control");
+  await page.keyboard.press("End");
+  await page.keyboard.up("Control");
+  await page.keyboard.type(text);
+}
+
+// The demo script decoded pre-filled, its first menu word changed and
+// inserted: the image changes.
+async function insertEdit(page) {
+  await clickAndWait(page, "#decode-filled");
+  await page.evaluate(() => window.h4text.setScript(window.h4text.getScript().replace("\nBuy\n", "\nBid\n")));
+  await page.click("#insert");
+  await waitForLastLog(page, COMPLETED);
+}
+
+// Opens the page in a new tab without waiting for it to be ready: a start
+// may ask first. Leaving it is allowed.
+async function newTab(browser, url) {
+  const page = await browser.newPage();
+  page.on("dialog", (dialog) => (dialog.type() === "beforeunload" ? dialog.accept() : dialog.dismiss()));
+  await page.goto(url);
+  return page;
+}
+
+// The question the start asks, answered with `button`.
+async function answerRecovery(page, button) {
+  await page.waitForFunction(() => !document.getElementById("question").hidden, { timeout: 10000 });
+  const [caption, text] = await page.evaluate(() => [
+    document.getElementById("question-caption").textContent,
+    document.getElementById("question-text").textContent,
+  ]);
+  assert.equal(caption, RECOVERY_CAPTION);
+  assert.match(text, RECOVERY_QUESTION);
+  if (button === "escape") await page.keyboard.press("Escape");
+  // A click through the page itself: after a reload puppeteer's own
+  // clicks can wait for a world that is gone.
+  else await page.evaluate((id) => document.getElementById(id).click(), `question-${button}`);
+  await waitUntilReady(page);
+}
+
+// Asserts that the page started with nothing restored and nothing asked.
+async function assertStartedEmpty(page) {
+  await waitUntilReady(page);
+  assert.equal(await page.$eval("#question", (e) => e.hidden), true);
+  assert.deepEqual(await logLines(page), []);
+  assert.equal(await getScript(page), "");
+}
+
+async function withBrowser(body) {
+  const server = await startServer(site);
+  const browser = await launchBrowser();
+  try {
+    await body(browser, server.url);
+  } finally {
+    await browser.close();
+    server.stop();
+  }
+}
+
+describe("each tab keeps its own work", () => {
+  test("two tabs never write over each other; a gone tab's work is offered with the window's question", () =>
+    withBrowser(async (browser, url) => {
+      const { page: first } = await openPage(browser, url);
+      await openDemo(first);
+      await clickAndWait(first, "#decode");
+      await typeAtEnd(first, "; typed in the first tab");
+      await stored(first);
+      const firstText = await getScript(first);
+
+      // A second tab of the same page starts on its own: the first one is
+      // alive and its work is its own.
+      const second = await newTab(browser, url);
+      await assertStartedEmpty(second);
+      await openDemo(second);
+      await insertEdit(second);
+      await typeAtEnd(second, "; typed in the second tab");
+      await stored(second);
+      const secondText = await getScript(second);
+
+      await first.reload();
+      await waitUntilReady(first);
+      assert.deepEqual(await logLines(first), [`${RESTORED}'demo.nes', table 'demo.tbl', the text view (changed).`]);
+      assert.equal(await getScript(first), firstText);
+      assert.equal(await romName(first), "demo.nes");
+
+      await second.reload();
+      await waitUntilReady(second);
+      assert.deepEqual(await logLines(second), [
+        `${RESTORED}'demo.nes' (changed), table 'demo.tbl', the text view (changed).`,
+      ]);
+      assert.equal(await getScript(second), secondText);
+
+      // The second tab closes: the next tab is asked about its work. Yes
+      // takes it, and it is the new tab's own from then on.
+      await second.close({ runBeforeUnload: true });
+      const third = await newTab(browser, url);
+      await answerRecovery(third, "yes");
+      assert.equal(await getScript(third), secondText);
+      assert.equal(await romName(third), "demo.nes (changed)");
+      assert.ok((await logLines(third)).at(-1).startsWith(RESTORED));
+      await stored(third);
+      await third.reload();
+      await assertQuietRestore(third, secondText);
+      await assertStartedEmpty(await newTab(browser, url));
+
+      // The first tab closes too. Escape keeps its work for a later start;
+      // No drops it.
+      await first.close({ runBeforeUnload: true });
+      const fourth = await newTab(browser, url);
+      await answerRecovery(fourth, "escape");
+      assert.equal(await getScript(fourth), "");
+      await fourth.reload();
+      await answerRecovery(fourth, "no");
+      assert.equal(await getScript(fourth), "");
+      await assertStartedEmpty(await newTab(browser, url));
+    }));
+
+  test("two copies of the single file in two folders never share their work", async () => {
+    const folders = [tempDir(), tempDir()].map((dir) => path.join(dir, "copy"));
+    const urls = folders.map((folder) => {
+      mkdirSync(folder);
+      copyFileSync(path.join(site, "h4text.html"), path.join(folder, "h4text.html"));
+      return pathToFileURL(path.join(folder, "h4text.html")).href;
+    });
+    const browser = await launchBrowser();
+    try {
+      const { page: first } = await openPage(browser, urls[0]);
+      await openDemo(first);
+      await clickAndWait(first, "#decode");
+      await typeAtEnd(first, "; the first copy's work");
+      await stored(first);
+      const typed = await getScript(first);
+      await first.close({ runBeforeUnload: true });
+
+      await assertStartedEmpty(await newTab(browser, urls[1]));
+      const again = await newTab(browser, urls[0]);
+      await answerRecovery(again, "yes");
+      assert.equal(await getScript(again), typed);
+    } finally {
+      await browser.close();
+    }
+  });
+});
+
+async function assertQuietRestore(page, text) {
+  await waitUntilReady(page);
+  assert.equal(await page.$eval("#question", (e) => e.hidden), true);
+  assert.equal(await getScript(page), text);
+  assert.ok((await logLines(page)).at(-1).startsWith(RESTORED));
+}
+
+describe("a storage that fails says what is no longer kept", () => {
+  // Each case breaks IndexedDB as a browser can before the page starts;
+  // `before` runs in a page of the same origin, `setUp` in the page itself.
+  const cases = [
+    {
+      name: "no IndexedDB at all",
+      setUp: () => Object.defineProperty(window, "indexedDB", { value: undefined }),
+      warning: /^Warning: This browser's storage cannot be opened \(NotSupportedError: .*\): nothing of the work in this tab is kept there; download the script and the image to keep them\.$/,
+    },
+    {
+      name: "a database of a newer version of the page",
+      before: () =>
+        new Promise((resolve, reject) => {
+          const request = indexedDB.open("h4text", 99);
+          request.onsuccess = () => {
+            request.result.close();
+            resolve();
+          };
+          request.onerror = () => reject(request.error);
+        }),
+      warning: /^Warning: This browser's storage cannot be opened \(VersionError: .*\): nothing of the work in this tab is kept there;/,
+    },
+    {
+      name: "an older version of the page open in another tab",
+      before: () =>
+        new Promise((resolve, reject) => {
+          const request = indexedDB.open("h4text", 1);
+          request.onupgradeneeded = () => request.result.createObjectStore("work");
+          // That tab's page never lets go of its database.
+          request.onsuccess = () => {
+            window.heldDatabase = request.result;
+            resolve();
+          };
+          request.onerror = () => reject(request.error);
+        }),
+      warning: /^Warning: This browser's storage is held by another tab with an older version of this page open: nothing of the work in this tab is kept there\./,
+    },
+  ];
+  for (const { name, before, setUp, warning } of cases) {
+    test(name, () =>
+      withBrowser(async (browser, url) => {
+        if (before) {
+          const other = await browser.newPage();
+          await other.goto(`${url}no-such-page`);
+          await other.evaluate(before);
+        }
+        const page = await browser.newPage();
+        if (setUp) await page.evaluateOnNewDocument(setUp);
+        await page.goto(url);
+        await waitUntilReady(page);
+        const log = await logLines(page);
+        assert.equal(log.length, 1, log.join("\n"));
+        assert.match(log[0], warning);
+        // The page works all the same.
+        await openDemo(page);
+        await clickAndWait(page, "#decode");
+        assert.ok((await getScript(page)).length > 0);
+      }));
+  }
+
+  test("a full storage: a Warning line, and a reload never says an older state is the one restored", () =>
+    withBrowser(async (browser, url) => {
+      // The storage has room for the demo image, not for a large one.
+      const big = path.join(tempDir(), "big.nes");
+      const bigImage = randomBytes(3 << 20);
+      bigImage.write("NES\x1a", "latin1");
+      writeFileSync(big, bigImage);
+      const { page } = await openPage(browser, url);
+      const cdp = await page.createCDPSession();
+      await cdp.send("Storage.overrideQuotaForOrigin", { origin: new URL(url).origin, quotaSize: 2 << 20 });
+      const warnings = async () => (await logLines(page)).filter((line) => line.startsWith("Warning: This browser's storage"));
+      const openRom = async (file) => {
+        await (await page.$("#rom-file")).uploadFile(file);
+        await waitForLastLog(page, COMPLETED);
+        await stored(page);
+      };
+      await openDemo(page);
+      await clickAndWait(page, "#decode");
+      await typeAtEnd(page, "; kept");
+      await stored(page);
+      assert.deepEqual(await warnings(page), []);
+
+      await openRom(big);
+      const full =
+        /^Warning: This browser's storage is full \(QuotaExceededError: .*\): what changed since \d{4}-\d\d-\d\d \d\d:\d\d:\d\d is no longer kept there; download the script and the image to keep them\.$/;
+      assert.equal((await warnings()).length, 1);
+      assert.match((await logLines(page)).at(-1), full);
+      // A storage that is still full says it once, not at every change.
+      await typeAtEnd(page, "!");
+      await stored(page);
+      assert.equal((await warnings()).length, 1);
+      // With room again the work is kept again, and the Log says so.
+      await openRom(demoRom);
+      assert.equal((await logLines(page)).at(-1), "The work in this tab is kept in this browser's storage again.");
+      const kept = await getScript(page);
+
+      await openRom(big);
+      assert.equal((await warnings()).length, 2);
+      await typeAtEnd(page, "; not kept");
+      await stored(page);
+      // The last resort at leaving fails too (localStorage full).
+      await page.evaluate(() => {
+        Storage.prototype.setItem = () => {
+          throw new DOMException("the quota has been exceeded", "QuotaExceededError");
+        };
+      });
+      await page.reload();
+      await waitUntilReady(page);
+      const log = await logLines(page);
+      assert.equal(log.length, 1, log.join("\n"));
+      assert.ok(!log[0].includes(RESTORED), log[0]);
+      assert.match(
+        log[0],
+        /^Warning: This browser's storage held only an earlier state of the work, kept \d{4}-\d\d-\d\d \d\d:\d\d:\d\d; what was changed after it \(until \d{4}-\d\d-\d\d \d\d:\d\d:\d\d\) could not be kept\. Back as it was then: 'demo\.nes', table 'demo\.tbl', the text view \(changed\)\.$/,
+      );
+      assert.equal(await getScript(page), kept);
+    }));
+});
+
+describe("a reload right after a change keeps it", () => {
+  test("an image inserted just before a reload, and text typed just before each of five more", () =>
+    withBrowser(async (browser, url) => {
+      const { page, dialogs } = await openPage(browser, url);
+      await openDemo(page);
+      await insertEdit(page);
+      const inserted = await getScript(page);
+      await page.reload();
+      await waitUntilReady(page);
+      assert.equal(await romName(page), "demo.nes (changed)");
+      assert.equal(await getScript(page), inserted);
+
+      for (let round = 1; round <= 5; ++round) {
+        await typeAtEnd(page, `; round ${round}`);
+        const typed = await getScript(page);
+        await page.reload();
+        await waitUntilReady(page);
+        assert.equal(await getScript(page), typed, `round ${round}`);
+        assert.deepEqual(await logLines(page), [
+          `${RESTORED}'demo.nes' (changed), table 'demo.tbl', the text view (changed).`,
+        ]);
+      }
+      assert.ok(dialogs.includes("beforeunload"), dialogs.join(", "));
+    }));
+});
