@@ -34,8 +34,8 @@ release=("${window[@]}" "${web[@]}" dpkg-dev file git)
 # Everything scripts/test.sh runs: the tests and benchmarks, the sanitizer
 # build, the fuzz targets (clang and its runtime), the window's tests under
 # Xvfb, the Debian package and its checks (dpkg-dev, file,
-# desktop-file-utils, appstream, man-db), the release folder (git for the source archive), the
-# page's tests, and ccache to keep rebuilds short.
+# desktop-file-utils, appstream, man-db), the release folder (git for the
+# source archive), the page's tests, and ccache to keep rebuilds short.
 all=("${window[@]}" "${web_test[@]}" "${fuzz[@]}"
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
