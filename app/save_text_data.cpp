@@ -50,24 +50,31 @@ int SaveTextData(const RomImage& rom, const CharTable& table, WindowLayer& windo
   const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(text->data()),
                                             text->size());
   const ReplaceResult saved = ReplaceFileContent(path, bytes);
-  switch (saved.status) {
-    case ReplaceStatus::kCannotOpen:
-      window.AppendLog("Error: TEXT file not opened. '" + path + "'.");
-      window.AppendLog(ReasonLine(saved.Reason()));
-      return -1;
-    case ReplaceStatus::kWriteFailed:
-      // The error box says what failed; the Log keeps it, and why.
-      window.AppendLog("Error: Could not write TEXT file '" + path + "'.");
-      window.AppendLog(ReasonLine(saved.Reason()));
+  if (!saved.Ok()) {
+    for (const std::string& line : TextNotWrittenLines(path, saved)) window.AppendLog(line);
+    // The error box says what failed; the Log keeps it, and why.
+    if (saved.status == ReplaceStatus::kWriteFailed) {
       throw std::runtime_error("Could not write the TEXT file '" + path + "'.");
-    case ReplaceStatus::kOk:
-      break;
+    }
+    return -1;
   }
   window.AppendLog("Success: TEXT data saved to '" + path + "'.");
   for (const std::string& line : saved.WarningLines(path)) window.AppendLog(line);
   view.TextPath = path;
   view.TextModified = false;
   return 0;
+}
+
+std::vector<std::string> TextNotWrittenLines(const std::string& path, const ReplaceResult& saved) {
+  switch (saved.status) {
+    case ReplaceStatus::kCannotOpen:
+      return {"Error: TEXT file not opened. '" + path + "'.", ReasonLine(saved.Reason())};
+    case ReplaceStatus::kWriteFailed:
+      return {"Error: Could not write TEXT file '" + path + "'.", ReasonLine(saved.Reason())};
+    case ReplaceStatus::kOk:
+      break;
+  }
+  return {};
 }
 
 int SaveTextDataCommand(const RomImage& rom, const CharTable& table, WindowLayer& window,

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "app/text_view.h"
+#include "common/atomic_file.h"
 #include "common/window_layer.h"
 #include "rom/rom_image.h"
 #include "table/char_table.h"
@@ -38,6 +40,13 @@ namespace h4 {
 [[nodiscard]] int SaveTextData(const RomImage& rom, const CharTable& table, WindowLayer& window,
                                const std::string& path, TextViewState& view,
                                const ReadTextView& read);
+
+// The Log lines of a script that could not be written to `path` (`saved` is
+// not Ok): "Error: TEXT file not opened. '<path>'." when it could not be
+// opened for writing, "Error: Could not write TEXT file '<path>'." when the
+// write itself failed, then the system's reason. The companion's decode -o
+// says it in these words too.
+std::vector<std::string> TextNotWrittenLines(const std::string& path, const ReplaceResult& saved);
 
 // The same command for a view of no file: the dialog offers an empty name.
 [[nodiscard]] int SaveTextDataCommand(const RomImage& rom, const CharTable& table,

@@ -10,7 +10,10 @@ std::optional<TranslationProgress> MeasureViewTranslation(const RomImage& rom,
                                                           std::u16string_view text,
                                                           TextEncoding encoding) {
   if (index == nullptr) return std::nullopt;
-  return MeasureLoadedTranslation(rom, table, *index, TrialBytesOfViewText(text, encoding));
+  std::optional<TranslationProgress> progress =
+      MeasureLoadedTranslation(rom, table, *index, TrialBytesOfViewText(text, encoding));
+  if (progress && progress->strings == 0) return std::nullopt;
+  return progress;
 }
 
 }  // namespace h4

@@ -16,7 +16,8 @@ namespace h4 {
 // and the page show it beside the room meter: the text's bytes as the room
 // meter measures them (TrialBytesOfViewText) through MeasureLoadedTranslation.
 // nullopt without an image or a table (`index`, built from `table`, is null
-// then), or when the image's bytes as loaded are lost.
+// then), when the image's bytes as loaded are lost, and when the text holds
+// no string (no .TEXT block) to count.
 std::optional<TranslationProgress> MeasureViewTranslation(const RomImage& rom,
                                                           const CharTable& table,
                                                           const EncodeIndex* index,

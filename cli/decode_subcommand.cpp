@@ -6,6 +6,7 @@
 #include <span>
 #include <system_error>
 
+#include "app/save_text_data.h"
 #include "cli/arguments.h"
 #include "cli/cli_window.h"
 #include "cli/exit_code.h"
@@ -113,8 +114,9 @@ int RunDecodeSubcommand(const std::vector<std::string>& args, std::FILE* out, st
                                             script.size());
   const ReplaceResult saved = ReplaceFileContent(*scriptPath, bytes);
   if (!saved.Ok()) {
-    std::fprintf(err, "h4text-cli: could not write the script to '%s'.\n%s\n", scriptPath->c_str(),
-                 ReasonLine(saved.Reason()).c_str());
+    for (const std::string& line : TextNotWrittenLines(*scriptPath, saved)) {
+      std::fprintf(err, "%s\n", line.c_str());
+    }
     return kExitStepFailed;
   }
   for (const std::string& line : saved.WarningLines(*scriptPath)) {

@@ -186,8 +186,9 @@ int RunInsertSubcommand(const std::vector<std::string>& args, std::FILE* out, st
     }
     const ReplaceResult saved = ReplaceFileContent(*patchPath, *patch.bytes);
     if (!saved.Ok()) {
-      std::fprintf(err, "h4text-cli: could not write the patch to '%s'.\n%s\n", patchPath->c_str(),
-                   ReasonLine(saved.Reason()).c_str());
+      for (const std::string& line : PatchNotWrittenLines(*patchPath, saved)) {
+        std::fprintf(err, "%s\n", line.c_str());
+      }
       return kExitStepFailed;
     }
     for (const std::string& line : saved.WarningLines(*patchPath)) {

@@ -653,6 +653,10 @@ ReplaceResult ReplaceByRename(FileSystem& fs, const std::string& target, const s
 
 }  // namespace
 
+bool NamesOpenDescriptor(const std::string& path) {
+  return DescriptorBehind(CurrentFileSystem(), path).folder != DescriptorFolder::kNone;
+}
+
 ReplaceResult ReplaceFileContent(const std::string& path, std::span<const std::uint8_t> bytes) {
   FileSystem& fs = CurrentFileSystem();
 

@@ -101,4 +101,9 @@ inline constexpr char kTempFilePrefix[] = ".h4tmp-";
 [[nodiscard]] ReplaceResult ReplaceFileContent(const std::string& path,
                                                std::span<const std::uint8_t> bytes);
 
+// Whether `path` names an open descriptor, of this process or another, by
+// the rules of ReplaceFileContent above: a save to it writes into what the
+// descriptor refers to (or is refused) and replaces no file.
+bool NamesOpenDescriptor(const std::string& path);
+
 }  // namespace h4

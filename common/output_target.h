@@ -6,6 +6,7 @@
 #include <system_error>
 #include <vector>
 
+#include "common/atomic_file.h"
 #include "common/window_layer.h"
 
 namespace h4 {
@@ -73,8 +74,10 @@ inline std::string RefusedTargetLine(const std::string& target, ReplacedInput in
 
 // Whether a save to `target` would replace an existing regular file (links
 // followed), which the user is asked about first. A device such as
-// /dev/stdout is written into, not replaced, and asks nothing.
+// /dev/stdout, and an open descriptor however it is named (/dev/fd/3 on a
+// regular file too), is written into, not replaced, and asks nothing.
 inline bool ReplacesExistingFile(const std::string& target) {
+  if (NamesOpenDescriptor(target)) return false;
   std::error_code ec;
   return std::filesystem::is_regular_file(target, ec) && !ec;
 }

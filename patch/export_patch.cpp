@@ -65,22 +65,27 @@ int ExportPatch(const RomImage& rom, WindowLayer& window, const std::string& pat
     return -1;
   }
   const ReplaceResult saved = ReplaceFileContent(path, *patch.bytes);
-  switch (saved.status) {
-    case ReplaceStatus::kCannotOpen:
-      window.AppendLog("Error: Could not open PATCH file '" + path + "'.");
-      window.AppendLog(ReasonLine(saved.Reason()));
-      return -1;
-    case ReplaceStatus::kWriteFailed:
-      window.AppendLog("Error: Could not write PATCH file '" + path + "'.");
-      window.AppendLog(ReasonLine(saved.Reason()));
-      return -1;
-    case ReplaceStatus::kOk:
-      break;
+  if (!saved.Ok()) {
+    for (const std::string& line : PatchNotWrittenLines(path, saved)) window.AppendLog(line);
+    return -1;
   }
   window.AppendLog(std::string(format == PatchFormat::kIps ? "IPS" : "BPS") +
                    " patch was saved to '" + path + "'.");
+  for (const std::string& line : saved.WarningLines(path)) window.AppendLog(line);
   window.AppendLog(kProcessCompleted);
   return 0;
+}
+
+std::vector<std::string> PatchNotWrittenLines(const std::string& path, const ReplaceResult& saved) {
+  switch (saved.status) {
+    case ReplaceStatus::kCannotOpen:
+      return {"Error: Could not open PATCH file '" + path + "'.", ReasonLine(saved.Reason())};
+    case ReplaceStatus::kWriteFailed:
+      return {"Error: Could not write PATCH file '" + path + "'.", ReasonLine(saved.Reason())};
+    case ReplaceStatus::kOk:
+      break;
+  }
+  return {};
 }
 
 }  // namespace h4

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "common/atomic_file.h"
 #include "common/output_target.h"
 #include "common/window_layer.h"
 #include "rom/rom_image.h"
@@ -44,14 +45,21 @@ struct PatchSinceLoad {
 // names no file.
 [[nodiscard]] std::string SuggestedPatchName(const std::string& RomPath, PatchFormat format);
 
+// The Log lines of a patch that could not be written to `path` (`saved` is
+// not Ok): what failed and the system's reason. Export IPS/BPS patch and the
+// companion's --ips and --bps say it in these words.
+std::vector<std::string> PatchNotWrittenLines(const std::string& path, const ReplaceResult& saved);
+
 // Export IPS patch... / Export BPS patch...: asks for a file and writes to
 // it (the dialog offers SuggestedPatchName, and adds the format's extension
 // to a name typed without one), never half written, a patch that turns the
 // cartridge file as Open ROM
 // file loaded it into the image as it is now (saved or not). The image,
 // RomPath and RomModified do not change. Needs a loaded image ("Error: No
-// ROM file loaded!"); a cancelled dialog does nothing. Logs the file written
-// and the "Process completed" line, or why no patch was written. The chosen
+// ROM file loaded!"); a cancelled dialog does nothing. Logs the file
+// written, the save's warnings (ReplaceResult::WarningLines, as Save ROM
+// file logs them) and the "Process completed" line, or why no patch was
+// written. The chosen
 // file is checked first by MayWriteTarget against `inputs` (the image's own
 // file is always one of them): an input is refused with a Log line, an
 // existing file is replaced only after the user said Yes.

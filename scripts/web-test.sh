@@ -25,7 +25,7 @@ build-cli/examples/h4demo "$work/demo.nes"
 export H4_CLI="$PWD/build-cli/cli/h4text-cli"
 export H4_DEMO_ROM="$work/demo.nes"
 export H4_DEMO_TABLE="$PWD/examples/demo.tbl"
-export H4_NODE_MODULE="$PWD/build-web-cmake/web/h4text.js"
+export H4_NODE_MODULE="$PWD/build-web-cmake/web/h4text-single.js"
 export H4_SITE="$PWD/build-web"
 export H4_CHROMIUM="${H4_CHROMIUM:-$(command -v chromium)}"
 

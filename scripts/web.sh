@@ -61,7 +61,7 @@ if [ ! -f web/node_modules/.package-lock.json ] ||
 fi
 
 rm -rf build-web
-node web/build.mjs build-web build-web-cmake/web/h4text.js
+node web/build.mjs build-web build-web-cmake/web/h4text.js build-web-cmake/web/h4text-single.js
 echo "The page is built in build-web/; build-web/h4text.html is the whole page in one file,"
 echo "to open from disk (no server, no network)."
 
@@ -70,7 +70,6 @@ if ! $build_only; then
     echo "Port $port was taken meanwhile; serve on another one: PORT=8090 bash scripts/web.sh" >&2
     exit 1
   fi
-  echo "Serving it on http://127.0.0.1:$port (Ctrl+C stops)."
-  cd build-web
-  exec python3 -m http.server "$port" --bind 127.0.0.1
+  echo "Serving it on http://127.0.0.1:$port, compressed where the browser accepts it (Ctrl+C stops)."
+  exec python3 scripts/web-serve.py "$port" build-web
 fi

@@ -7,12 +7,15 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QInputDialog>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QVBoxLayout>
@@ -34,6 +37,7 @@
 #include "rom/rom_commands.h"
 #include "ui/About.h"
 #include "ui/drop_handler.h"
+#include "ui/elided_label.h"
 #include "ui/emulator_runner.h"
 #include "ui/error_box.h"
 #include "ui/find_replace.h"
@@ -655,11 +659,19 @@ void TForm1::RebuildRecentMenu() {
     old->deleteLater();
   }
   int n = 0;
+  // A long path is shortened in the middle, so that the menu stays well
+  // within the screen; the whole path is the item's tooltip.
+  const QScreen* shown = screen() != nullptr ? screen() : QGuiApplication::primaryScreen();
+  const int room = shown != nullptr ? shown->availableGeometry().width() / 2 : 400;
+  const QFontMetrics metrics(RecentFiles1->font());
+  RecentFiles1->setToolTipsVisible(true);
   for (const RecentFile& file : recent_.List()) {
     ++n;
+    const QString path = QFile::decodeName(file.path.c_str());
     const QString caption =
-        QStringLiteral("&%1 %2").arg(n).arg(QFile::decodeName(file.path.c_str()));
+        QStringLiteral("&%1 %2").arg(n).arg(ElidedInTheMiddle(path, metrics, room));
     QAction* item = RecentFiles1->addAction(caption);
+    item->setToolTip(path);
     item->setObjectName(QStringLiteral("RecentFile%1").arg(n));
     connect(item, &QAction::triggered, this, [this, file] { OpenRecentFile(file); });
   }

@@ -128,15 +128,19 @@ std::optional<std::string> QtWindowLayer::AskSaveFile(const FileDialogSetup& set
 }
 
 void QtWindowLayer::ShowMessage(const std::string& text) {
-  QMessageBox box(QMessageBox::NoIcon, FromFixedText(kProgramTitle), FromFixedText(text),
+  QMessageBox box(QMessageBox::NoIcon, FromFixedText(kProgramTitle), LogLineText(text),
                   QMessageBox::Ok, &mainWindow_);
+  // A path is shown as it is, never read as markup.
+  box.setTextFormat(Qt::PlainText);
   box.exec();
 }
 
 YesNoAnswer QtWindowLayer::AskYesNo(const std::string& text, const std::string& caption,
                                     EscapeAnswers escape) {
-  QMessageBox box(QMessageBox::Question, FromFixedText(caption), FromFixedText(text),
+  QMessageBox box(QMessageBox::Question, FromFixedText(caption), LogLineText(text),
                   QMessageBox::Yes | QMessageBox::No, &mainWindow_);
+  // A path is shown as it is, never read as markup.
+  box.setTextFormat(Qt::PlainText);
   box.setDefaultButton(QMessageBox::Yes);
   if (escape == EscapeAnswers::kCancelled) {
     // The box shows Yes and No only; Escape and the box's close button press

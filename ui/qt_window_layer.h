@@ -63,8 +63,9 @@ class QtWindowLayer final : public WindowLayer {
 // it becomes "*" (names without a dot included).
 QStringList QtNameFilters(const std::string& filter);
 
-// Text of a Log line: UTF-8 where the bytes are valid UTF-8 (paths), else
-// Latin-1, so that no byte is ever lost from the view.
+// Text of a Log line, a question or a message: UTF-8 where the bytes are
+// valid UTF-8 (paths), else Latin-1, so that no byte is ever lost from the
+// view.
 QString LogLineText(const std::string& line);
 
 }  // namespace h4

@@ -18,6 +18,13 @@ QLabel* MakeLabel(QWidget* parent, const char* name, Qt::Alignment alignment) {
   return label;
 }
 
+ElidedLabel* MakeElidedLabel(QWidget* parent, const char* name, Qt::Alignment alignment) {
+  auto* label = new ElidedLabel(parent);
+  label->setObjectName(QString::fromLatin1(name));
+  label->setAlignment(alignment | Qt::AlignVCenter);
+  return label;
+}
+
 QString FileName(const std::string& path) {
   return QFileInfo(QFile::decodeName(path.c_str())).fileName();
 }
@@ -33,10 +40,10 @@ TextStatusBar::TextStatusBar(QWidget* parent) : QStatusBar(parent) {
   grid->setVerticalSpacing(0);
   RoomMeter = MakeLabel(rows, "RoomMeter", Qt::AlignLeft);
   StringLength = MakeLabel(rows, "StringLength", Qt::AlignRight);
-  FileNames = MakeLabel(rows, "FileNames", Qt::AlignLeft);
+  FileNames = MakeElidedLabel(rows, "FileNames", Qt::AlignLeft);
   CursorPlace = MakeLabel(rows, "CursorPlace", Qt::AlignRight);
   EncodingName = MakeLabel(rows, "EncodingName", Qt::AlignRight);
-  TextName = MakeLabel(rows, "TextName", Qt::AlignRight);
+  TextName = MakeElidedLabel(rows, "TextName", Qt::AlignRight);
   grid->addWidget(RoomMeter, 0, 0);
   grid->addWidget(StringLength, 0, 1);
   grid->addWidget(FileNames, 1, 0);
@@ -53,7 +60,7 @@ void TextStatusBar::ShowFiles(const RomImage& rom, const CharTable& table) {
   if (IsRomLoaded(rom) && rom.RomModified) rom_name += u'*';
   const QString table_name =
       table.TablePath.empty() ? QStringLiteral("no table") : FileName(table.TablePath);
-  FileNames->setText(rom_name + QStringLiteral("  |  ") + table_name);
+  FileNames->SetFullText(rom_name + QStringLiteral("  |  ") + table_name);
 }
 
 void TextStatusBar::ShowEncoding(TextEncoding encoding) {
@@ -93,7 +100,7 @@ void TextStatusBar::ShowStringLength(std::optional<int> bytes) {
 void TextStatusBar::ShowText(const std::string& path, bool modified) {
   QString name = path.empty() ? QStringLiteral("text view") : FileName(path);
   if (modified) name += u'*';
-  TextName->setText(name);
+  TextName->SetFullText(name);
 }
 
 }  // namespace h4

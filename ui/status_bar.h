@@ -7,6 +7,7 @@
 #include "rom/rom_image.h"
 #include "table/char_table.h"
 #include "table/table_encoding.h"
+#include "ui/elided_label.h"
 
 class QLabel;
 
@@ -15,7 +16,9 @@ namespace h4 {
 // The status bar under the Log: on its first row the room meter and the
 // length of the string under the cursor, on its second the ROM and table
 // file names (the ROM's marked "*" while it has unsaved changes) and the
-// cursor's line and column. It only shows what it is given.
+// cursor's line and column. It only shows what it is given. File names of
+// any length are shortened in the middle to the room there is: they never
+// widen the window.
 class TextStatusBar : public QStatusBar {
   Q_OBJECT
 
@@ -39,10 +42,10 @@ class TextStatusBar : public QStatusBar {
 
   QLabel* RoomMeter;
   QLabel* StringLength;
-  QLabel* FileNames;
+  ElidedLabel* FileNames;
   QLabel* CursorPlace;
   QLabel* EncodingName;
-  QLabel* TextName;
+  ElidedLabel* TextName;
 };
 
 }  // namespace h4

@@ -1,18 +1,43 @@
 // Builds the page into the folder given as the first argument: app.js (the
 // page's script, bundled by esbuild), its static files, the module h4text.js
-// (the second argument) beside them, and h4text.html, the same page in one
-// file (style, module and script inlined) that works opened from disk, with
-// no server and no network.
+// with its WebAssembly h4text.wasm (the second argument, the .wasm beside
+// it), and h4text.html, the same page in one file (style, script and the
+// module with its WebAssembly inlined: the third argument) that works opened
+// from disk, with no server and no network. Every file a server hands out
+// also gets its compressed forms beside it (NAME.gz, NAME.br), which
+// scripts/web-serve.py serves to a browser that accepts them.
 import { copyFile, mkdir, readFile, writeFile } from "node:fs/promises";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
+import { promisify } from "node:util";
+import zlib from "node:zlib";
 import * as esbuild from "esbuild";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const out = path.resolve(process.argv[2] ?? path.join(here, "..", "build-web"));
 const module = process.argv[3];
-if (!module) throw new Error("usage: node web/build.mjs OUT-FOLDER MODULE.js");
+const singleModule = process.argv[4];
+if (!module || !singleModule) {
+  throw new Error("usage: node web/build.mjs OUT-FOLDER MODULE.js SINGLE-FILE-MODULE.js");
+}
 await mkdir(out, { recursive: true });
+// @lezer/common (CodeMirror's syntax trees) does not say that importing it
+// does nothing by itself, so the bundle would keep all of it for an import
+// of the commands' package that the page never calls; it is pure.
+const pureSyntaxTrees = {
+  name: "pure-syntax-trees",
+  setup(build) {
+    build.onResolve({ filter: /^@lezer\/common$/ }, async (args) => {
+      if (args.pluginData === "resolving") return undefined;
+      const resolved = await build.resolve(args.path, {
+        kind: args.kind,
+        resolveDir: args.resolveDir,
+        pluginData: "resolving",
+      });
+      return { ...resolved, sideEffects: false };
+    });
+  },
+};
 await esbuild.build({
   entryPoints: [path.join(here, "src", "main.js")],
   bundle: true,
@@ -21,6 +46,7 @@ await esbuild.build({
   target: "es2020",
   outfile: path.join(out, "app.js"),
   logLevel: "warning",
+  plugins: [pureSyntaxTrees],
 });
 // The Play panel's emulator (jsnes), a bundle of its own: the page loads it
 // only when Play is first pressed (h4text.html holds it as inert text).
@@ -36,13 +62,24 @@ await esbuild.build({
 for (const file of ["index.html", "style.css"]) {
   await copyFile(path.join(here, file), path.join(out, file));
 }
-await copyFile(module, path.join(out, "h4text.js"));
+// Emscripten's own JavaScript, minified (its names are local to the
+// module's function; what the page calls goes through Module's string keys).
+async function minifiedModule(file) {
+  const { code } = await esbuild.transform(await readFile(file, "utf8"), {
+    minify: true,
+    target: "es2020",
+    legalComments: "none",
+  });
+  return code;
+}
+await writeFile(path.join(out, "h4text.js"), await minifiedModule(module));
+await copyFile(module.replace(/\.js$/, ".wasm"), path.join(out, "h4text.wasm"));
 
 // A script's text inside <script>: "</script" would end the element early.
 const inline = (text) => text.replaceAll("</script", "<\\/script");
 const html = await readFile(path.join(here, "index.html"), "utf8");
 const style = await readFile(path.join(here, "style.css"), "utf8");
-const moduleText = await readFile(module, "utf8");
+const moduleText = await minifiedModule(singleModule);
 const app = await readFile(path.join(out, "app.js"), "utf8");
 const play = await readFile(path.join(out, "play.js"), "utf8");
 const single = html
@@ -57,3 +94,23 @@ for (const piece of ['href="style.css"', 'src="h4text.js"', 'src="app.js"']) {
   if (single.includes(piece)) throw new Error(`h4text.html still refers to ${piece}`);
 }
 await writeFile(path.join(out, "h4text.html"), single);
+
+// The compressed forms: gzip for every browser, Brotli for those that take it.
+const gzip = promisify(zlib.gzip);
+const brotli = promisify(zlib.brotliCompress);
+const served = ["index.html", "style.css", "app.js", "play.js", "h4text.js", "h4text.wasm", "h4text.html"];
+await Promise.all(
+  served.map(async (name) => {
+    const bytes = await readFile(path.join(out, name));
+    await writeFile(path.join(out, `${name}.gz`), await gzip(bytes, { level: 9 }));
+    await writeFile(
+      path.join(out, `${name}.br`),
+      await brotli(bytes, {
+        params: {
+          [zlib.constants.BROTLI_PARAM_QUALITY]: 11,
+          [zlib.constants.BROTLI_PARAM_SIZE_HINT]: bytes.length,
+        },
+      }),
+    );
+  }),
+);

@@ -1,9 +1,12 @@
 // Takes the README's picture of the page in headless Chromium: the demo image
 // and table picked, Decode Text, pre-filled, the README's translation typed
-// (three menu words, the free lines of dashes removed) and inserted. Usage: node web/screenshot.mjs SITE ROM TABLE OUT.png
+// (three menu words, the free lines of dashes removed) and inserted; with
+// PLAY.png also the Play panel alone, the demo cartridge running the image
+// as it stands and showing the translated "Kaufen".
+// Usage: node web/screenshot.mjs SITE ROM TABLE OUT.png [PLAY.png]
 import { launchBrowser, openPage, startServer } from "./test/browser.mjs";
 
-const [site, rom, table, out] = process.argv.slice(2);
+const [site, rom, table, out, playOut] = process.argv.slice(2);
 if (!out) throw new Error("usage: node web/screenshot.mjs SITE ROM TABLE OUT.png");
 
 const server = await startServer(site);
@@ -36,6 +39,18 @@ try {
   });
   await page.waitForFunction(() => document.getElementById("room").textContent.includes("left"));
   await page.screenshot({ path: out });
+  if (playOut) {
+    await page.click("#play-start");
+    await page.waitForFunction(() => window.h4text.player()?.loaded);
+    // To the second pointer's string: A (the X key) held for some frames.
+    await new Promise((resolve) => setTimeout(resolve, 500));
+    await page.keyboard.down("KeyX");
+    await new Promise((resolve) => setTimeout(resolve, 150));
+    await page.keyboard.up("KeyX");
+    await new Promise((resolve) => setTimeout(resolve, 500));
+    const panel = await page.$("#play");
+    await panel.screenshot({ path: playOut });
+  }
 } finally {
   await browser.close();
   server.stop();

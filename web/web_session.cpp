@@ -142,8 +142,12 @@ void WebSession::RunCommand(PageCommand command, const std::string& path) {
     case PageCommand::kOpenText:
       OpenTextFile(rom_, table_, window_, StartDir_, view_, read, path);
       return;
-    case PageCommand::kOpenDropped:
-      switch (KindOfDroppedFileName(window_.DisplayName(path))) {
+    case PageCommand::kOpenDropped: {
+      // A binary file the user would not have in the view opens nothing.
+      const std::optional<FileKind> kind =
+          SortDroppedFile(window_, path, window_.DisplayName(path));
+      if (!kind) return;
+      switch (*kind) {
         case FileKind::kRom:
           RunCommand(PageCommand::kOpenRom, path);
           return;
@@ -155,6 +159,7 @@ void WebSession::RunCommand(PageCommand command, const std::string& path) {
           return;
       }
       return;
+    }
     case PageCommand::kDecode:
     case PageCommand::kDecodeFilled:
       DecodeTextIntoViewCommand(

@@ -88,11 +88,11 @@ TEST_F(DecodeSubcommandTest, ScriptIntoDevicesAndPipesIsWrittenAsAStream) {
   EXPECT_EQ(null.exitCode, 0) << null.err;
   EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
 
-  // A device that takes no bytes: the companion's line, then the reason.
+  // A device that takes no bytes: Save TEXT DATA's line, then the reason.
   const CliResult full = Run({"decode", rom_, "-o", "/dev/full"});
   EXPECT_EQ(full.exitCode, 1);
   EXPECT_EQ(full.err, RomLoadedLines() +
-                          "h4text-cli: could not write the script to '/dev/full'.\n"
+                          "Error: Could not write TEXT file '/dev/full'.\n"
                           "       No space left on device.\n");
   EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
 }
@@ -324,8 +324,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"ScriptFolderMissing",
                     {"decode", "{rom}", "-o", "{dir}/no/such/folder/script.txt"},
                     "'{rom}" + kLoaded +
-                        "h4text-cli: could not write the script to "
-                        "'{dir}/no/such/folder/script.txt'.\n"
+                        "Error: TEXT file not opened. '{dir}/no/such/folder/script.txt'.\n"
                         "       No such file or directory.\n"}),
     test::CaseName());
 

@@ -385,12 +385,12 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"BpsPatchInMissingFolder",
                     {"insert", "{rom}", "{table}", "{script}", "--bps", "{dir}/no/such/out.bps"},
                     kLoaded + "Inserting '{script}'.\n" + kProcessCompleted +
-                        "\nh4text-cli: could not write the patch to '{dir}/no/such/out.bps'.\n"
+                        "\nError: Could not open PATCH file '{dir}/no/such/out.bps'.\n"
                         "       No such file or directory.\n"},
         FailureCase{"PatchInMissingFolder",
                     {"insert", "{rom}", "{table}", "{script}", "--ips", "{dir}/no/such/out.ips"},
                     kLoaded + "Inserting '{script}'.\n" + kProcessCompleted +
-                        "\nh4text-cli: could not write the patch to '{dir}/no/such/out.ips'.\n"
+                        "\nError: Could not open PATCH file '{dir}/no/such/out.ips'.\n"
                         "       No such file or directory.\n"},
         FailureCase{"OutInMissingFolder",
                     {"insert", "{rom}", "{table}", "{script}", "-o", "{dir}/no/such/out.nes"},

@@ -27,9 +27,11 @@
 #include <thread>
 
 #include "common/file_system.h"
+#include "common/output_target.h"
 #include "common/reason_line.h"
 #include "support/case_name.h"
 #include "support/failing_file_system.h"
+#include "support/scripted_window.h"
 #include "support/temp_dir.h"
 
 namespace h4 {
@@ -1056,6 +1058,29 @@ INSTANTIATE_TEST_SUITE_P(
                     DescriptorPath{"RelativeFromTheFolder", "{fd}", "/dev/fd"},
                     DescriptorPath{"RelativeThroughTheLink", "fdlink/{fd}", "{dir}"}),
     test::CaseName());
+
+// A save dialog's answer that names a descriptor on a regular file is
+// written into, not replaced: nobody is asked to replace it.
+TEST(ReplaceFileContentDescriptor, DescriptorOnAFileIsNoFileToReplace) {
+  TempDir dir;
+  const std::string file = dir.File("log.txt");
+  WriteFileText(file, "earlier line\n");
+  const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::symlink("/dev/fd", dir.File("fdlink").c_str()), 0);
+  for (const std::string& path :
+       {"/dev/fd/" + std::to_string(fd), dir.File("fdlink/") + std::to_string(fd)}) {
+    SCOPED_TRACE(path);
+    EXPECT_TRUE(NamesOpenDescriptor(path));
+    EXPECT_FALSE(ReplacesExistingFile(path));
+    test::ScriptedWindow window;
+    EXPECT_TRUE(MayWriteTarget(window, path, OutputKind::kImage, {}));
+    EXPECT_TRUE(window.questions.empty());
+  }
+  EXPECT_FALSE(NamesOpenDescriptor(file));
+  EXPECT_TRUE(ReplacesExistingFile(file));
+  ::close(fd);
+}
 
 TEST(ReplaceFileContentDescriptor, AnotherProcesssDescriptorIsAStreamOrRefused) {
   TempDir dir;

@@ -137,6 +137,10 @@ TEST_F(DemoKitTest, MakeBuildsTheTranslatedImageAndItsPatch) {
     EXPECT_NE(decoded.out.find(comment), std::string::npos) << "missing: " << comment;
   }
 
+  const CliResult progress = Make("progress");
+  EXPECT_EQ(progress.exitCode, 0) << progress.err;
+  EXPECT_TRUE(progress.out.ends_with("Translated: 3 of 29 strings\n")) << progress.out;
+
   // Nothing changed since: nothing to do.
   const CliResult again = Make();
   EXPECT_EQ(again.exitCode, 0);

@@ -57,15 +57,17 @@ command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
   { tail -n 40 "$work/archive-build.log"; fail "the archive does not build and install with the README's Install lines"; }
 programs=$(cd "$work/installed/bin" && ls | tr '\n' ' ')
 [ "$programs" = "h4text h4text-cli " ] || fail "the archive's install put '$programs' in bin/"
-"$work/installed/bin/h4text-cli" --help | grep -q '^Usage:' || fail "the installed h4text-cli --help printed no usage"
+help=$("$work/installed/bin/h4text-cli" --help) || fail "the installed h4text-cli --help failed"
+grep -q '^Usage:' <<< "$help" || fail "the installed h4text-cli --help printed no usage"
 built=$(find "$source/build-package" -type f \( -name 'h4*_tests' -o -name 'h4bench_*' -o -name 'h4text_test_window' \))
 [ -z "$built" ] || fail "a build without BUILD_TESTING built tests or benchmarks: $built"
 echo "archive: builds and installs without GoogleTest and Google Benchmark"
 
 # The package: unpacks and runs; its companion on the shared C++ runtime.
 bash tests/packaging/check_deb_package.sh "$release/$deb" "$work/deb" 1
-objdump -p "$work/deb/root/usr/bin/h4text-cli" | grep -q 'NEEDED *libstdc++\.so\.6' ||
-  fail "the package's h4text-cli carries its own C++ runtime"
+needed=$(objdump -p "$work/deb/root/usr/bin/h4text-cli" | sed -n 's/^ *NEEDED *//p')
+grep -qx 'libstdc++\.so\.6' <<< "$needed" ||
+  fail "the package's h4text-cli carries its own C++ runtime (it needs: $(echo $needed))"
 
 # The page in one file.
 "$source/build-package/examples/h4demo" "$work/demo.nes" >/dev/null 2>&1

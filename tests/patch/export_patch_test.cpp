@@ -10,10 +10,12 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "common/file_system.h"
 #include "common/program.h"
 #include "rom/rom_commands.h"
 #include "support/bps_apply.h"
 #include "support/case_name.h"
+#include "support/failing_file_system.h"
 #include "support/ips_apply.h"
 #include "support/scripted_window.h"
 #include "support/temp_dir.h"
@@ -167,6 +169,27 @@ TEST_P(ExportPatchTest, FailuresAreLoggedAndWriteNothing) {
   ExportPatchCommand(rom_, window_, dir_.path(), GetParam().format);
   EXPECT_EQ(window_.LogLines(), (Lines{"Error: No ROM file loaded!"}));
   EXPECT_EQ(window_.dialogs.size(), 1u);
+}
+
+// A patch written whose folder could not be flushed is saved with the
+// warning Save ROM file gives for the same.
+TEST_P(ExportPatchTest, LogsTheSavesWarningsAsSaveRomFileDoes) {
+  Insert();
+  window_ = ScriptedWindow();
+  const std::string path = dir_.File("out.patch");
+  test::FailingFileSystem fs(test::FsCall::kFsyncFolder, EIO);
+  int result = -1;
+  {
+    const ScopedFileSystem scoped(fs);
+    result = ExportPatch(rom_, window_, path, GetParam().format);
+  }
+  EXPECT_TRUE(fs.failed);
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(
+      window_.LogLines(),
+      (Lines{std::string(GetParam().logName) + " patch was saved to '" + path + "'.",
+             "Warning: '" + path + "' was saved, but its folder could not be flushed to disk.",
+             "       Input/output error.", kProcessCompleted}));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -88,6 +88,29 @@ TEST_P(QtQuestionTest, AnswersAsTheButtonOrEscapeSays) {
   EXPECT_EQ(buttons, (QStringList{"No", "Yes"})) << "Yes and No, nothing else shown";
 }
 
+// A question names a path as the Log does: "s\u00E9verine" stays itself,
+// and a '<' in it is no markup.
+TEST(QtQuestion, ShowsAPathAsTheLogDoes) {
+  TForm1 form;
+  form.show();
+  ModalDriver driver;
+  const std::string question =
+      "'/home/s\xC3\xA9verine/<b>day1</b>.txt' already exists. Replace it?";
+  QString shown;
+  driver.Then([&](QWidget* dialog) {
+    auto* box = qobject_cast<QMessageBox*>(dialog);
+    ASSERT_NE(box, nullptr);
+    shown = box->text();
+    EXPECT_EQ(box->textFormat(), Qt::PlainText);
+    test::PressMessageBoxButton(dialog, QMessageBox::No);
+  });
+  EXPECT_EQ(form.QtWindow().AskYesNo(question, "Replace file...", EscapeAnswers::kCancelled),
+            YesNoAnswer::kNo);
+  EXPECT_EQ(shown,
+            QStringLiteral("'/home/s\u00E9verine/<b>day1</b>.txt' already exists. Replace it?"));
+  EXPECT_EQ(shown, LogLineText(question));
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Answers, QtQuestionTest,
     testing::Values(

@@ -6,17 +6,21 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextLayout>
 #include <QTimer>
 #include <QToolTip>
 #include <algorithm>
+#include <filesystem>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -27,6 +31,7 @@
 #include "support/case_name.h"
 #include "support/same_bytes.h"
 #include "support/temp_dir.h"
+#include "ui/elided_label.h"
 #include "ui/find_replace.h"
 #include "ui/main_window.h"
 #include "ui/script_highlighter.h"
@@ -104,6 +109,57 @@ TEST_F(WorkbenchTest, StatusBarSaysWhyThereIsNoRoomUntilThereIsAScript) {
   LoadTable();
   EXPECT_EQ(Label("RoomMeter"), "Room: the view holds no script");
   EXPECT_EQ(Label("FileNames"), "game.nes  |  game.tbl");
+}
+
+// Names of any length are shortened in the middle, their start and end
+// shown and the whole name in the tooltip; the window stays within the
+// screen, and so does the Recent files menu.
+TEST_F(WorkbenchTest, LongNamesAreShortenedAndTheWindowStaysWithinTheScreen) {
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  // Each name alone is far wider than the screen.
+  const auto longName = [&](const std::string& start, const std::string& ending) {
+    std::string name = start;
+    const std::string more = " and more words";
+    while (name.size() + more.size() + ending.size() <= 240) name += more;
+    return name + ending;
+  };
+  const std::string rom = dir_.File(longName("Halcyra 4 (J) translated", " v1.nes"));
+  test::WriteFileBytes(rom, RomBytes(0x40010, 3));
+  const std::string table = dir_.File(longName("Halcyra 4 table", " final.tbl"));
+  test::WriteFileText(table, "0A=A\n");
+  const std::string script = dir_.File(longName("Halcyra 4 script chapter one", " draft.txt"));
+  test::WriteFileText(script, "; the script\r\n");
+  form_.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form_));
+  for (const std::string& path : {rom, table, script}) window_.openAnswers.push_back(path);
+  form_.OpenROMfile1->trigger();
+  form_.OpenTABLEfile1->trigger();
+  form_.OpenTEXTfile1->trigger();
+  QTest::qWait(50);
+
+  EXPECT_TRUE(screen.contains(form_.frameGeometry()))
+      << form_.frameGeometry().width() << " px wide on a screen of " << screen.width();
+  const auto* name = form_.findChild<ElidedLabel*>(QStringLiteral("TextName"));
+  ASSERT_NE(name, nullptr);
+  const QString whole = QString::fromStdString(std::filesystem::path(script).filename().string());
+  EXPECT_EQ(name->FullText(), whole);
+  EXPECT_EQ(name->toolTip(), whole);
+  EXPECT_LT(name->text().size(), whole.size());
+  EXPECT_TRUE(name->text().startsWith(QStringLiteral("Halcyra"))) << name->text().toStdString();
+  EXPECT_TRUE(name->text().endsWith(QStringLiteral("draft.txt"))) << name->text().toStdString();
+  EXPECT_TRUE(name->text().contains(QChar(0x2026)));
+  const auto* files = form_.findChild<ElidedLabel*>(QStringLiteral("FileNames"));
+  ASSERT_NE(files, nullptr);
+  EXPECT_TRUE(files->text().startsWith(QStringLiteral("Halcyra"))) << files->text().toStdString();
+  EXPECT_TRUE(files->text().endsWith(QStringLiteral("final.tbl"))) << files->text().toStdString();
+
+  // The Recent files: each path shortened in the middle, whole in its tooltip.
+  const QList<QAction*> items = form_.RecentFiles1->actions();
+  ASSERT_EQ(items.size(), 3);
+  EXPECT_TRUE(items[0]->text().endsWith(QStringLiteral("draft.txt")));
+  EXPECT_LT(items[0]->text().size(), static_cast<qsizetype>(script.size()));
+  EXPECT_EQ(items[0]->toolTip(), QString::fromStdString(script));
+  EXPECT_LE(form_.RecentFiles1->sizeHint().width(), screen.width());
 }
 
 TEST_F(WorkbenchTest, RoomFollowsTheTextOnceTypingPauses) {

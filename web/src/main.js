@@ -1,9 +1,9 @@
 // The page: its controls run the window's own commands through the module's
 // Session; this file only moves bytes and text between the page and the
 // module, and shows what the module says.
-import { basicSetup } from "codemirror";
 import { EditorView, Decoration } from "@codemirror/view";
 import { StateEffect, StateField, RangeSetBuilder } from "@codemirror/state";
+import { editorSetup } from "./editor_setup.js";
 import { Command, logLineText, PageSession } from "./session.js";
 import { WorkKeeper } from "./storage.js";
 
@@ -76,7 +76,7 @@ let settingText = false;
 const editor = new EditorView({
   parent: $("editor"),
   extensions: [
-    basicSetup,
+    editorSetup,
     analysisField,
     // Files dropped on the text are the page's drop (the document's handler
     // below opens them), never text pasted into the script.

@@ -2,6 +2,7 @@
 // puppeteer-core; shared by the page's test and the screenshot script.
 import { spawn } from "node:child_process";
 import { createServer } from "node:net";
+import { fileURLToPath } from "node:url";
 import puppeteer from "puppeteer-core";
 
 function freePort() {
@@ -15,13 +16,13 @@ function freePort() {
   });
 }
 
-// python3's http.server on 127.0.0.1 and a free port, serving `folder`.
+const serveScript = fileURLToPath(new URL("../../scripts/web-serve.py", import.meta.url));
+
+// The page's own server (scripts/web-serve.py, which scripts/web.sh runs) on
+// 127.0.0.1 and a free port, serving `folder`.
 export async function startServer(folder) {
   const port = await freePort();
-  const server = spawn("python3", ["-m", "http.server", String(port), "--bind", "127.0.0.1"], {
-    cwd: folder,
-    stdio: "ignore",
-  });
+  const server = spawn("python3", [serveScript, String(port), folder], { stdio: "ignore" });
   let failed = null;
   server.on("error", (error) => {
     failed = error;

@@ -450,6 +450,24 @@ describe("script files", () => {
     assert.equal(s.tableName(), "demo.tbl");
   });
 
+  test("a dropped file is sorted by its bytes; a picture goes into the editor only after Yes", async () => {
+    const { open, page, s } = await loadedSession();
+    const picture = Buffer.from("89504e470d0a1a0a0000000d49484452", "hex");
+    const question =
+      "'shot.png' holds NUL bytes: it is a binary file, not a script. Open it in the text view anyway?";
+    page.view = "typed";
+    page.answers.push("no");
+    const declined = await open(Command.openDropped, "shot.png", picture);
+    assert.deepEqual(page.asked, [[question, "Open dropped file...", false]]);
+    assert.equal(declined.text, null);
+    assert.equal(page.view, "typed");
+    await open(Command.openDropped, "names.txt", Buffer.from("41=A\r\n42=B\r\n"));
+    assert.equal(s.tableName(), "names.txt");
+    await open(Command.openDropped, "game.bin", read(demoRom));
+    assert.equal(s.romName(), "game.bin");
+    assert.equal(page.asked.length, 1, "only the picture asks");
+  });
+
   test("a refused table leaves the table in use, and its name", async () => {
     const { open, s } = await loadedSession();
     await open(Command.openTable, "wide.tbl", Buffer.from([0xff, 0xfe, 0x41, 0x00]));

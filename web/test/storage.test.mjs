@@ -73,6 +73,14 @@ async function newTab(browser, url) {
   return page;
 }
 
+// Closes a tab as its user does (leaving asks first, and is allowed) and
+// waits until it is gone, its lock released with it.
+async function closeTab(page) {
+  const closed = new Promise((resolve) => page.once("close", resolve));
+  await page.close({ runBeforeUnload: true });
+  await closed;
+}
+
 // The question the start asks, answered with `button`.
 async function answerRecovery(page, button) {
   await page.waitForFunction(() => !document.getElementById("question").hidden, { timeout: 10000 });
@@ -143,7 +151,7 @@ describe("each tab keeps its own work", () => {
 
       // The second tab closes: the next tab is asked about its work. Yes
       // takes it, and it is the new tab's own from then on.
-      await second.close({ runBeforeUnload: true });
+      await closeTab(second);
       const third = await newTab(browser, url);
       await answerRecovery(third, "yes");
       assert.equal(await getScript(third), secondText);
@@ -156,7 +164,7 @@ describe("each tab keeps its own work", () => {
 
       // The first tab closes too. Escape keeps its work for a later start;
       // No drops it.
-      await first.close({ runBeforeUnload: true });
+      await closeTab(first);
       const fourth = await newTab(browser, url);
       await answerRecovery(fourth, "escape");
       assert.equal(await getScript(fourth), "");
@@ -181,7 +189,7 @@ describe("each tab keeps its own work", () => {
       await typeAtEnd(first, "; the first copy's work");
       await stored(first);
       const typed = await getScript(first);
-      await first.close({ runBeforeUnload: true });
+      await closeTab(first);
 
       await assertStartedEmpty(await newTab(browser, urls[1]));
       const again = await newTab(browser, urls[0]);

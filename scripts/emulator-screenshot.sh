@@ -1,0 +1,95 @@
+#!/usr/bin/env bash
+# Takes docs/h4text-emulator.png: the real program under a virtual X server
+# with the demo cartridge open, a translated script inserted (not saved), and
+# Project > Run in emulator (F5) showing it in fceux, at the translated
+# second string. Needs fceux (apt-get install fceux; Debian puts it in
+# /usr/games), for this picture only.
+#
+# Usage: scripts/emulator-screenshot.sh [OUT.png]
+# With H4_BUILD=FOLDER, the program already built there is used.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+out=$(realpath -m "${1:-docs/h4text-emulator.png}")
+export PATH="$PATH:/usr/games"
+command -v fceux > /dev/null || { echo "emulator-screenshot: fceux is not installed" >&2; exit 1; }
+
+if [ -z "${H4_UNDER_XVFB:-}" ]; then
+  if [ -z "${H4_BUILD:-}" ]; then
+    scripts/install-deps.sh screenshot
+    export CCACHE_BASEDIR="$root"
+    launcher=()
+    command -v ccache > /dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+    cmake --preset window "${launcher[@]}" > /dev/null
+    cmake --build --preset window -j "$(nproc)" --target h4text h4demo h4text-cli
+  fi
+  export H4_UNDER_XVFB=1
+  exec xvfb-run -a -s "-screen 0 1280x720x24" "$0" "$out"
+fi
+
+build=$(realpath "${H4_BUILD:-build}")
+work="${TMPDIR:-/tmp}/halcyra4-demo"
+rm -rf "$work"
+mkdir -p "$work" "$(dirname "$out")"
+"$build/examples/h4demo" "$work/demo.nes"
+cp examples/demo.tbl "$work/demo.tbl"
+# The README's translation: three menu words, the free room taken.
+"$build/cli/h4text-cli" decode "$work/demo.nes" "$work/demo.tbl" --filled -o "$work/script.txt"
+sed -i 's/^Buy\r$/Kaufen\r/; s/^Sell\r$/Verkaufen\r/; s/^Leave\r$/Gehen\r/; /^-\+\r$/d' \
+  "$work/script.txt"
+
+openbox > /dev/null 2>&1 &
+wm=$!
+sleep 1
+cd "$work"
+# Settings and state of this run only: the emulator is found on PATH, and
+# no earlier run's work is offered back.
+export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_STATE_HOME="$work/state"
+"$build/ui/h4text" &
+program=$!
+trap 'kill "$program" "$wm" 2>/dev/null || true; pkill -P $$ fceux 2>/dev/null || true' EXIT
+
+focus_window() {
+  local id=""
+  for _ in $(seq 150); do
+    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1) && [ -n "$id" ] && break
+    sleep 0.1
+  done
+  [ -n "$id" ] || { echo "emulator-screenshot: no window '$1'" >&2; exit 1; }
+  xdotool windowfocus --sync "$id"
+  echo "$id"
+}
+
+choose_file() {
+  focus_window "$1" > /dev/null
+  xdotool type --delay 20 "$2"
+  sleep 0.7
+  xdotool key Return
+  sleep 0.5
+}
+
+main=$(focus_window "^Halcyra 4: Miscellaneous Text Utility\$")
+xdotool windowsize "$main" 620 680 windowmove "$main" 0 0
+xdotool key ctrl+o
+choose_file "Open the 'HALCYRA 4' NES file." demo.nes
+xdotool windowfocus --sync "$main" key ctrl+t
+choose_file "Select a 'TABLE' file to use." demo.tbl
+xdotool windowfocus --sync "$main" key ctrl+i
+choose_file "Select the '.*TXT' file.s. to insert." script.txt
+xdotool windowfocus --sync "$main" key ctrl+shift+o
+choose_file "Select a TEXT file to edit." script.txt
+# The view at the first strings, the cursor in the translated one.
+xdotool windowfocus --sync "$main" key ctrl+Home
+xdotool key --repeat 48 --delay 5 Down
+sleep 0.5
+xdotool key F5
+emulator=$(focus_window "FCEUX")
+xdotool windowmove "$emulator" 630 0
+sleep 2
+# fceux's A button is the F key: to the second pointer's string.
+xdotool keydown f
+sleep 0.2
+xdotool keyup f
+sleep 1
+import -window root -crop 1142x684+0+0 +repage "$out"
+echo "screenshot: $out"

@@ -1,0 +1,187 @@
+// The session behind the page's controls, natively: the page's commands as
+// its controls run them, on an image and a table kept as the page keeps a
+// picked file, with the editor's text held here.
+
+#include "web/web_session.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "insert/insert_command.h"
+#include "support/case_name.h"
+#include "support/text_bank_fixture.h"
+
+namespace h4 {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+const std::string kRegion = ".START-TEXT = $2F07D\r\n.END-TEXT = $2FC50\r\n";
+
+std::string Chars(const test::Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+// Lines joined by LF, as the editor holds them.
+std::u16string EditorText(const std::u16string& text) {
+  std::u16string lines;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') continue;
+    lines.push_back(text[i]);
+  }
+  return lines;
+}
+
+// The page: its Log, its question dialog answered from a queue, its editor.
+class Page {
+ public:
+  Page() : session(Hooks(), [this] { return view; }) {}
+
+  // Runs a command as the page does: its new text goes into the editor.
+  void Run(PageCommand command, int file = -1) {
+    session.Run(command, file);
+    if (std::optional<std::u16string> text = session.TakeViewText()) view = EditorText(*text);
+    jump = session.TakeJump();
+  }
+  void Open(PageCommand command, const std::string& name, const std::string& bytes) {
+    Run(command, session.KeepFile(name, bytes));
+  }
+  void OpenImageAndTable() {
+    Open(PageCommand::kOpenRom, "game.nes", Chars(test::PatternImage(0x40010)));
+    Open(PageCommand::kOpenTable, "game.tbl", test::SampleBankTableFile());
+    ASSERT_TRUE(session.RomLoaded());
+    ASSERT_TRUE(session.TableLoaded());
+  }
+
+  Lines log;
+  std::deque<YesNoAnswer> answers;
+  std::u16string view;
+  std::optional<EditorPlace> jump;
+  WebSession session;
+
+ private:
+  PageHooks Hooks() {
+    PageHooks hooks;
+    hooks.appendLog = [this](const std::string& line) { log.push_back(line); };
+    hooks.ask = [this](const std::string& text, const std::string&, EscapeAnswers) {
+      EXPECT_FALSE(answers.empty()) << "no answer for \"" << text << "\"";
+      if (answers.empty()) return YesNoAnswer::kCancelled;
+      const YesNoAnswer answer = answers.front();
+      answers.pop_front();
+      return answer;
+    };
+    return hooks;
+  }
+};
+
+bool Logged(const Lines& log, const std::string& line) {
+  return std::find(log.begin(), log.end(), line) != log.end();
+}
+
+// Only Decode Text leaves the view without its file; opening the same file
+// again and a table that shows the text anew keep it, and a failed insertion
+// of it puts the cursor on its line.
+struct KeepRoute {
+  const char* name;
+  void (*run)(Page& page, const std::string& script);
+};
+
+void PrintTo(const KeepRoute& route, std::ostream* out) { *out << route.name; }
+
+class PageKeepsTheViewsFile : public testing::TestWithParam<KeepRoute> {};
+
+TEST_P(PageKeepsTheViewsFile, UntilDecodeText) {
+  Page page;
+  page.OpenImageAndTable();
+  // Line 4 fails: no table entry for '~'; line 5 holds é in UTF-8.
+  const std::string script = kRegion + ".TEXT\r\nAB~\r\n; caf\xC3\xA9\r\n.ENDT\r\n";
+  page.Open(PageCommand::kOpenText, "day1.txt", script);
+  ASSERT_EQ(page.session.TextName(), "day1.txt");
+
+  GetParam().run(page, script);
+
+  EXPECT_EQ(page.session.TextName(), "day1.txt");
+  page.Run(PageCommand::kInsert);
+  EXPECT_TRUE(Logged(page.log, "Inserting 'day1.txt'.")) << testing::PrintToString(page.log);
+  ASSERT_TRUE(page.jump.has_value());
+  EXPECT_EQ(page.jump->line, 4);
+  EXPECT_EQ(page.jump->column, 3);
+  page.Run(PageCommand::kDecode);
+  EXPECT_EQ(page.session.TextName(), "") << "the decoded script is no file's";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Routes, PageKeepsTheViewsFile,
+    testing::Values(KeepRoute{"OpenTheSameFileAgain",
+                              [](Page& page, const std::string& script) {
+                                page.Open(PageCommand::kOpenText, "day1.txt", script);
+                              }},
+                    KeepRoute{"Utf8TableShowsTheTextAnew",
+                              [](Page& page, const std::string&) {
+                                page.Open(PageCommand::kOpenTable, "utf8.tbl",
+                                          "0A=A\r\n0B=B\r\n0C=\xC3\xA9\r\n");
+                                EXPECT_EQ(page.session.Encoding(), TextEncoding::kUtf8);
+                                EXPECT_NE(page.view.find(u"caf\u00E9"), std::u16string::npos);
+                              }}),
+    test::CaseName());
+
+// The switch the text cannot take is refused as the window refuses it,
+// whether asked for or called for by a table.
+TEST(WebSession, RefusesAnEncodingSwitchTheTextCannotTake) {
+  Page page;
+  page.OpenImageAndTable();
+  page.view = u"\u00E4 and \u20AC";
+  const std::string refused =
+      "Error: The text holds a character that one byte per character cannot save; the text "
+      "encoding was not switched.";
+  EXPECT_EQ(page.session.SetEncoding(TextEncoding::kUtf8), std::nullopt);
+  EXPECT_EQ(page.session.Encoding(), TextEncoding::kLatin1);
+  EXPECT_EQ(page.log.back(), refused);
+  page.Open(PageCommand::kOpenTable, "utf8.tbl", "0A=\xC3\x84\r\n");
+  EXPECT_EQ(page.session.Encoding(), TextEncoding::kLatin1);
+  EXPECT_EQ(page.log.back(), refused);
+  EXPECT_EQ(page.view, u"\u00E4 and \u20AC");
+
+  page.view = u"\u00C3\u00A4 and more";
+  EXPECT_EQ(page.session.SetEncoding(TextEncoding::kUtf8), std::u16string(u"\u00E4 and more"));
+}
+
+// What the page shows beside the editor is the trial's: marks with the
+// companion's columns (bytes) and the editor's, errors and warnings counted.
+TEST(WebSession, AnalysisCountsAndPlacesWhatTheTrialFinds) {
+  Page page;
+  page.OpenImageAndTable();
+  page.Open(PageCommand::kOpenTable, "utf8.tbl", "0A=A\r\n0B=B\r\n0C=\xC3\xA9\r\n");
+  const EditorAnalysis analysis = page.session.Analyze(
+      u".START-TEXT = $2F07D\n.END-TEXT = $2FC50\n.TEXT\n\u00E9\u00E9~\n[$4]\n.ENDT\n");
+  ASSERT_EQ(analysis.marks.size(), 2u);
+  EXPECT_EQ(analysis.marks[0].line, 4);
+  EXPECT_EQ(analysis.marks[0].column, 5) << "bytes, as the companion counts";
+  EXPECT_EQ(analysis.viewColumns[0], 3) << "characters, where the editor puts it";
+  EXPECT_EQ(analysis.marks[0].severity, MarkSeverity::kError);
+  EXPECT_EQ(analysis.marks[1].severity, MarkSeverity::kWarning);
+  EXPECT_EQ(analysis.room, "Room: 3022 of 3026 bytes left, 1 error, 1 warning");
+  EXPECT_EQ(
+      analysis.failure.rfind("(text view):4:5: error: no table entry for the character '~'", 0), 0u)
+      << analysis.failure;
+}
+
+// As in the window: edited text is the view's own, not the file's.
+TEST(WebSession, EditedTextIsInsertedAsTheViews) {
+  Page page;
+  page.OpenImageAndTable();
+  page.Open(PageCommand::kOpenText, "day1.txt", kRegion + ".TEXT\r\nAB\r\n.ENDT\r\n");
+  page.Run(PageCommand::kInsert);
+  EXPECT_TRUE(Logged(page.log, "Inserting 'day1.txt'."));
+  page.view += u"; an edit\n";
+  page.session.SetTextModified();
+  page.log.clear();
+  page.Run(PageCommand::kInsert);
+  ASSERT_FALSE(page.log.empty());
+  EXPECT_EQ(page.log.front(), std::string("Inserting '") + kTextViewName + "'.");
+  EXPECT_EQ(page.session.TextName(), "day1.txt") << "the view still holds its file";
+}
+
+}  // namespace
+}  // namespace h4
