@@ -150,8 +150,7 @@ int RunInsertSubcommand(const std::vector<std::string>& args, std::FILE* out, st
   if (dryRun) {
     std::string text;
     // The room report compares the strings with the image as loaded.
-    const std::optional<std::vector<std::uint8_t>> loaded =
-        rom.Buffers->Loaded.Rebuild(rom.Buffers->RomData);
+    const std::optional<std::vector<std::uint8_t>> loaded = LoadedImageBytes(rom);
     if (!loaded) {
       std::fprintf(err, "%s\n%s\n", kLoadedBytesLost, kLoadedBytesLostHint);
       return kExitStepFailed;
@@ -197,8 +196,10 @@ int RunInsertSubcommand(const std::vector<std::string>& args, std::FILE* out, st
     return kExitSuccess;
   }
 
-  if (outPath) rom.RomPath = FullPath(*outPath);
-  if (SaveRomFile(rom, window) != 0) return kExitStepFailed;
+  // -o writes the image there, the cartridge file staying as it was.
+  if (WriteRomFile(rom, window, outPath ? FullPath(*outPath) : rom.RomPath) != 0) {
+    return kExitStepFailed;
+  }
   return kExitSuccess;
 }
 

@@ -45,7 +45,7 @@ int RunProgressSubcommand(const std::vector<std::string>& args, std::FILE* out, 
     const std::string& script = operands[i];
     errno = 0;
     const std::optional<TranslationProgress> progress =
-        MeasureTranslationFile(rom.Buffers->RomData, index, FullPath(script));
+        MeasureTranslationFile(ImageBytes(rom), index, FullPath(script));
     if (!progress) {
       const int error = errno != 0 ? errno : EIO;
       std::fprintf(err, "h4text-cli: could not read the script %s.\n%s\n", script.c_str(),

@@ -8,6 +8,16 @@ namespace h4 {
 
 bool IsRomLoaded(const RomImage& rom) { return !rom.RomPath.empty() && rom.Buffers.has_value(); }
 
+std::span<const std::uint8_t> ImageBytes(const RomImage& rom) {
+  if (!IsRomLoaded(rom)) return {};
+  return rom.Buffers->RomData;
+}
+
+std::optional<std::vector<std::uint8_t>> LoadedImageBytes(const RomImage& rom) {
+  if (!IsRomLoaded(rom)) return std::nullopt;
+  return rom.Buffers->Loaded.Rebuild(rom.Buffers->RomData);
+}
+
 RomImage LoadedRomImage(std::vector<std::uint8_t> data, std::string path) {
   RomImage rom;
   rom.RomPath = std::move(path);

@@ -51,6 +51,14 @@ struct RomImage {
 // that needs the image tests this first.
 bool IsRomLoaded(const RomImage& rom);
 
+// The image's bytes as they stand (RomData), for reading; empty without an
+// image. A frontend reads the image through this, never through Buffers.
+std::span<const std::uint8_t> ImageBytes(const RomImage& rom);
+
+// The bytes the image's file held when it was loaded (LoadedBytes::Rebuild
+// over RomData); nullopt without an image, or when they are no longer known.
+std::optional<std::vector<std::uint8_t>> LoadedImageBytes(const RomImage& rom);
+
 // The image Open ROM file leaves after reading the file `path` whole and
 // finding `data` in it: RomData holds `data`, CpuView and TargetMarks their
 // sizes in zeros, Loaded has recorded `data`, RomSize is its size, and

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "app/dropped_file.h"
+#include "app/recovery.h"
 #include "app/save_text_data.h"
 #include "app/view_commands.h"
 #include "app/view_progress.h"
@@ -255,7 +256,8 @@ std::optional<std::u16string> WebSession::SetEncoding(TextEncoding encoding) {
 
 std::optional<std::vector<std::uint8_t>> WebSession::RomBytes() const {
   if (!IsRomLoaded(rom_)) return std::nullopt;
-  return rom_.Buffers->RomData;
+  const std::span<const std::uint8_t> bytes = ImageBytes(rom_);
+  return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
 }
 
 std::optional<std::vector<std::uint8_t>> WebSession::Patch(PatchFormat format) {
@@ -310,12 +312,15 @@ StoredWork WebSession::Stored() const {
   StoredWork work;
   if (IsRomLoaded(rom_)) {
     work.romName = romName_;
-    const std::vector<std::uint8_t>& now = rom_.Buffers->RomData;
+    const std::span<const std::uint8_t> now = ImageBytes(rom_);
+    work.romCurrent.assign(now.begin(), now.end());
     // Loaded bytes that are lost cannot be kept: the image as it stands
     // then counts as loaded on the next visit.
-    const std::vector<std::uint8_t> loaded = rom_.Buffers->Loaded.Rebuild(now).value_or(now);
-    work.romLoaded.assign(loaded.begin(), loaded.end());
-    work.romCurrent.assign(now.begin(), now.end());
+    if (const std::optional<std::vector<std::uint8_t>> loaded = LoadedImageBytes(rom_)) {
+      work.romLoaded.assign(loaded->begin(), loaded->end());
+    } else {
+      work.romLoaded = work.romCurrent;
+    }
     work.romModified = rom_.RomModified;
   }
   if (TableLoaded()) {
@@ -336,13 +341,18 @@ void WebSession::Restore(const StoredWork& work) {
     const int file = KeepFile(work.romName, work.romLoaded);
     if (file >= 0) {
       OpenRomFile(rom_, quiet, kept_[file]);
-      if (IsRomLoaded(rom_) && rom_.Buffers->RomData.size() == work.romCurrent.size()) {
+      if (IsRomLoaded(rom_) && ImageBytes(rom_).size() == work.romCurrent.size()) {
         romName_ = work.romName;
-        RomBuffers& buffers = *rom_.Buffers;
-        buffers.Loaded.KeepBefore(buffers.RomData, 0, buffers.RomData.size());
-        buffers.RomData.assign(work.romCurrent.begin(), work.romCurrent.end());
-        rom_.RomModified = work.romModified;
-        restored += "'" + work.romName + "'" + (work.romModified ? " (changed)" : "");
+        // The image's changes go back as the window puts back those of a
+        // recovery copy, over the file as it was loaded.
+        RecoveryCopy copy;
+        copy.RomPath = kept_[file];
+        ImageChanges changes = ChangesBetween(AsBytes(work.romLoaded), AsBytes(work.romCurrent));
+        if (!changes.Changes.empty()) {
+          copy.RomChanges = std::move(changes);
+          static_cast<void>(RestoreRecoveredImage(rom_, quiet, copy));
+        }
+        restored += "'" + work.romName + "'" + (rom_.RomModified ? " (changed)" : "");
       }
     }
   }

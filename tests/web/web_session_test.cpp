@@ -183,5 +183,29 @@ TEST(WebSession, EditedTextIsInsertedAsTheViews) {
   EXPECT_EQ(page.session.TextName(), "day1.txt") << "the view still holds its file";
 }
 
+// The work kept in the browser comes back as the window's recovery puts an
+// image back: the image as it stood, changed, its patches still from the
+// file as loaded.
+TEST(WebSession, RestoredWorkIsTheImageAsItStoodOverTheFileAsLoaded) {
+  Page page;
+  page.OpenImageAndTable();
+  page.view = u".START-TEXT = $2F07D\n.END-TEXT = $2FC50\n.TEXT\nABBA\n.ENDT\n";
+  page.session.SetTextModified();
+  page.Run(PageCommand::kInsert);
+  ASSERT_TRUE(page.session.RomModified());
+  const StoredWork work = page.session.Stored();
+  EXPECT_EQ(work.romLoaded, Chars(test::PatternImage(0x40010)));
+  EXPECT_NE(work.romCurrent, work.romLoaded);
+
+  Page next;
+  next.session.Restore(work);
+  EXPECT_EQ(next.log, (Lines{"Restored from this browser's storage: 'game.nes' (changed), table "
+                             "'game.tbl', the text view (changed)."}));
+  EXPECT_TRUE(next.session.RomModified());
+  EXPECT_EQ(next.session.RomBytes(), page.session.RomBytes());
+  EXPECT_EQ(next.session.Patch(PatchFormat::kBps), page.session.Patch(PatchFormat::kBps));
+  EXPECT_EQ(next.session.Stored().romLoaded, work.romLoaded);
+}
+
 }  // namespace
 }  // namespace h4
