@@ -28,18 +28,19 @@ fuzz=(clang libclang-rt-14-dev cmake ninja-build zlib1g-dev)
 # keys, the pictures cut with ImageMagick.
 screenshot=("${window[@]}" xvfb xauth xdotool imagemagick openbox)
 # The release folder: the window's build and the page's, the Debian
-# package's tools (dpkg-shlibdeps), git for the source archive.
-release=("${window[@]}" "${web[@]}" dpkg-dev git)
+# package's tools (dpkg-shlibdeps, and file, with which CPack finds the
+# programs), git for the source archive.
+release=("${window[@]}" "${web[@]}" dpkg-dev file git)
 # Everything scripts/test.sh runs: the tests and benchmarks, the sanitizer
 # build, the fuzz targets (clang and its runtime), the window's tests under
-# Xvfb, the Debian package's checks (dpkg-dev, desktop-file-utils,
-# appstream, man-db), the release folder (git for the source archive), the
-# page's tests, and ccache to keep rebuilds short.
+# Xvfb, the Debian package and its checks (dpkg-dev, file,
+# desktop-file-utils, appstream, man-db), the release folder (git for the
+# source archive), the page's tests, and ccache to keep rebuilds short.
 all=("${window[@]}" "${web_test[@]}" "${fuzz[@]}"
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
   ccache git
-  dpkg-dev desktop-file-utils appstream man-db)
+  dpkg-dev file desktop-file-utils appstream man-db)
 
 need_node=false
 case "${1:-all}" in

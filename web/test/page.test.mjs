@@ -620,5 +620,24 @@ describe("the Play panel", () => {
       await browser.close();
     }
   });
+
+  test("served, the page fetches the emulator (play.js) when Play is first pressed", async () => {
+    const server = await startServer(site);
+    const browser = await launchBrowser();
+    try {
+      const { page, errors } = await openPage(browser, server.url);
+      const fetched = [];
+      page.on("request", (request) => fetched.push(new URL(request.url()).pathname));
+      await openDemo(page);
+      assert.equal(fetched.includes("/play.js"), false);
+      await page.click("#play-start");
+      await waitForScreen(page, ["Pointer 1 of 11 at $B06D", "Welcome to Halcyra,"]);
+      assert.deepEqual(fetched, ["/play.js"]);
+      assert.deepEqual(errors, []);
+    } finally {
+      await browser.close();
+      server.stop();
+    }
+  });
 });
 
