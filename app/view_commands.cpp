@@ -40,14 +40,11 @@ void DecodeTextIntoViewCommand(RomImage& rom, const CharTable& table, WindowLaye
                                const ReadTextView& read, DecodeKind kind) {
   if (!ReadyToDecode(rom, window)) return;
   if (!OfferToSaveText(rom, table, window, StartDir, view, read)) return;
-  switch (kind) {
-    case DecodeKind::kTemplate:
-      DecodeTextCommand(rom, table, window);
-      break;
-    case DecodeKind::kFilled:
-      DecodeFilledTextCommand(rom, table, window);
-      break;
-  }
+  const std::optional<std::string> script = kind == DecodeKind::kTemplate
+                                                ? DecodeTextCommand(rom, table, window)
+                                                : DecodeFilledTextCommand(rom, table, window);
+  if (!script) return;
+  window.ReplaceText(*script);
   // The decoded script is no file's content: the view holds no file now.
   view.TextModified = false;
   view.TextPath.clear();

@@ -94,13 +94,10 @@ int RunDecodeSubcommand(const std::vector<std::string>& args, std::FILE* out, st
     return kExitStepFailed;
   }
 
-  if (filled) {
-    DecodeFilledTextCommand(rom, table, window);
-  } else {
-    DecodeTextCommand(rom, table, window);
-  }
-  if (!window.Text()) return kExitStepFailed;
-  const std::string& script = *window.Text();
+  const std::optional<std::string> decoded =
+      filled ? DecodeFilledTextCommand(rom, table, window) : DecodeTextCommand(rom, table, window);
+  if (!decoded) return kExitStepFailed;
+  const std::string& script = *decoded;
 
   if (scriptPath == nullptr) {
     if (const int error = WriteAll(script, out); error != 0) {

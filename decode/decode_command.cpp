@@ -17,8 +17,10 @@ bool ReadyToDecode(const RomImage& rom, WindowLayer& window) {
   return true;
 }
 
-void DecodeTextCommand(RomImage& rom, const CharTable& table, WindowLayer& window) {
-  if (ReadyToDecode(rom, window)) window.ReplaceText(BuildScriptTemplate(rom, table));
+std::optional<std::string> DecodeTextCommand(RomImage& rom, const CharTable& table,
+                                             WindowLayer& window) {
+  if (!ReadyToDecode(rom, window)) return std::nullopt;
+  return BuildScriptTemplate(rom, table);
 }
 
 }  // namespace h4

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <optional>
+#include <string>
+
 #include "common/window_layer.h"
 #include "rom/rom_image.h"
 #include "table/char_table.h"
@@ -11,11 +14,13 @@ namespace h4 {
 // file too small to hold the text bank.") and changes nothing else.
 [[nodiscard]] bool ReadyToDecode(const RomImage& rom, WindowLayer& window);
 
-// Decode Text: replaces the whole text view, in one step, with the script
-// template of the loaded image (BuildScriptTemplate), whatever the view held.
-// Logs nothing on success. Without a loaded image, or with an image too small
-// to hold the text bank, logs why (ReadyToDecode) and nothing else changes
-// (the text view, CpuView and TargetMarks keep their content).
-void DecodeTextCommand(RomImage& rom, const CharTable& table, WindowLayer& window);
+// Decode Text: the script template of the loaded image (BuildScriptTemplate),
+// which the window puts into its text view in one step (DecodeTextInto-
+// ViewCommand) and the companion writes out. Logs nothing on success.
+// Without a loaded image, or with an image too small to hold the text bank,
+// logs why (ReadyToDecode), returns nullopt, and nothing else changes
+// (CpuView and TargetMarks keep their content).
+[[nodiscard]] std::optional<std::string> DecodeTextCommand(RomImage& rom, const CharTable& table,
+                                                           WindowLayer& window);
 
 }  // namespace h4

@@ -215,7 +215,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::optional<RomBuffers> before;
   if (small) before = *rom.Buffers;
   FuzzWindow window;
-  DecodeTextCommand(rom, input.table, window);
+  const std::optional<std::string> text = DecodeTextCommand(rom, input.table, window);
 
   Require(rom.RomSize == static_cast<std::int32_t>(input.image.size()), "RomSize changed");
   Require(rom.RomModified == input.modified, "RomModified changed");
@@ -225,7 +225,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Require(
         window.log == std::vector<std::string>{"Error: ROM file too small to hold the text bank."},
         "a small image was not refused with its one Log line");
-    Require(!window.text.has_value(), "a small image changed the text view");
+    Require(!text.has_value(), "a small image was decoded");
     Require(
         rom.Buffers->CpuView == before->CpuView && rom.Buffers->TargetMarks == before->TargetMarks,
         "a small image changed the work buffers");
@@ -233,10 +233,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   Require(window.log.empty(), "decoding logged a line");
-  Require(window.text.has_value(), "decoding did not fill the text view");
+  Require(text.has_value(), "decoding gave no script");
   const ModelTemplate model = BuildModel(input.image, input.table);
-  if (*window.text != model.text) Fail("the template " + FirstDifference(*window.text, model.text));
-  Require(ReadBack(*window.text) == model.lines,
+  if (*text != model.text) Fail("the template " + FirstDifference(*text, model.text));
+  Require(ReadBack(*text) == model.lines,
           "the template does not read back as its directives, pointers, labels and blocks");
 
   // A second run, after the first filled the work buffers, gives the same.

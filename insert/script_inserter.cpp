@@ -281,8 +281,8 @@ class ScriptInserter {
     for (const PointerEntry& pointer : pointers_) {
       if (labelNames.contains(pointer.name)) continue;
       Warn(InsertWarningKind::kPointerWithoutLabel, pointer.fileLine, pointer.column,
-           "no label '" + pointer.name + "' in this file: pointer slot " + Hex(pointer.slot) +
-               " keeps its bytes");
+           "no label '" + ShownText(pointer.name) + "' in this file: pointer slot " +
+               Hex(pointer.slot) + " keeps its bytes");
     }
     WarnOutsideTextBank();
     WarnEmptiedStrings();
@@ -604,7 +604,7 @@ class ScriptInserter {
     std::snprintf(byte, sizeof byte, "%02X", EncodeTurn(rest, index_).byte);
     Warn(InsertWarningKind::kLooseRawCode, line.fileLine,
          line.column + static_cast<std::int64_t>(at),
-         "'" + std::string(rest.substr(0, kRawCodeWidth)) +
+         "'" + ShownText(rest.substr(0, kRawCodeWidth)) +
              "' is not a raw code '[$HH]': it writes the byte " + byte +
              " in place of these characters");
   }

@@ -2,8 +2,9 @@
 # Takes docs/h4text-emulator.png: the real program under a virtual X server
 # with the demo cartridge open, a translated script inserted (not saved), and
 # Project > Run in emulator (F5) showing it in fceux, at the translated
-# second string. Needs fceux (apt-get install fceux; Debian puts it in
-# /usr/games), for this picture only.
+# second string. Needs fceux (scripts/install-deps.sh emulator-screenshot
+# installs it with the rest; Debian puts it in /usr/games), for this picture
+# only.
 #
 # Usage: scripts/emulator-screenshot.sh [OUT.png]
 # With H4_BUILD=FOLDER, the program already built there is used.
@@ -12,11 +13,10 @@ cd "$(dirname "$0")/.."
 root=$(pwd)
 out=$(realpath -m "${1:-docs/h4text-emulator.png}")
 export PATH="$PATH:/usr/games"
-command -v fceux > /dev/null || { echo "emulator-screenshot: fceux is not installed" >&2; exit 1; }
 
 if [ -z "${H4_UNDER_XVFB:-}" ]; then
+  scripts/install-deps.sh emulator-screenshot
   if [ -z "${H4_BUILD:-}" ]; then
-    scripts/install-deps.sh screenshot
     export CCACHE_BASEDIR="$root"
     launcher=()
     command -v ccache > /dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
@@ -45,9 +45,13 @@ cd "$work"
 # Settings and state of this run only: the emulator is found on PATH, and
 # no earlier run's work is offered back.
 export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_STATE_HOME="$work/state"
+# The emulator's copy of the image goes to this run's folder too.
+mkdir -p "$work/tmp"
+export TMPDIR="$work/tmp"
 "$build/ui/h4text" &
 program=$!
-trap 'kill "$program" "$wm" 2>/dev/null || true; pkill -P $$ fceux 2>/dev/null || true' EXIT
+# The emulator ends with the virtual X server.
+trap 'kill "$program" "$wm" 2>/dev/null || true' EXIT
 
 focus_window() {
   local id=""

@@ -7,6 +7,7 @@
 #   scripts/install-deps.sh web-test   the page's tests (scripts/web-test.sh)
 #   scripts/install-deps.sh fuzz       the fuzz targets (scripts/fuzz.sh)
 #   scripts/install-deps.sh screenshot the window's screenshots (scripts/screenshot.sh)
+#   scripts/install-deps.sh emulator-screenshot  the emulator's (scripts/emulator-screenshot.sh)
 #   scripts/install-deps.sh release    the release folder (scripts/release.sh)
 #   scripts/install-deps.sh all        every build and test (scripts/test.sh, the default)
 set -euo pipefail
@@ -27,6 +28,9 @@ fuzz=(clang libclang-rt-14-dev cmake ninja-build zlib1g-dev)
 # The window's screenshots: the window under a virtual X server, driven by
 # keys, the pictures cut with ImageMagick.
 screenshot=("${window[@]}" xvfb xauth xdotool imagemagick openbox)
+# The picture of Run in emulator: the same, and an emulator (fceux, which
+# Debian puts in /usr/games), for that picture only.
+emulator_screenshot=("${screenshot[@]}" fceux)
 # The release folder: the window's build and the page's, the Debian
 # package's tools (dpkg-shlibdeps, and file, with which CPack finds the
 # programs), git for the source archive.
@@ -49,10 +53,11 @@ case "${1:-all}" in
   web-test) packages=("${web_test[@]}"); need_node=true ;;
   fuzz) packages=("${fuzz[@]}") ;;
   screenshot) packages=("${screenshot[@]}") ;;
+  emulator-screenshot) packages=("${emulator_screenshot[@]}") ;;
   release) packages=("${release[@]}"); need_node=true ;;
   all) packages=("${all[@]}"); need_node=true ;;
   *)
-    echo "usage: scripts/install-deps.sh [window|web|web-test|fuzz|screenshot|release|all]" >&2
+    echo "usage: scripts/install-deps.sh [window|web|web-test|fuzz|screenshot|emulator-screenshot|release|all]" >&2
     exit 2
     ;;
 esac

@@ -5,8 +5,10 @@
 
 namespace h4 {
 
-void DecodeFilledTextCommand(RomImage& rom, const CharTable& table, WindowLayer& window) {
-  if (ReadyToDecode(rom, window)) window.ReplaceText(BuildFilledScript(rom, table));
+std::optional<std::string> DecodeFilledTextCommand(RomImage& rom, const CharTable& table,
+                                                   WindowLayer& window) {
+  if (!ReadyToDecode(rom, window)) return std::nullopt;
+  return BuildFilledScript(rom, table);
 }
 
 }  // namespace h4

@@ -16,16 +16,19 @@ using test::PatternImage;
 using test::ScriptedWindow;
 using Lines = std::vector<std::string>;
 
-TEST(DecodeTextCommand, ReplacesTheTextViewOnceAndLogsNothing) {
+// The script comes back as the command's value: the window layer is not
+// where it goes.
+TEST(DecodeTextCommand, GivesTheTemplateAndLogsNothing) {
   RomImage rom = LoadedImage(test::SampleBankImage());
   ScriptedWindow window;
   window.text = "the user's edits";
 
-  DecodeTextCommand(rom, test::SampleBankTable(), window);
+  const std::optional<std::string> script = DecodeTextCommand(rom, test::SampleBankTable(), window);
 
-  EXPECT_EQ(window.replaceCount, 1);
-  ASSERT_TRUE(window.text.has_value());
-  EXPECT_EQ(test::FirstDifference(*window.text, test::SampleBankTemplateWithTable()), "");
+  ASSERT_TRUE(script.has_value());
+  EXPECT_EQ(test::FirstDifference(*script, test::SampleBankTemplateWithTable()), "");
+  EXPECT_EQ(window.replaceCount, 0);
+  EXPECT_EQ(window.text, std::optional<std::string>("the user's edits"));
   EXPECT_TRUE(window.LogLines().empty());
   EXPECT_TRUE(window.dialogs.empty());
   EXPECT_TRUE(window.messages.empty());
@@ -37,7 +40,7 @@ TEST(DecodeTextCommand, WithoutImageLogsAndKeepsTheView) {
   pathOnly.RomPath = "/fixture/failed.nes";
   for (RomImage* rom : {&empty, &pathOnly}) {
     ScriptedWindow window;
-    DecodeTextCommand(*rom, test::SampleBankTable(), window);
+    EXPECT_EQ(DecodeTextCommand(*rom, test::SampleBankTable(), window), std::nullopt);
     EXPECT_EQ(window.LogLines(), Lines{"Error: ROM file not loaded."});
     EXPECT_EQ(window.replaceCount, 0);
     EXPECT_FALSE(rom->Buffers.has_value());
@@ -53,7 +56,7 @@ TEST_P(SmallImageTest, IsRefusedWithOneLogLine) {
   const RomBuffers before = *rom.Buffers;
   ScriptedWindow window;
 
-  DecodeTextCommand(rom, test::SampleBankTable(), window);
+  EXPECT_EQ(DecodeTextCommand(rom, test::SampleBankTable(), window), std::nullopt);
 
   EXPECT_EQ(window.LogLines(), Lines{"Error: ROM file too small to hold the text bank."});
   EXPECT_EQ(window.replaceCount, 0);
@@ -75,12 +78,12 @@ TEST(DecodeTextCommand, ImageOfExactlyTheBankSizeDecodes) {
   RomImage rom = LoadedImage(image);
   ScriptedWindow window;
 
-  DecodeTextCommand(rom, CharTable(), window);
+  const std::optional<std::string> script = DecodeTextCommand(rom, CharTable(), window);
 
   EXPECT_TRUE(window.LogLines().empty());
-  ASSERT_EQ(window.replaceCount, 1);
+  ASSERT_TRUE(script.has_value());
   RomImage again = LoadedImage(image);
-  EXPECT_EQ(*window.text, BuildScriptTemplate(again, CharTable()));
+  EXPECT_EQ(*script, BuildScriptTemplate(again, CharTable()));
 }
 
 }  // namespace

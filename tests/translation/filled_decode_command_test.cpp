@@ -15,18 +15,18 @@ using test::PatternImage;
 using test::ScriptedWindow;
 using Lines = std::vector<std::string>;
 
-TEST(DecodeFilledTextCommand, ReplacesTheTextViewWithTheFilledScript) {
+TEST(DecodeFilledTextCommand, GivesTheFilledScript) {
   RomImage rom = LoadedImage(test::SampleBankImage());
   ScriptedWindow window;
-  window.text = "the user's edits";
 
-  DecodeFilledTextCommand(rom, test::SampleBankTable(), window);
+  const std::optional<std::string> script =
+      DecodeFilledTextCommand(rom, test::SampleBankTable(), window);
 
-  EXPECT_EQ(window.replaceCount, 1);
-  ASSERT_TRUE(window.text.has_value());
+  ASSERT_TRUE(script.has_value());
+  EXPECT_EQ(window.replaceCount, 0);
   RomImage again = LoadedImage(test::SampleBankImage());
-  EXPECT_EQ(*window.text, BuildFilledScript(again, test::SampleBankTable()));
-  EXPECT_NE(*window.text, BuildScriptTemplate(again, test::SampleBankTable()));
+  EXPECT_EQ(*script, BuildFilledScript(again, test::SampleBankTable()));
+  EXPECT_NE(*script, BuildScriptTemplate(again, test::SampleBankTable()));
   EXPECT_TRUE(window.LogLines().empty());
 }
 
@@ -41,7 +41,7 @@ TEST(DecodeFilledTextCommand, RefusesWhatDecodeTextRefuses) {
                {&small, "Error: ROM file too small to hold the text bank."}};
   for (const auto& c : cases) {
     ScriptedWindow window;
-    DecodeFilledTextCommand(*c.rom, test::SampleBankTable(), window);
+    EXPECT_EQ(DecodeFilledTextCommand(*c.rom, test::SampleBankTable(), window), std::nullopt);
     EXPECT_EQ(window.LogLines(), Lines{c.line});
     EXPECT_EQ(window.replaceCount, 0);
   }

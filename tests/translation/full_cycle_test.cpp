@@ -38,10 +38,10 @@ TEST(FullCycle, DecodeFillInsertSaveAndDecodeAgain) {
   window.openAnswers = {romPath, tablePath};
   OpenRomFileCommand(rom, window, dir.path());
   ASSERT_EQ(LoadTableFile(table, window, dir.path()), 0);
-  DecodeTextCommand(rom, table, window);
-  ASSERT_TRUE(window.text.has_value());
+  const std::optional<std::string> script = DecodeTextCommand(rom, table, window);
+  ASSERT_TRUE(script.has_value());
 
-  test::WriteFileText(scriptPath, test::FillSampleBlocks(*window.text));
+  test::WriteFileText(scriptPath, test::FillSampleBlocks(*script));
   window.openManyAnswers.push_back(Lines{scriptPath});
   InsertTextCommand(rom, table, PtrListOffset, window, dir.path());
   EXPECT_TRUE(rom.RomModified);
@@ -62,9 +62,9 @@ TEST(FullCycle, DecodeFillInsertSaveAndDecodeAgain) {
   RomImage reloaded;
   again.openAnswers = {romPath};
   OpenRomFileCommand(reloaded, again, dir.path());
-  DecodeTextCommand(reloaded, table, again);
-  ASSERT_TRUE(again.text.has_value());
-  EXPECT_EQ(test::FilledSampleTemplateDifferences(*again.text), "");
+  const std::optional<std::string> decoded = DecodeTextCommand(reloaded, table, again);
+  ASSERT_TRUE(decoded.has_value());
+  EXPECT_EQ(test::FilledSampleTemplateDifferences(*decoded), "");
 }
 
 // The unchanged template inserts back: its empty blocks make every string
@@ -75,9 +75,9 @@ TEST(FullCycle, UnchangedTemplateInsertsBack) {
   RomImage rom = test::LoadedImage(test::SampleBankImage());
   CharTable table = test::SampleBankTable();
   ScriptedWindow window;
-  DecodeTextCommand(rom, table, window);
-  ASSERT_TRUE(window.text.has_value());
-  test::WriteFileText(scriptPath, *window.text);
+  const std::optional<std::string> script = DecodeTextCommand(rom, table, window);
+  ASSERT_TRUE(script.has_value());
+  test::WriteFileText(scriptPath, *script);
 
   std::optional<std::int32_t> PtrListOffset;
   std::vector<InsertFileReport> reports;

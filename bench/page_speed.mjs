@@ -1,0 +1,263 @@
+// The page's size, cold load and command speed, measured in headless
+// Chromium on the page as scripts/web.sh serves it (scripts/web-serve.py),
+// each figure printed beside its goal. A benchmark: it fails only when the
+// work it measures fails (a command that does not finish, a page that does
+// not load), never on a time.
+//
+//   node bench/page_speed.mjs SITE DEMO.nes DEMO.tbl [RUNS]
+//
+// SITE is the built page (build-web/); bench/page_speed.sh builds it and
+// the demo cartridge and runs this. RUNS (default 7) is how many cold loads
+// and how many times each command is measured.
+import { readFileSync, statSync } from "node:fs";
+import path from "node:path";
+import zlib from "node:zlib";
+import { launchBrowser, startServer } from "../web/test/browser.mjs";
+
+const [site, demoRom, demoTable, runsArg] = process.argv.slice(2);
+if (!site || !demoRom || !demoTable) {
+  console.error("usage: node bench/page_speed.mjs SITE DEMO.nes DEMO.tbl [RUNS]");
+  process.exit(2);
+}
+const runs = Number(runsArg ?? 7);
+const LOADED = ["index.html", "style.css", "app.js", "h4text.js", "h4text.wasm"];
+const KB = 1000;
+
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+const fmt = (ms) => `${ms.toFixed(1)} ms`;
+function row(name, figure, goal, met) {
+  console.log(`  ${name.padEnd(44)} ${figure.padStart(22)}   goal ${goal}${met === undefined ? "" : met ? "  (met)" : "  (NOT met)"}`);
+}
+
+function fail(message) {
+  console.error(`page_speed: ${message}`);
+  process.exit(1);
+}
+
+// Records, in the page, when it became usable (its controls enabled).
+function markReady() {
+  const observer = new MutationObserver(() => {
+    if (document.body?.dataset.ready === "true" && window.__readyAt === undefined) {
+      window.__readyAt = performance.now();
+      observer.disconnect();
+    }
+  });
+  observer.observe(document, { attributes: true, subtree: true, attributeFilter: ["data-ready"] });
+  // Image writes to the browser's storage, counted.
+  window.__imageWrites = 0;
+  const put = IDBObjectStore.prototype.put;
+  IDBObjectStore.prototype.put = function (...args) {
+    if (this.name === "images") ++window.__imageWrites;
+    return put.apply(this, args);
+  };
+}
+
+async function waitReady(page) {
+  await page.waitForFunction(() => window.__readyAt !== undefined || document.body?.dataset.ready === "failed", {
+    timeout: 60000,
+  });
+  const readyAt = await page.evaluate(() => window.__readyAt);
+  if (readyAt === undefined) fail("the page could not load its program");
+  return readyAt;
+}
+
+// --- Size ---------------------------------------------------------------
+
+function sizes() {
+  console.log("Size of what a cold load of the served page fetches (play.js only when Play is pressed):");
+  let gzip = 0;
+  let brotli = 0;
+  let raw = 0;
+  for (const name of LOADED) {
+    const bytes = readFileSync(path.join(site, name));
+    const gz = zlib.gzipSync(bytes, { level: 9 }).length;
+    const br = statSync(path.join(site, `${name}.br`)).size;
+    raw += bytes.length;
+    gzip += gz;
+    brotli += br;
+    console.log(`  ${name.padEnd(14)} ${String(bytes.length).padStart(8)} bytes, gzip ${String(gz).padStart(7)}, brotli ${String(br).padStart(7)}`);
+  }
+  row("all, as they are", `${(raw / KB).toFixed(1)} KB`, "-");
+  row("all, gzip -9", `${(gzip / KB).toFixed(1)} KB`, "under 250 KB", gzip < 250 * KB);
+  row("all, Brotli", `${(brotli / KB).toFixed(1)} KB`, "under 250 KB", brotli < 250 * KB);
+  for (const name of ["h4text.html", "play.js"]) {
+    const bytes = readFileSync(path.join(site, name));
+    console.log(`  (${name}: ${bytes.length} bytes, gzip ${zlib.gzipSync(bytes, { level: 9 }).length})`);
+  }
+}
+
+// --- Cold load ----------------------------------------------------------
+
+// One load in a fresh browser context (no cache, no storage): when the
+// page became usable, and the bytes it received (compressed as sent).
+async function coldLoad(browser, url) {
+  const context = await browser.createBrowserContext();
+  try {
+    const page = await context.newPage();
+    const cdp = await page.createCDPSession();
+    await cdp.send("Network.enable");
+    await cdp.send("Network.setCacheDisabled", { cacheDisabled: true });
+    let received = 0;
+    const encodings = new Set();
+    cdp.on("Network.loadingFinished", (event) => {
+      received += event.encodedDataLength;
+    });
+    cdp.on("Network.responseReceived", (event) => {
+      const encoding = Object.entries(event.response.headers).find(([key]) => key.toLowerCase() === "content-encoding");
+      if (encoding) encodings.add(encoding[1]);
+    });
+    await page.evaluateOnNewDocument(markReady);
+    await page.goto(url);
+    const readyAt = await waitReady(page);
+    return { readyAt, received, encodings: [...encodings].join(", ") || "none" };
+  } finally {
+    await context.close();
+  }
+}
+
+async function loads(browser, url, fileUrl) {
+  console.log(`\nCold load to usable (controls enabled), ${runs} loads, each in a fresh browser context:`);
+  const served = [];
+  let last;
+  for (let i = 0; i < runs; ++i) {
+    last = await coldLoad(browser, url);
+    served.push(last.readyAt);
+  }
+  row("bytes received (headers included)", `${(last.received / KB).toFixed(1)} KB`, "under 250 KB", last.received < 250 * KB);
+  console.log(`  (encodings Chromium got: ${last.encodings})`);
+  row("served from localhost, median", fmt(median(served)), "under 1000 ms", median(served) < 1000);
+  row("served from localhost, slowest", fmt(Math.max(...served)), "under 1000 ms", Math.max(...served) < 1000);
+  const fromDisk = [];
+  for (let i = 0; i < runs; ++i) fromDisk.push((await coldLoad(browser, fileUrl)).readyAt);
+  row("h4text.html from disk (file://), median", fmt(median(fromDisk)), "-");
+}
+
+// --- Commands -------------------------------------------------------------
+
+// In the page: runs `start` (a click), then waits until the command is done
+// (`done()` true and no command running) and the next frame is painted;
+// resolves to the milliseconds from the click.
+function pageMeasure() {
+  window.__measure = (start, done) =>
+    new Promise((resolve) => {
+      const t0 = performance.now();
+      start();
+      const channel = new MessageChannel();
+      channel.port1.onmessage = () => {
+        if (!(done() && window.h4text.idle())) {
+          channel.port2.postMessage(0);
+          return;
+        }
+        // The answer is on the screen once the frame after it is painted.
+        requestAnimationFrame(() => {
+          const after = new MessageChannel();
+          after.port1.onmessage = () => resolve(performance.now() - t0);
+          after.port2.postMessage(0);
+        });
+      };
+      channel.port2.postMessage(0);
+    });
+  window.__logCount = () => document.querySelectorAll("#log > div").length;
+}
+
+// A control's command: click to painted answer.
+function clickCommand(page, selector) {
+  return page.evaluate((id) => {
+    const before = window.h4text.getScript();
+    return window.__measure(
+      () => document.querySelector(id).click(),
+      () => true,
+    ).then((ms) => ({ ms, changed: window.h4text.getScript() !== before }));
+  }, selector);
+}
+
+// A file input's command: from the file's arrival (its change event) to
+// the painted answer, which is the Log's `lines` more lines.
+async function fileCommand(page, selector, file, lines) {
+  await page.evaluate((id, count) => {
+    const input = document.querySelector(id);
+    window.__fileDone = new Promise((resolve) => {
+      input.addEventListener(
+        "change",
+        () => {
+          const before = window.__logCount();
+          window.__measure(() => {}, () => window.__logCount() >= before + count).then(resolve);
+        },
+        { once: true, capture: true },
+      );
+    });
+  }, selector, lines);
+  await (await page.$(selector)).uploadFile(file);
+  return page.evaluate(() => window.__fileDone);
+}
+
+async function commands(browser, url) {
+  console.log(`\nCommands on the demo cartridge, click to the answer painted, ${runs} times each (median, slowest):`);
+  const context = await browser.createBrowserContext();
+  try {
+    const page = await context.newPage();
+    page.on("dialog", (dialog) => dialog.dismiss());
+    await page.evaluateOnNewDocument(markReady);
+    await page.evaluateOnNewDocument(pageMeasure);
+    const cdp = await page.createCDPSession();
+    await cdp.send("Browser.setDownloadBehavior", { behavior: "deny" }).catch(() => {});
+    await page.goto(url);
+    await waitReady(page);
+    const results = new Map();
+    const add = (name, ms) => results.set(name, [...(results.get(name) ?? []), ms]);
+
+    const imageWrites = {};
+    add("Open ROM file (demo.nes)", await fileCommand(page, "#rom-file", demoRom, 2));
+    add("Open TABLE file (demo.tbl)", await fileCommand(page, "#table-file", demoTable, 1));
+    await page.evaluate(() => window.h4text.stored());
+    imageWrites["Open ROM file, Open TABLE file"] = await page.evaluate(() => window.__imageWrites);
+    for (let i = 0; i < runs; ++i) {
+      for (const [name, selector] of [
+        ["Decode Text", "#decode"],
+        ["Decode Text, pre-filled", "#decode-filled"],
+        ["Insert (the view's text)", "#insert"],
+        ["Download script (Save TEXT DATA)", "#download-script"],
+        ["Download ROM (Save ROM file)", "#download-rom"],
+      ]) {
+        const writesBefore = await page.evaluate(() => window.__imageWrites);
+        const { ms, changed } = await clickCommand(page, selector);
+        if (i === 0 && name === "Decode Text" && !changed) fail("Decode Text left the editor as it was");
+        add(name, ms);
+        // The storage write follows the answer; it is timed on its own.
+        const t0 = performance.now();
+        await page.evaluate(() => window.h4text.stored());
+        add(`  then its storage write (${name.split(" (")[0]})`, performance.now() - t0);
+        const writes = (await page.evaluate(() => window.__imageWrites)) - writesBefore;
+        imageWrites[name] = (imageWrites[name] ?? 0) + writes;
+      }
+    }
+    for (let i = 1; i < runs; ++i) {
+      add("Open TABLE file (demo.tbl)", await fileCommand(page, "#table-file", demoTable, 1));
+    }
+    const log = await page.$$eval("#log > div", (rows) => rows.map((r) => r.textContent));
+    if (!log.some((line) => line === "Inserting '(text view)'.")) fail("Insert did not run");
+    for (const [name, values] of results) {
+      const storage = name.startsWith("  ");
+      const goal = storage ? "after the answer" : "under 50 ms";
+      const met = storage ? undefined : Math.max(...values) < 50;
+      row(name, `${fmt(median(values))}, ${fmt(Math.max(...values))}`, goal, met);
+      if (process.env.PAGE_SPEED_ALL) console.log("     ", values.map((v) => v.toFixed(1)).join(" "));
+    }
+    // Insert writes the same text each time: the image changes only the first.
+    console.log("  Image writes to the storage over all runs (the image is stored only when it changed):");
+    for (const [name, count] of Object.entries(imageWrites)) console.log(`    ${name.padEnd(40)} ${count}`);
+  } finally {
+    await context.close();
+  }
+}
+
+const server = await startServer(site);
+const browser = await launchBrowser();
+try {
+  sizes();
+  await loads(browser, server.url, new URL(`file://${path.resolve(site, "h4text.html")}`).href);
+  await commands(browser, server.url);
+} finally {
+  await browser.close();
+  server.stop();
+}
