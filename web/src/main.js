@@ -95,6 +95,9 @@ const markGutter = gutter({
   initialSpacer: () => new MarkSymbol("error", ""),
 });
 
+// One decoration per kind, shared by every span of it: the editor then sees
+// at a glance which spans stayed as they were.
+const SPAN_MARKS = SPAN_CLASSES.map((name) => Decoration.mark({ class: name }));
 const setAnalysis = StateEffect.define();
 const analysisField = StateField.define({
   create: () => Decoration.none,
@@ -144,11 +147,13 @@ function getScript() {
 function showText(text) {
   settingText = true;
   try {
-    editor.dispatch({ changes: { from: 0, to: editor.state.doc.length, insert: String(text) } });
+    // The text and its analysis in one update of the editor.
+    if (!analyze(String(text))) {
+      editor.dispatch({ changes: { from: 0, to: editor.state.doc.length, insert: String(text) } });
+    }
   } finally {
     settingText = false;
   }
-  analyze();
 }
 
 function setScript(text) {
@@ -182,14 +187,20 @@ function scheduleAnalysis() {
   analysisTimer = setTimeout(analyze, 250);
 }
 
-function analyze() {
+// Analyzes the editor's text, or `replacement` (which then replaces the
+// editor's text in the same update); false when the analysis has to wait
+// (no module yet, or a command running).
+function analyze(replacement = null) {
   clearTimeout(analysisTimer);
-  if (!session) return;
+  if (!session) return false;
   if (session.busy) {
     scheduleAnalysis();
-    return;
+    return false;
   }
-  const analysis = session.session.analyze(getScript());
+  const replacing =
+    replacement === null ? null : { changes: { from: 0, to: editor.state.doc.length, insert: replacement } };
+  const doc = replacing === null ? editor.state.doc : editor.state.update(replacing).newDoc;
+  const analysis = session.session.analyze(doc.toString());
   $("room").textContent = logLineText(analysis.room);
   $("progress").textContent = logLineText(analysis.progress);
   $("failure").textContent = logLineText(analysis.failure);
@@ -200,7 +211,6 @@ function analyze() {
     severity: mark.severity,
     message: logLineText(mark.message),
   }));
-  const doc = editor.state.doc;
   const ranges = [];
   const spans = analysis.spans;
   for (let i = 0; i + 3 < spans.length; i += 4) {
@@ -209,7 +219,7 @@ function analyze() {
     const at = doc.line(line);
     const from = Math.min(at.from + spans[i + 1], at.to);
     const to = Math.min(at.from + spans[i + 2], at.to);
-    if (to > from) ranges.push({ from, to, value: Decoration.mark({ class: SPAN_CLASSES[spans[i + 3]] }) });
+    if (to > from) ranges.push({ from, to, value: SPAN_MARKS[spans[i + 3]] });
   }
   for (const mark of marks) {
     if (mark.line > doc.lines) continue;
@@ -240,8 +250,14 @@ function analyze() {
     const at = doc.line(number).from;
     symbols.add(at, at, new MarkSymbol(line.severity, line.tips.join("\n")));
   }
-  editor.dispatch({ effects: [setAnalysis.of(builder.finish()), setMarkSymbols.of(symbols.finish())] });
+  editor.dispatch({
+    ...replacing,
+    effects: [setAnalysis.of(builder.finish()), setMarkSymbols.of(symbols.finish())],
+  });
+  // The replacement's own change asked for the analysis done here.
+  clearTimeout(analysisTimer);
   showMarks();
+  return true;
 }
 
 function showMarks() {
@@ -326,7 +342,9 @@ async function runAndShow(command, file) {
   if (result.text !== null) showText(result.text);
   for (const { name, bytes } of result.downloads) download(bytes, name);
   updateNames();
-  analyze();
+  // showText has analyzed the new text; a command that left the text may
+  // have changed what it inserts into.
+  if (result.text === null) analyze();
   if (result.jump) moveCursor(result.jump.line, result.jump.column);
   // Written once the answer is shown.
   keeper.changed({ image: true, delay: AFTER_PAINT_MS });
