@@ -45,9 +45,13 @@ cd "$work"
 # Settings and state of this run only: the emulator is found on PATH, and
 # no earlier run's work is offered back.
 export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_STATE_HOME="$work/state"
+# The emulator's copy of the image goes to this run's folder too.
+mkdir -p "$work/tmp"
+export TMPDIR="$work/tmp"
 "$build/ui/h4text" &
 program=$!
-trap 'kill "$program" "$wm" 2>/dev/null || true; pkill -P $$ fceux 2>/dev/null || true' EXIT
+# The emulator ends with the virtual X server.
+trap 'kill "$program" "$wm" 2>/dev/null || true' EXIT
 
 focus_window() {
   local id=""

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds the window program (the preset window of CMakePresets.json, in
-# build/, without the tests) and starts it.
+# build/, without the tests) and starts it. Installs first what of the
+# window's build is missing, and nothing else (scripts/install-deps.sh
+# window: no emscripten, Chromium, clang or test libraries).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

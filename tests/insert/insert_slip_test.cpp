@@ -426,7 +426,7 @@ TEST(SlipTest, WarnedFileIsWrittenAsTheScriptSays) {
 }
 
 // A failed file is still measured to its end, in the same walk: its warnings
-// are in the report, but the Log tells only the failure.
+// are in the report, but those after the failure stay out of the Log.
 TEST(SlipTest, FailedFileKeepsItsWarningsOutOfTheLog) {
   RomImage rom = test::LoadedImage(Canvas());
   ScriptedWindow window;

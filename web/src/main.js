@@ -1,8 +1,8 @@
 // The page: its controls run the window's own commands through the module's
 // Session; this file only moves bytes and text between the page and the
 // module, and shows what the module says.
-import { EditorView, Decoration } from "@codemirror/view";
-import { StateEffect, StateField, RangeSetBuilder } from "@codemirror/state";
+import { EditorView, Decoration, gutter, GutterMarker } from "@codemirror/view";
+import { StateEffect, StateField, RangeSet, RangeSetBuilder } from "@codemirror/state";
 import { editorSetup } from "./editor_setup.js";
 import { Command, logLineText, PageSession } from "./session.js";
 import { WorkKeeper } from "./storage.js";
@@ -61,6 +61,43 @@ const SPAN_CLASSES = [
   "h4-directive", "h4-label", "h4-comment", "h4-block", "h4-code", "h4-text",
   "h4-error", "h4-error", "h4-error",
 ];
+// The symbol in the margin beside a line that would fail (a red cross) or
+// warn (an amber triangle); resting the pointer on it says what it is.
+class MarkSymbol extends GutterMarker {
+  constructor(severity, tip) {
+    super();
+    this.severity = severity;
+    this.tip = tip;
+  }
+  eq(other) {
+    return other.severity === this.severity && other.tip === this.tip;
+  }
+  toDOM() {
+    const symbol = document.createElement("span");
+    symbol.className = `h4-mark-${this.severity}`;
+    symbol.textContent = this.severity === "error" ? "\u2716" : "\u25B2";
+    symbol.title = this.tip;
+    return symbol;
+  }
+}
+const setMarkSymbols = StateEffect.define();
+const markSymbolField = StateField.define({
+  create: () => RangeSet.empty,
+  update(symbols, transaction) {
+    let result = symbols.map(transaction.changes);
+    for (const effect of transaction.effects) if (effect.is(setMarkSymbols)) result = effect.value;
+    return result;
+  },
+});
+const markGutter = gutter({
+  class: "h4-mark-gutter",
+  markers: (view) => view.state.field(markSymbolField),
+  initialSpacer: () => new MarkSymbol("error", ""),
+});
+
+// One decoration per kind, shared by every span of it: the editor then sees
+// at a glance which spans stayed as they were.
+const SPAN_MARKS = SPAN_CLASSES.map((name) => Decoration.mark({ class: name }));
 const setAnalysis = StateEffect.define();
 const analysisField = StateField.define({
   create: () => Decoration.none,
@@ -78,6 +115,8 @@ const editor = new EditorView({
   extensions: [
     editorSetup,
     analysisField,
+    markSymbolField,
+    markGutter,
     // Files dropped on the text are the page's drop (the document's handler
     // below opens them), never text pasted into the script.
     EditorView.domEventHandlers({
@@ -108,11 +147,13 @@ function getScript() {
 function showText(text) {
   settingText = true;
   try {
-    editor.dispatch({ changes: { from: 0, to: editor.state.doc.length, insert: String(text) } });
+    // The text and its analysis in one update of the editor.
+    if (!analyze(String(text))) {
+      editor.dispatch({ changes: { from: 0, to: editor.state.doc.length, insert: String(text) } });
+    }
   } finally {
     settingText = false;
   }
-  analyze();
 }
 
 function setScript(text) {
@@ -146,14 +187,20 @@ function scheduleAnalysis() {
   analysisTimer = setTimeout(analyze, 250);
 }
 
-function analyze() {
+// Analyzes the editor's text, or `replacement` (which then replaces the
+// editor's text in the same update); false when the analysis has to wait
+// (no module yet, or a command running).
+function analyze(replacement = null) {
   clearTimeout(analysisTimer);
-  if (!session) return;
+  if (!session) return false;
   if (session.busy) {
     scheduleAnalysis();
-    return;
+    return false;
   }
-  const analysis = session.session.analyze(getScript());
+  const replacing =
+    replacement === null ? null : { changes: { from: 0, to: editor.state.doc.length, insert: replacement } };
+  const doc = replacing === null ? editor.state.doc : editor.state.update(replacing).newDoc;
+  const analysis = session.session.analyze(doc.toString());
   $("room").textContent = logLineText(analysis.room);
   $("progress").textContent = logLineText(analysis.progress);
   $("failure").textContent = logLineText(analysis.failure);
@@ -164,7 +211,6 @@ function analyze() {
     severity: mark.severity,
     message: logLineText(mark.message),
   }));
-  const doc = editor.state.doc;
   const ranges = [];
   const spans = analysis.spans;
   for (let i = 0; i + 3 < spans.length; i += 4) {
@@ -173,7 +219,7 @@ function analyze() {
     const at = doc.line(line);
     const from = Math.min(at.from + spans[i + 1], at.to);
     const to = Math.min(at.from + spans[i + 2], at.to);
-    if (to > from) ranges.push({ from, to, value: Decoration.mark({ class: SPAN_CLASSES[spans[i + 3]] }) });
+    if (to > from) ranges.push({ from, to, value: SPAN_MARKS[spans[i + 3]] });
   }
   for (const mark of marks) {
     if (mark.line > doc.lines) continue;
@@ -190,8 +236,28 @@ function analyze() {
   ranges.sort((a, b) => a.from - b.from || a.value.startSide - b.value.startSide);
   const builder = new RangeSetBuilder();
   for (const { from, to, value } of ranges) builder.add(from, to, value);
-  editor.dispatch({ effects: setAnalysis.of(builder.finish()) });
+  // One symbol a line: an error outranks a warning; every mark's words.
+  const byLine = new Map();
+  for (const mark of marks) {
+    if (mark.line > doc.lines) continue;
+    const line = byLine.get(mark.line) ?? { severity: "warning", tips: [] };
+    if (mark.severity === "error") line.severity = "error";
+    line.tips.push(`${mark.severity}: ${mark.message}`);
+    byLine.set(mark.line, line);
+  }
+  const symbols = new RangeSetBuilder();
+  for (const [number, line] of [...byLine].sort((a, b) => a[0] - b[0])) {
+    const at = doc.line(number).from;
+    symbols.add(at, at, new MarkSymbol(line.severity, line.tips.join("\n")));
+  }
+  editor.dispatch({
+    ...replacing,
+    effects: [setAnalysis.of(builder.finish()), setMarkSymbols.of(symbols.finish())],
+  });
+  // The replacement's own change asked for the analysis done here.
+  clearTimeout(analysisTimer);
   showMarks();
+  return true;
 }
 
 function showMarks() {
@@ -276,7 +342,9 @@ async function runAndShow(command, file) {
   if (result.text !== null) showText(result.text);
   for (const { name, bytes } of result.downloads) download(bytes, name);
   updateNames();
-  analyze();
+  // showText has analyzed the new text; a command that left the text may
+  // have changed what it inserts into.
+  if (result.text === null) analyze();
   if (result.jump) moveCursor(result.jump.line, result.jump.column);
   // Written once the answer is shown.
   keeper.changed({ image: true, delay: AFTER_PAINT_MS });

@@ -468,6 +468,15 @@ describe("script files", () => {
     assert.equal(page.asked.length, 1, "only the picture asks");
   });
 
+  // A question names a file as the user knows it, whatever its letters.
+  test("a question shows a name beyond ASCII as it is", async () => {
+    const { open, page } = await loadedSession();
+    page.answers.push("no");
+    await open(Command.openDropped, "s\u00e9verine.bin", Buffer.from([0x41, 0x00, 0x42]));
+    assert.equal(page.asked.length, 1);
+    assert.match(page.asked[0][0], /^'s\u00e9verine\.bin' holds NUL bytes/);
+  });
+
   test("a refused table leaves the table in use, and its name", async () => {
     const { open, s } = await loadedSession();
     await open(Command.openTable, "wide.tbl", Buffer.from([0xff, 0xfe, 0x41, 0x00]));
