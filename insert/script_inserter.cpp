@@ -187,6 +187,7 @@ class ScriptInserter {
   // Acts on one line, or only measures it once something has failed.
   void Walk(const ScriptLine& line) {
     lastLine_ = line.fileLine;
+    if (!sawUtf8_ && index_.TableIsUtf8()) sawUtf8_ = HoldsUtf8Character(line.text);
     WarnAboutReading(line);
     switch (line.kind) {
       case LineKind::kEmpty:
@@ -889,9 +890,10 @@ class ScriptInserter {
         break;
       case EncodeStop::Reason::kNoMatch:
         failure.kind = InsertFailureKind::kNoMatch;
-        failure.what = DescribeNoMatch(std::string_view(line.text).substr(stop.position),
-                                       index_.TableIsUtf8(), index_.TableHasSingleBytes(),
-                                       stop.position == 0 && line.continuesLine, line.lineGoesOn);
+        failure.what =
+            DescribeNoMatch(std::string_view(line.text).substr(stop.position), index_.TableIsUtf8(),
+                            index_.TableHasSingleBytes(), stop.position == 0 && line.continuesLine,
+                            line.lineGoesOn, sawUtf8_);
         break;
     }
     return failure;
@@ -928,6 +930,9 @@ class ScriptInserter {
   std::vector<std::int32_t> stringColumns_;
   std::optional<std::unordered_map<std::string_view, std::size_t>> lastLabelOf_;
   bool sawTextBlock_ = false;
+  // Whether a line so far held a UTF-8 character (looked for only with a
+  // table of UTF-8 texts).
+  bool sawUtf8_ = false;
   std::vector<std::size_t> looseRawCodes_;
   // The last line read, as an editor counts it.
   std::int64_t lastLine_ = 0;
