@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <tuple>
 
+#include "common/utf8.h"
 #include "insert/insert_failure.h"
 #include "insert/script_reader.h"
 #include "insert/script_spans.h"
@@ -11,11 +12,13 @@ namespace h4 {
 
 namespace {
 
-std::string SpanMessage(const ScriptSpan& span, std::string_view line, const EncodeIndex* index) {
+std::string SpanMessage(const ScriptSpan& span, std::string_view line, const EncodeIndex* index,
+                        bool scriptHoldsUtf8) {
   switch (span.kind) {
     case SpanKind::kUnencodable:
       return DescribeNoMatch(line.substr(span.start), index != nullptr && index->TableIsUtf8(),
-                             index != nullptr && index->TableHasSingleBytes());
+                             index != nullptr && index->TableHasSingleBytes(), false, false,
+                             scriptHoldsUtf8);
     case SpanKind::kMisplaced:
       return "text outside a .TEXT block (or a misspelt directive)";
     case SpanKind::kLineTooLong:
@@ -32,16 +35,20 @@ std::vector<ScriptMark> ScriptMarks(std::string_view text, const EncodeIndex* in
                                     const InsertFileReport* trial) {
   std::vector<ScriptMark> marks;
   BlockState block = BlockState::kOutside;
+  bool sawUtf8 = false;
   std::int64_t number = 0;
   for (std::size_t from = 0; from <= text.size(); ++number) {
     std::size_t end = text.find('\n', from);
     if (end == std::string_view::npos) end = text.size();
     std::string_view line = text.substr(from, end - from);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    // As the insertion tells it: the lines up to this one say whether the
+    // script is UTF-8 text.
+    if (!sawUtf8 && index != nullptr && index->TableIsUtf8()) sawUtf8 = HoldsUtf8Character(line);
     for (const ScriptSpan& span : ClassifyScriptLine(line, block, index)) {
       if (!IsErrorSpan(span.kind)) continue;
       marks.push_back({number + 1, static_cast<std::int64_t>(span.start) + 1, MarkSeverity::kError,
-                       SpanMessage(span, line, index)});
+                       SpanMessage(span, line, index, sawUtf8)});
     }
     from = end + 1;
   }

@@ -48,6 +48,15 @@ bool IsValidUtf8(std::string_view text) {
   return true;
 }
 
+bool HoldsUtf8Character(std::string_view text) {
+  char32_t code = 0;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    if (static_cast<unsigned char>(text[at]) < 0xC2) continue;
+    if (Utf8SequenceAt(text, at, code) > 1) return true;
+  }
+  return false;
+}
+
 std::size_t Utf8SequenceLength(std::string_view text) {
   if (text.empty() || static_cast<unsigned char>(text[0]) < 0x80) return 0;
   char32_t code = 0;

@@ -19,4 +19,8 @@ std::size_t Utf8SequenceLength(std::string_view text);
 // Whether all of `text` is valid UTF-8.
 bool IsValidUtf8(std::string_view text);
 
+// Whether `text` holds at least one valid UTF-8 character beyond ASCII (a
+// sequence of two to four bytes): text written as UTF-8, not as single bytes.
+bool HoldsUtf8Character(std::string_view text);
+
 }  // namespace h4

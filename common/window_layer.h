@@ -30,14 +30,24 @@ enum class EscapeAnswers {
   kCancelled  // a question before losing work: Escape cancels the action
 };
 
+// Where a routine's Log lines go: the window's Log (every WindowLayer is
+// one), or a routine of the core's own that keeps or drops them (a trial
+// insertion the user is not shown). Routines that only ever log take this,
+// not the whole window.
+class LogSink {
+ public:
+  virtual ~LogSink() = default;
+
+  // Appends one whole line to the Log.
+  virtual void AppendLog(const std::string& line) = 0;
+};
+
 // Everything the core needs of the window it runs in. The core never talks to
 // a toolkit directly: the Qt main window, the command-line companion and the
-// tests each implement this. All calls are modal: they return once the user
-// has answered.
-class WindowLayer {
+// tests each implement this; the core itself never does. All calls are
+// modal: they return once the user has answered.
+class WindowLayer : public LogSink {
  public:
-  virtual ~WindowLayer() = default;
-
   // Asks for one file to open. Returns the chosen full path, or nullopt when
   // the user cancelled. The file need not exist.
   virtual std::optional<std::string> AskOpenFile(const FileDialogSetup& setup) = 0;
@@ -59,9 +69,6 @@ class WindowLayer {
   // only then.
   virtual YesNoAnswer AskYesNo(const std::string& text, const std::string& caption,
                                EscapeAnswers escape) = 0;
-
-  // Appends one whole line to the Log.
-  virtual void AppendLog(const std::string& line) = 0;
 
   // Replaces the whole content of the text view in one step; each byte of
   // `text` is one character of the view.

@@ -49,7 +49,7 @@ std::size_t CutUtf8Length(std::string_view rest, bool splitBefore, bool splitAft
 }  // namespace
 
 std::string DescribeNoMatch(std::string_view rest, bool tableIsUtf8, bool tableHasSingleBytes,
-                            bool splitBefore, bool splitAfter) {
+                            bool splitBefore, bool splitAfter, bool scriptHoldsUtf8) {
   const std::size_t sequence = Utf8SequenceLength(rest);
   const std::size_t count = sequence > 0 ? sequence : 1;
   const auto first = static_cast<unsigned char>(rest[0]);
@@ -67,6 +67,31 @@ std::string DescribeNoMatch(std::string_view rest, bool tableIsUtf8, bool tableH
     what += IsContinuationByte(rest[0]) ? "): the bytes that begin it are not on this line"
                                         : "): the bytes that end it are not on this line";
     return what;
+  }
+
+  if (sequence == 0 && first >= 0x80 && tableIsUtf8) {
+    // A lead byte and what follows it of its sequence, or a stray
+    // continuation byte.
+    std::size_t broken = 1;
+    if (first >= 0xC2 && first <= 0xF4) {
+      const std::size_t length = first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : 2;
+      while (broken < length && broken < rest.size() && IsContinuationByte(rest[broken])) {
+        ++broken;
+      }
+    }
+    if (scriptHoldsUtf8 || broken > 1) {
+      std::string what = "a broken UTF-8 character (";
+      what += broken == 1 ? "byte" : "bytes";
+      for (std::size_t i = 0; i < broken; ++i) {
+        char hex[4];
+        std::snprintf(hex, sizeof hex, " %02X", static_cast<unsigned char>(rest[i]));
+        what += hex;
+      }
+      what +=
+          "): the script is UTF-8 text, but these bytes are not a whole character (cut "
+          "short, or written in another encoding)";
+      return what;
+    }
   }
 
   std::string shown;

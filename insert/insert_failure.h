@@ -58,8 +58,13 @@ std::string FailureLine(std::string_view name, const InsertFailure& failure);
 // entry. `splitBefore` says that `rest` begins a piece that goes on from the
 // one before (its first continuation bytes lost their lead byte),
 // `splitAfter` that the piece `rest` ends goes on in the next one (a lead
-// byte at its end lost the rest of its sequence).
+// byte at its end lost the rest of its sequence). Bytes that are no whole
+// UTF-8 character are told as a broken character, not as a script of single
+// bytes, when the table's texts are UTF-8 and either `scriptHoldsUtf8` says
+// the script has UTF-8 characters up to this line (see HoldsUtf8Character)
+// or a lead byte is followed by only part of its sequence.
 std::string DescribeNoMatch(std::string_view rest, bool tableIsUtf8, bool tableHasSingleBytes,
-                            bool splitBefore = false, bool splitAfter = false);
+                            bool splitBefore = false, bool splitAfter = false,
+                            bool scriptHoldsUtf8 = false);
 
 }  // namespace h4

@@ -67,7 +67,7 @@ EncodedTurn EncodeTurn(std::string_view rest, const EncodeIndex& index) {
 
 int EncodeTextLine(std::string_view line, RomImage& rom, std::int32_t& WritePos,
                    std::uint8_t& LengthByte, std::int64_t lineNumber, std::int32_t EndOffset,
-                   const EncodeIndex& index, WindowLayer& window, EncodeStop* stop,
+                   const EncodeIndex& index, LogSink& window, EncodeStop* stop,
                    std::vector<std::size_t>* looseRawCodes) {
   const auto stopped = [&](EncodeStop::Reason reason, std::size_t at) {
     if (stop != nullptr) *stop = {reason, at};

@@ -97,8 +97,8 @@ struct EncodeStop {
 // that is not IsWholeRawCode, in order.
 [[nodiscard]] int EncodeTextLine(std::string_view line, RomImage& rom, std::int32_t& WritePos,
                                  std::uint8_t& LengthByte, std::int64_t lineNumber,
-                                 std::int32_t EndOffset, const EncodeIndex& index,
-                                 WindowLayer& window, EncodeStop* stop = nullptr,
+                                 std::int32_t EndOffset, const EncodeIndex& index, LogSink& window,
+                                 EncodeStop* stop = nullptr,
                                  std::vector<std::size_t>* looseRawCodes = nullptr);
 
 }  // namespace h4

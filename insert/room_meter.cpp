@@ -9,21 +9,10 @@ namespace h4 {
 
 namespace {
 
-// A window for the meter's dry runs: it shows nothing and asks nothing.
-class QuietWindow final : public WindowLayer {
+// Where the meter's dry runs log: nowhere, as the user is not shown them.
+class DroppedLines final : public LogSink {
  public:
-  std::optional<std::string> AskOpenFile(const FileDialogSetup&) override { return std::nullopt; }
-  std::optional<std::vector<std::string>> AskOpenFiles(const FileDialogSetup&) override {
-    return std::nullopt;
-  }
-  std::optional<std::string> AskSaveFile(const FileDialogSetup&) override { return std::nullopt; }
-  void ShowMessage(const std::string&) override {}
-  YesNoAnswer AskYesNo(const std::string&, const std::string&, EscapeAnswers) override {
-    return YesNoAnswer::kNo;
-  }
   void AppendLog(const std::string&) override {}
-  void ReplaceText(const std::string&) override {}
-  void CloseMainWindow() override {}
 };
 
 std::string Bytes(std::int64_t n) { return std::to_string(n) + (n == 1 ? " byte" : " bytes"); }
@@ -32,8 +21,7 @@ std::string Bytes(std::int64_t n) { return std::to_string(n) + (n == 1 ? " byte"
 
 InsertFileReport DryRunScriptText(const RomImage& rom, const EncodeIndex& index,
                                   std::optional<std::int32_t> PtrListOffset,
-                                  const std::string& path, std::string_view text,
-                                  WindowLayer& window) {
+                                  const std::string& path, std::string_view text, LogSink& window) {
   // Only RomData is written by an insertion; the decoder's buffers are not
   // copied.
   RomImage copy;
@@ -60,7 +48,7 @@ RoomMeasure MeasureRoom(const RomImage& rom, const CharTable& table, const Encod
   measure.state = RoomMeasure::State::kNoScript;
   if (text.empty()) return measure;
 
-  QuietWindow quiet;
+  DroppedLines quiet;
   measure.report = DryRunScriptText(rom, index, PtrListOffset, std::string(), text, quiet);
   const InsertFileReport& report = measure.report;
   if (report.StartOffset < 0 || report.EndOffset < 0) return measure;

@@ -21,8 +21,7 @@ namespace h4 {
 // from the table in use.
 InsertFileReport DryRunScriptText(const RomImage& rom, const EncodeIndex& index,
                                   std::optional<std::int32_t> PtrListOffset,
-                                  const std::string& path, std::string_view text,
-                                  WindowLayer& window);
+                                  const std::string& path, std::string_view text, LogSink& window);
 
 // The room a script's strings leave in its text region, as the script stands.
 struct RoomMeasure {

@@ -100,38 +100,22 @@ class WriteJournal {
   std::vector<Span> spans_;
 };
 
-// Passes everything on to the window, and keeps the Log lines appended
-// through it, so that the report can give a failure's own lines.
-class LogKeeper final : public WindowLayer {
+// Passes each Log line on, and keeps the lines, so that the report can
+// give a failure's own lines.
+class LogKeeper final : public LogSink {
  public:
-  explicit LogKeeper(WindowLayer& window) : window_(window) {}
+  explicit LogKeeper(LogSink& window) : window_(window) {}
 
-  std::optional<std::string> AskOpenFile(const FileDialogSetup& setup) override {
-    return window_.AskOpenFile(setup);
-  }
-  std::optional<std::vector<std::string>> AskOpenFiles(const FileDialogSetup& setup) override {
-    return window_.AskOpenFiles(setup);
-  }
-  std::optional<std::string> AskSaveFile(const FileDialogSetup& setup) override {
-    return window_.AskSaveFile(setup);
-  }
-  void ShowMessage(const std::string& text) override { window_.ShowMessage(text); }
-  YesNoAnswer AskYesNo(const std::string& text, const std::string& caption,
-                       EscapeAnswers escape) override {
-    return window_.AskYesNo(text, caption, escape);
-  }
   void AppendLog(const std::string& line) override {
     lines_.push_back(line);
     window_.AppendLog(line);
   }
-  void ReplaceText(const std::string& text) override { window_.ReplaceText(text); }
-  void CloseMainWindow() override { window_.CloseMainWindow(); }
 
   // Every line appended so far, the first one first.
   const std::vector<std::string>& Lines() const { return lines_; }
 
  private:
-  WindowLayer& window_;
+  LogSink& window_;
   std::vector<std::string> lines_;
 };
 
@@ -186,7 +170,7 @@ constexpr std::size_t kEmptiedNamed = 3;
 class ScriptInserter {
  public:
   ScriptInserter(RomImage& rom, const EncodeIndex& index,
-                 std::optional<std::int32_t>& PtrListOffset, WindowLayer& window,
+                 std::optional<std::int32_t>& PtrListOffset, LogSink& window,
                  InsertFileReport& report, std::span<const InsertFileReport> earlier)
       : earlier_(earlier),
         rom_(rom),
@@ -203,6 +187,7 @@ class ScriptInserter {
   // Acts on one line, or only measures it once something has failed.
   void Walk(const ScriptLine& line) {
     lastLine_ = line.fileLine;
+    if (!sawUtf8_ && index_.TableIsUtf8()) sawUtf8_ = HoldsUtf8Character(line.text);
     WarnAboutReading(line);
     switch (line.kind) {
       case LineKind::kEmpty:
@@ -905,9 +890,10 @@ class ScriptInserter {
         break;
       case EncodeStop::Reason::kNoMatch:
         failure.kind = InsertFailureKind::kNoMatch;
-        failure.what = DescribeNoMatch(std::string_view(line.text).substr(stop.position),
-                                       index_.TableIsUtf8(), index_.TableHasSingleBytes(),
-                                       stop.position == 0 && line.continuesLine, line.lineGoesOn);
+        failure.what =
+            DescribeNoMatch(std::string_view(line.text).substr(stop.position), index_.TableIsUtf8(),
+                            index_.TableHasSingleBytes(), stop.position == 0 && line.continuesLine,
+                            line.lineGoesOn, sawUtf8_);
         break;
     }
     return failure;
@@ -923,7 +909,7 @@ class ScriptInserter {
   std::vector<std::uint8_t>& data_;
   const EncodeIndex& index_;
   std::optional<std::int32_t>& PtrListOffset_;
-  WindowLayer& window_;
+  LogSink& window_;
   InsertFileReport& report_;
   WriteJournal journal_;
 
@@ -944,6 +930,9 @@ class ScriptInserter {
   std::vector<std::int32_t> stringColumns_;
   std::optional<std::unordered_map<std::string_view, std::size_t>> lastLabelOf_;
   bool sawTextBlock_ = false;
+  // Whether a line so far held a UTF-8 character (looked for only with a
+  // table of UTF-8 texts).
+  bool sawUtf8_ = false;
   std::vector<std::size_t> looseRawCodes_;
   // The last line read, as an editor counts it.
   std::int64_t lastLine_ = 0;
@@ -962,9 +951,8 @@ class ScriptInserter {
 // Inserts the script `reader` reads; the part shared by files and text in
 // memory, from the "Inserting" line on.
 int InsertScript(RomImage& rom, const EncodeIndex& index,
-                 std::optional<std::int32_t>& PtrListOffset, ScriptReader& reader,
-                 WindowLayer& window, InsertFileReport& report,
-                 std::span<const InsertFileReport> earlier) {
+                 std::optional<std::int32_t>& PtrListOffset, ScriptReader& reader, LogSink& window,
+                 InsertFileReport& report, std::span<const InsertFileReport> earlier) {
   report.opened = true;
   LogKeeper log(window);
   log.AppendLog("Inserting '" + report.path + "'.");
@@ -1021,7 +1009,7 @@ int InsertScript(RomImage& rom, const EncodeIndex& index,
 
 int InsertScriptFile(RomImage& rom, const EncodeIndex& index,
                      std::optional<std::int32_t>& PtrListOffset, const std::string& path,
-                     WindowLayer& window, InsertFileReport& report,
+                     LogSink& window, InsertFileReport& report,
                      std::span<const InsertFileReport> earlier) {
   report = InsertFileReport{};
   report.path = path;
@@ -1044,7 +1032,7 @@ int InsertScriptFile(RomImage& rom, const EncodeIndex& index,
 
 int InsertScriptText(RomImage& rom, const EncodeIndex& index,
                      std::optional<std::int32_t>& PtrListOffset, const std::string& path,
-                     std::string_view text, WindowLayer& window, InsertFileReport& report) {
+                     std::string_view text, LogSink& window, InsertFileReport& report) {
   report = InsertFileReport{};
   report.path = path;
   ScriptReader reader(text);

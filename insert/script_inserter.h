@@ -73,7 +73,7 @@ namespace h4 {
 // Precondition: `index` was built from the table in use.
 [[nodiscard]] int InsertScriptFile(RomImage& rom, const EncodeIndex& index,
                                    std::optional<std::int32_t>& PtrListOffset,
-                                   const std::string& path, WindowLayer& window,
+                                   const std::string& path, LogSink& window,
                                    InsertFileReport& report,
                                    std::span<const InsertFileReport> earlier = {});
 
@@ -85,7 +85,7 @@ namespace h4 {
 // there is one). Both run one and the same routine.
 [[nodiscard]] int InsertScriptText(RomImage& rom, const EncodeIndex& index,
                                    std::optional<std::int32_t>& PtrListOffset,
-                                   const std::string& path, std::string_view text,
-                                   WindowLayer& window, InsertFileReport& report);
+                                   const std::string& path, std::string_view text, LogSink& window,
+                                   InsertFileReport& report);
 
 }  // namespace h4

@@ -5,7 +5,7 @@
 
 namespace h4 {
 
-void ReportInsertError(WindowLayer& window, std::int64_t lineNumber, std::string_view reason) {
+void ReportInsertError(LogSink& window, std::int64_t lineNumber, std::string_view reason) {
   std::string line = "[";
   line += std::to_string(lineNumber + 1);
   line += "] Insert Error: ";
@@ -16,7 +16,7 @@ void ReportInsertError(WindowLayer& window, std::int64_t lineNumber, std::string
 }
 
 int CheckWriteRoom(std::int64_t position, std::int64_t lineNumber, std::int32_t EndOffset,
-                   WindowLayer& window) {
+                   LogSink& window) {
   if (position < EndOffset) return 0;
   // The trailing blank is part of the line as users' logs have always had it.
   ReportInsertError(window, lineNumber, "Maximum position reached with data remaining. ");
@@ -30,13 +30,13 @@ std::int64_t WritableImageSize(const RomImage& rom) {
 }
 
 int CheckWriteInImage(std::int64_t offset, std::int64_t lineNumber, const RomImage& rom,
-                      WindowLayer& window) {
+                      LogSink& window) {
   if (offset >= 0 && offset < WritableImageSize(rom)) return 0;
   ReportInsertError(window, lineNumber, "Write position outside the ROM image.");
   return -1;
 }
 
-int CheckWritePastHeader(std::int64_t offset, std::int64_t lineNumber, WindowLayer& window) {
+int CheckWritePastHeader(std::int64_t offset, std::int64_t lineNumber, LogSink& window) {
   if (offset >= kInesHeaderSize) return 0;
   ReportInsertError(window, lineNumber, "Write position inside the iNES header.");
   return -1;

@@ -12,7 +12,7 @@ namespace h4 {
 // "[" + (lineNumber + 1) + "] Insert Error: " + reason, then the line asking
 // to revise the script. Every check that guards a write of the insertion
 // reports through here.
-void ReportInsertError(WindowLayer& window, std::int64_t lineNumber, std::string_view reason);
+void ReportInsertError(LogSink& window, std::int64_t lineNumber, std::string_view reason);
 
 // Whether the next byte fits in the text region. Callers pass WritePos + 1 as
 // `position` (computed in 64 bits, so it cannot overflow), which makes
@@ -21,7 +21,7 @@ void ReportInsertError(WindowLayer& window, std::int64_t lineNumber, std::string
 // when position < EndOffset; otherwise reports that the region is full and
 // returns -1, and the caller writes nothing more and ends the command.
 [[nodiscard]] int CheckWriteRoom(std::int64_t position, std::int64_t lineNumber,
-                                 std::int32_t EndOffset, WindowLayer& window);
+                                 std::int32_t EndOffset, LogSink& window);
 
 // How many bytes of the image the insertion may write, from offset 0: the
 // smaller of RomSize and RomData's size; 0 when the image has no buffers.
@@ -33,7 +33,7 @@ std::int64_t WritableImageSize(const RomImage& rom);
 // the image and returns -1, and the caller writes nothing and ends the
 // command. An image without buffers holds no byte at all.
 [[nodiscard]] int CheckWriteInImage(std::int64_t offset, std::int64_t lineNumber,
-                                    const RomImage& rom, WindowLayer& window);
+                                    const RomImage& rom, LogSink& window);
 
 // The iNES header: the image's first 16 bytes, which describe the cartridge
 // to emulators. No script has a reason to write there; a .START-TEXT that
@@ -45,6 +45,6 @@ inline constexpr std::int64_t kInesHeaderSize = 16;
 // otherwise reports the write into the header and returns -1, and the caller
 // writes nothing and ends the command.
 [[nodiscard]] int CheckWritePastHeader(std::int64_t offset, std::int64_t lineNumber,
-                                       WindowLayer& window);
+                                       LogSink& window);
 
 }  // namespace h4

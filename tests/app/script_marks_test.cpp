@@ -66,6 +66,28 @@ TEST(ScriptMarks, UnencodableMessageNamesTheCharacter) {
       << marks[0].message;
 }
 
+// With a table of UTF-8 texts, a byte that is no whole character is a broken
+// character once the lines up to it hold UTF-8 text, and single-byte text
+// otherwise, as the insertion tells it.
+TEST(ScriptMarks, ByteThatIsNoUtf8CharacterIsToldByTheScriptBeforeIt) {
+  const CharTable table = test::TableOf({{0x0A, "A"}, {0x0B, "\xC3\xA9"}});
+  const EncodeIndex index(table);
+  const struct {
+    std::string script;
+    std::string start;
+  } rows[] = {
+      {"; caf\xC3\xA9\n.TEXT\nA\xC3\n.ENDT", "a broken UTF-8 character (byte C3): "},
+      {".TEXT\nA\xC3\n.ENDT\n; caf\xC3\xA9",
+       "no table entry for the character '\xC3\x83' (byte C3); "
+       "the script is single-byte text"},
+  };
+  for (const auto& row : rows) {
+    const std::vector<ScriptMark> marks = ScriptMarks(row.script, &index, nullptr);
+    ASSERT_EQ(marks.size(), 1u) << row.script;
+    EXPECT_EQ(marks[0].message.rfind(row.start, 0), 0u) << marks[0].message;
+  }
+}
+
 // The trial's failure joins the marks at its place; at the place of a span's
 // mark it gives its own words instead of adding a second mark.
 TEST(ScriptMarks, TrialFailureJoinsOrReplaces) {

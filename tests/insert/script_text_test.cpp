@@ -324,6 +324,20 @@ INSTANTIATE_TEST_SUITE_P(
                      {{0x01, "A"}, {0x02, "\xC3\xA9"}},
                      "A\xE2\x82\xAC",
                      "no table entry for the character '\xE2\x82\xAC' (bytes E2 82 AC)"},
+        // UTF-8 texts: a byte that is no whole character in a script of
+        // UTF-8 characters was cut or mistyped, not written as single bytes.
+        EncodingCase{"CutCharacterInAUtf8Script",
+                     {{0x01, "A"}, {0x02, "\xC3\xA9"}},
+                     "\xC3\xA9\r\nA\xC3",
+                     "a broken UTF-8 character (byte C3): the script is UTF-8 text, but these "
+                     "bytes are not a whole character (cut short, or written in another "
+                     "encoding)"},
+        EncodingCase{"LeadByteWithPartOfItsSequence",
+                     {{0x01, "A"}, {0x02, "\xC3\xA9"}},
+                     "A\xE2\x82",
+                     "a broken UTF-8 character (bytes E2 82): the script is UTF-8 text, but these "
+                     "bytes are not a whole character (cut short, or written in another "
+                     "encoding)"},
         EncodingCase{"BrokenUtf8IsOneByte",
                      {{0x01, "A"}},
                      "A\xC3(",

@@ -183,6 +183,46 @@ TEST(WebSession, EditedTextIsInsertedAsTheViews) {
   EXPECT_EQ(page.session.TextName(), "day1.txt") << "the view still holds its file";
 }
 
+// The page's Save TEXT DATA is a download to a file of its own: even under
+// the cartridge's or the table's name it replaces neither, and the image
+// still saves as it stood.
+TEST(WebSession, SaveTextDataUnderTheInputsNamesReplacesNeither) {
+  Page page;
+  page.OpenImageAndTable();
+  const std::optional<std::vector<std::uint8_t>> image = page.session.RomBytes();
+  for (const char* name : {"game.nes", "game.tbl"}) {
+    SCOPED_TRACE(name);
+    page.Open(PageCommand::kOpenText, name, "; a script\r\n");
+    page.Run(PageCommand::kSaveText);
+    const std::vector<PageDownload> downloads = page.session.TakeDownloads();
+    ASSERT_EQ(downloads.size(), 1u);
+    EXPECT_EQ(downloads[0].name, name);
+    EXPECT_EQ(downloads[0].bytes, "; a script\r\n");
+    EXPECT_EQ(page.log.back(), std::string("Success: TEXT data saved to '") + name + "'.");
+  }
+  EXPECT_EQ(page.session.RomBytes(), image);
+  EXPECT_EQ(page.session.TableName(), "game.tbl");
+  page.Run(PageCommand::kSaveRom);
+  const std::vector<PageDownload> saved = page.session.TakeDownloads();
+  ASSERT_EQ(saved.size(), 1u);
+  EXPECT_EQ(saved[0].name, "game.nes");
+  EXPECT_EQ(saved[0].bytes, Chars(test::PatternImage(0x40010)));
+}
+
+// Two pages at once (two test programs, or two sessions of one) keep their
+// files apart: each reads back the image it was given under the same name.
+TEST(WebSession, TwoSessionsAtOnceNeverShareAKeptFile) {
+  Page first;
+  Page second;
+  const test::Bytes mine = test::PatternImage(0x40010);
+  test::Bytes other = mine;
+  other[0x2F07D] ^= 0xFF;
+  const int kept = first.session.KeepFile("game.nes", Chars(mine));
+  static_cast<void>(second.session.KeepFile("game.nes", Chars(other)));
+  first.Run(PageCommand::kOpenRom, kept);
+  EXPECT_EQ(first.session.RomBytes(), std::optional(mine));
+}
+
 // The work kept in the browser comes back as the window's recovery puts an
 // image back: the image as it stood, changed, its patches still from the
 // file as loaded.

@@ -1,8 +1,8 @@
 // The page: its controls run the window's own commands through the module's
 // Session; this file only moves bytes and text between the page and the
 // module, and shows what the module says.
-import { EditorView, Decoration } from "@codemirror/view";
-import { StateEffect, StateField, RangeSetBuilder } from "@codemirror/state";
+import { EditorView, Decoration, gutter, GutterMarker } from "@codemirror/view";
+import { StateEffect, StateField, RangeSet, RangeSetBuilder } from "@codemirror/state";
 import { editorSetup } from "./editor_setup.js";
 import { Command, logLineText, PageSession } from "./session.js";
 import { WorkKeeper } from "./storage.js";
@@ -61,6 +61,40 @@ const SPAN_CLASSES = [
   "h4-directive", "h4-label", "h4-comment", "h4-block", "h4-code", "h4-text",
   "h4-error", "h4-error", "h4-error",
 ];
+// The symbol in the margin beside a line that would fail (a red cross) or
+// warn (an amber triangle); resting the pointer on it says what it is.
+class MarkSymbol extends GutterMarker {
+  constructor(severity, tip) {
+    super();
+    this.severity = severity;
+    this.tip = tip;
+  }
+  eq(other) {
+    return other.severity === this.severity && other.tip === this.tip;
+  }
+  toDOM() {
+    const symbol = document.createElement("span");
+    symbol.className = `h4-mark-${this.severity}`;
+    symbol.textContent = this.severity === "error" ? "\u2716" : "\u25B2";
+    symbol.title = this.tip;
+    return symbol;
+  }
+}
+const setMarkSymbols = StateEffect.define();
+const markSymbolField = StateField.define({
+  create: () => RangeSet.empty,
+  update(symbols, transaction) {
+    let result = symbols.map(transaction.changes);
+    for (const effect of transaction.effects) if (effect.is(setMarkSymbols)) result = effect.value;
+    return result;
+  },
+});
+const markGutter = gutter({
+  class: "h4-mark-gutter",
+  markers: (view) => view.state.field(markSymbolField),
+  initialSpacer: () => new MarkSymbol("error", ""),
+});
+
 // One decoration per kind, shared by every span of it: the editor then sees
 // at a glance which spans stayed as they were.
 const SPAN_MARKS = SPAN_CLASSES.map((name) => Decoration.mark({ class: name }));
@@ -81,6 +115,8 @@ const editor = new EditorView({
   extensions: [
     editorSetup,
     analysisField,
+    markSymbolField,
+    markGutter,
     // Files dropped on the text are the page's drop (the document's handler
     // below opens them), never text pasted into the script.
     EditorView.domEventHandlers({
@@ -200,7 +236,24 @@ function analyze(replacement = null) {
   ranges.sort((a, b) => a.from - b.from || a.value.startSide - b.value.startSide);
   const builder = new RangeSetBuilder();
   for (const { from, to, value } of ranges) builder.add(from, to, value);
-  editor.dispatch({ ...replacing, effects: setAnalysis.of(builder.finish()) });
+  // One symbol a line: an error outranks a warning; every mark's words.
+  const byLine = new Map();
+  for (const mark of marks) {
+    if (mark.line > doc.lines) continue;
+    const line = byLine.get(mark.line) ?? { severity: "warning", tips: [] };
+    if (mark.severity === "error") line.severity = "error";
+    line.tips.push(`${mark.severity}: ${mark.message}`);
+    byLine.set(mark.line, line);
+  }
+  const symbols = new RangeSetBuilder();
+  for (const [number, line] of [...byLine].sort((a, b) => a[0] - b[0])) {
+    const at = doc.line(number).from;
+    symbols.add(at, at, new MarkSymbol(line.severity, line.tips.join("\n")));
+  }
+  editor.dispatch({
+    ...replacing,
+    effects: [setAnalysis.of(builder.finish()), setMarkSymbols.of(symbols.finish())],
+  });
   // The replacement's own change asked for the analysis done here.
   clearTimeout(analysisTimer);
   showMarks();

@@ -83,6 +83,20 @@ function readLocal(key) {
   }
 }
 
+// The localStorage keys that begin with `prefix`.
+function localKeys(prefix) {
+  const found = [];
+  try {
+    for (let i = 0; i < localStorage.length; ++i) {
+      const key = localStorage.key(i);
+      if (key !== null && key.startsWith(prefix)) found.push(key);
+    }
+  } catch {
+    // No localStorage: nothing pending anywhere.
+  }
+  return found;
+}
+
 function removeLocal(key) {
   try {
     localStorage.removeItem(key);
@@ -242,10 +256,25 @@ export class WorkKeeper {
     };
     const own = await this.readOwn();
     if (own) {
-      this.page.restore(own.work);
+      this.restore(own.work);
       return;
     }
     await this.offerLeftWork();
+  }
+
+  // Puts `work` back; a record the module refuses is said in the Log, and
+  // the page starts without it (the record stays for a later version).
+  restore(work) {
+    try {
+      this.page.restore(work);
+      return true;
+    } catch (error) {
+      this.page.warn(
+        `Warning: The work kept in this browser's storage could not be put back (${reasonOf(error)}); ` +
+          "the page starts without it.",
+      );
+      return false;
+    }
   }
 
   async claimTab() {
@@ -340,10 +369,12 @@ export class WorkKeeper {
         answer = "cancel";
       }
       if (answer === "yes") {
-        this.adopted = { key: record.key, release };
-        this.page.restore(record.work);
-        this.changed({ image: true });
-        continue;
+        if (this.restore(record.work)) {
+          this.adopted = { key: record.key, release };
+          this.changed({ image: true });
+          continue;
+        }
+        answer = "cancel";
       }
       if (answer === "no") await this.remove(record.key);
       release();
@@ -362,15 +393,30 @@ export class WorkKeeper {
     ]);
     const imageOfKey = new Map(imageKeys.map((key, i) => [String(key), imageValues[i]]));
     const left = [];
+    const add = (key, durable) => {
+      // A tab that went before its last write left the rest pending.
+      const pending = readLocal(PENDING_PREFIX + key);
+      const record = pending && (!durable || pending.seq > durable.seq) ? fromPending(pending, durable) : durable;
+      if (!record) return;
+      const dirty = readLocal(DIRTY_PREFIX + key);
+      if (dirty && dirty.seq > record.seq) {
+        record.work = { ...record.work, keptAt: Math.floor(record.savedAt / 1000), changedAt: Math.floor(dirty.at / 1000) };
+      }
+      left.push({ key, ...record });
+    };
+    const stored = new Set();
     for (let i = 0; i < keys.length; ++i) {
       const key = String(keys[i]);
       const value = values[i];
+      stored.add(key);
       if (key === this.key || !value) continue;
       if (value.place !== this.place && !(key === LEGACY_KEY && value.place === null)) continue;
-      const record = withImage(value, imageOfKey.get(key));
-      // A tab that went before its last write left the rest pending.
-      const pending = readLocal(PENDING_PREFIX + key);
-      left.push({ key, ...(pending && pending.seq > record.seq ? fromPending(pending, record) : record) });
+      add(key, withImage(value, imageOfKey.get(key)));
+    }
+    // A tab that went before its first write left only its pending record.
+    for (const key of localKeys(PENDING_PREFIX + this.place + " ")) {
+      const name = key.slice(PENDING_PREFIX.length);
+      if (name !== this.key && !stored.has(name)) add(name, null);
     }
     return left;
   }
@@ -433,13 +479,15 @@ export class WorkKeeper {
     const savedAt = Date.now();
     const work = this.page.collect();
     const { romLoaded, romCurrent, ...rest } = work;
-    // Typing leaves the image as it was; a command may have changed it.
-    const image = this.imageChanged && !sameImage(imageOf(work), this.imageKept) ? imageOf(work) : null;
+    // Typing leaves the image as it was; a command may have changed it, or
+    // left none.
+    const image = imageOf(work);
+    const imageDiffers = this.imageChanged && !sameImage(image, this.imageKept);
     try {
       const transaction = this.db.transaction([WORK, IMAGES], "readwrite");
       transaction.objectStore(WORK).put({ ...rest, place: this.place, seq, savedAt }, this.key);
-      if (image) {
-        if (work.romName) transaction.objectStore(IMAGES).put({ seq, romLoaded, romCurrent }, this.key);
+      if (imageDiffers) {
+        if (image) transaction.objectStore(IMAGES).put({ seq, romLoaded, romCurrent }, this.key);
         else transaction.objectStore(IMAGES).delete(this.key);
       }
       await transactionDone(transaction);
@@ -455,7 +503,7 @@ export class WorkKeeper {
       );
       return;
     }
-    if (image) this.imageKept = image;
+    if (imageDiffers) this.imageKept = image;
     if (seq === this.seq) this.imageChanged = false;
     this.keptSeq = Math.max(this.keptSeq, seq);
     this.keptAt = savedAt;
@@ -521,10 +569,12 @@ function withImage(stored, image) {
   if (image) {
     work.romLoaded = image.romLoaded;
     work.romCurrent = image.romCurrent;
-  } else if (work.romName) {
-    // The image was never kept: the rest of the work is, without it.
+  } else {
+    // No image (or it was never kept): the rest of the work is, without it.
     work.romName = "";
     work.romModified = false;
+    work.romLoaded = new Uint8Array();
+    work.romCurrent = new Uint8Array();
   }
   return { work, seq: stored.seq ?? 0, savedAt: stored.savedAt ?? 0, source: stored };
 }
@@ -546,6 +596,8 @@ function fromPending(pending, record) {
   } else {
     work.romName = "";
     work.romModified = false;
+    work.romLoaded = new Uint8Array();
+    work.romCurrent = new Uint8Array();
   }
   return { work, seq: pending.seq, savedAt: pending.savedAt, source: pending };
 }

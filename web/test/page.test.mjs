@@ -368,6 +368,29 @@ describe("script files", () => {
     assert.deepEqual(await logLines(page), ["Table file 'demo.tbl' loaded successfully!"]);
   }));
 
+  // Beside each marked line the margin shows what it is: a red cross for an
+  // error, an amber triangle for a warning, each saying what it is.
+  test("the margin tells errors from warnings and says what each is", withPage(async ({ page }) => {
+    await openDemo(page);
+    await setScript(page, ".START-TEXT = $2F07D\n.END-TEXT = $2FC50\n.TEXT\nA\u00a7\n[$4]\n.ENDT\n");
+    await page.waitForSelector(".h4-mark-gutter .h4-mark-error");
+    const symbols = await page.$$eval(".h4-mark-gutter .cm-gutterElement", (elements) =>
+      elements
+        // The gutter's spacer, which only sets its width, says nothing.
+        .filter((element) => element.firstElementChild?.title)
+        .map((element) => [element.firstElementChild.className, element.firstElementChild.title]),
+    );
+    assert.equal(symbols.length, 2, JSON.stringify(symbols));
+    assert.equal(symbols[0][0], "h4-mark-error");
+    assert.match(symbols[0][1], /^error: no table entry for the character '\u00a7'/);
+    assert.equal(symbols[1][0], "h4-mark-warning");
+    assert.match(symbols[1][1], /^warning: '\[\$4\]' is not a raw code/);
+    const colours = await page.$$eval(".h4-mark-error:not([title='']), .h4-mark-warning", (elements) =>
+      elements.map((element) => getComputedStyle(element).color),
+    );
+    assert.notEqual(colours[0], colours[1]);
+  }));
+
   test("a UTF-8 table turns the view to UTF-8, where its letters can be typed", withPage(async ({ page }) => {
     await openDemo(page);
     const dir = tempDir();

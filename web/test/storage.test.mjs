@@ -174,6 +174,17 @@ describe("each tab keeps its own work", () => {
       await assertStartedEmpty(await newTab(browser, url));
     }));
 
+  test("a tab closed right after its first typing leaves that work to the next tab", () =>
+    withBrowser(async (browser, url) => {
+      const { page: first } = await openPage(browser, url);
+      await typeAtEnd(first, "; typed and closed at once");
+      const typed = await getScript(first);
+      await closeTab(first);
+      const next = await newTab(browser, url);
+      await answerRecovery(next, "yes");
+      assert.equal(await getScript(next), typed);
+    }));
+
   test("two copies of the single file in two folders never share their work", async () => {
     const folders = [tempDir(), tempDir()].map((dir) => path.join(dir, "copy"));
     const urls = folders.map((folder) => {
