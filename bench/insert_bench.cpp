@@ -129,7 +129,9 @@ void RunInsertion(benchmark::State& state, const Layout& layout) {
   std::vector<InsertFileReport> reports;
 
   for (auto _ : state) {
-    if (InsertTextCommand(rom, table, PtrListOffset, window, "/", reports) != 0) {
+    InsertOutcome outcome = InsertTextCommand(rom, table, PtrListOffset, window, "/");
+    reports = std::move(outcome.reports);
+    if (outcome.result != 0) {
       const bool logged = !reports.empty() && !reports.back().failureLog.empty();
       state.SkipWithError(("the insertion failed: " +
                            (logged ? reports.back().failureLog.front() : window.LastLog()))

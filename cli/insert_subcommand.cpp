@@ -115,9 +115,10 @@ int RunInsertSubcommand(const std::vector<std::string>& args, std::FILE* out, st
   std::vector<std::string> scriptPaths;
   scriptPaths.reserve(scripts.size());
   for (const std::string& script : scripts) scriptPaths.push_back(FullPath(script));
-  std::vector<InsertFileReport> reports;
-  const int inserted =
-      InsertTextFiles(rom, table, PtrListOffset, window, window.StartDir(), scriptPaths, reports);
+  const InsertOutcome run =
+      InsertTextFiles(rom, table, PtrListOffset, window, window.StartDir(), scriptPaths);
+  const int inserted = run.result;
+  const std::vector<InsertFileReport>& reports = run.reports;
   // Where each warning the Log told of is, and where the failure is, in the
   // form editors read, after the Log's lines.
   std::size_t warnings = tableWarnings.size();

@@ -6,13 +6,6 @@
 
 namespace h4 {
 
-void InsertTextCommand(RomImage& rom, CharTable& table, std::optional<std::int32_t>& PtrListOffset,
-                       WindowLayer& window, const std::string& StartDir) {
-  std::vector<InsertFileReport> reports;
-  // Every outcome is in the Log.
-  static_cast<void>(InsertTextCommand(rom, table, PtrListOffset, window, StartDir, reports));
-}
-
 namespace {
 
 constexpr char kNoInputFile[] = "Error: No INPUT file loaded! Must load an INPUT script file.";
@@ -45,11 +38,11 @@ int InsertChosenFiles(RomImage& rom, const CharTable& table,
 
 }  // namespace
 
-int InsertTextCommand(RomImage& rom, CharTable& table, std::optional<std::int32_t>& PtrListOffset,
-                      WindowLayer& window, const std::string& StartDir,
-                      std::vector<InsertFileReport>& reports) {
-  reports.clear();
-  if (ReadyToInsert(rom, table, window, StartDir) != 0) return -1;
+InsertOutcome InsertTextCommand(RomImage& rom, CharTable& table,
+                                std::optional<std::int32_t>& PtrListOffset, WindowLayer& window,
+                                const std::string& StartDir) {
+  InsertOutcome run;
+  if (ReadyToInsert(rom, table, window, StartDir) != 0) return run;
 
   // The open dialog is shared with the other commands; its file name is left
   // as its last use left it.
@@ -61,41 +54,45 @@ int InsertTextCommand(RomImage& rom, CharTable& table, std::optional<std::int32_
   });
   if (!chosen) {
     window.AppendLog(kNoInputFile);
-    return -1;
+    return run;
   }
-  return InsertChosenFiles(rom, table, PtrListOffset, window, *chosen, reports);
+  run.result = InsertChosenFiles(rom, table, PtrListOffset, window, *chosen, run.reports);
+  return run;
 }
 
-int InsertTextFiles(RomImage& rom, CharTable& table, std::optional<std::int32_t>& PtrListOffset,
-                    WindowLayer& window, const std::string& StartDir,
-                    const std::vector<std::string>& paths, std::vector<InsertFileReport>& reports) {
-  reports.clear();
-  if (ReadyToInsert(rom, table, window, StartDir) != 0) return -1;
+InsertOutcome InsertTextFiles(RomImage& rom, CharTable& table,
+                              std::optional<std::int32_t>& PtrListOffset, WindowLayer& window,
+                              const std::string& StartDir, const std::vector<std::string>& paths) {
+  InsertOutcome run;
+  if (ReadyToInsert(rom, table, window, StartDir) != 0) return run;
   if (paths.empty()) {
     window.AppendLog(kNoInputFile);
-    return -1;
+    return run;
   }
-  return InsertChosenFiles(rom, table, PtrListOffset, window, paths, reports);
+  run.result = InsertChosenFiles(rom, table, PtrListOffset, window, paths, run.reports);
+  return run;
 }
 
-int InsertViewTextCommand(RomImage& rom, CharTable& table,
-                          std::optional<std::int32_t>& PtrListOffset, WindowLayer& window,
-                          const std::string& StartDir, const std::string& name,
-                          const std::optional<std::string>& text, InsertFileReport& report) {
-  report = InsertFileReport{};
-  if (ReadyToInsert(rom, table, window, StartDir) != 0) return -1;
+InsertOutcome InsertViewTextCommand(RomImage& rom, CharTable& table,
+                                    std::optional<std::int32_t>& PtrListOffset, WindowLayer& window,
+                                    const std::string& StartDir, const std::string& name,
+                                    const std::optional<std::string>& text) {
+  InsertOutcome run;
+  if (ReadyToInsert(rom, table, window, StartDir) != 0) return run;
   if (!text) {
     window.AppendLog(kTextNotSingleByte);
-    return -1;
+    return run;
   }
 
   const EncodeIndex index(table);
+  InsertFileReport& report = run.reports.emplace_back();
   if (InsertScriptText(rom, index, PtrListOffset, name.empty() ? kTextViewName : name, *text,
                        window, report) != 0) {
-    return -1;
+    return run;
   }
   window.AppendLog(kProcessCompleted);
-  return 0;
+  run.result = 0;
+  return run;
 }
 
 }  // namespace h4

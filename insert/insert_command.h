@@ -12,6 +12,16 @@
 
 namespace h4 {
 
+// What an insertion command did, for the frontend to show beside the Log.
+struct InsertOutcome {
+  // 0 when everything chosen got through (the "Process completed" line was
+  // logged); -1 when the command ended early.
+  int result = -1;
+  // One report for each file the command tried, in order, a failed one last;
+  // for the view's text its one report. Empty when nothing was tried.
+  std::vector<InsertFileReport> reports;
+};
+
 // Insert TEXT data to ROM:
 // 1. without a loaded image, logs "Error: ROM file not loaded." and ends;
 // 2. without a table (TablePath empty), runs LoadTableFile first and ends
@@ -23,30 +33,22 @@ namespace h4 {
 //    file that fails ends the command (files before it stay inserted, later
 //    ones are not read);
 // 5. when every file got through, logs the "Process completed" line.
+// Returns what it did (InsertOutcome).
 // PtrListOffset is the pointer list of the program's run: nullopt until the
 // first .PTRLIST line, then the value of the last one read by any file of
 // any run.
-void InsertTextCommand(RomImage& rom, CharTable& table, std::optional<std::int32_t>& PtrListOffset,
-                       WindowLayer& window, const std::string& StartDir);
-
-// The same command, reporting besides: `reports` is replaced by one entry for
-// each file the command tried, in order (a failed one last). Returns 0 when every
-// chosen file got through (the "Process completed" line was logged), -1 when
-// the command ended early.
-[[nodiscard]] int InsertTextCommand(RomImage& rom, CharTable& table,
-                                    std::optional<std::int32_t>& PtrListOffset, WindowLayer& window,
-                                    const std::string& StartDir,
-                                    std::vector<InsertFileReport>& reports);
+[[nodiscard]] InsertOutcome InsertTextCommand(RomImage& rom, CharTable& table,
+                                              std::optional<std::int32_t>& PtrListOffset,
+                                              WindowLayer& window, const std::string& StartDir);
 
 // Insert TEXT data to ROM with `paths` as the files chosen (the companion's
 // scripts, the files a page picked): steps 1, 2, 4 and 5 of the command, no
 // file dialog. An empty list inserts nothing and logs the line of a
-// cancelled dialog. Same result and reports as the command.
-[[nodiscard]] int InsertTextFiles(RomImage& rom, CharTable& table,
-                                  std::optional<std::int32_t>& PtrListOffset, WindowLayer& window,
-                                  const std::string& StartDir,
-                                  const std::vector<std::string>& paths,
-                                  std::vector<InsertFileReport>& reports);
+// cancelled dialog. Returns what it did, as the command.
+[[nodiscard]] InsertOutcome InsertTextFiles(RomImage& rom, CharTable& table,
+                                            std::optional<std::int32_t>& PtrListOffset,
+                                            WindowLayer& window, const std::string& StartDir,
+                                            const std::vector<std::string>& paths);
 
 // How the view's text is named in the "Inserting" line when it belongs to no
 // file.
@@ -59,12 +61,12 @@ inline constexpr char kTextViewName[] = "(text view)";
 // "(text view)". nullopt `text` (a character that is not a single byte in the
 // view) logs "Error: TEXT data holds a character that is not a single byte."
 // and inserts nothing. Logs the "Process completed" line and returns 0 when
-// the text got through; -1 otherwise. `report` tells what the text did.
-[[nodiscard]] int InsertViewTextCommand(RomImage& rom, CharTable& table,
-                                        std::optional<std::int32_t>& PtrListOffset,
-                                        WindowLayer& window, const std::string& StartDir,
-                                        const std::string& name,
-                                        const std::optional<std::string>& text,
-                                        InsertFileReport& report);
+// the text got through (result 0); -1 otherwise. Its one report, once the
+// text was tried, tells what the text did.
+[[nodiscard]] InsertOutcome InsertViewTextCommand(RomImage& rom, CharTable& table,
+                                                  std::optional<std::int32_t>& PtrListOffset,
+                                                  WindowLayer& window, const std::string& StartDir,
+                                                  const std::string& name,
+                                                  const std::optional<std::string>& text);
 
 }  // namespace h4

@@ -311,22 +311,20 @@ void TForm1::DumpTEXTdatatoafile1Click() {
 
 void TForm1::InsertTEXTdatatoROM1Click() {
   RunCommand([this] {
-    std::vector<InsertFileReport> reports;
     // The reports tell what failed, and where; the Log has the rest.
-    static_cast<void>(
-        InsertTextCommand(RomImage, CharTable, PtrListOffset, Window(), StartDir, reports));
-    workbench_->AfterInsertion(reports);
+    const InsertOutcome run =
+        InsertTextCommand(RomImage, CharTable, PtrListOffset, Window(), StartDir);
+    workbench_->AfterInsertion(run.reports);
   });
 }
 
 void TForm1::InserttheviewsText1Click() {
   RunCommand([this] {
-    std::vector<InsertFileReport> reports(1);
     // The report tells what failed, and where; the Log has the rest.
-    static_cast<void>(InsertViewTextCommand(RomImage, CharTable, PtrListOffset, Window(), StartDir,
-                                            InsertedViewName(TextView), ViewBytes(),
-                                            reports.front()));
-    workbench_->AfterInsertion(reports);
+    const InsertOutcome run =
+        InsertViewTextCommand(RomImage, CharTable, PtrListOffset, Window(), StartDir,
+                              InsertedViewName(TextView), ViewBytes());
+    workbench_->AfterInsertion(run.reports);
   });
 }
 

@@ -205,10 +205,9 @@ void WebSession::OpenTable(const std::string& path) {
 
 void WebSession::Insert() {
   const TextViewBytes text = ViewBytes();
-  InsertFileReport report;
-  static_cast<void>(InsertViewTextCommand(rom_, table_, PtrListOffset_, window_, StartDir_,
-                                          InsertedViewName(view_), text, report));
-  ShowFailure(report, text);
+  const InsertOutcome run = InsertViewTextCommand(rom_, table_, PtrListOffset_, window_, StartDir_,
+                                                  InsertedViewName(view_), text);
+  if (!run.reports.empty()) ShowFailure(run.reports.front(), text);
 }
 
 void WebSession::InsertFiles() {
@@ -216,10 +215,9 @@ void WebSession::InsertFiles() {
   for (const int file : std::exchange(chosen_, {})) {
     if (file >= 0 && static_cast<std::size_t>(file) < kept_.size()) paths.push_back(kept_[file]);
   }
-  std::vector<InsertFileReport> reports;
-  static_cast<void>(
-      InsertTextFiles(rom_, table_, PtrListOffset_, window_, StartDir_, paths, reports));
-  if (!reports.empty()) ShowFailure(reports.back(), ViewBytes());
+  const InsertOutcome run =
+      InsertTextFiles(rom_, table_, PtrListOffset_, window_, StartDir_, paths);
+  if (!run.reports.empty()) ShowFailure(run.reports.back(), ViewBytes());
 }
 
 void WebSession::ShowFailure(const InsertFileReport& report, const TextViewBytes& viewBytes) {

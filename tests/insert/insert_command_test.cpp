@@ -94,7 +94,9 @@ class InsertRun {
 
   int Run(const std::vector<std::string>& chosen) {
     window.openManyAnswers.push_back(chosen);
-    return InsertTextCommand(rom, table, PtrListOffset, window, "/start/dir", reports);
+    InsertOutcome outcome = InsertTextCommand(rom, table, PtrListOffset, window, "/start/dir");
+    reports = std::move(outcome.reports);
+    return outcome.result;
   }
 
   int RunScripts(const std::vector<std::string>& scripts) {
@@ -213,7 +215,7 @@ TEST(InsertTextCommand, WithoutImageLogsAndAsksNothing) {
     ScriptedWindow window;
     CharTable table = Table();
     std::optional<std::int32_t> PtrListOffset;
-    InsertTextCommand(*rom, table, PtrListOffset, window, "/start/dir");
+    EXPECT_EQ(InsertTextCommand(*rom, table, PtrListOffset, window, "/start/dir").result, -1);
     EXPECT_EQ(window.LogLines(), Lines{"Error: ROM file not loaded."});
     EXPECT_TRUE(window.dialogs.empty());
     EXPECT_FALSE(rom->RomModified);
@@ -224,10 +226,10 @@ TEST(InsertTextCommand, WithoutTableAsksForOneFirstAndEndsWhenNoneIsLoaded) {
   InsertRun run;
   run.table = CharTable();
   run.window.openAnswers.push_back(std::nullopt);
-  std::vector<InsertFileReport> reports;
-  EXPECT_EQ(
-      InsertTextCommand(run.rom, run.table, run.PtrListOffset, run.window, "/start/dir", reports),
-      -1);
+  const InsertOutcome outcome =
+      InsertTextCommand(run.rom, run.table, run.PtrListOffset, run.window, "/start/dir");
+  EXPECT_EQ(outcome.result, -1);
+  EXPECT_TRUE(outcome.reports.empty());
   ASSERT_EQ(run.window.dialogs.size(), 1u) << "no script dialog after the table failed";
   EXPECT_EQ(run.window.dialogs[0].setup.title, "Select a 'TABLE' file to use.");
   EXPECT_EQ(run.window.LogLines(), Lines{"Error: No TABLE file loaded!"});
@@ -255,9 +257,10 @@ TEST(InsertTextCommand, WithoutTableLoadsOneAndInsertsThroughIt) {
 TEST(InsertTextCommand, CancelledDialogLogsAndChangesNothing) {
   InsertRun run;
   run.window.openManyAnswers.push_back(std::nullopt);
-  EXPECT_EQ(InsertTextCommand(run.rom, run.table, run.PtrListOffset, run.window, "/start/dir",
-                              run.reports),
-            -1);
+  InsertOutcome outcome =
+      InsertTextCommand(run.rom, run.table, run.PtrListOffset, run.window, "/start/dir");
+  run.reports = std::move(outcome.reports);
+  EXPECT_EQ(outcome.result, -1);
   EXPECT_EQ(run.window.LogLines(),
             Lines{"Error: No INPUT file loaded! Must load an INPUT script file."});
   EXPECT_EQ(Differences(run.Data(), run.before), "");

@@ -88,7 +88,7 @@ TEST(LargeInsert, MillionLineScriptOverAWideRegion) {
   window.openManyAnswers.push_back(Lines{path});
 
   const PeakMemoryGrowth growth;
-  InsertTextCommand(rom, table, ptrList, window, dir.path());
+  static_cast<void>(InsertTextCommand(rom, table, ptrList, window, dir.path()));
 
   // The pointer list and the region lie outside the text bank, which the
   // Log tells.

@@ -43,7 +43,7 @@ TEST(FullCycle, DecodeFillInsertSaveAndDecodeAgain) {
 
   test::WriteFileText(scriptPath, test::FillSampleBlocks(*script));
   window.openManyAnswers.push_back(Lines{scriptPath});
-  InsertTextCommand(rom, table, PtrListOffset, window, dir.path());
+  EXPECT_EQ(InsertTextCommand(rom, table, PtrListOffset, window, dir.path()).result, 0);
   EXPECT_TRUE(rom.RomModified);
   window.yesNoAnswers.push_back(true);
   SaveRomFileCommand(rom, window);
@@ -80,9 +80,10 @@ TEST(FullCycle, UnchangedTemplateInsertsBack) {
   test::WriteFileText(scriptPath, *script);
 
   std::optional<std::int32_t> PtrListOffset;
-  std::vector<InsertFileReport> reports;
   window.openManyAnswers.push_back(Lines{scriptPath});
-  EXPECT_EQ(InsertTextCommand(rom, table, PtrListOffset, window, dir.path(), reports), 0);
+  const InsertOutcome outcome = InsertTextCommand(rom, table, PtrListOffset, window, dir.path());
+  EXPECT_EQ(outcome.result, 0);
+  const std::vector<InsertFileReport>& reports = outcome.reports;
   ASSERT_EQ(reports.size(), 1u);
   // One length byte per string of the region: 3 + 0xBC40 - 0xB076.
   EXPECT_EQ(reports[0].strings.size(), 3021u);
