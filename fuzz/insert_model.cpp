@@ -1,10 +1,13 @@
 #include "fuzz/insert_model.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "common/file_warning.h"
+#include "common/utf8.h"
 #include "fuzz/script_model.h"
 #include "fuzz/text_file_model.h"
+#include "table/table_encoding.h"
 
 namespace h4::fuzz {
 
@@ -88,7 +91,10 @@ int ModelEncode(std::string_view line, ModelImage& image, ModelString& s, std::i
     }
     if (byte < 0) {
       image.log.push_back("Insertion Error: 'STRING [" + ShownText(line) + "]'.");
-      image.log.push_back("No match for for character '" + ShownText(rest.substr(0, 1)) + "'.");
+      // With a table written in UTF-8 the character is named whole.
+      const std::size_t shown =
+          TableTextsAreUtf8(table) ? std::max<std::size_t>(Utf8SequenceLength(rest), 1) : 1;
+      image.log.push_back("No match for for character '" + ShownText(rest.substr(0, shown)) + "'.");
       return -1;
     }
     image.data[static_cast<std::size_t>(s.writePos)] = static_cast<std::uint8_t>(byte);

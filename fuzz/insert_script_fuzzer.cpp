@@ -212,7 +212,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t i = 0; i < result.size(); ++i) {
     if (result[i] == original[i]) continue;
     const auto offset = static_cast<std::int64_t>(i);
-    bool allowed = offset >= lowestStart && offset < highestEnd - 1;
+    bool allowed = offset >= lowestStart && offset + 1 < highestEnd;
     for (const std::int64_t list : lists) {
       allowed = allowed || (offset >= list && offset < list + 2 * mostPointers);
     }

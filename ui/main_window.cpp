@@ -628,8 +628,13 @@ void TForm1::OfferRecovery() {
     return;
   }
   if (!kept) {
-    Window().AppendLog("       The recovered work stays in '" + recovery_->Store().ClaimedPath() +
-                       "' for the next start.");
+    Window().AppendLog(
+        "       The recovered work stays in '" + recovery_->Store().ClaimedPath() +
+        (whole ? "' until this window can write its own copy." : "' for the next start."));
+    if (whole) {
+      recovery_->HoldClaimUntilWritten();
+      return;
+    }
   }
   recovery_->Store().ReleaseClaimed();
 }

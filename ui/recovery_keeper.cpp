@@ -38,6 +38,7 @@ void RecoveryKeeper::WorkChanged() {
     timer_->stop();
     if (written_) store_->Remove();
     written_ = false;
+    DropHeldClaim();
     return;
   }
   // The first change starts the wait; later ones go with the same write.
@@ -50,6 +51,7 @@ bool RecoveryKeeper::WriteNow() {
   if (!HasUnsavedWork()) {
     if (written_) store_->Remove();
     written_ = false;
+    DropHeldClaim();
     return true;
   }
   RecoveryCopy copy;
@@ -71,6 +73,7 @@ bool RecoveryKeeper::WriteNow() {
   if (saved.Ok()) {
     written_ = true;
     failureLogged_ = false;
+    DropHeldClaim();
     return true;
   }
   // Said once, not at every keystroke, until a write works again.
@@ -86,6 +89,15 @@ void RecoveryKeeper::Discard() {
   store_->Remove();
   written_ = false;
   discarded_ = true;
+  DropHeldClaim();
+}
+
+void RecoveryKeeper::HoldClaimUntilWritten() { claimHeld_ = true; }
+
+void RecoveryKeeper::DropHeldClaim() {
+  if (!claimHeld_) return;
+  claimHeld_ = false;
+  store_->DeleteClaimed();
 }
 
 QString DefaultRecoveryFolder() {

@@ -38,12 +38,18 @@ class RecoveryKeeper : public QObject {
   [[nodiscard]] bool WriteNow();
   // The window closed on purpose: the copy goes and nothing is written again.
   void Discard();
+  // The recovered work's own copy could not be written: the store's claimed
+  // copy, the only one of the work on disk, stays claimed by this window until
+  // its own copy is written, or the work is saved or dropped; then it goes.
+  void HoldClaimUntilWritten();
 
   RecoveryStore& Store() { return *store_; }
   QTimer* Timer() const { return timer_; }
 
  private:
   bool HasUnsavedWork() const;
+  // Deletes the claimed copy held by HoldClaimUntilWritten, if any.
+  void DropHeldClaim();
 
   TForm1& form_;
   WindowLayer& window_;
@@ -52,6 +58,7 @@ class RecoveryKeeper : public QObject {
   bool discarded_ = false;
   bool written_ = false;
   bool failureLogged_ = false;
+  bool claimHeld_ = false;
 };
 
 // The folder of the recovery copies: $XDG_STATE_HOME/h4text/recovery when

@@ -1,5 +1,7 @@
 #include "web/web_window.h"
 
+#include <stdlib.h>
+
 #include <filesystem>
 #include <system_error>
 #include <utility>
@@ -8,9 +10,9 @@ namespace h4 {
 
 namespace {
 
-// The module's folder for the files of the page; the numbered folders in it
-// each hold one file.
-constexpr char kFilesFolder[] = "/files/";
+// The module's folder for the files of the page in the browser; the
+// numbered folders in it each hold one file.
+constexpr char kFilesFolder[] = "/files";
 
 // A file's name as a name inside one folder: never a path.
 std::string FileNameOnly(const std::string& name) {
@@ -21,8 +23,32 @@ std::string FileNameOnly(const std::string& name) {
 
 }  // namespace
 
+WebWindow::WebWindow(PageHooks hooks) : hooks_(std::move(hooks)) {
+#ifdef __EMSCRIPTEN__
+  filesFolder_ = kFilesFolder;
+#else
+  std::error_code ec;
+  std::string pattern = (std::filesystem::temp_directory_path(ec) / "h4text-page-XXXXXX").string();
+  if (ec) pattern = "/tmp/h4text-page-XXXXXX";
+  if (::mkdtemp(pattern.data()) != nullptr) {
+    filesFolder_ = pattern;
+    ownsFilesFolder_ = true;
+  } else {
+    // Nowhere to keep a file: every command on a kept file then fails as
+    // for a file that cannot be opened.
+    filesFolder_ = pattern.substr(0, pattern.size() - 6) + "unavailable";
+  }
+#endif
+}
+
+WebWindow::~WebWindow() {
+  if (!ownsFilesFolder_) return;
+  std::error_code ec;
+  std::filesystem::remove_all(filesFolder_, ec);
+}
+
 std::string WebWindow::NewFilePath(const std::string& name) {
-  const std::string folder = kFilesFolder + std::to_string(++folders_);
+  const std::string folder = filesFolder_ + "/" + std::to_string(++folders_);
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
   const std::string only = FileNameOnly(name);

@@ -41,7 +41,12 @@ struct PageHooks {
 // the user (TakeSavedFiles).
 class WebWindow : public WindowLayer {
  public:
-  explicit WebWindow(PageHooks hooks) : hooks_(std::move(hooks)) {}
+  explicit WebWindow(PageHooks hooks);
+  // The files kept for the page go with it (natively; in the browser the
+  // module's memory goes with the page anyway).
+  ~WebWindow() override;
+  WebWindow(const WebWindow&) = delete;
+  WebWindow& operator=(const WebWindow&) = delete;
 
   // A new, empty place for a file the user knows as `name` (a name, never a
   // path); its full path. The folder exists; the file does not.
@@ -83,6 +88,12 @@ class WebWindow : public WindowLayer {
   // Full path to the user's name of each file NewFilePath gave.
   std::map<std::string, std::string, std::greater<>> names_;
   std::size_t folders_ = 0;
+  // The folder the numbered folders of NewFilePath lie in: the module's own
+  // /files in the browser; natively (the page's session under test) a
+  // private temporary folder of this window's, so that two sessions, or two
+  // test programs running at once, never share a file.
+  std::string filesFolder_;
+  bool ownsFilesFolder_ = false;
 };
 
 }  // namespace h4

@@ -325,20 +325,49 @@ TEST_F(ResumeTest, TheRecoveredCopyStaysUntilTheNewOneIsOnDisk) {
   EXPECT_EQ(CopiesInFolder(), left) << "the only copy of the work on disk";
   const Lines log = LogViewLines(next.form);
   ASSERT_GE(log.size(), 3u);
-  EXPECT_EQ(
-      Lines(log.end() - 3, log.end()),
-      (Lines{"Error: Could not write the recovery copy '" +
-                 next.form.Recovery().Store().CopyPath() + "'.",
-             "       No space left on device.",
-             "       The recovered work stays in '" + left.front() + "' for the next start."}));
+  EXPECT_EQ(Lines(log.end() - 3, log.end()),
+            (Lines{"Error: Could not write the recovery copy '" +
+                       next.form.Recovery().Store().CopyPath() + "'.",
+                   "       No space left on device.",
+                   "       The recovered work stays in '" + left.front() +
+                       "' until this window can write its own copy."}));
 
+  // Meanwhile the left copy is this window's work: another start does not
+  // offer it.
+  {
+    Window third;
+    third.layer.yesNoAnswers.push_back(Reply::kEscape);
+    third.form.OfferRecovery();
+    EXPECT_TRUE(third.layer.questions.empty()) << "the recovering window holds the left copy";
+  }
   // Once a copy can be written again the window has its own, and the left
-  // one, never removed, is offered again at the next start.
+  // one goes: no later start offers work that is here.
   EXPECT_TRUE(next.form.Recovery().WriteNow());
+  EXPECT_EQ(CopiesInFolder(), std::vector<std::string>{next.form.Recovery().Store().CopyPath()});
+}
+
+// Disk full when the recovering window writes its own copy, then the work
+// dropped on purpose (saved, or No to saving it on close): the copy it came
+// from goes with it, and the next start offers nothing.
+TEST_F(ResumeTest, TheRecoveredCopyGoesWhenTheWorkIsDropped) {
+  LeaveWorkBehind(MakeRom(), MakeTable());
+  ASSERT_EQ(CopiesInFolder().size(), 1u);
+
+  Window next;
+  next.layer.yesNoAnswers.push_back(true);
+  test::FailingFileSystem fs(test::FsCall::kWrite, ENOSPC);
+  {
+    const ScopedFileSystem scoped(fs);
+    next.form.OfferRecovery();
+  }
+  ASSERT_TRUE(fs.failed);
+  ASSERT_EQ(CopiesInFolder().size(), 1u);
+  next.form.Recovery().Discard();
+  EXPECT_TRUE(CopiesInFolder().empty());
   Window third;
   third.layer.yesNoAnswers.push_back(Reply::kEscape);
   third.form.OfferRecovery();
-  EXPECT_EQ(third.layer.questions.size(), 1u) << "the left copy is offered again";
+  EXPECT_TRUE(third.layer.questions.empty());
 }
 
 // A copy left by the program's earlier format, cut short in its image:

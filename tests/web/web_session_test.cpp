@@ -209,6 +209,20 @@ TEST(WebSession, SaveTextDataUnderTheInputsNamesReplacesNeither) {
   EXPECT_EQ(saved[0].bytes, Chars(test::PatternImage(0x40010)));
 }
 
+// Two pages at once (two test programs, or two sessions of one) keep their
+// files apart: each reads back the image it was given under the same name.
+TEST(WebSession, TwoSessionsAtOnceNeverShareAKeptFile) {
+  Page first;
+  Page second;
+  const test::Bytes mine = test::PatternImage(0x40010);
+  test::Bytes other = mine;
+  other[0x2F07D] ^= 0xFF;
+  const int kept = first.session.KeepFile("game.nes", Chars(mine));
+  static_cast<void>(second.session.KeepFile("game.nes", Chars(other)));
+  first.Run(PageCommand::kOpenRom, kept);
+  EXPECT_EQ(first.session.RomBytes(), std::optional(mine));
+}
+
 // The work kept in the browser comes back as the window's recovery puts an
 // image back: the image as it stood, changed, its patches still from the
 // file as loaded.

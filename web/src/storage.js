@@ -479,13 +479,15 @@ export class WorkKeeper {
     const savedAt = Date.now();
     const work = this.page.collect();
     const { romLoaded, romCurrent, ...rest } = work;
-    // Typing leaves the image as it was; a command may have changed it.
-    const image = this.imageChanged && !sameImage(imageOf(work), this.imageKept) ? imageOf(work) : null;
+    // Typing leaves the image as it was; a command may have changed it, or
+    // left none.
+    const image = imageOf(work);
+    const imageDiffers = this.imageChanged && !sameImage(image, this.imageKept);
     try {
       const transaction = this.db.transaction([WORK, IMAGES], "readwrite");
       transaction.objectStore(WORK).put({ ...rest, place: this.place, seq, savedAt }, this.key);
-      if (image) {
-        if (work.romName) transaction.objectStore(IMAGES).put({ seq, romLoaded, romCurrent }, this.key);
+      if (imageDiffers) {
+        if (image) transaction.objectStore(IMAGES).put({ seq, romLoaded, romCurrent }, this.key);
         else transaction.objectStore(IMAGES).delete(this.key);
       }
       await transactionDone(transaction);
@@ -501,7 +503,7 @@ export class WorkKeeper {
       );
       return;
     }
-    if (image) this.imageKept = image;
+    if (imageDiffers) this.imageKept = image;
     if (seq === this.seq) this.imageChanged = false;
     this.keptSeq = Math.max(this.keptSeq, seq);
     this.keptAt = savedAt;
