@@ -4,9 +4,11 @@
 
 namespace h4 {
 
-std::string InsertedViewName(const TextViewState& view) {
+std::string FileOfViewText(const TextViewState& view) {
   return view.TextModified ? std::string() : view.TextPath;
 }
+
+std::string InsertedViewName(const TextViewState& view) { return FileOfViewText(view); }
 
 bool OfferToSaveText(const RomImage& rom, const CharTable& table, WindowLayer& window,
                      const std::string& StartDir, TextViewState& view, const ReadTextView& read) {

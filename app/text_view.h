@@ -31,6 +31,12 @@ struct TextViewState {
   std::string TextPath;
 };
 
+// The file whose content the view holds: the view's file while the text is
+// unchanged since it was opened or saved; empty when the text has changes
+// the file does not hold, or the view holds no file. Recovered work keeps
+// this as the view's file: recovered changes are no file's content.
+std::string FileOfViewText(const TextViewState& view);
+
 // The name Insert the view's text gives the view's text (InsertViewText-
 // Command's `name`): the view's file while the text is that file's content,
 // unchanged since it was opened or saved; empty, for "(text view)", when the

@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <cerrno>
 #include <exception>
+#include <filesystem>
 
 #include "ui/error_box.h"
 #include "ui/main_window.h"
@@ -83,8 +84,13 @@ void EmulatorRunner::Run() {
 
 void EmulatorRunner::SetEmulator() {
   const std::string current = SettingOf(kSettingKey);
-  const std::optional<std::string> chosen = window_.AskOpenFile(
-      {"Set emulator", "Programs|*", current.empty() ? "/usr/bin" : current, std::nullopt});
+  // The dialog opens at the program set, named in its field; the field
+  // never keeps the file the last command opened.
+  const std::string folder = current.empty()
+                                 ? std::string("/usr/bin")
+                                 : std::filesystem::path(current).parent_path().string();
+  const std::optional<std::string> chosen =
+      window_.AskOpenFile({"Set emulator", "Programs|*", folder, current});
   if (!chosen || chosen->empty()) return;
   if (!FindEmulator(*chosen, "")) {
     window_.AppendLog("Error: '" + *chosen + "' is not a program that can be run.");

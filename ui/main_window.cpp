@@ -615,7 +615,7 @@ void TForm1::OfferRecovery() {
     vmText->setPlainText(QString::fromStdU16String(copy.Text));
     vmText->document()->setModified(copy.TextModified);
     TextView.TextModified = copy.TextModified;
-    TextView.TextPath = copy.TextPath;
+    TextView.TextPath = FileOfViewText({copy.TextModified, copy.TextPath});
     const std::string name = copy.TextPath.empty() ? "the text view" : "'" + copy.TextPath + "'";
     Window().AppendLog(copy.TextModified ? "Recovered the unsaved text of " + name + "."
                                          : "Recovered the text of " + name + ".");

@@ -366,7 +366,8 @@ void WebSession::Restore(const StoredWork& work) {
     }
   }
   encoding_ = work.encoding;
-  if (!work.textName.empty()) view_.TextPath = window_.NewFilePath(work.textName);
+  const std::string textFile = FileOfViewText({work.textModified, work.textName});
+  if (!textFile.empty()) view_.TextPath = window_.NewFilePath(textFile);
   view_.TextModified = work.textModified;
   restored += std::string(restored.empty() ? "" : ", ") + "the text view" +
               (work.textModified ? " (changed)" : "");

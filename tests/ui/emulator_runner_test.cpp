@@ -162,6 +162,26 @@ TEST_F(EmulatorRunnerTest, WithoutAnEmulatorTheLogSaysHowToSetOne) {
   EXPECT_FALSE(QSettings().contains(QString::fromLatin1(EmulatorRunner::kSettingKey)));
 }
 
+// The open dialog is shared: Set emulator's names the program set (none
+// before one is set), never the file the last command opened.
+TEST_F(EmulatorRunnerTest, SetEmulatorNamesTheProgramSetNotTheLastFileOpened) {
+  OpenDemo();
+  window_.openManyAnswers.push_back(std::vector<std::string>{dir_.File("script.txt")});
+  form_.InsertTEXTdatatoROM1->trigger();
+  const std::string standIn = StandIn();
+  window_.openAnswers.push_back(standIn);
+  Item("SetEmulator1")->trigger();
+  ASSERT_FALSE(window_.dialogs.empty());
+  EXPECT_EQ(window_.dialogs.back().setup.title, "Set emulator");
+  EXPECT_EQ(window_.dialogs.back().setup.initialDir, "/usr/bin");
+  EXPECT_EQ(window_.dialogs.back().setup.fileName, std::optional<std::string>(""));
+
+  window_.openAnswers.push_back(standIn);
+  Item("SetEmulator1")->trigger();
+  EXPECT_EQ(window_.dialogs.back().setup.initialDir, dir_.path());
+  EXPECT_EQ(window_.dialogs.back().setup.fileName, std::optional<std::string>(standIn));
+}
+
 TEST_F(EmulatorRunnerTest, NoImageNoRun) {
   Item("RunInEmulator1")->trigger();
   EXPECT_EQ(LastLog(), "Error: No ROM file loaded!");

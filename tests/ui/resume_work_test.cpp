@@ -284,7 +284,9 @@ TEST_F(ResumeTest, TwoWindowsKeepTheirOwnCopiesAndARunningOneIsNotOffered) {
   EXPECT_TRUE(CopiesInFolder().empty());
 }
 
-TEST_F(ResumeTest, ARecoveredTextKeepsItsFileAndEncoding) {
+// Recovered changes are no file's content: the view holds no file, as after
+// Decode Text, and the Log names the file they were made to.
+TEST_F(ResumeTest, ARecoveredTextKeepsItsEncodingAndIsNoFilesContent) {
   {
     Window left;
     const std::string script = dir_.File("script.txt");
@@ -299,7 +301,7 @@ TEST_F(ResumeTest, ARecoveredTextKeepsItsFileAndEncoding) {
   next.layer.yesNoAnswers.push_back(true);
   next.form.OfferRecovery();
   EXPECT_EQ(next.form.ViewEncoding, TextEncoding::kUtf8);
-  EXPECT_EQ(next.form.TextView.TextPath, dir_.File("script.txt"));
+  EXPECT_EQ(next.form.TextView.TextPath, "");
   EXPECT_TRUE(next.form.TextView.TextModified);
   EXPECT_EQ(ViewText(next.form), "K\xC3\xA4ufer\r\n\xE2\x82\xAC");
   EXPECT_EQ(LogViewLines(next.form),

@@ -223,6 +223,21 @@ TEST(WebSession, TwoSessionsAtOnceNeverShareAKeptFile) {
   EXPECT_EQ(first.session.RomBytes(), std::optional(mine));
 }
 
+// Restored text is its file's only while it has no changes: changed text
+// kept in the browser is no file's content, as after Decode Text.
+TEST(WebSession, RestoredTextIsItsFilesOnlyWhileUnchanged) {
+  for (const bool changed : {false, true}) {
+    SCOPED_TRACE(changed ? "changed" : "unchanged");
+    Page page;
+    page.Open(PageCommand::kOpenText, "day1.txt", "; a script\r\n");
+    ASSERT_EQ(page.session.TextName(), "day1.txt");
+    if (changed) page.session.SetTextModified();
+    Page next;
+    next.session.Restore(page.session.Stored());
+    EXPECT_EQ(next.session.TextName(), changed ? "" : "day1.txt");
+  }
+}
+
 // The work kept in the browser comes back as the window's recovery puts an
 // image back: the image as it stood, changed, its patches still from the
 // file as loaded.
