@@ -577,6 +577,11 @@ ImageChanges ChangesSinceLoad(const RomBuffers& buffers) {
   return whole;
 }
 
+ImageChanges ChangesSinceLoad(const RomImage& rom) {
+  if (!IsRomLoaded(rom)) return {};
+  return ChangesSinceLoad(*rom.Buffers);
+}
+
 // --- Copies --------------------------------------------------------------------
 
 std::string FormatRecoveryCopy(const RecoveryCopy& copy) {

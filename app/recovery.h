@@ -47,6 +47,8 @@ ImageChanges ChangesBetween(std::span<const std::uint8_t> loaded,
 // bytes are lost (LoadedBytes::Rebuild fails), one change holds the whole
 // image with its Before unknown.
 ImageChanges ChangesSinceLoad(const RomBuffers& buffers);
+// The same for a loaded image; no changes when none is loaded.
+ImageChanges ChangesSinceLoad(const RomImage& rom);
 
 // Unsaved work as the window keeps it for after a crash: the view's text, and
 // the image's changes while it holds unsaved changes, with the names of the

@@ -21,9 +21,6 @@ std::string SpanMessage(const ScriptSpan& span, std::string_view line, const Enc
                              scriptHoldsUtf8);
     case SpanKind::kMisplaced:
       return "text outside a .TEXT block (or a misspelt directive)";
-    case SpanKind::kLineTooLong:
-      return "a text line longer than 253 characters: the insertion reads the rest as a line of "
-             "its own";
     default:
       return std::string();
   }

@@ -19,13 +19,12 @@ enum class SpanKind {
   kText,         // text the table encodes
   kUnencodable,  // error: a character the table cannot encode
   kMisplaced,    // error: text outside a block, where the insertion fails
-  kLineTooLong,  // error: a text line's characters from the 254th on
+  kLineTooLong,  // a text line's characters from the 254th on, read as a piece of their own
 };
 
 // True for the kinds that mark an error.
 constexpr bool IsErrorSpan(SpanKind kind) {
-  return kind == SpanKind::kUnencodable || kind == SpanKind::kMisplaced ||
-         kind == SpanKind::kLineTooLong;
+  return kind == SpanKind::kUnencodable || kind == SpanKind::kMisplaced;
 }
 
 struct ScriptSpan {

@@ -58,7 +58,7 @@ bool RecoveryKeeper::WriteNow() {
   copy.SavedAt = static_cast<std::int64_t>(std::time(nullptr));
   if (IsRomLoaded(form_.RomImage)) {
     copy.RomPath = form_.RomImage.RomPath;
-    if (form_.RomImage.RomModified) copy.RomChanges = ChangesSinceLoad(*form_.RomImage.Buffers);
+    if (form_.RomImage.RomModified) copy.RomChanges = ChangesSinceLoad(form_.RomImage);
   }
   copy.TablePath = form_.CharTable.TablePath;
   copy.TextPath = form_.TextView.TextPath;

@@ -51,7 +51,9 @@ ScriptHighlighter::ScriptHighlighter(QTextDocument* document) : QSyntaxHighlight
   set(SpanKind::kText, QTextCharFormat());
   set(SpanKind::kUnencodable, ErrorFormat());
   set(SpanKind::kMisplaced, ErrorFormat());
-  set(SpanKind::kLineTooLong, ErrorFormat());
+  // A long line's second piece is no fault in itself: where the split drops
+  // or changes a character, the trial insertion's warning marks it.
+  set(SpanKind::kLineTooLong, QTextCharFormat());
 }
 
 void ScriptHighlighter::SetIndex(const EncodeIndex* index) {

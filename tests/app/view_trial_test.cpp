@@ -126,7 +126,14 @@ INSTANTIATE_TEST_SUITE_P(
                   u"; only a comment\n",
                   {},
                   "Room: the view holds no script, 1 warning"},
-        TrialCase{"Empty", false, u"", {}, "Room: the view holds no script"}),
+        TrialCase{"Empty", false, u"", {}, "Room: the view holds no script"},
+        // A text line longer than one read is inserted whole when its split
+        // changes nothing: no mark, no error.
+        TrialCase{"LongLineSplitWithoutLoss",
+                  false,
+                  kRegion + u".TEXT\n" + std::u16string(255, u'A') + u"\n.ENDT\n",
+                  {},
+                  "Room: 2770 of 3026 bytes left"}),
     test::CaseName());
 
 TEST(ViewTrial, WithoutATableMarksWhatNeedsNone) {
