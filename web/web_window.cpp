@@ -10,9 +10,11 @@ namespace h4 {
 
 namespace {
 
+#ifdef __EMSCRIPTEN__
 // The module's folder for the files of the page in the browser; the
 // numbered folders in it each hold one file.
 constexpr char kFilesFolder[] = "/files";
+#endif
 
 // A file's name as a name inside one folder: never a path.
 std::string FileNameOnly(const std::string& name) {
