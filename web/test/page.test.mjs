@@ -482,8 +482,14 @@ describe("the editor", () => {
     const dir = tempDir();
     const script = path.join(dir, "script.txt");
     writeFileSync(script, crlf(translateDemoScript(await getScript(page), "\n")));
-    const [chooser] = await Promise.all([page.waitForFileChooser(), press("i")]);
-    await chooser.accept([script]);
+    // The browser takes the picker for the test's only once it has done
+    // what waitForFileChooser asks of it: a key that reaches the page first
+    // opens a picker that nobody answers. The page's session does its
+    // commands in order, so one evaluated after it is answered after that.
+    const chooser = page.waitForFileChooser();
+    await page.evaluate(() => undefined);
+    await press("i");
+    await (await chooser).accept([script]);
     await waitForLastLog(page, COMPLETED);
     assert.ok((await logLines(page)).includes("Inserting 'script.txt'."));
     cliOutput(["insert", demoRom, demoTable, script, "-o", path.join(dir, "t.nes")]);

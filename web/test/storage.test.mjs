@@ -73,17 +73,64 @@ async function newTab(browser, url) {
   return page;
 }
 
+// The names of the Web Locks the page holds: a lock of the test's own
+// shows which holder the page is.
+const heldLocks = (page) =>
+  page.evaluate(async () => {
+    const probe = `h4text-test probe ${Math.random()}`;
+    let release;
+    const held = new Promise((resolve) => {
+      release = resolve;
+    });
+    await new Promise((taken) => navigator.locks.request(probe, () => (taken(), held)));
+    const locks = (await navigator.locks.query()).held;
+    release();
+    const self = locks.find((lock) => lock.name === probe).clientId;
+    return locks.filter((lock) => lock.clientId === self && lock.name !== probe).map((lock) => lock.name);
+  });
+
 // Closes a tab as its user does (leaving asks first, and is allowed) and
-// waits until it is gone, its lock released with it.
+// waits until it is gone, its locks released with it. The browser says the
+// tab is gone a little before it frees the tab's locks (tens of
+// milliseconds, longer on a loaded machine): until then a new tab takes the
+// closed tab's work for a live tab's. The wait is in another page of the
+// same origin, which sees every lock of the origin.
 async function closeTab(page) {
+  const locks = await heldLocks(page);
+  assert.ok(locks.length > 0, "a started tab holds its lock");
+  const browser = page.browser();
+  const address = new URL(page.url());
+  // Every file: page shares one origin (and Node's URL calls each "null").
+  const originOf = (url) => (url.protocol === "file:" ? "file:" : url.origin);
   const closed = new Promise((resolve) => page.once("close", resolve));
   await page.close({ runBeforeUnload: true });
   await closed;
+  let witness = (await browser.pages()).find(
+    (other) => other !== page && URL.canParse(other.url()) && originOf(new URL(other.url())) === originOf(address),
+  );
+  const own = !witness;
+  if (own) {
+    // A page of the origin that is not this program's, so it takes no lock.
+    witness = await browser.newPage();
+    await witness.goto(new URL(address.protocol === "file:" ? "." : "/no-such-page", address).href);
+  }
+  await witness.waitForFunction(
+    async (names) => !(await navigator.locks.query()).held.some((lock) => names.includes(lock.name)),
+    { timeout: 60000, polling: 20 },
+    locks,
+  );
+  if (own) await witness.close();
 }
 
-// The question the start asks, answered with `button`.
+// The question the start asks, answered with `button`. The start may take
+// as long as waitUntilReady allows before it asks; one that finishes
+// without asking fails at once.
 async function answerRecovery(page, button) {
-  await page.waitForFunction(() => !document.getElementById("question").hidden, { timeout: 10000 });
+  await page.waitForFunction(
+    () => !document.getElementById("question").hidden || document.body.dataset.ready === "true",
+    { timeout: 60000 },
+  );
+  assert.equal(await page.$eval("#question", (e) => e.hidden), false, "the start asks about the gone tab's work");
   const [caption, text] = await page.evaluate(() => [
     document.getElementById("question-caption").textContent,
     document.getElementById("question-text").textContent,
