@@ -922,10 +922,24 @@ class DescriptorPathTest : public testing::TestWithParam<DescriptorPath> {
     put("{helper}", std::to_string(helperTid_.load()));
     return path;
   }
+  // Opens `path` with `flags` as the descriptor the test names, and makes
+  // the user's link to that descriptor's name (to-fd). The descriptor is the
+  // one open() gives: a number picked by the test could be taken over from
+  // something else in the process (a sanitizer's runtime), which would then
+  // close it under the test.
+  int OpenDescriptor(const std::string& path, int flags) {
+    const int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0644);
+    if (fd < 0) return fd;
+    const std::string link = dir_.File("to-fd");
+    ::unlink(link.c_str());
+    if (::symlink(("/dev/fd/" + std::to_string(fd)).c_str(), link.c_str()) != 0) {
+      ADD_FAILURE() << "no link to the descriptor";
+    }
+    return fd;
+  }
   void SetUp() override {
-    // A link of the user's that leads to a descriptor name, and one that
-    // leads to the descriptor folder.
-    ASSERT_EQ(::symlink("/dev/fd/5", dir_.File("to-fd-5").c_str()), 0);
+    // A link of the user's that leads to the descriptor folder; the one that
+    // leads to a descriptor's name is made with the descriptor.
     ASSERT_EQ(::symlink("/dev/fd", dir_.File("fdlink").c_str()), 0);
     helper_ = std::thread([this] {
       helperTid_ = ::gettid();
@@ -949,7 +963,7 @@ class DescriptorPathTest : public testing::TestWithParam<DescriptorPath> {
   }
   // What the test's folder holds besides the files a test makes.
   static std::vector<std::string> With(std::vector<std::string> names) {
-    names.insert(names.end(), {"fdlink", "to-fd-5"});
+    names.insert(names.end(), {"fdlink", "to-fd"});
     std::sort(names.begin(), names.end());
     return names;
   }
@@ -965,19 +979,10 @@ class DescriptorPathTest : public testing::TestWithParam<DescriptorPath> {
   std::filesystem::path previous_;
 };
 
-// Opens `path` with `flags` as descriptor 5 (the number the link leads to).
-int OpenAsFive(const std::string& path, int flags) {
-  const int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0644);
-  if (fd < 0 || fd == 5) return fd;
-  const int five = ::dup3(fd, 5, O_CLOEXEC);
-  ::close(fd);
-  return five;
-}
-
 TEST_P(DescriptorPathTest, RegularFileIsWrittenAtTheDescriptorsOffset) {
   const std::string file = dir_.File("all.txt");
-  const int fd = OpenAsFive(file, O_RDWR | O_CREAT | O_TRUNC);
-  ASSERT_EQ(fd, 5);
+  const int fd = OpenDescriptor(file, O_RDWR | O_CREAT | O_TRUNC);
+  ASSERT_GE(fd, 0);
   ASSERT_EQ(::write(fd, "HEADER\n", 7), 7);
   const ino_t inode = StatOf(file).st_ino;
 
@@ -998,8 +1003,8 @@ TEST_P(DescriptorPathTest, RegularFileIsWrittenAtTheDescriptorsOffset) {
 TEST_P(DescriptorPathTest, AppendingDescriptorAddsAtTheEnd) {
   const std::string file = dir_.File("log.txt");
   WriteFileText(file, "earlier line\n");
-  const int fd = OpenAsFive(file, O_WRONLY | O_APPEND);
-  ASSERT_EQ(fd, 5);
+  const int fd = OpenDescriptor(file, O_WRONLY | O_APPEND);
+  ASSERT_GE(fd, 0);
   ASSERT_EQ(::lseek(fd, 0, SEEK_SET), 0);
 
   EXPECT_TRUE(ReplaceFileContent(PathFor(fd), {{'n', 'e', 'w', '\n'}}).Ok());
@@ -1010,8 +1015,8 @@ TEST_P(DescriptorPathTest, AppendingDescriptorAddsAtTheEnd) {
 
 TEST_P(DescriptorPathTest, DeletedFileIsWrittenAndNoNewFileAppears) {
   const std::string file = dir_.File("t");
-  const int fd = OpenAsFive(file, O_RDWR | O_CREAT | O_TRUNC);
-  ASSERT_EQ(fd, 5);
+  const int fd = OpenDescriptor(file, O_RDWR | O_CREAT | O_TRUNC);
+  ASSERT_GE(fd, 0);
   ASSERT_EQ(::unlink(file.c_str()), 0);
 
   EXPECT_TRUE(ReplaceFileContent(PathFor(fd), kOld).Ok());
@@ -1026,8 +1031,8 @@ TEST_P(DescriptorPathTest, DeletedFileIsWrittenAndNoNewFileAppears) {
 TEST_P(DescriptorPathTest, DescriptorNotOpenForWritingCannotBeOpened) {
   const std::string file = dir_.File("game.nes");
   WriteFileBytes(file, kOld);
-  const int fd = OpenAsFive(file, O_RDONLY);
-  ASSERT_EQ(fd, 5);
+  const int fd = OpenDescriptor(file, O_RDONLY);
+  ASSERT_GE(fd, 0);
   const ReplaceResult readOnly = ReplaceFileContent(PathFor(fd), {{7}});
   ::close(fd);
   EXPECT_EQ(readOnly.status, ReplaceStatus::kCannotOpen);
@@ -1050,7 +1055,7 @@ INSTANTIATE_TEST_SUITE_P(
                     DescriptorPath{"AnotherThreadsFolder", "/proc/{pid}/task/{helper}/fd/{fd}"},
                     DescriptorPath{"AnotherThreadsOwnFolder", "/proc/{helper}/fd/{fd}"},
                     DescriptorPath{"NotNormal", "//dev/./fd/../fd/{fd}"},
-                    DescriptorPath{"UsersLink", "{dir}/to-fd-5"},
+                    DescriptorPath{"UsersLink", "{dir}/to-fd"},
                     DescriptorPath{"LinkToTheFolder", "{dir}/fdlink/{fd}"},
                     DescriptorPath{"LinkToTheFolderNotNormal", "{dir}/./fdlink//{fd}"},
                     DescriptorPath{"RelativeFromDev", "fd/{fd}", "/dev"},
