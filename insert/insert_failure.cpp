@@ -46,6 +46,18 @@ std::size_t CutUtf8Length(std::string_view rest, bool splitBefore, bool splitAft
   return continuation;
 }
 
+// " (byte C3" or " (bytes E2 82": the first `count` bytes of `rest`, in hex,
+// after an opening parenthesis.
+std::string BytesInHex(std::string_view rest, std::size_t count) {
+  std::string hex = count == 1 ? " (byte" : " (bytes";
+  for (std::size_t i = 0; i < count; ++i) {
+    char digits[4];
+    std::snprintf(digits, sizeof digits, " %02X", static_cast<unsigned char>(rest[i]));
+    hex += digits;
+  }
+  return hex;
+}
+
 }  // namespace
 
 std::string DescribeNoMatch(std::string_view rest, bool tableIsUtf8, bool tableHasSingleBytes,
@@ -57,13 +69,7 @@ std::string DescribeNoMatch(std::string_view rest, bool tableIsUtf8, bool tableH
   if (const std::size_t cut =
           sequence == 0 && !tableHasSingleBytes ? CutUtf8Length(rest, splitBefore, splitAfter) : 0;
       cut > 0) {
-    std::string what = "a UTF-8 character cut short (";
-    what += cut == 1 ? "byte" : "bytes";
-    for (std::size_t i = 0; i < cut; ++i) {
-      char hex[4];
-      std::snprintf(hex, sizeof hex, " %02X", static_cast<unsigned char>(rest[i]));
-      what += hex;
-    }
+    std::string what = "a UTF-8 character cut short" + BytesInHex(rest, cut);
     what += IsContinuationByte(rest[0]) ? "): the bytes that begin it are not on this line"
                                         : "): the bytes that end it are not on this line";
     return what;
@@ -80,13 +86,7 @@ std::string DescribeNoMatch(std::string_view rest, bool tableIsUtf8, bool tableH
       }
     }
     if (scriptHoldsUtf8 || broken > 1) {
-      std::string what = "a broken UTF-8 character (";
-      what += broken == 1 ? "byte" : "bytes";
-      for (std::size_t i = 0; i < broken; ++i) {
-        char hex[4];
-        std::snprintf(hex, sizeof hex, " %02X", static_cast<unsigned char>(rest[i]));
-        what += hex;
-      }
+      std::string what = "a broken UTF-8 character" + BytesInHex(rest, broken);
       what +=
           "): the script is UTF-8 text, but these bytes are not a whole character (cut "
           "short, or written in another encoding)";
@@ -104,19 +104,9 @@ std::string DescribeNoMatch(std::string_view rest, bool tableIsUtf8, bool tableH
     shown = std::string(1, static_cast<char>(first));
   }
 
-  std::string what = "no table entry for the character ";
-  if (!shown.empty()) {
-    what += '\'';
-    what += shown;
-    what += "' ";
-  }
-  what += count == 1 ? "(byte" : "(bytes";
-  for (std::size_t i = 0; i < count; ++i) {
-    char hex[4];
-    std::snprintf(hex, sizeof hex, " %02X", static_cast<unsigned char>(rest[i]));
-    what += hex;
-  }
-  what += ")";
+  std::string what = "no table entry for the character";
+  if (!shown.empty()) what += " '" + shown + "'";
+  what += BytesInHex(rest, count) + ")";
   if (sequence > 0 && !tableIsUtf8) {
     what += tableHasSingleBytes
                 ? "; the script is UTF-8 text while the table's texts are single bytes"
