@@ -53,24 +53,7 @@ program=$!
 # The emulator ends with the virtual X server.
 trap 'kill "$program" "$wm" 2>/dev/null || true' EXIT
 
-focus_window() {
-  local id=""
-  for _ in $(seq 150); do
-    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1) && [ -n "$id" ] && break
-    sleep 0.1
-  done
-  [ -n "$id" ] || { echo "emulator-screenshot: no window '$1'" >&2; exit 1; }
-  xdotool windowfocus --sync "$id"
-  echo "$id"
-}
-
-choose_file() {
-  focus_window "$1" > /dev/null
-  xdotool type --delay 20 "$2"
-  sleep 0.7
-  xdotool key Return
-  sleep 0.5
-}
+source "$root/scripts/x11-driver.sh"
 
 main=$(focus_window "^Halcyra 4: Miscellaneous Text Utility\$")
 xdotool windowsize "$main" 620 680 windowmove "$main" 0 0

@@ -42,44 +42,27 @@ sleep 1
 
 # The program's folder when it starts is where its dialogs open.
 cd "$work"
+# Settings and state of this run only: no recent files of the user's, and no
+# earlier work offered back.
+export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_STATE_HOME="$work/state"
 "$root/build/ui/h4text" &
 program=$!
 trap 'kill "$program" "$wm" 2>/dev/null || true' EXIT
 
-# Waits for a window whose title is $1 and gives it the keyboard.
-focus_window() {
-  local id=""
-  for _ in $(seq 100); do
-    id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1) && [ -n "$id" ] && break
-    sleep 0.1
-  done
-  [ -n "$id" ] || { echo "screenshot: no window '$1'" >&2; exit 1; }
-  xdotool windowfocus --sync "$id"
-  echo "$id"
-}
+source "$root/scripts/x11-driver.sh"
 
-# Answers the file dialog titled $1 with the file name $2.
-choose_file() {
-  focus_window "$1" > /dev/null
-  xdotool type --delay 20 "$2"
-  # Let the name completion catch up, as it does for a person typing.
-  sleep 0.7
-  xdotool key Return
-  sleep 0.5
-}
-
-main=$(focus_window "Halcyra 4: Miscellaneous Text Utility")
+main=$(focus_window "^Halcyra 4: Miscellaneous Text Utility\$")
 xdotool key ctrl+o
-choose_file "Open the 'HALCYRA 4' NES file." demo.nes
+choose_file "^Open the 'HALCYRA 4' NES file.\$" demo.nes
 xdotool windowfocus --sync "$main" key ctrl+t
-choose_file "Select a 'TABLE' file to use." demo.tbl
+choose_file "^Select a 'TABLE' file to use.\$" demo.tbl
 xdotool windowfocus --sync "$main" key ctrl+e
 sleep 1
 import -frame -window "$main" "$window_png"
 echo "screenshot: $window_png"
 
 xdotool windowfocus --sync "$main" key alt+h key Return
-about=$(focus_window "About")
+about=$(focus_window "^About\$")
 sleep 0.5
 import -frame -window "$about" "$about_png"
 echo "screenshot: $about_png"
@@ -96,9 +79,9 @@ sleep 0.2
 xdotool key ctrl+Home
 sleep 0.8
 xdotool key ctrl+d
-choose_file "Text file to DUMP text data to..." script.txt
+choose_file "^Text file to DUMP text data to...\$" script.txt
 xdotool windowfocus --sync "$main" key ctrl+i
-choose_file "Select the '.*TXT' file.s. to insert." script.txt
+choose_file "^Select the '.*TXT' file.s. to insert.\$" script.txt
 sleep 1
 import -frame -window "$main" "$workbench_png"
 echo "screenshot: $workbench_png"
