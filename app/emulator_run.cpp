@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "common/file_system.h"
 #include "common/program.h"
 #include "common/reason_line.h"
 
@@ -43,17 +44,6 @@ std::string CopyName(const std::string& romPath) {
   }
   if (name.empty() || name == "." || name == ".." || name.front() == '-') name = "image.nes";
   return name;
-}
-
-bool WriteAll(int fd, std::span<const std::uint8_t> bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
 }
 
 // Removes the regular files of `folder` (never following a link) and the
@@ -125,7 +115,7 @@ std::optional<EmulatorCopy> WriteEmulatorCopy(std::span<const std::uint8_t> byte
     RemoveFolder(folder);
     return std::nullopt;
   }
-  const bool written = WriteAll(fd, bytes);
+  const bool written = WriteAllBytes(CurrentFileSystem(), fd, bytes) == 0;
   const int writeError = errno;
   if (::close(fd) != 0 || !written) {
     error = written ? errno : writeError;
@@ -140,7 +130,8 @@ void NoteEmulatorProcess(const EmulatorCopy& copy, long pid) {
                         O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return;
   const std::string text = std::to_string(pid) + "\n";
-  WriteAll(fd, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+  static_cast<void>(WriteAllBytes(
+      CurrentFileSystem(), fd, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}));
   ::close(fd);
 }
 

@@ -774,15 +774,9 @@ ReplaceResult RecoveryStore::Write(const RecoveryCopy& copy) {
     ::unlinkat(folderFd_, piece.c_str(), 0);
     return ReplaceResult{ReplaceStatus::kWriteFailed, error, {}};
   };
-  for (std::size_t done = 0; done < bytes.size();) {
-    const ssize_t n = fs.Write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return failed(errno);
-    }
-    if (n == 0) return failed(EIO);
-    done += static_cast<std::size_t>(n);
-  }
+  const std::span<const std::uint8_t> raw(reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                                          bytes.size());
+  if (const int error = WriteAllBytes(fs, fd, raw); error != 0) return failed(error);
   if (fs.Fsync(fd) != 0) return failed(errno);
   if (fs.Close(fd) != 0) {
     fd = -1;

@@ -47,8 +47,6 @@ std::vector<std::string> ReplaceResult::WarningLines(const std::string& path) co
 
 namespace {
 
-// Writes go out in pieces of at most this size.
-constexpr std::size_t kWritePiece = 1 << 20;
 // How many symbolic links are followed before giving up (as the kernel does).
 constexpr int kMaxLinks = 40;
 // How many temporary names are tried before giving up.
@@ -237,23 +235,6 @@ class Descriptor {
   int fd_;
 };
 
-// Writes all of `bytes`, in pieces, going on after short writes and
-// interruptions. 0, or an errno value.
-int WriteAll(FileSystem& fs, int fd, std::span<const std::uint8_t> bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const std::size_t piece = std::min(kWritePiece, bytes.size() - done);
-    const ssize_t n = fs.Write(fd, bytes.data() + done, piece);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    if (n == 0) return EIO;
-    done += static_cast<std::size_t>(n);
-  }
-  return 0;
-}
-
 std::string FolderOf(const std::string& path) {
   const std::size_t slash = path.find_last_of('/');
   if (slash == std::string::npos) return ".";
@@ -381,7 +362,7 @@ ReplaceResult WriteDescriptor(FileSystem& fs, int fd, std::span<const std::uint8
   // comes first.
   if (fd == STDOUT_FILENO) std::fflush(stdout);
   if (fd == STDERR_FILENO) std::fflush(stderr);
-  if (const int error = WriteAll(fs, fd, bytes); error != 0) {
+  if (const int error = WriteAllBytes(fs, fd, bytes); error != 0) {
     return Failed(ReplaceStatus::kWriteFailed, error);
   }
   return {};
@@ -538,7 +519,7 @@ ReplaceResult WriteStream(FileSystem& fs, const std::string& path, const struct 
   Descriptor fd(fs, S_ISSOCK(st.st_mode) ? fs.ConnectSocket(path)
                                          : fs.Open(path, O_WRONLY | O_CLOEXEC | O_NOCTTY, 0));
   if (!fd.valid()) return Failed(ReplaceStatus::kCannotOpen, errno);
-  if (const int error = WriteAll(fs, fd.get(), bytes); error != 0) {
+  if (const int error = WriteAllBytes(fs, fd.get(), bytes); error != 0) {
     return Failed(ReplaceStatus::kWriteFailed, error);
   }
   if (fd.Close() != 0) return Failed(ReplaceStatus::kWriteFailed, errno);
@@ -604,7 +585,7 @@ ReplaceResult ReplaceByRename(FileSystem& fs, const std::string& target, const s
       result.warnings.push_back({ReplaceWarningKind::kInodeFlagsNotKept, error});
     }
   }
-  if (const int error = WriteAll(fs, fd.get(), bytes); error != 0) return fail(error);
+  if (const int error = WriteAllBytes(fs, fd.get(), bytes); error != 0) return fail(error);
   // The rest after the bytes: a write by a user clears set-user-ID,
   // set-group-ID and file capabilities.
   if (old != nullptr) {

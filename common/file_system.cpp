@@ -188,6 +188,23 @@ int FileSystem::SetInodeFlags(int, int) {
 
 FileSystem& CurrentFileSystem() { return current != nullptr ? *current : RealFileSystem(); }
 
+int WriteAllBytes(FileSystem& fs, int fd, std::span<const std::uint8_t> bytes) {
+  // Pieces of at most a megabyte, so that a signal or a full disk is seen
+  // between them.
+  constexpr std::size_t kPiece = std::size_t{1} << 20;
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = fs.Write(fd, bytes.data() + done, std::min(kPiece, bytes.size() - done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (n == 0) return EIO;
+    done += static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
 ScopedFileSystem::ScopedFileSystem(FileSystem& fs) : previous_(current) { current = &fs; }
 
 ScopedFileSystem::~ScopedFileSystem() { current = previous_; }

@@ -4,6 +4,8 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -58,6 +60,11 @@ class FileSystem {
 // The file system the program writes through: the real one, unless a
 // ScopedFileSystem put another in place.
 FileSystem& CurrentFileSystem();
+
+// Writes all of `bytes` to `fd` through `fs`, in pieces, going on after
+// short writes and interruptions. 0, or an errno value (EIO for a write that
+// took nothing).
+int WriteAllBytes(FileSystem& fs, int fd, std::span<const std::uint8_t> bytes);
 
 // Makes `fs` the current file system for as long as the object lives (for
 // tests; not for use from several threads at once).
