@@ -211,6 +211,14 @@ async function commands(browser, url) {
     add("Open TABLE file (demo.tbl)", await fileCommand(page, "#table-file", demoTable, 1));
     await page.evaluate(() => window.h4text.stored());
     imageWrites["Open ROM file, Open TABLE file"] = await page.evaluate(() => window.__imageWrites);
+    // The page warms up its decoder and editor while idle after a load; the
+    // first Decode Text below follows the load at once, warm-up or not.
+    const warm = await page.evaluate(() =>
+      Promise.race([
+        window.h4text.warmedUp().then((done) => (done ? "done" : "none")),
+        new Promise((resolve) => setTimeout(() => resolve("under way"), 0)),
+      ]),
+    );
     for (let i = 0; i < runs; ++i) {
       for (const [name, selector] of [
         ["Decode Text", "#decode"],
@@ -236,6 +244,7 @@ async function commands(browser, url) {
     }
     const log = await page.$$eval("#log > div", (rows) => rows.map((r) => r.textContent));
     if (!log.some((line) => line === "Inserting '(text view)'.")) fail("Insert did not run");
+    console.log(`  (the idle warm-up after the load, when Decode Text was first clicked: ${warm})`);
     for (const [name, values] of results) {
       const storage = name.startsWith("  ");
       const goal = storage ? "after the answer" : "under 50 ms";

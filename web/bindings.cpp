@@ -233,6 +233,11 @@ class Session {
     return result;
   }
 
+  val warmUp() {
+    const std::optional<std::u16string> script = session_.WarmUp();
+    return script ? val(*script) : val::null();
+  }
+
   // The window's question for work that a tab which is gone left in the
   // browser's storage at `seconds` (since 1970, UTC), and its caption.
   val recoveryQuestion(double seconds) const {
@@ -320,6 +325,7 @@ EMSCRIPTEN_BINDINGS(h4text) {
       .function("bpsPatchName", &Session::bpsPatchName)
       .function("bpsPatch", &Session::bpsPatch)
       .function("analyze", &Session::analyze)
+      .function("warmUp", &Session::warmUp)
       .function("stored", &Session::stored)
       .function("restore", &Session::restore)
       .function("recoveryQuestion", &Session::recoveryQuestion)

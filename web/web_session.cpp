@@ -17,11 +17,13 @@
 #include "app/view_trial.h"
 #include "common/atomic_file.h"
 #include "common/unique_file.h"
+#include "decode/script_template.h"
 #include "insert/insert_command.h"
 #include "insert/insert_failure.h"
 #include "insert/script_spans.h"
 #include "patch/export_patch.h"
 #include "rom/rom_commands.h"
+#include "translation/filled_script.h"
 
 namespace h4 {
 
@@ -304,6 +306,17 @@ EditorAnalysis WebSession::Analyze(const std::u16string& text) {
         FailureLine(name.empty() ? std::string(kTextViewName) : window_.DisplayName(name), failure);
   }
   return analysis;
+}
+
+std::optional<std::u16string> WebSession::WarmUp() {
+  if (!IsRomLoaded(rom_) || !TableLoaded() || !HoldsTextBank(rom_)) return std::nullopt;
+  // The decoder works in the image's buffers: a copy leaves the user's image
+  // as it is.
+  RomImage copy = rom_;
+  static_cast<void>(Analyze(ViewTextOfBytes(BuildFilledScript(copy, table_), encoding_)));
+  std::u16string script = ViewTextOfBytes(BuildScriptTemplate(copy, table_), encoding_);
+  static_cast<void>(Analyze(script));
+  return script;
 }
 
 StoredWork WebSession::Stored() const {

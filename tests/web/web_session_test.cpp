@@ -167,6 +167,42 @@ TEST(WebSession, AnalysisCountsAndPlacesWhatTheTrialFinds) {
       << analysis.failure;
 }
 
+// The warm-up the page runs while idle decodes what Decode Text would show
+// and leaves no trace: the image, the Log, the view and what the page would
+// store are as they were, and nothing is asked.
+TEST(WebSession, WarmUpDecodesAsDecodeTextWithoutATrace) {
+  Page page;
+  EXPECT_FALSE(page.session.WarmUp()) << "no image";
+  page.Open(PageCommand::kOpenRom, "small.nes", Chars(test::PatternImage(0x100)));
+  page.Open(PageCommand::kOpenTable, "game.tbl", test::SampleBankTableFile());
+  ASSERT_TRUE(page.session.RomLoaded());
+  EXPECT_FALSE(page.session.WarmUp()) << "an image too small for the text bank";
+  page.Open(PageCommand::kOpenRom, "game.nes", Chars(test::PatternImage(0x40010)));
+  ASSERT_TRUE(page.session.TableLoaded());
+  page.Open(PageCommand::kOpenText, "day1.txt", kRegion + ".TEXT\r\nAB\r\n.ENDT\r\n");
+  page.view += u"typed";
+  page.session.SetTextModified();
+  const Lines log = page.log;
+  const StoredWork before = page.session.Stored();
+
+  const std::optional<std::u16string> script = page.session.WarmUp();
+
+  ASSERT_TRUE(script.has_value());
+  EXPECT_EQ(page.log, log);
+  EXPECT_FALSE(page.session.TakeViewText().has_value());
+  const StoredWork after = page.session.Stored();
+  EXPECT_EQ(after.romCurrent, before.romCurrent);
+  EXPECT_EQ(after.romLoaded, before.romLoaded);
+  EXPECT_FALSE(after.romModified);
+  EXPECT_EQ(after.textName, "day1.txt");
+  EXPECT_TRUE(after.textModified);
+
+  page.answers.push_back(YesNoAnswer::kNo);  // the typed text is dropped
+  page.Run(PageCommand::kDecode);
+  EXPECT_TRUE(page.answers.empty());
+  EXPECT_EQ(page.view, EditorText(*script));
+}
+
 // As in the window: edited text is the view's own, not the file's.
 TEST(WebSession, EditedTextIsInsertedAsTheViews) {
   Page page;

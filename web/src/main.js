@@ -109,14 +109,14 @@ const analysisField = StateField.define({
   provide: (field) => EditorView.decorations.from(field),
 });
 
+// The editor as the page sets it up, and how it shows an analysis.
+const editorExtensions = [editorSetup, analysisField, markSymbolField, markGutter];
+
 let settingText = false;
 const editor = new EditorView({
   parent: $("editor"),
   extensions: [
-    editorSetup,
-    analysisField,
-    markSymbolField,
-    markGutter,
+    editorExtensions,
     // Files dropped on the text are the page's drop (the document's handler
     // below opens them), never text pasted into the script.
     EditorView.domEventHandlers({
@@ -187,32 +187,21 @@ function scheduleAnalysis() {
   analysisTimer = setTimeout(analyze, 250);
 }
 
-// Analyzes the editor's text, or `replacement` (which then replaces the
-// editor's text in the same update); false when the analysis has to wait
-// (no module yet, or a command running).
-function analyze(replacement = null) {
-  clearTimeout(analysisTimer);
-  if (!session) return false;
-  if (session.busy) {
-    scheduleAnalysis();
-    return false;
-  }
-  const replacing =
-    replacement === null ? null : { changes: { from: 0, to: editor.state.doc.length, insert: replacement } };
-  const doc = replacing === null ? editor.state.doc : editor.state.update(replacing).newDoc;
-  const analysis = session.session.analyze(doc.toString());
-  $("room").textContent = logLineText(analysis.room);
-  $("progress").textContent = logLineText(analysis.progress);
-  $("failure").textContent = logLineText(analysis.failure);
-  marks = analysis.marks.map((mark) => ({
+// The marks of an analysis, their messages as text.
+function marksOf(analysis) {
+  return analysis.marks.map((mark) => ({
     line: mark.line,
     column: mark.column,
     editorColumn: mark.editorColumn,
     severity: mark.severity,
     message: logLineText(mark.message),
   }));
+}
+
+// What an editor shows of the analysis of its text `doc`: the colours of the
+// core's spans, the marked lines and the margin's symbols.
+function analysisEffects(doc, spans, marks) {
   const ranges = [];
-  const spans = analysis.spans;
   for (let i = 0; i + 3 < spans.length; i += 4) {
     const line = spans[i] + 1;
     if (line > doc.lines) continue;
@@ -250,10 +239,28 @@ function analyze(replacement = null) {
     const at = doc.line(number).from;
     symbols.add(at, at, new MarkSymbol(line.severity, line.tips.join("\n")));
   }
-  editor.dispatch({
-    ...replacing,
-    effects: [setAnalysis.of(builder.finish()), setMarkSymbols.of(symbols.finish())],
-  });
+  return [setAnalysis.of(builder.finish()), setMarkSymbols.of(symbols.finish())];
+}
+
+// Analyzes the editor's text, or `replacement` (which then replaces the
+// editor's text in the same update); false when the analysis has to wait
+// (no module yet, or a command running).
+function analyze(replacement = null) {
+  clearTimeout(analysisTimer);
+  if (!session) return false;
+  if (session.busy) {
+    scheduleAnalysis();
+    return false;
+  }
+  const replacing =
+    replacement === null ? null : { changes: { from: 0, to: editor.state.doc.length, insert: replacement } };
+  const doc = replacing === null ? editor.state.doc : editor.state.update(replacing).newDoc;
+  const analysis = session.session.analyze(doc.toString());
+  $("room").textContent = logLineText(analysis.room);
+  $("progress").textContent = logLineText(analysis.progress);
+  $("failure").textContent = logLineText(analysis.failure);
+  marks = marksOf(analysis);
+  editor.dispatch({ ...replacing, effects: analysisEffects(doc, analysis.spans, marks) });
   // The replacement's own change asked for the analysis done here.
   clearTimeout(analysisTimer);
   showMarks();
@@ -270,6 +277,70 @@ function showMarks() {
     row.addEventListener("click", () => moveCursor(mark.line, mark.editorColumn));
     list.append(row);
   }
+}
+
+// The warm-up. The browser compiles the module's decoder and analysis, and
+// the editor's code for a whole script, when they are first used: inside
+// the first Decode Text, which that made twice as slow as the next. Once an
+// image and a table are loaded, the page runs that work while it is idle,
+// on a copy of the image (the module's warmUp) and in an editor of its own
+// off the screen, one step per idle moment, so that a click waits for one
+// step at most.
+const whenIdle = (step) =>
+  window.requestIdleCallback ? requestIdleCallback(step, { timeout: 500 }) : setTimeout(step, 50);
+// Resolves when the page is idle and no command runs: a command may be
+// waiting for an answer, and the module does one thing at a time.
+function idle() {
+  return new Promise((resolve) => {
+    const step = () => (session.busy || running ? whenIdle(step) : resolve());
+    whenIdle(step);
+  });
+}
+const nextFrame = () => new Promise((resolve) => requestAnimationFrame(resolve));
+
+// The warm-up once done, or under way; null until an image and a table are
+// loaded.
+let warmedUp = null;
+function warmUp() {
+  if (warmedUp || !session.session.romLoaded() || !session.session.tableLoaded()) return;
+  // Nothing to decode yet: the next command that loads tries again. An
+  // error is left to the commands, which report what they meet.
+  warmedUp = warmUpSteps().then(
+    (done) => {
+      if (!done) warmedUp = null;
+      return done;
+    },
+    () => false,
+  );
+}
+
+async function warmUpSteps() {
+  await idle();
+  const script = session.session.warmUp();
+  if (script === null) return false;
+  await idle();
+  const analysis = session.session.analyze(script);
+  const host = document.createElement("div");
+  host.className = "h4-warm-up";
+  host.setAttribute("aria-hidden", "true");
+  host.style.width = `${$("editor").clientWidth}px`;
+  host.style.height = `${$("editor").clientHeight}px`;
+  document.body.append(host);
+  const view = new EditorView({ parent: host, extensions: editorExtensions });
+  try {
+    await idle();
+    // As analyze() puts a decoded script into the editor.
+    const replacing = { changes: { from: 0, insert: script } };
+    const doc = view.state.update(replacing).newDoc;
+    view.dispatch({ ...replacing, effects: analysisEffects(doc, analysis.spans, marksOf(analysis)) });
+    // Gone once it has been drawn.
+    await nextFrame();
+    await idle();
+  } finally {
+    view.destroy();
+    host.remove();
+  }
+  return true;
 }
 
 // --- Names, controls, storage ----------------------------------------------
@@ -346,6 +417,7 @@ async function runAndShow(command, file) {
   // have changed what it inserts into.
   if (result.text === null) analyze();
   if (result.jump) moveCursor(result.jump.line, result.jump.column);
+  warmUp();
   // Written once the answer is shown.
   keeper.changed({ image: true, delay: AFTER_PAINT_MS });
   return result;
@@ -511,6 +583,7 @@ async function start() {
   $("loading").hidden = true;
   updateNames();
   analyze();
+  warmUp();
   document.body.dataset.ready = "true";
 }
 
@@ -524,6 +597,9 @@ window.h4text = {
   unsaved: () => session !== null && (session.session.romModified() || session.session.textModified()),
   // Resolves once the work is written to the browser's storage.
   stored: () => keeper.store(),
+  // Resolves to true once the warm-up after a load is done; false when none
+  // has begun.
+  warmedUp: () => warmedUp ?? Promise.resolve(false),
   ready: start(),
 };
 

@@ -461,6 +461,19 @@ describe("the editor", () => {
     assert.equal(colours["; not a comment here"], kinds.text);
   }));
 
+  test("the warm-up after a load leaves no trace, and Decode Text then shows the companion's script", withPage(async ({ page }) => {
+    assert.equal(await page.evaluate(() => window.h4text.warmedUp()), false, "none before a load");
+    await openDemo(page);
+    const log = await logLines(page);
+    assert.equal(await page.evaluate(() => window.h4text.warmedUp()), true);
+    assert.equal(await getScript(page), "");
+    assert.deepEqual(await logLines(page), log);
+    assert.equal(await page.$(".h4-warm-up"), null, "its editor is gone");
+    assert.equal(await page.evaluate(() => window.h4text.unsaved()), false);
+    await clickAndWait(page, "#decode");
+    assert.deepEqual(crlf(await getScript(page)), cliOutput(["decode", demoRom, demoTable]));
+  }));
+
   test("the window's shortcuts run its commands", withPage(async ({ page }) => {
     await openDemo(page);
     const press = async (key, shift = false) => {
