@@ -32,8 +32,10 @@ void CliWindow::ReplaceText(const std::string& text) { text_ = text; }
 void CliWindow::CloseMainWindow() { closeRequested_ = true; }
 
 void CliWindow::WriteLine(const std::string& line) {
-  std::fwrite(line.data(), 1, line.size(), err_);
-  std::fputc('\n', err_);
+  // One write a line: on an unbuffered stream (standard error) the line and
+  // its end would be two, and another program's output could come between.
+  const std::string whole = line + '\n';
+  std::fwrite(whole.data(), 1, whole.size(), err_);
   std::fflush(err_);
 }
 

@@ -87,8 +87,8 @@ std::string BuildScriptWithBlocks(RomImage& rom, const CharTable& table,
     throw std::invalid_argument("BuildScriptTemplate: the image does not hold the text bank");
   }
   const std::vector<std::uint8_t>& data = rom.Buffers->RomData;
-  std::vector<std::uint8_t>& cpuView = rom.Buffers->CpuView;
-  std::vector<std::uint8_t>& marks = rom.Buffers->TargetMarks;
+  ZeroedBytes& cpuView = rom.Buffers->CpuView;
+  ZeroedBytes& marks = rom.Buffers->TargetMarks;
 
   std::string out;
   // Room for a typical template (some 13 to 25 KiB for a region of short

@@ -12,8 +12,8 @@ namespace h4::fuzz {
 
 void LoadRom(RomImage& rom, std::span<const std::uint8_t> image, std::uint8_t junk) {
   rom = LoadedRomImage(std::vector<std::uint8_t>(image.begin(), image.end()), "/fuzz/image.nes");
-  rom.Buffers->CpuView.assign(kCpuViewSize, junk);
-  rom.Buffers->TargetMarks.assign(image.size(), junk);
+  std::fill(rom.Buffers->CpuView.begin(), rom.Buffers->CpuView.end(), junk);
+  std::fill(rom.Buffers->TargetMarks.begin(), rom.Buffers->TargetMarks.end(), junk);
 }
 
 std::string ReadSourceFile(const std::string& relativePath) {

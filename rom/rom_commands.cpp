@@ -95,8 +95,8 @@ void OpenRomFile(RomImage& rom, WindowLayer& window, const std::string& path, Lo
   try {
     RomBuffers buffers;
     buffers.RomData.resize(static_cast<std::size_t>(rom.RomSize));
-    buffers.CpuView.resize(kCpuViewSize);
-    buffers.TargetMarks.resize(static_cast<std::size_t>(rom.RomSize));
+    buffers.CpuView = ZeroedBytes(kCpuViewSize);
+    buffers.TargetMarks = ZeroedBytes(static_cast<std::size_t>(rom.RomSize));
     rom.Buffers.emplace(std::move(buffers));
   } catch (const std::bad_alloc&) {
     window.ShowMessage("Fatal Error: Could not allocate needed memory for the ROM file.");

@@ -23,8 +23,8 @@ RomImage LoadedRomImage(std::vector<std::uint8_t> data, std::string path) {
   rom.RomPath = std::move(path);
   rom.RomSize = static_cast<std::int32_t>(data.size());
   RomBuffers& buffers = rom.Buffers.emplace();
-  buffers.CpuView.resize(kCpuViewSize);
-  buffers.TargetMarks.resize(data.size());
+  buffers.CpuView = ZeroedBytes(kCpuViewSize);
+  buffers.TargetMarks = ZeroedBytes(data.size());
   buffers.RomData = std::move(data);
   buffers.Loaded.Record(buffers.RomData);
   return rom;

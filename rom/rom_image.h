@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/zeroed_bytes.h"
 #include "rom/loaded_bytes.h"
 
 namespace h4 {
@@ -22,9 +23,10 @@ struct RomBuffers {
   // Every offset the program uses is an index into this buffer.
   std::vector<std::uint8_t> RomData;
   // Work buffer of the decoder, indexed by CPU address (kCpuViewSize bytes).
-  std::vector<std::uint8_t> CpuView;
+  // Zero, and costing no memory, until the decoder first uses it.
+  ZeroedBytes CpuView;
   // One mark per CPU address, RomSize bytes; the decoder clears and fills it.
-  std::vector<std::uint8_t> TargetMarks;
+  ZeroedBytes TargetMarks;
   // The file's bytes as they were loaded, for patches against them. Whatever
   // writes into RomData calls Loaded.KeepBefore first.
   LoadedBytes Loaded;

@@ -100,7 +100,7 @@ TEST(ScriptTemplate, FillsTheWorkBuffersAndLeavesTheImageAlone) {
   const Bytes image = test::SampleBankImage();
   RomImage rom = LoadedImage(image);
   rom.RomModified = true;
-  const std::vector<std::uint8_t> cpuViewBefore = rom.Buffers->CpuView;
+  const ZeroedBytes cpuViewBefore = rom.Buffers->CpuView;
 
   BuildScriptTemplate(rom, test::SampleBankTable());
 
@@ -108,7 +108,7 @@ TEST(ScriptTemplate, FillsTheWorkBuffersAndLeavesTheImageAlone) {
   EXPECT_TRUE(test::SameBytes(rom.Buffers->RomData, image));
   EXPECT_EQ(rom.RomSize, 0x40010);
 
-  const std::vector<std::uint8_t>& marks = rom.Buffers->TargetMarks;
+  const ZeroedBytes& marks = rom.Buffers->TargetMarks;
   ASSERT_EQ(marks.size(), image.size());
   const unsigned targets[] = {0xB06D, 0xB074, 0xB0A0, 0xB0C3, 0xB100, 0xB180,
                               0xB200, 0xB300, 0xB400, 0xB500, 0xB6A2};
@@ -122,7 +122,7 @@ TEST(ScriptTemplate, FillsTheWorkBuffersAndLeavesTheImageAlone) {
   }
   EXPECT_EQ(wrong, 0);
 
-  const std::vector<std::uint8_t>& cpuView = rom.Buffers->CpuView;
+  const ZeroedBytes& cpuView = rom.Buffers->CpuView;
   ASSERT_EQ(cpuView.size(), cpuViewBefore.size());
   wrong = 0;
   for (std::size_t a = 0; a < cpuView.size(); ++a) {
