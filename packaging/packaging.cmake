@@ -63,4 +63,6 @@ set(CPACK_DEBIAN_PACKAGE_SECTION "devel")
 # dpkg-shlibdeps finds them.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_STRIP_FILES ON)
+# Manual pages go into the package compressed, as Debian's policy has them.
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/packaging/compress_manual_pages.cmake)
 include(CPack)

@@ -38,8 +38,16 @@ diff <(sed -n '/^License: /,$p' "$copyright" | tail -n +2 | sed 's/^ \.$//; s/^ 
   <(tail -n +4 "$license" | sed '/./,$!d') > "$scratch/copyright.diff" ||
   fail "the copyright file's licence differs from LICENSE: $(cat "$scratch/copyright.diff")"
 
+# Manual pages compressed with gzip -9n, as Debian's policy has them.
+uncompressed=$(find "$root/usr/share/man" -type f ! -name '*.gz')
+[ -z "$uncompressed" ] || fail "manual pages not compressed: $uncompressed"
+for gz in "$root"/usr/share/man/man1/*.gz; do
+  gzip -t "$gz" || fail "$gz is not a sound gzip file"
+  # Deflate, no file name stored, no time stamp: the same page, the same bytes.
+  header=$(head -c 8 "$gz" | od -An -tx1 | tr -d ' \n')
+  [ "$header" = "1f8b080000000000" ] || fail "$gz holds a name or a time stamp (header $header)"
+done
 page="$root/usr/share/man/man1/h4text-cli.1.gz"
-[ -f "$page" ] || page="$root/usr/share/man/man1/h4text-cli.1"
 [ -f "$page" ] || fail "no h4text-cli manual page"
 warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 > "$scratch/h4text-cli.txt")
 [ -z "$warnings" ] || fail "man -l warns: $warnings"
@@ -79,7 +87,7 @@ if [ "$with_window" = 1 ]; then
     [ -f "$icon" ] || fail "no icon $icon"
   done
   page="$root/usr/share/man/man1/h4text.1.gz"
-  [ -f "$page" ] || page="$root/usr/share/man/man1/h4text.1"
+  [ -f "$page" ] || fail "no h4text manual page"
   warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 > "$scratch/h4text.txt")
   [ -z "$warnings" ] || fail "man -l warns on h4text(1): $warnings"
   grep -q 'Insert TEXT data to ROM' "$scratch/h4text.txt" || fail "h4text page lacks the menu"
