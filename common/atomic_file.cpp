@@ -39,6 +39,16 @@ std::vector<std::string> ReplaceResult::WarningLines(const std::string& path) co
       case ReplaceWarningKind::kInodeFlagsNotKept:
         lines.push_back("Warning: '" + path + "' was saved without its attribute flags (chattr).");
         break;
+      case ReplaceWarningKind::kOwnerNotKept:
+        lines.push_back("Warning: '" + path +
+                        "' was saved, but its owner could not be kept: it now belongs to the "
+                        "user who saved it.");
+        break;
+      case ReplaceWarningKind::kGroupNotKept:
+        lines.push_back("Warning: '" + path +
+                        "' was saved, but its group could not be kept: the group's rights were "
+                        "dropped.");
+        break;
     }
     lines.push_back(ReasonLine(SystemReason(warning.error)));
   }
@@ -473,20 +483,25 @@ int CopyAttributes(FileSystem& fs, int from, int to, bool groupKept) {
   return 0;
 }
 
-// Which of the old file's owner and group the new file got.
+// Which of the old file's owner and group the new file got, and why not
+// (errno values, 0 when kept).
 struct OwnersKept {
   bool owner = false;
   bool group = false;
+  int ownerError = 0;
+  int groupError = 0;
 };
 
 // Gives the new file `fd` the old file's owner and group, each on its own
 // when both at once are refused: a user may own a file without being in its
 // group, or be in its group without owning it.
 OwnersKept GiveOwners(FileSystem& fs, int fd, const struct stat& old) {
-  if (fs.Fchown(fd, old.st_uid, old.st_gid) == 0) return {true, true};
+  if (fs.Fchown(fd, old.st_uid, old.st_gid) == 0) return {true, true, 0, 0};
   OwnersKept kept;
   kept.owner = fs.Fchown(fd, old.st_uid, static_cast<gid_t>(-1)) == 0;
+  if (!kept.owner) kept.ownerError = errno;
   kept.group = fs.Fchown(fd, static_cast<uid_t>(-1), old.st_gid) == 0;
+  if (!kept.group) kept.groupError = errno;
   return kept;
 }
 
@@ -593,6 +608,10 @@ ReplaceResult ReplaceByRename(FileSystem& fs, const std::string& target, const s
     // set-group-ID (and capabilities), which the mode (and the attributes)
     // then set again.
     const OwnersKept kept = GiveOwners(fs, fd.get(), *old);
+    if (!kept.owner)
+      result.warnings.push_back({ReplaceWarningKind::kOwnerNotKept, kept.ownerError});
+    if (!kept.group)
+      result.warnings.push_back({ReplaceWarningKind::kGroupNotKept, kept.groupError});
     const mode_t mode = KeptMode(old->st_mode, kept);
     if (fs.Fchmod(fd.get(), mode) != 0) return fail(errno);
     if (const int error = CopyAttributes(fs, oldFd, fd.get(), kept.group); error != 0) {

@@ -26,6 +26,13 @@ enum class ReplaceWarningKind {
   kFolderNotFlushed,
   // The new file could not be given the old one's inode flags (chattr).
   kInodeFlagsNotKept,
+  // The new file could not be given the old one's owner: it is the saving
+  // user's now, and the old owner has only the rights the group's and the
+  // others' bits give.
+  kOwnerNotKept,
+  // The new file could not be given the old one's group: it has the saving
+  // user's group, without the old group's rights.
+  kGroupNotKept,
 };
 
 struct ReplaceWarning {

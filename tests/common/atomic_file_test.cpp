@@ -13,6 +13,8 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -102,7 +104,7 @@ TEST(ReplaceFileContent, KeepsSetUserIdSetGroupIdAndOwner) {
   EXPECT_EQ(st.st_gid, group);
 }
 
-TEST(ReplaceFileContent, OwnerOrGroupThatCannotBeKeptTakesItsOwnBitsAlong) {
+TEST(ReplaceFileContent, OwnerOrGroupThatCannotBeKeptTakesItsOwnBitsAlongAndIsSaid) {
   TempDir dir;
   const std::string path = dir.File("tool");
   struct Case {
@@ -141,9 +143,30 @@ TEST(ReplaceFileContent, OwnerOrGroupThatCannotBeKeptTakesItsOwnBitsAlong) {
     } refusing(c.ownerRefused, c.groupRefused);
     WriteFileBytes(path, kOld);
     ASSERT_EQ(::chmod(path.c_str(), 06771), 0);
-    const ScopedFileSystem scoped(refusing);
-    ASSERT_TRUE(ReplaceFileContent(path, {{7}}).Ok());
+    ReplaceResult result;
+    {
+      const ScopedFileSystem scoped(refusing);
+      result = ReplaceFileContent(path, {{7}});
+    }
+    ASSERT_TRUE(result.Ok());
     EXPECT_EQ(StatOf(path).st_mode & 07777, c.mode);
+    // Each one not kept is said, with the system's reason.
+    std::vector<std::string> expected;
+    const std::string reason = ReasonLine(SystemReason(EPERM));
+    if (c.ownerRefused) {
+      expected.insert(expected.end(),
+                      {"Warning: '" + path +
+                           "' was saved, but its owner could not be kept: it now belongs to the "
+                           "user who saved it.",
+                       reason});
+    }
+    if (c.groupRefused) {
+      expected.insert(expected.end(), {"Warning: '" + path +
+                                           "' was saved, but its group could not be kept: the "
+                                           "group's rights were dropped.",
+                                       reason});
+    }
+    EXPECT_EQ(result.WarningLines(path), expected);
   }
 }
 
@@ -1172,6 +1195,9 @@ struct ChildOutcome {
 ChildOutcome SaveInChild(const std::function<void()>& prepare,
                          const std::function<ReplaceResult()>& save,
                          const std::function<void(pid_t)>& meanwhile = nullptr) {
+  // Status, error, the number of warnings, then each warning's kind and error.
+  constexpr std::size_t kMostWarnings = 4;
+  using Words = std::array<int, 3 + 2 * kMostWarnings>;
   int pipeFds[2];
   EXPECT_EQ(::pipe(pipeFds), 0);
   const pid_t child = ::fork();
@@ -1180,16 +1206,19 @@ ChildOutcome SaveInChild(const std::function<void()>& prepare,
     ::close(pipeFds[0]);
     prepare();
     const ReplaceResult result = save();
-    int words[4] = {static_cast<int>(result.status), result.error,
-                    result.warnings.empty() ? -1 : static_cast<int>(result.warnings[0].kind),
-                    result.warnings.empty() ? 0 : result.warnings[0].error};
-    const bool written = ::write(pipeFds[1], words, sizeof words) == sizeof words;
-    ::_exit(written && result.warnings.size() <= 1 ? 0 : 3);
+    Words words{static_cast<int>(result.status), result.error,
+                static_cast<int>(std::min(result.warnings.size(), kMostWarnings))};
+    for (std::size_t i = 0; i < result.warnings.size() && i < kMostWarnings; ++i) {
+      words[3 + 2 * i] = static_cast<int>(result.warnings[i].kind);
+      words[4 + 2 * i] = result.warnings[i].error;
+    }
+    const bool written = ::write(pipeFds[1], words.data(), sizeof words) == sizeof words;
+    ::_exit(written && result.warnings.size() <= kMostWarnings ? 0 : 3);
   }
   ::close(pipeFds[1]);
   if (meanwhile) meanwhile(child);
-  int words[4] = {};
-  const bool read = ::read(pipeFds[0], words, sizeof words) == sizeof words;
+  Words words{};
+  const bool read = ::read(pipeFds[0], words.data(), sizeof words) == sizeof words;
   ::close(pipeFds[0]);
   int status = 0;
   EXPECT_EQ(::waitpid(child, &status, 0), child);
@@ -1200,8 +1229,9 @@ ChildOutcome SaveInChild(const std::function<void()>& prepare,
   if (read) {
     outcome.status = static_cast<ReplaceStatus>(words[0]);
     outcome.error = words[1];
-    if (words[2] >= 0) {
-      outcome.warnings.push_back({static_cast<ReplaceWarningKind>(words[2]), words[3]});
+    for (int i = 0; i < words[2]; ++i) {
+      outcome.warnings.push_back(
+          {static_cast<ReplaceWarningKind>(words[3 + 2 * i]), words[4 + 2 * i]});
     }
   }
   return outcome;
@@ -1292,6 +1322,8 @@ struct SaveAsUserCase {
   std::string savedAcl;
   // Whether the member of the file's group may still write it.
   bool groupMateWrites;
+  // What the save says it could not keep (each refused with EPERM).
+  std::vector<ReplaceWarningKind> warnings;
 };
 
 void PrintTo(const SaveAsUserCase& row, std::ostream* out) { *out << row.name; }
@@ -1324,6 +1356,12 @@ TEST_P(SaveAsUserTest, NeverLetsTheSaversGroupIn) {
   ASSERT_TRUE(outcome.exited);
   ASSERT_EQ(outcome.exitCode, 0);
   ASSERT_EQ(outcome.status, ReplaceStatus::kOk) << SystemReason(outcome.error);
+  std::vector<ReplaceWarningKind> warned;
+  for (const ReplaceWarning& warning : outcome.warnings) {
+    warned.push_back(warning.kind);
+    EXPECT_EQ(warning.error, EPERM);
+  }
+  EXPECT_EQ(warned, c.warnings);
 
   EXPECT_TRUE(ReadFileBytes(path) == next);
   const struct stat st = StatOf(path);
@@ -1363,7 +1401,9 @@ INSTANTIATE_TEST_SUITE_P(Users, SaveAsUserTest,
                                                       {kAclGroupObj, 0, kAclNoId},
                                                       {kAclMask, 0, kAclNoId},
                                                       {kAclOther, 0, kAclNoId}}),
-                                            false},
+                                            false,
+                                            {ReplaceWarningKind::kOwnerNotKept,
+                                             ReplaceWarningKind::kGroupNotKept}},
                              // The owner saves a set-user-ID file of a group the owner is not in:
                              // the owner stays, and so does set-user-ID.
                              SaveAsUserCase{"SetUserIdOwnerOutsideTheGroup",
@@ -1376,7 +1416,8 @@ INSTANTIATE_TEST_SUITE_P(Users, SaveAsUserTest,
                                             kSaverGroup,
                                             04700,
                                             "",
-                                            false},
+                                            false,
+                                            {ReplaceWarningKind::kGroupNotKept}},
                              // A member of the file's group saves it: the group stays, with its
                              // rights and set-group-ID; set-user-ID goes with the owner.
                              SaveAsUserCase{"GroupMemberKeepsTheGroup",
@@ -1389,7 +1430,8 @@ INSTANTIATE_TEST_SUITE_P(Users, SaveAsUserTest,
                                             kFileGroup,
                                             02660,
                                             "",
-                                            true}),
+                                            true,
+                                            {ReplaceWarningKind::kOwnerNotKept}}),
                          test::CaseName());
 
 // A save interrupted by a signal the program leaves to its default action.
