@@ -425,38 +425,46 @@ int DropInheritedAcl(FileSystem& fs, int from, int to) {
   return 0;
 }
 
-// Takes the owning group's rights and the mask out of an access control
-// list as the system stores it (a version, then entries of a tag, the
-// rights and an id): for a file that now belongs to another group, whose
-// members the list's group entry would let in. False when the value is not
+// Takes the owning group's rights out of an access control list as the
+// system stores it (a version, then entries of a tag, the rights and an id):
+// for a file that now belongs to another group, whose members the list's
+// group entry would let in. The users and groups the list names keep what
+// it gave them: their entries and the mask that bounds them stay. The rights
+// of the list's group class (what the mode's group bits show: the mask,
+// else the owning group's entry) as changed; nullopt when the value is not
 // such a list.
-bool ClearGroupInAcl(std::vector<char>& value) {
+std::optional<mode_t> ClearGroupInAcl(std::vector<char>& value) {
   constexpr std::size_t kHeader = 4;
   constexpr std::size_t kEntry = 8;
   constexpr std::uint16_t kGroupObj = 0x04;
   constexpr std::uint16_t kMask = 0x10;
-  if (value.size() < kHeader || (value.size() - kHeader) % kEntry != 0) return false;
+  if (value.size() < kHeader || (value.size() - kHeader) % kEntry != 0) return std::nullopt;
   // The version and the fields are little-endian whatever the machine.
   const auto byte = [&](std::size_t at) { return static_cast<std::uint8_t>(value[at]); };
-  if (byte(0) != 2 || byte(1) != 0 || byte(2) != 0 || byte(3) != 0) return false;
+  if (byte(0) != 2 || byte(1) != 0 || byte(2) != 0 || byte(3) != 0) return std::nullopt;
+  std::optional<mode_t> mask;
   for (std::size_t at = kHeader; at < value.size(); at += kEntry) {
     const std::uint16_t tag = static_cast<std::uint16_t>(byte(at) | (byte(at + 1) << 8));
-    if (tag == kGroupObj || tag == kMask) {
+    if (tag == kGroupObj) {
       value[at + 2] = 0;
       value[at + 3] = 0;
+    } else if (tag == kMask) {
+      mask = static_cast<mode_t>(byte(at + 2) & 07);
     }
   }
-  return true;
+  return mask.value_or(0);
 }
 
 // Gives the new file `to` the extended attributes of the old file `from`,
 // every one the user may read, in every namespace (user., security.,
 // trusted., system.: the access control list is system.posix_acl_access).
 // When the file could not be given its old group (`groupKept` false), the
-// list goes without the owning group's rights and its mask. 0, or the errno
+// list goes without the owning group's rights (ClearGroupInAcl), and
+// `groupClass` gets the rights its group class then has. 0, or the errno
 // value of the call that failed. A file system without extended attributes
 // has none to copy.
-int CopyAttributes(FileSystem& fs, int from, int to, bool groupKept) {
+int CopyAttributes(FileSystem& fs, int from, int to, bool groupKept,
+                   std::optional<mode_t>& groupClass) {
   std::vector<std::string> names;
   if (fs.ListAttributes(from, names) != 0) return errno == ENOTSUP ? 0 : errno;
   std::vector<std::string> present;
@@ -472,7 +480,10 @@ int CopyAttributes(FileSystem& fs, int from, int to, bool groupKept) {
       if (errno == ENODATA) continue;  // removed since it was listed
       return errno;
     }
-    if (name == kAccessAclName && !groupKept && !ClearGroupInAcl(value)) return EINVAL;
+    if (name == kAccessAclName && !groupKept) {
+      groupClass = ClearGroupInAcl(value);
+      if (!groupClass) return EINVAL;
+    }
     // One the new file has already (a security label the system gave it)
     // needs no right to set it.
     if (Has(present, name) && fs.GetAttribute(to, name, current) == 0 && current == value) {
@@ -612,11 +623,15 @@ ReplaceResult ReplaceByRename(FileSystem& fs, const std::string& target, const s
       result.warnings.push_back({ReplaceWarningKind::kOwnerNotKept, kept.ownerError});
     if (!kept.group)
       result.warnings.push_back({ReplaceWarningKind::kGroupNotKept, kept.groupError});
-    const mode_t mode = KeptMode(old->st_mode, kept);
+    mode_t mode = KeptMode(old->st_mode, kept);
     if (fs.Fchmod(fd.get(), mode) != 0) return fail(errno);
-    if (const int error = CopyAttributes(fs, oldFd, fd.get(), kept.group); error != 0) {
+    std::optional<mode_t> groupClass;
+    if (const int error = CopyAttributes(fs, oldFd, fd.get(), kept.group, groupClass); error != 0) {
       return fail(error);
     }
+    // With an access control list the mode's group bits are the list's
+    // group class: the mask that still bounds the users and groups it names.
+    if (groupClass) mode = (mode & ~mode_t{S_IRWXG}) | (*groupClass << 3);
     // Setting an access control list may clear set-group-ID; setting the
     // mode again keeps the list's mask as the mode's group bits.
     struct stat now {};

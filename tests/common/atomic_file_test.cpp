@@ -1282,6 +1282,8 @@ constexpr uid_t kFileOwner = 2001;
 constexpr uid_t kSaver = 2002;
 constexpr uid_t kNeighbour = 2003;
 constexpr uid_t kGroupMate = 2004;
+// A user the file's access control list names.
+constexpr uid_t kListed = 2005;
 constexpr gid_t kFileGroup = 3000;
 constexpr gid_t kSaverGroup = 3100;
 
@@ -1322,6 +1324,8 @@ struct SaveAsUserCase {
   std::string savedAcl;
   // Whether the member of the file's group may still write it.
   bool groupMateWrites;
+  // Whether the user the list names (kListed) may still read and write it.
+  bool listedWrites;
   // What the save says it could not keep (each refused with EPERM).
   std::vector<ReplaceWarningKind> warnings;
 };
@@ -1375,6 +1379,7 @@ TEST_P(SaveAsUserTest, NeverLetsTheSaversGroupIn) {
   EXPECT_FALSE(MayOpenAs(path, kNeighbour, {kSaverGroup}, O_WRONLY)) << "the saver's group writes";
   EXPECT_TRUE(MayOpenAs(path, kSaver, c.saverGroups, O_RDWR));
   EXPECT_EQ(MayOpenAs(path, kGroupMate, {kFileGroup}, O_WRONLY), c.groupMateWrites);
+  EXPECT_EQ(MayOpenAs(path, kListed, {kListed}, O_RDWR), c.listedWrites);
   EXPECT_EQ(NamesIn(folder), std::vector<std::string>{"game.nes"});
 }
 
@@ -1382,26 +1387,31 @@ INSTANTIATE_TEST_SUITE_P(Users, SaveAsUserTest,
                          testing::Values(
                              // The saver may write through the list, and is not in the file's
                              // group: the file becomes the saver's, in the saver's group, which
-                             // gets no rights, neither through the mode nor through the list.
+                             // gets no rights through the list's group entry. The users the list
+                             // names keep theirs, and the mask (the mode's group bits) that
+                             // bounds them.
                              SaveAsUserCase{"ListOfAnotherGroup",
                                             kFileOwner,
                                             kFileGroup,
                                             0660,
                                             AclValue({{kAclUserObj, 6, kAclNoId},
                                                       {kAclUser, 6, kSaver},
+                                                      {kAclUser, 6, kListed},
                                                       {kAclGroupObj, 6, kAclNoId},
                                                       {kAclMask, 6, kAclNoId},
                                                       {kAclOther, 0, kAclNoId}}),
                                             {kSaverGroup},
                                             kSaver,
                                             kSaverGroup,
-                                            0600,
+                                            0660,
                                             AclValue({{kAclUserObj, 6, kAclNoId},
                                                       {kAclUser, 6, kSaver},
+                                                      {kAclUser, 6, kListed},
                                                       {kAclGroupObj, 0, kAclNoId},
-                                                      {kAclMask, 0, kAclNoId},
+                                                      {kAclMask, 6, kAclNoId},
                                                       {kAclOther, 0, kAclNoId}}),
                                             false,
+                                            true,
                                             {ReplaceWarningKind::kOwnerNotKept,
                                              ReplaceWarningKind::kGroupNotKept}},
                              // The owner saves a set-user-ID file of a group the owner is not in:
@@ -1417,6 +1427,7 @@ INSTANTIATE_TEST_SUITE_P(Users, SaveAsUserTest,
                                             04700,
                                             "",
                                             false,
+                                            false,
                                             {ReplaceWarningKind::kGroupNotKept}},
                              // A member of the file's group saves it: the group stays, with its
                              // rights and set-group-ID; set-user-ID goes with the owner.
@@ -1431,6 +1442,7 @@ INSTANTIATE_TEST_SUITE_P(Users, SaveAsUserTest,
                                             02660,
                                             "",
                                             true,
+                                            false,
                                             {ReplaceWarningKind::kOwnerNotKept}}),
                          test::CaseName());
 
