@@ -27,8 +27,8 @@ enum class ReplaceWarningKind {
   // The new file could not be given the old one's inode flags (chattr).
   kInodeFlagsNotKept,
   // The new file could not be given the old one's owner: it is the saving
-  // user's now, and the old owner has only the rights the group's and the
-  // others' bits give.
+  // user's now, and the old owner has only the rights the file gives its
+  // group, the others, or the old owner by name in its access control list.
   kOwnerNotKept,
   // The new file could not be given the old one's group: it has the saving
   // user's group, without the old group's rights.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <new>
+#include <utility>
 
 namespace h4 {
 
@@ -13,6 +14,15 @@ ZeroedBytes::ZeroedBytes(std::size_t size) : size_(size) {
 
 ZeroedBytes::ZeroedBytes(const ZeroedBytes& other) : ZeroedBytes(other.size_) {
   std::copy(other.begin(), other.end(), begin());
+}
+
+ZeroedBytes::ZeroedBytes(ZeroedBytes&& other) noexcept
+    : bytes_(std::move(other.bytes_)), size_(std::exchange(other.size_, 0)) {}
+
+ZeroedBytes& ZeroedBytes::operator=(ZeroedBytes&& other) noexcept {
+  bytes_ = std::move(other.bytes_);
+  size_ = std::exchange(other.size_, 0);
+  return *this;
 }
 
 ZeroedBytes& ZeroedBytes::operator=(const ZeroedBytes& other) {

@@ -22,8 +22,9 @@ class ZeroedBytes {
   explicit ZeroedBytes(std::size_t size);
   ZeroedBytes(const ZeroedBytes& other);
   ZeroedBytes& operator=(const ZeroedBytes& other);
-  ZeroedBytes(ZeroedBytes&& other) noexcept = default;
-  ZeroedBytes& operator=(ZeroedBytes&& other) noexcept = default;
+  // A buffer moved from is empty, as a vector moved from is.
+  ZeroedBytes(ZeroedBytes&& other) noexcept;
+  ZeroedBytes& operator=(ZeroedBytes&& other) noexcept;
 
   std::size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }

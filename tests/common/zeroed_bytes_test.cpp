@@ -43,6 +43,15 @@ TEST(ZeroedBytes, CopiesAreTheirOwnAndCompareByBytes) {
 
   const ZeroedBytes moved = std::move(copy);
   EXPECT_EQ(moved, original);
+  // Moved from, a buffer is empty (as a vector is), never a size without
+  // bytes behind it.
+  EXPECT_EQ(copy.size(), 0u);  // NOLINT(bugprone-use-after-move)
+  EXPECT_EQ(copy, ZeroedBytes());
+  ZeroedBytes assigned;
+  assigned = std::move(original);
+  EXPECT_EQ(assigned, moved);
+  EXPECT_TRUE(original.empty());  // NOLINT(bugprone-use-after-move)
+  EXPECT_EQ(ZeroedBytes(original), ZeroedBytes()) << "a copy of it is empty too";
 }
 
 }  // namespace

@@ -464,10 +464,15 @@ describe("the editor", () => {
   test("the warm-up after a load leaves no trace, and Decode Text then shows the companion's script", withPage(async ({ page }) => {
     assert.equal(await page.evaluate(() => window.h4text.warmedUp()), false, "none before a load");
     await openDemo(page);
-    const log = await logLines(page);
     assert.equal(await page.evaluate(() => window.h4text.warmedUp()), true);
     assert.equal(await getScript(page), "");
-    assert.deepEqual(await logLines(page), log);
+    // The loads' own lines and no more (the warm-up may have run before the
+    // loads' last line came).
+    assert.deepEqual(await logLines(page), [
+      "'demo.nes' loaded successfully!",
+      COMPLETED,
+      "Table file 'demo.tbl' loaded successfully!",
+    ]);
     assert.equal(await page.$(".h4-warm-up"), null, "its editor is gone");
     assert.equal(await page.evaluate(() => window.h4text.unsaved()), false);
     await clickAndWait(page, "#decode");
