@@ -47,11 +47,17 @@ for gz in "$root"/usr/share/man/man1/*.gz; do
   header=$(head -c 8 "$gz" | od -An -tx1 | tr -d ' \n')
   [ "$header" = "1f8b080000000000" ] || fail "$gz holds a name or a time stamp (header $header)"
 done
-page="$root/usr/share/man/man1/h4text-cli.1.gz"
-[ -f "$page" ] || fail "no h4text-cli manual page"
-warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 > "$scratch/h4text-cli.txt")
-[ -z "$warnings" ] || fail "man -l warns: $warnings"
-grep -q 'h4text-cli insert ROM TABLE SCRIPT' "$scratch/h4text-cli.txt" || fail "h4text-cli page lacks the synopsis"
+# A program's manual page is there, renders without a warning and holds `text`.
+check_manual_page() {
+  local name=$1 text=$2
+  local page="$root/usr/share/man/man1/$name.1.gz"
+  [ -f "$page" ] || fail "no $name manual page"
+  local warnings
+  warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 > "$scratch/$name.txt")
+  [ -z "$warnings" ] || fail "man -l warns on $name(1): $warnings"
+  grep -q "$text" "$scratch/$name.txt" || fail "the $name page lacks '$text'"
+}
+check_manual_page h4text-cli 'h4text-cli insert ROM TABLE SCRIPT'
 
 # The programs and nothing else: the tests' own window program is never
 # shipped.
@@ -86,10 +92,6 @@ if [ "$with_window" = 1 ]; then
     icon="$root/usr/share/icons/hicolor/${size}x${size}/apps/h4text.png"
     [ -f "$icon" ] || fail "no icon $icon"
   done
-  page="$root/usr/share/man/man1/h4text.1.gz"
-  [ -f "$page" ] || fail "no h4text manual page"
-  warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 > "$scratch/h4text.txt")
-  [ -z "$warnings" ] || fail "man -l warns on h4text(1): $warnings"
-  grep -q 'Insert TEXT data to ROM' "$scratch/h4text.txt" || fail "h4text page lacks the menu"
+  check_manual_page h4text 'Insert TEXT data to ROM'
 fi
 echo "package $(basename "$deb"): $(wc -c < "$deb") bytes; Depends: $depends"

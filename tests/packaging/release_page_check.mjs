@@ -7,7 +7,7 @@
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { pathToFileURL } from "node:url";
-import { launchBrowser, openPage } from "../../web/test/browser.mjs";
+import { launchBrowser, openOffline } from "../../web/test/browser.mjs";
 
 const [pagePath, cli, demoRom, demoTable] = process.argv.slice(2);
 if (!demoTable) {
@@ -23,22 +23,7 @@ async function pick(page, input, file, logLinesAfter) {
 
 const browser = await launchBrowser();
 try {
-  const requests = [];
-  const { page, errors } = await openPage(browser, pathToFileURL(pagePath).href, {
-    setUp: async (p) => {
-      await p.setOfflineMode(true);
-      await p.setRequestInterception(true);
-      p.on("request", (request) => {
-        const url = request.url();
-        if (url.startsWith("file:") || url.startsWith("data:") || url.startsWith("blob:")) {
-          request.continue();
-        } else {
-          requests.push(url);
-          request.abort();
-        }
-      });
-    },
-  });
+  const { page, errors, requests } = await openOffline(browser, pathToFileURL(pagePath).href);
   const before = await logCount(page);
   await pick(page, "#rom-file", demoRom, before + 2);
   await pick(page, "#table-file", demoTable, before + 3);

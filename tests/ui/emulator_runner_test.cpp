@@ -18,6 +18,7 @@
 #include "support/cli_runner.h"
 #include "support/temp_dir.h"
 #include "ui/main_window.h"
+#include "ui_test_support.h"
 
 namespace h4 {
 namespace {
@@ -74,15 +75,7 @@ class EmulatorRunnerTest : public testing::Test {
     return path;
   }
 
-  void OpenDemo() {
-    const std::string rom = dir_.File("demo.nes");
-    const test::CliResult made = test::RunProgram(dir_, H4_DEMO_PATH, {rom}, dir_.path());
-    ASSERT_TRUE(made.started && made.exitCode == 0) << made.err;
-    window_.openAnswers.push_back(rom);
-    form_.OpenROMfile1->trigger();
-    window_.openAnswers.push_back(std::string(H4_EXAMPLES_DIR) + "/demo.tbl");
-    form_.OpenTABLEfile1->trigger();
-  }
+  void OpenDemo() { test::OpenDemoKit(form_, window_, dir_); }
 
   QAction* Item(const char* name) { return form_.findChild<QAction*>(QString::fromLatin1(name)); }
   std::string LastLog() const {

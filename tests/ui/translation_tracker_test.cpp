@@ -17,10 +17,10 @@
 #include <string>
 
 #include "form_window.h"
-#include "support/cli_runner.h"
 #include "support/progress_cases.h"
 #include "support/temp_dir.h"
 #include "ui/main_window.h"
+#include "ui_test_support.h"
 
 namespace h4 {
 namespace {
@@ -29,15 +29,7 @@ class TranslationTrackerTest : public testing::Test {
  protected:
   TranslationTrackerTest() : form_(&window_) { window_.qt = &form_.QtWindow(); }
 
-  void SetUp() override {
-    const std::string rom = dir_.File("demo.nes");
-    const test::CliResult made = test::RunProgram(dir_, H4_DEMO_PATH, {rom}, dir_.path());
-    ASSERT_TRUE(made.started && made.exitCode == 0) << made.err;
-    window_.openAnswers.push_back(rom);
-    form_.OpenROMfile1->trigger();
-    window_.openAnswers.push_back(std::string(H4_EXAMPLES_DIR) + "/demo.tbl");
-    form_.OpenTABLEfile1->trigger();
-  }
+  void SetUp() override { test::OpenDemoKit(form_, window_, dir_); }
 
   void Decode(const std::string& start) {
     (start == "filled" ? form_.DecodeTextprefilled1 : form_.DecodeText1)->trigger();

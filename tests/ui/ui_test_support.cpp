@@ -8,7 +8,10 @@
 #include <QTest>
 #include <filesystem>
 
+#include "form_window.h"
 #include "rom/rom_image.h"
+#include "support/cli_runner.h"
+#include "support/temp_dir.h"
 #include "ui/main_window.h"
 
 namespace h4::test {
@@ -21,6 +24,16 @@ CurrentDir::CurrentDir(const std::string& path)
 CurrentDir::~CurrentDir() {
   std::error_code ec;
   std::filesystem::current_path(previous_, ec);
+}
+
+void OpenDemoKit(TForm1& form, FormWindow& window, const TempDir& dir) {
+  const std::string rom = dir.File("demo.nes");
+  const CliResult made = RunProgram(dir, H4_DEMO_PATH, {rom}, dir.path());
+  ASSERT_TRUE(made.started && made.exitCode == 0) << made.err;
+  window.openAnswers.push_back(rom);
+  form.OpenROMfile1->trigger();
+  window.openAnswers.push_back(std::string(H4_EXAMPLES_DIR) + "/demo.tbl");
+  form.OpenTABLEfile1->trigger();
 }
 
 std::vector<std::string> LogViewLines(const TForm1& form) {

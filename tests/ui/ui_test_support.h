@@ -12,6 +12,9 @@ class TForm1;
 
 namespace h4::test {
 
+class FormWindow;
+class TempDir;
+
 // The current folder changed for a test's time, then put back.
 class CurrentDir {
  public:
@@ -30,6 +33,11 @@ std::vector<std::string> LogViewLines(const TForm1& form);
 // Shows the window, waits until it is active and puts the focus in the text
 // view. False when the platform never activated it.
 bool ShowWithTextViewFocused(TForm1& form);
+
+// Makes the demo cartridge (examples/h4demo) as demo.nes in `dir` and opens
+// it and the examples' demo.tbl through Open ROM file and Open TABLE file,
+// `window` answering the dialogs. A failure to make it fails the test.
+void OpenDemoKit(TForm1& form, FormWindow& window, const TempDir& dir);
 
 // A cartridge file of `size` bytes: the iNES signature, then a pattern
 // seeded with `seed`.

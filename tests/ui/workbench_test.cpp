@@ -93,6 +93,17 @@ class WorkbenchTest : public testing::Test {
     form_.vmText->setTextCursor(cursor);
   }
 
+  // Double-clicks Log line `block` (from 0), the text view's cursor first
+  // at its start; where the cursor then is (line and column from 1).
+  std::pair<int, int> DoubleClickLogLine(int block) {
+    MoveCursorTo(1, 1);
+    QTextCursor at(form_.Log->document()->findBlockByNumber(block));
+    const QPoint point = form_.Log->cursorRect(at).center() + QPoint(4, 0);
+    QTest::mouseDClick(form_.Log->viewport(), Qt::LeftButton, {}, point);
+    const QTextCursor cursor = form_.vmText->textCursor();
+    return {cursor.blockNumber() + 1, cursor.positionInBlock() + 1};
+  }
+
   TempDir dir_;
   FormWindow window_;
   TForm1 form_;
@@ -592,18 +603,10 @@ TEST_F(WorkbenchTest, DoubleClickOnAFailedFilesWarningGoesToItsPlace) {
       << log[log.size() - 2];
   EXPECT_EQ(log.back(), "(text view):4:8: error: no table entry for the character '$' (byte 24)");
 
-  const auto doubleClick = [this](int block) {
-    MoveCursorTo(1, 1);
-    QTextCursor at(form_.Log->document()->findBlockByNumber(block));
-    const QPoint point = form_.Log->cursorRect(at).center() + QPoint(4, 0);
-    QTest::mouseDClick(form_.Log->viewport(), Qt::LeftButton, {}, point);
-    const QTextCursor cursor = form_.vmText->textCursor();
-    return std::pair{cursor.blockNumber() + 1, cursor.positionInBlock() + 1};
-  };
   const int last = form_.Log->document()->blockCount() - 1;
-  EXPECT_EQ(doubleClick(last - 1), (std::pair{4, 3})) << "the loose raw code";
-  EXPECT_EQ(doubleClick(last - 2), (std::pair{4, 8})) << "the undo line: the error";
-  EXPECT_EQ(doubleClick(last), (std::pair{4, 8})) << "the error line";
+  EXPECT_EQ(DoubleClickLogLine(last - 1), (std::pair{4, 3})) << "the loose raw code";
+  EXPECT_EQ(DoubleClickLogLine(last - 2), (std::pair{4, 8})) << "the undo line: the error";
+  EXPECT_EQ(DoubleClickLogLine(last), (std::pair{4, 8})) << "the error line";
 }
 
 // A warning of the Log leads to its place as an error does: a double click.
@@ -627,17 +630,9 @@ TEST_F(WorkbenchTest, DoubleClickOnAWarningOfTheLogGoesToItsPlace) {
   ASSERT_EQ(log[log.size() - 3].rfind("Warning: ", 0), 0u) << log[log.size() - 3];
   ASSERT_EQ(log[log.size() - 2].rfind("Warning: ", 0), 0u) << log[log.size() - 2];
 
-  const auto doubleClick = [this](int block) {
-    MoveCursorTo(1, 1);
-    QTextCursor at(form_.Log->document()->findBlockByNumber(block));
-    const QPoint point = form_.Log->cursorRect(at).center() + QPoint(4, 0);
-    QTest::mouseDClick(form_.Log->viewport(), Qt::LeftButton, {}, point);
-    const QTextCursor cursor = form_.vmText->textCursor();
-    return std::pair{cursor.blockNumber() + 1, cursor.positionInBlock() + 1};
-  };
   const int last = form_.Log->document()->blockCount() - 1;
-  EXPECT_EQ(doubleClick(last - 2), (std::pair{4, 1})) << "the pointer without its label";
-  EXPECT_EQ(doubleClick(last - 1), (std::pair{7, 2})) << "the loose raw code";
+  EXPECT_EQ(DoubleClickLogLine(last - 2), (std::pair{4, 1})) << "the pointer without its label";
+  EXPECT_EQ(DoubleClickLogLine(last - 1), (std::pair{7, 2})) << "the loose raw code";
   EXPECT_EQ(form_.TheWorkbench().MarkedLine(), 7);
   // The other file's warning is not in the view: the cursor stays.
   int otherWarning = -1;
@@ -649,7 +644,7 @@ TEST_F(WorkbenchTest, DoubleClickOnAWarningOfTheLogGoesToItsPlace) {
   }
   ASSERT_GE(otherWarning, 0);
   ASSERT_LT(otherWarning, last - 2);
-  EXPECT_EQ(doubleClick(otherWarning), (std::pair{1, 1}));
+  EXPECT_EQ(DoubleClickLogLine(otherWarning), (std::pair{1, 1}));
 }
 
 // What the insertion would say of a script that declares no region is

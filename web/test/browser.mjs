@@ -73,6 +73,29 @@ export async function openPage(browser, url, { setUp } = {}) {
   return { page, errors, dialogs };
 }
 
+// Opens the page at `url` (the single file, from disk) with the network off,
+// as openPage does; `requests` records every request that would have left
+// the machine (each is refused), so that a test can check there was none.
+export async function openOffline(browser, url) {
+  const requests = [];
+  const opened = await openPage(browser, url, {
+    setUp: async (page) => {
+      await page.setOfflineMode(true);
+      await page.setRequestInterception(true);
+      page.on("request", (request) => {
+        const address = request.url();
+        if (address.startsWith("file:") || address.startsWith("data:") || address.startsWith("blob:")) {
+          request.continue();
+        } else {
+          requests.push(address);
+          request.abort();
+        }
+      });
+    },
+  });
+  return { ...opened, requests };
+}
+
 export function waitUntilReady(page) {
   return page.waitForFunction(() => document.body.dataset.ready === "true", { timeout: 60000 });
 }

@@ -7,7 +7,7 @@ import { cpSync, existsSync, readdirSync, rmSync, writeFileSync } from "node:fs"
 import path from "node:path";
 import { pathToFileURL } from "node:url";
 import { after, before, describe, test } from "node:test";
-import { launchBrowser, openPage, startServer, waitUntilReady } from "./browser.mjs";
+import { launchBrowser, openOffline, openPage, startServer, waitUntilReady } from "./browser.mjs";
 import {
   cliOutput,
   DEMO_EMPTIED_WARNING,
@@ -519,22 +519,7 @@ describe("loading", () => {
   test("the single file works opened from disk with the network off", async () => {
     const browser = await launchBrowser();
     try {
-      const requests = [];
-      const { page, errors } = await openPage(browser, pathToFileURL(path.join(site, "h4text.html")).href, {
-        setUp: async (p) => {
-          await p.setOfflineMode(true);
-          await p.setRequestInterception(true);
-          p.on("request", (request) => {
-            const url = request.url();
-            if (url.startsWith("file:") || url.startsWith("data:") || url.startsWith("blob:")) {
-              request.continue();
-            } else {
-              requests.push(url);
-              request.abort();
-            }
-          });
-        },
-      });
+      const { page, errors, requests } = await openOffline(browser, pathToFileURL(path.join(site, "h4text.html")).href);
       await openDemo(page);
       await page.click("#decode");
       await page.waitForFunction(() => window.h4text.getScript().length > 0);
@@ -605,22 +590,7 @@ describe("the Play panel", () => {
   test("plays the image as it stands, offline from disk: an inserted line is on the game's screen", async () => {
     const browser = await launchBrowser();
     try {
-      const requests = [];
-      const { page, errors } = await openPage(browser, pathToFileURL(path.join(site, "h4text.html")).href, {
-        setUp: async (p) => {
-          await p.setOfflineMode(true);
-          await p.setRequestInterception(true);
-          p.on("request", (request) => {
-            const url = request.url();
-            if (url.startsWith("file:") || url.startsWith("data:") || url.startsWith("blob:")) {
-              request.continue();
-            } else {
-              requests.push(url);
-              request.abort();
-            }
-          });
-        },
-      });
+      const { page, errors, requests } = await openOffline(browser, pathToFileURL(path.join(site, "h4text.html")).href);
       assert.match(
         await page.$eval("#play-keys", (e) => e.textContent.replace(/\s+/g, " ")),
         /←↑↓→ D-pad, X A, Z B, Enter Start, Shift Select/,
