@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
 #include <span>
 #include <utility>
 
@@ -28,18 +27,6 @@
 namespace h4 {
 
 namespace {
-
-// "YYYY-MM-DD HH:MM:SS" in the local time zone, as the recovery question
-// gives times.
-std::string LocalTimeText(std::int64_t seconds) {
-  const std::time_t when = static_cast<std::time_t>(seconds);
-  std::tm local{};
-  char text[64] = "an unknown time";
-  if (localtime_r(&when, &local) != nullptr) {
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
-  }
-  return text;
-}
 
 std::span<const std::uint8_t> AsBytes(const std::string& text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
