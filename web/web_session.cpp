@@ -300,10 +300,9 @@ std::optional<std::u16string> WebSession::WarmUp() {
   // The decoder works in the image's buffers: a copy leaves the user's image
   // as it is.
   RomImage copy = rom_;
-  static_cast<void>(Analyze(ViewTextOfBytes(BuildFilledScript(copy, table_), encoding_)));
-  std::u16string script = ViewTextOfBytes(BuildScriptTemplate(copy, table_), encoding_);
-  static_cast<void>(Analyze(script));
-  return script;
+  // Decode Text, pre-filled, as the command runs it; its text is not needed.
+  static_cast<void>(ViewTextOfBytes(BuildFilledScript(copy, table_), encoding_));
+  return ViewTextOfBytes(BuildScriptTemplate(copy, table_), encoding_);
 }
 
 StoredWork WebSession::Stored() const {
