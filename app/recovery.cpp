@@ -628,14 +628,18 @@ RecoveryCopyPart ReadRecoveryCopyPart(std::string_view bytes) {
   return Parse(bytes, image, whole);
 }
 
-std::string RecoveryQuestion(const RecoveryCopy& copy) {
-  const std::time_t when = static_cast<std::time_t>(copy.SavedAt);
+std::string LocalTimeText(std::int64_t seconds) {
+  const std::time_t when = static_cast<std::time_t>(seconds);
   std::tm local{};
   char text[64] = "an unknown time";
   if (localtime_r(&when, &local) != nullptr) {
     std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
   }
-  return "Unsaved work from " + std::string(text) + " was found. Recover it?";
+  return text;
+}
+
+std::string RecoveryQuestion(const RecoveryCopy& copy) {
+  return "Unsaved work from " + LocalTimeText(copy.SavedAt) + " was found. Recover it?";
 }
 
 // --- The store -------------------------------------------------------------------

@@ -96,8 +96,12 @@ struct RecoveryCopyPart {
 };
 RecoveryCopyPart ReadRecoveryCopyPart(std::string_view bytes);
 
+// `seconds` (since 1970, UTC) as "YYYY-MM-DD HH:MM:SS" in the local time
+// zone, as the recovery question and the page's Log give times.
+std::string LocalTimeText(std::int64_t seconds);
+
 // "Unsaved work from <date and time> was found. Recover it?", the time in the
-// local time zone.
+// local time zone (LocalTimeText).
 std::string RecoveryQuestion(const RecoveryCopy& copy);
 inline constexpr char kRecoveryCaption[] = "Recover unsaved work...";
 

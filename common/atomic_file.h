@@ -93,9 +93,11 @@ inline constexpr char kTempFilePrefix[] = ".h4tmp-";
 // fails: it must never widen who may read or write the file. So set-user-ID
 // goes only with an owner that cannot be kept; a group that cannot be kept
 // takes along set-group-ID, the mode's group bits and, in the access
-// control list, the owning group's entry and the mask, which would
-// otherwise now be the rights of the saver's group. The new file is flushed to disk and
-// renamed over the old file, and then the folder is flushed; a failure of
+// control list, the owning group's entry, which would otherwise now be the
+// rights of the saver's group (the users and groups the list names keep
+// theirs, under its mask, which the mode's group bits then show). Each one
+// not kept is a warning. The new file is flushed to disk and renamed over
+// the old file, and then the folder is flushed; a failure of
 // that last step is a warning, as the new content is in place. A symbolic
 // link is followed and the file it names is replaced. The path is never
 // created, emptied or removed before the rename, so when any step up to the

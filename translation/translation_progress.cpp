@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "common/unique_file.h"
 #include "insert/script_reader.h"
 
 namespace h4 {
@@ -109,13 +110,11 @@ TranslationProgress MeasureTranslation(std::span<const std::uint8_t> image,
 std::optional<TranslationProgress> MeasureTranslationFile(std::span<const std::uint8_t> image,
                                                           const EncodeIndex& index,
                                                           const std::string& path) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return std::nullopt;
-  ScriptReader reader(file);
+  const UniqueFile file(std::fopen(path.c_str(), "rb"));
+  if (!file) return std::nullopt;
+  ScriptReader reader(file.get());
   TranslationProgress progress = Measure(image, index, reader);
-  const bool failed = reader.Failed();
-  std::fclose(file);
-  if (failed) return std::nullopt;
+  if (reader.Failed()) return std::nullopt;
   return progress;
 }
 
@@ -123,9 +122,8 @@ std::optional<TranslationProgress> MeasureLoadedTranslation(const RomImage& rom,
                                                             const CharTable& table,
                                                             const EncodeIndex& index,
                                                             std::string_view text) {
-  if (!IsRomLoaded(rom) || table.TablePath.empty()) return std::nullopt;
-  const std::optional<std::vector<std::uint8_t>> loaded =
-      rom.Buffers->Loaded.Rebuild(rom.Buffers->RomData);
+  if (table.TablePath.empty()) return std::nullopt;
+  const std::optional<std::vector<std::uint8_t>> loaded = LoadedImageBytes(rom);
   if (!loaded) return std::nullopt;
   return MeasureTranslation(*loaded, index, text);
 }

@@ -64,15 +64,12 @@ EM_JS(int, H4PageReadView, (char16_t** out), {
 });
 // clang-format on
 
-PageHooks Hooks() {
-  PageHooks hooks;
-  hooks.appendLog = [](const std::string& line) {
-    H4PageLog(line.data(), static_cast<int>(line.size()));
-  };
-  hooks.alert = [](const std::string& text) {
-    H4PageAlert(text.data(), static_cast<int>(text.size()));
-  };
-  hooks.ask = [](const std::string& text, const std::string& caption, EscapeAnswers escape) {
+// The page's question dialog, waited for. A type of its own, so that
+// asyncify-only.txt can name it and the std::function that calls it
+// (*AskThroughPage*) whatever else Hooks() comes to hold.
+struct AskThroughPage {
+  YesNoAnswer operator()(const std::string& text, const std::string& caption,
+                         EscapeAnswers escape) const {
     switch (H4PageAsk(text.data(), static_cast<int>(text.size()), caption.data(),
                       static_cast<int>(caption.size()), escape == EscapeAnswers::kCancelled)) {
       case 1:
@@ -82,7 +79,18 @@ PageHooks Hooks() {
       default:
         return YesNoAnswer::kCancelled;
     }
+  }
+};
+
+PageHooks Hooks() {
+  PageHooks hooks;
+  hooks.appendLog = [](const std::string& line) {
+    H4PageLog(line.data(), static_cast<int>(line.size()));
   };
+  hooks.alert = [](const std::string& text) {
+    H4PageAlert(text.data(), static_cast<int>(text.size()));
+  };
+  hooks.ask = AskThroughPage{};
   return hooks;
 }
 

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
 #include <span>
 #include <utility>
 
@@ -28,18 +27,6 @@
 namespace h4 {
 
 namespace {
-
-// "YYYY-MM-DD HH:MM:SS" in the local time zone, as the recovery question
-// gives times.
-std::string LocalTimeText(std::int64_t seconds) {
-  const std::time_t when = static_cast<std::time_t>(seconds);
-  std::tm local{};
-  char text[64] = "an unknown time";
-  if (localtime_r(&when, &local) != nullptr) {
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
-  }
-  return text;
-}
 
 std::span<const std::uint8_t> AsBytes(const std::string& text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
@@ -225,11 +212,8 @@ void WebSession::InsertFiles() {
 void WebSession::ShowFailure(const InsertFileReport& report, const TextViewBytes& viewBytes) {
   if (!report.failure || report.failure->line <= 0) return;
   const InsertFailure& failure = *report.failure;
-  // The view's own text, or the file the view holds.
-  const bool inView =
-      report.path == kTextViewName || (!view_.TextPath.empty() && report.path == view_.TextPath);
   window_.AppendLog(FailureLine(report.path, failure));
-  if (!inView || !viewBytes) return;
+  if (!ReportIsOfView(report.path, view_) || !viewBytes) return;
   // The column in the editor's characters.
   const std::u16string text = readView_();
   const std::vector<std::u16string_view> lines = SplitViewLines(text);
@@ -274,11 +258,9 @@ EditorAnalysis WebSession::Analyze(const std::u16string& text) {
   BlockState block = BlockState::kOutside;
   const EncodeIndex* index = index_ ? &*index_ : nullptr;
   for (std::size_t n = 0; n < lines.size(); ++n) {
-    const ViewLineBytes line = BytesOfViewLine(lines[n], encoding_);
-    for (const ScriptSpan& span : ClassifyScriptLine(line.bytes, block, index)) {
-      analysis.spans.push_back({static_cast<std::int64_t>(n), line.CharacterAt(span.start),
-                                line.CharacterAt(span.start + span.length),
-                                static_cast<int>(span.kind)});
+    for (const ViewSpan& span : ViewLineSpans(lines[n], encoding_, block, index)) {
+      analysis.spans.push_back(
+          {static_cast<std::int64_t>(n), span.from, span.to, static_cast<int>(span.kind)});
     }
   }
 
@@ -313,10 +295,9 @@ std::optional<std::u16string> WebSession::WarmUp() {
   // The decoder works in the image's buffers: a copy leaves the user's image
   // as it is.
   RomImage copy = rom_;
-  static_cast<void>(Analyze(ViewTextOfBytes(BuildFilledScript(copy, table_), encoding_)));
-  std::u16string script = ViewTextOfBytes(BuildScriptTemplate(copy, table_), encoding_);
-  static_cast<void>(Analyze(script));
-  return script;
+  // Decode Text, pre-filled, as the command runs it; its text is not needed.
+  static_cast<void>(ViewTextOfBytes(BuildFilledScript(copy, table_), encoding_));
+  return ViewTextOfBytes(BuildScriptTemplate(copy, table_), encoding_);
 }
 
 StoredWork WebSession::Stored() const {

@@ -142,12 +142,12 @@ class WebSession {
   // The room meter, failure, colours and marks of the editor's `text`.
   EditorAnalysis Analyze(const std::u16string& text);
 
-  // Runs what Decode Text (both kinds) and the analysis of its script run,
-  // on a copy of the image, and keeps and says nothing: the page calls it
-  // while idle once an image and a table are loaded, so that the engine
-  // compiles that code then and not in the user's first command. The
-  // decoded script as Decode Text would show it, for the page to warm its
-  // editor with; nullopt when there is nothing to decode.
+  // Runs what Decode Text (both kinds) runs, on a copy of the image, and
+  // keeps and says nothing: the page calls it while idle once an image and a
+  // table are loaded, so that the engine compiles that code then and not in
+  // the user's first command. The decoded script as Decode Text would show
+  // it, which the page then analyzes (Analyze) and shows in an editor of its
+  // own off the screen; nullopt when there is nothing to decode.
   std::optional<std::u16string> WarmUp();
 
   // The work to keep, and the work kept on an earlier visit put back, with

@@ -9,14 +9,21 @@ import { pathToFileURL } from "node:url";
 import { after, before, describe, test } from "node:test";
 import { launchBrowser, openOffline, openPage, startServer, waitUntilReady } from "./browser.mjs";
 import {
+  clickAndWait,
   cliOutput,
+  COMPLETED,
   DEMO_EMPTIED_WARNING,
   demoRom,
   demoTable,
+  getScript,
+  logLines,
+  openDemo,
   read,
   runCli,
   tempDir,
   translateDemoScript,
+  waitForLastLog,
+  waitForLog,
 } from "./support.mjs";
 
 const site = process.env.H4_SITE;
@@ -24,24 +31,6 @@ if (!site) throw new Error("H4_SITE is not set: run the web tests through script
 
 const ROM_QUESTION = "ROM data modified. Save data back to the ROM file?";
 const TEXT_QUESTION = "TEXT data modified. Save it to a file?";
-const COMPLETED = "-------------------- Process completed --------------------";
-
-const logLines = (page) => page.$$eval("#log > div", (rows) => rows.map((row) => row.textContent));
-
-// Waits for the Log to hold `count` lines at least; returns them all.
-async function waitForLog(page, count) {
-  await page.waitForFunction((n) => document.querySelectorAll("#log > div").length >= n, {}, count);
-  return logLines(page);
-}
-
-// Waits until the Log's last line is `line`.
-async function waitForLastLog(page, line) {
-  await page.waitForFunction(
-    (text) => document.querySelector("#log > div:last-child")?.textContent === text,
-    { timeout: 10000 },
-    line,
-  );
-}
 
 async function waitForDownload(folder, name) {
   const file = path.join(folder, name);
@@ -68,26 +57,11 @@ async function downloadOf(page, name, action) {
 }
 const download = (page, button, name) => downloadOf(page, name, () => page.click(button));
 
-// Clicks a control and waits until the command it ran is done.
-async function clickAndWait(page, selector) {
-  await page.click(selector);
-  await page.waitForFunction(() => window.h4text.idle(), { timeout: 10000 });
-}
-
 const crlf = (text) => Buffer.from(text.split("\n").join("\r\n"), "latin1");
-const getScript = (page) => page.evaluate(() => window.h4text.getScript());
 const setScript = (page, text) => page.evaluate((t) => window.h4text.setScript(t), text);
 
 async function pick(page, input, file) {
   await (await page.$(input)).uploadFile(file);
-}
-
-async function openDemo(page) {
-  const before = (await logLines(page)).length;
-  await pick(page, "#rom-file", demoRom);
-  await waitForLog(page, before + 2);
-  await pick(page, "#table-file", demoTable);
-  await waitForLog(page, before + 3);
 }
 
 // Waits for the question dialog; returns its caption and text.

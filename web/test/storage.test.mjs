@@ -9,42 +9,26 @@ import path from "node:path";
 import { pathToFileURL } from "node:url";
 import { describe, test } from "node:test";
 import { launchBrowser, openPage, startServer, waitUntilReady } from "./browser.mjs";
-import { demoRom, demoTable, tempDir } from "./support.mjs";
+import {
+  clickAndWait,
+  COMPLETED,
+  demoRom,
+  getScript,
+  logLines,
+  openDemo,
+  tempDir,
+  waitForLastLog,
+} from "./support.mjs";
 
 const site = process.env.H4_SITE;
 if (!site) throw new Error("H4_SITE is not set: run the web tests through scripts/web-test.sh");
 
-const COMPLETED = "-------------------- Process completed --------------------";
 const RESTORED = "Restored from this browser's storage: ";
 const RECOVERY_CAPTION = "Recover unsaved work...";
 const RECOVERY_QUESTION = /^Unsaved work from \d{4}-\d\d-\d\d \d\d:\d\d:\d\d was found\. Recover it\?$/;
 
-const logLines = (page) => page.$$eval("#log > div", (rows) => rows.map((row) => row.textContent));
-const getScript = (page) => page.evaluate(() => window.h4text.getScript());
 const romName = (page) => page.$eval("#rom-name", (e) => e.textContent);
 const stored = (page) => page.evaluate(() => window.h4text.stored());
-
-async function waitForLastLog(page, line) {
-  await page.waitForFunction(
-    (text) => document.querySelector("#log > div:last-child")?.textContent === text,
-    { timeout: 10000 },
-    line,
-  );
-}
-
-async function openDemo(page) {
-  const count = async () => (await logLines(page)).length;
-  const before = await count();
-  await (await page.$("#rom-file")).uploadFile(demoRom);
-  await page.waitForFunction((n) => document.querySelectorAll("#log > div").length >= n, {}, before + 2);
-  await (await page.$("#table-file")).uploadFile(demoTable);
-  await page.waitForFunction((n) => document.querySelectorAll("#log > div").length >= n, {}, before + 3);
-}
-
-async function clickAndWait(page, selector) {
-  await page.click(selector);
-  await page.waitForFunction(() => window.h4text.idle(), { timeout: 10000 });
-}
 
 // Types at the end of the editor's text, with real keys.
 async function typeAtEnd(page, text) {

@@ -1,5 +1,6 @@
 // What the web tests share: the companion and the demo kit they compare
-// with, named by scripts/web-test.sh in the environment.
+// with, named by scripts/web-test.sh in the environment, and the page's
+// controls as the tests in the browser drive them.
 import { execFileSync, spawnSync } from "node:child_process";
 import { mkdtempSync, readFileSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -30,6 +31,45 @@ export function cliOutput(args) {
 }
 
 export const read = (file) => readFileSync(file);
+
+// --- The page in the browser (a puppeteer page) ---------------------------
+
+export const COMPLETED = "-------------------- Process completed --------------------";
+
+export const logLines = (page) => page.$$eval("#log > div", (rows) => rows.map((row) => row.textContent));
+
+// Waits for the Log to hold `count` lines at least; returns them all.
+export async function waitForLog(page, count) {
+  await page.waitForFunction((n) => document.querySelectorAll("#log > div").length >= n, {}, count);
+  return logLines(page);
+}
+
+// Waits until the Log's last line is `line`.
+export async function waitForLastLog(page, line) {
+  await page.waitForFunction(
+    (text) => document.querySelector("#log > div:last-child")?.textContent === text,
+    { timeout: 10000 },
+    line,
+  );
+}
+
+// Clicks a control and waits until the command it ran is done.
+export async function clickAndWait(page, selector) {
+  await page.click(selector);
+  await page.waitForFunction(() => window.h4text.idle(), { timeout: 10000 });
+}
+
+export const getScript = (page) => page.evaluate(() => window.h4text.getScript());
+
+// Opens the demo kit's image and table through the file inputs; resolves
+// once the Log has the lines of both loads.
+export async function openDemo(page) {
+  const before = (await logLines(page)).length;
+  await (await page.$("#rom-file")).uploadFile(demoRom);
+  await waitForLog(page, before + 2);
+  await (await page.$("#table-file")).uploadFile(demoTable);
+  await waitForLog(page, before + 3);
+}
 
 // The one warning the translated demo script gets: the dash lines removed
 // leave blocks empty where the image held text.
