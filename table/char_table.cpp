@@ -37,6 +37,13 @@ bool IsHexDigit(char c) {
   return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
 }
 
+// An entry's index as the warnings show it: two hex digits, upper case.
+std::string EntryIndex(int index) {
+  char entry[4];
+  std::snprintf(entry, sizeof entry, "%02X", index);
+  return entry;
+}
+
 // The index of an entry line is read leniently (blanks, a sign, one digit
 // all pass), so a slip such as "G0=x" silently redefines entry 00.
 void CheckIndexField(const TextPiece& piece, std::vector<FileWarning>& warnings) {
@@ -58,18 +65,9 @@ void CheckIndexField(const TextPiece& piece, std::vector<FileWarning>& warnings)
   if (index < 0 || index >= kTableEntries) {
     what += "the line makes no entry";
   } else {
-    char entry[4];
-    std::snprintf(entry, sizeof entry, "%02X", index);
-    what += "it is read as entry ";
-    what += entry;
+    what += "it is read as entry " + EntryIndex(index);
   }
   warnings.push_back({piece.line, piece.column, std::move(what)});
-}
-
-std::string EntryIndex(int index) {
-  char entry[4];
-  std::snprintf(entry, sizeof entry, "%02X", index);
-  return entry;
 }
 
 // Where the entry lines of one index stand.
