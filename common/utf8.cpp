@@ -5,28 +5,17 @@ namespace h4 {
 std::size_t Utf8SequenceAt(std::string_view text, std::size_t at, char32_t& codePoint) {
   const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
   const unsigned char lead = byte(at);
-  if (lead < 0x80) {
+  const std::size_t length = Utf8LeadLength(lead);
+  if (length == 0) return 0;
+  if (length == 1) {
     codePoint = lead;
     return 1;
   }
-  std::size_t length = 0;
-  char32_t code = 0;
-  char32_t smallest = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-    code = lead & 0x1F;
-    smallest = 0x80;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    code = lead & 0x0F;
-    smallest = 0x800;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    code = lead & 0x07;
-    smallest = 0x10000;
-  } else {
-    return 0;
-  }
+  // The lead byte's bits of the code (5, 4 or 3 of them), and the smallest
+  // code each length may hold: below it the form is overlong.
+  char32_t code = lead & (0x7Fu >> length);
+  constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
+  const char32_t smallest = kSmallest[length];
   if (text.size() - at < length) return 0;
   for (std::size_t i = 1; i < length; ++i) {
     const unsigned char next = byte(at + i);

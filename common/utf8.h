@@ -5,6 +5,19 @@
 
 namespace h4 {
 
+// How many bytes a UTF-8 sequence that begins with `lead` has: 1 for ASCII
+// (00 to 7F), 2 for C2 to DF, 3 for E0 to EF, 4 for F0 to F4; 0 for a byte
+// that cannot begin one (a continuation byte 80 to BF, C0, C1, F5 to FF).
+// The byte alone decides: whether the bytes after it complete the sequence
+// is Utf8SequenceAt's question.
+constexpr std::size_t Utf8LeadLength(unsigned char lead) {
+  if (lead < 0x80) return 1;
+  if (lead >= 0xC2 && lead <= 0xDF) return 2;
+  if (lead >= 0xE0 && lead <= 0xEF) return 3;
+  if (lead >= 0xF0 && lead <= 0xF4) return 4;
+  return 0;
+}
+
 // The length of the valid UTF-8 sequence that starts text[at] (1 to 4), or
 // 0 when none starts there: a stray continuation byte, a sequence cut short,
 // an overlong form, a surrogate (U+D800 to U+DFFF) or a code above U+10FFFF.

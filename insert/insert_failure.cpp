@@ -26,12 +26,7 @@ bool IsContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) 
 // How many bytes at the start of `rest` are a UTF-8 character cut short by
 // a split (see DescribeNoMatch); 0 when they are not.
 std::size_t CutUtf8Length(std::string_view rest, bool splitBefore, bool splitAfter) {
-  const auto lead = static_cast<unsigned char>(rest[0]);
-  std::size_t length = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) length = 2;
-  if (lead >= 0xE0 && lead <= 0xEF) length = 3;
-  if (lead >= 0xF0 && lead <= 0xF4) length = 4;
-  if (length > 0) {
+  if (const std::size_t length = Utf8LeadLength(static_cast<unsigned char>(rest[0])); length > 1) {
     if (!splitAfter || rest.size() >= length) return 0;
     for (std::size_t i = 1; i < rest.size(); ++i) {
       if (!IsContinuationByte(rest[i])) return 0;
@@ -79,11 +74,9 @@ std::string DescribeNoMatch(std::string_view rest, bool tableIsUtf8, bool tableH
     // A lead byte and what follows it of its sequence, or a stray
     // continuation byte.
     std::size_t broken = 1;
-    if (first >= 0xC2 && first <= 0xF4) {
-      const std::size_t length = first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : 2;
-      while (broken < length && broken < rest.size() && IsContinuationByte(rest[broken])) {
-        ++broken;
-      }
+    const std::size_t length = Utf8LeadLength(first);
+    while (broken < length && broken < rest.size() && IsContinuationByte(rest[broken])) {
+      ++broken;
     }
     if (scriptHoldsUtf8 || broken > 1) {
       std::string what = "a broken UTF-8 character" + BytesInHex(rest, broken);
