@@ -1,6 +1,8 @@
 #include "app/text_view.h"
 
 #include "app/save_text_data.h"
+#include "common/output_target.h"
+#include "insert/insert_command.h"
 
 namespace h4 {
 
@@ -9,6 +11,11 @@ std::string FileOfViewText(const TextViewState& view) {
 }
 
 std::string InsertedViewName(const TextViewState& view) { return FileOfViewText(view); }
+
+bool ReportIsOfView(const std::string& path, const TextViewState& view) {
+  if (path == kTextViewName) return true;
+  return !view.TextPath.empty() && (path == view.TextPath || SameExistingFile(path, view.TextPath));
+}
 
 bool OfferToSaveText(const RomImage& rom, const CharTable& table, WindowLayer& window,
                      const std::string& StartDir, TextViewState& view, const ReadTextView& read) {

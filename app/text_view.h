@@ -43,6 +43,11 @@ std::string FileOfViewText(const TextViewState& view);
 // text has changes the file does not hold or the view holds no file.
 std::string InsertedViewName(const TextViewState& view);
 
+// Whether an insertion's report of the file `path` is about the view: the
+// view's own text inserted as it stands (kTextViewName), or the file the
+// view holds, however its path is spelt.
+bool ReportIsOfView(const std::string& path, const TextViewState& view);
+
 // Before changed text is replaced or dropped: when view.TextModified is set,
 // asks "TEXT data modified. Save it to a file?" (Yes, No; Escape cancels).
 // Yes runs Save TEXT DATA to a file. Returns true when the action may go on:

@@ -1,12 +1,15 @@
-// The main() of every benchmark program: Google Benchmark's own, with one
-// rule added. A benchmark that stopped with an error, reports no counter, or
+// The main() of every benchmark program: Google Benchmark's own, with two
+// rules added. A benchmark that stopped with an error, reports no counter, or
 // reports a counter of 0 measured nothing: the program says which and why on
 // standard error and exits 1 at once (the library itself may crash on a
-// family of runs that all failed). Timings never make it fail.
+// family of runs that all failed). A program that ran no benchmark (a
+// --benchmark_filter that matches none) measured nothing either: it says so
+// and exits 1. Timings never make it fail.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -66,8 +69,8 @@ std::unique_ptr<benchmark::BenchmarkReporter> DisplayFor(int argc, char** argv) 
                                                           : benchmark::ConsoleReporter::OO_None);
 }
 
-// Passes every report on to the display and ends the program at the first
-// run that measured nothing.
+// Passes every report on to the display, counts the runs, and ends the
+// program at the first run that measured nothing.
 class CheckingReporter : public benchmark::BenchmarkReporter {
  public:
   CheckingReporter(std::unique_ptr<BenchmarkReporter> display, const char* program)
@@ -79,6 +82,7 @@ class CheckingReporter : public benchmark::BenchmarkReporter {
     display_->ReportRuns(runs);
     for (const Run& run : runs) {
       if (run.run_type != Run::RT_Iteration) continue;
+      ++runs_;
       const std::string fault = Fault(run);
       if (fault.empty()) continue;
       std::fflush(stdout);
@@ -90,9 +94,13 @@ class CheckingReporter : public benchmark::BenchmarkReporter {
 
   void Finalize() override { display_->Finalize(); }
 
+  // The runs reported so far, each one that measured its work.
+  std::size_t Runs() const { return runs_; }
+
  private:
   std::unique_ptr<BenchmarkReporter> display_;
   const char* program_;
+  std::size_t runs_ = 0;
 };
 
 }  // namespace
@@ -102,7 +110,16 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
   CheckingReporter reporter(std::move(display), argv[0]);
-  benchmark::RunSpecifiedBenchmarks(&reporter);
+  const std::size_t matched = benchmark::RunSpecifiedBenchmarks(&reporter);
+  const std::string filter = benchmark::GetBenchmarkFilter();
   benchmark::Shutdown();
+  // The library runs every benchmark it matched unless it only lists their
+  // names (--benchmark_list_tests); so no run is a failure only when it also
+  // matched none.
+  if (reporter.Runs() == 0 && matched == 0) {
+    std::fprintf(stderr, "%s: ran no benchmark (none matches --benchmark_filter=%s)\n", argv[0],
+                 filter.c_str());
+    return 1;
+  }
   return 0;
 }

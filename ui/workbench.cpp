@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <string_view>
 
+#include "app/text_view.h"
+#include "app/view_text.h"
 #include "common/hex_field.h"
 #include "common/output_target.h"
 #include "insert/insert_command.h"
@@ -143,16 +145,17 @@ void Workbench::AfterInsertion(const std::vector<InsertFileReport>& reports) {
 }
 
 bool Workbench::JumpTo(const std::string& path, std::int64_t line, std::int64_t column) {
-  // The view's own text, inserted as it stands, or the file the view holds.
-  if (path != kTextViewName && path != form_.TextView.TextPath &&
-      !SameExistingFile(path, form_.TextView.TextPath)) {
-    return false;
-  }
+  if (!ReportIsOfView(path, form_.TextView)) return false;
   QPlainTextEdit& view = *form_.vmText;
   const QTextBlock block = view.document()->findBlockByNumber(static_cast<int>(line - 1));
   if (!block.isValid()) return false;
   QTextCursor cursor(block);
-  const int offset = static_cast<int>(std::min<std::int64_t>(column - 1, block.length() - 1));
+  // The insertion counts columns in bytes; the view in its characters.
+  const QString text = block.text();
+  const std::u16string_view characters(reinterpret_cast<const char16_t*>(text.utf16()),
+                                       static_cast<std::size_t>(text.size()));
+  const std::int64_t at = BytesOfViewLine(characters, form_.ViewEncoding).ViewColumn(column);
+  const int offset = static_cast<int>(std::min<std::int64_t>(at - 1, block.length() - 1));
   cursor.setPosition(block.position() + std::max(offset, 0));
   view.setTextCursor(cursor);
   view.centerCursor();

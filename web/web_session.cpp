@@ -212,11 +212,8 @@ void WebSession::InsertFiles() {
 void WebSession::ShowFailure(const InsertFileReport& report, const TextViewBytes& viewBytes) {
   if (!report.failure || report.failure->line <= 0) return;
   const InsertFailure& failure = *report.failure;
-  // The view's own text, or the file the view holds.
-  const bool inView =
-      report.path == kTextViewName || (!view_.TextPath.empty() && report.path == view_.TextPath);
   window_.AppendLog(FailureLine(report.path, failure));
-  if (!inView || !viewBytes) return;
+  if (!ReportIsOfView(report.path, view_) || !viewBytes) return;
   // The column in the editor's characters.
   const std::u16string text = readView_();
   const std::vector<std::u16string_view> lines = SplitViewLines(text);

@@ -392,6 +392,28 @@ TEST_P(ViewKeepsItsFileTest, CommandsThatShowOtherTextKeepTheViewsFile) {
 INSTANTIATE_TEST_SUITE_P(Routes, ViewKeepsItsFileTest, testing::ValuesIn(kKeepFileRoutes),
                          test::CaseName());
 
+// In a UTF-8 view the failure's column, counted in bytes as the Log gives
+// it, is put on the character it names.
+TEST_F(WorkbenchTest, FailedInsertionInAUtf8ViewGoesToTheCharacter) {
+  LoadRom();
+  const std::string table = dir_.File("utf8.tbl");
+  test::WriteFileText(table, "41=A\n42=\xC3\xA9\n");
+  window_.openAnswers.push_back(table);
+  form_.OpenTABLEfile1->trigger();
+  ASSERT_EQ(form_.ViewEncoding, TextEncoding::kUtf8);
+  form_.show();
+  form_.vmText->setPlainText(kGameRegion + QStringLiteral(".TEXT\n\u00E9\u00E9~A\n.ENDT\n"));
+  const std::string path = SaveView("script.txt");
+  MoveCursorTo(1, 1);
+  Insert(path);
+
+  EXPECT_EQ(LogViewLines(form_).back(),
+            path + ":4:5: error: no table entry for the character '~' (byte 7E)");
+  const QTextCursor cursor = form_.vmText->textCursor();
+  EXPECT_EQ(cursor.blockNumber(), 3);
+  EXPECT_EQ(cursor.positionInBlock(), 2) << "on the '~', after the two characters of two bytes";
+}
+
 TEST_F(WorkbenchTest, FailedInsertionOfAnotherFileLeavesTheCursor) {
   LoadRom();
   LoadTable();
