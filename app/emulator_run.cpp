@@ -177,8 +177,7 @@ std::optional<EmulatorRun> PrepareEmulatorRun(const RomImage& rom, const std::st
     return std::nullopt;
   }
   int error = 0;
-  std::optional<EmulatorCopy> copy =
-      WriteEmulatorCopy(rom.Buffers->RomData, rom.RomPath, base, error);
+  std::optional<EmulatorCopy> copy = WriteEmulatorCopy(ImageBytes(rom), rom.RomPath, base, error);
   if (!copy) {
     window.AppendLog("Error: Could not write a copy of the image for the emulator in '" + base +
                      "'.");

@@ -193,4 +193,21 @@ std::vector<std::u16string_view> SplitViewLines(std::u16string_view text) {
   return lines;
 }
 
+std::vector<ViewSpan> ViewLineSpans(std::u16string_view line, TextEncoding encoding,
+                                    BlockState& block, const EncodeIndex* index) {
+  const ViewLineBytes bytes = BytesOfViewLine(line, encoding);
+  std::vector<ViewSpan> spans;
+  for (const ScriptSpan& span : ClassifyScriptLine(bytes.bytes, block, index)) {
+    spans.push_back(
+        {bytes.CharacterAt(span.start), bytes.CharacterAt(span.start + span.length), span.kind});
+  }
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    if (IsUnwritableViewCharacter(line[i], encoding)) {
+      const auto at = static_cast<std::int64_t>(i);
+      spans.push_back({at, at + 1, SpanKind::kUnencodable});
+    }
+  }
+  return spans;
+}
+
 }  // namespace h4

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "common/window_layer.h"
+#include "insert/line_encoder.h"
+#include "insert/script_spans.h"
 #include "table/table_encoding.h"
 
 namespace h4 {
@@ -85,5 +87,21 @@ ViewLineBytes BytesOfViewLine(std::u16string_view line, TextEncoding encoding);
 // The view's lines, split where TrialBytesOfViewText puts CR LF (LF, U+2028,
 // U+2029); a CR before an LF is not part of its line.
 std::vector<std::u16string_view> SplitViewLines(std::u16string_view text);
+
+// A stretch of one view line, in the view's characters (from 0, `to` past
+// the last), and what it is.
+struct ViewSpan {
+  std::int64_t from = 0;
+  std::int64_t to = 0;
+  SpanKind kind = SpanKind::kText;
+};
+
+// The colours of one line of the view, as the window and the page show
+// them: the core's reading of its bytes (ClassifyScriptLine, `block` carried
+// from line to line, `index` null without a table), then each character the
+// view's encoding cannot write, as kUnencodable. A later span of a place
+// outranks an earlier one.
+std::vector<ViewSpan> ViewLineSpans(std::u16string_view line, TextEncoding encoding,
+                                    BlockState& block, const EncodeIndex* index);
 
 }  // namespace h4

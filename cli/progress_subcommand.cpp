@@ -33,7 +33,8 @@ int RunProgressSubcommand(const std::vector<std::string>& args, std::FILE* out, 
   CliWindow window(err);
   RomImage rom;
   CharTable table;
-  OpenRomFile(rom, window, FullPath(operands[0]));
+  // Only the image as it stands is measured: no record of the loaded bytes.
+  OpenRomFile(rom, window, FullPath(operands[0]), LoadedRecord::kSkip);
   if (!IsRomLoaded(rom)) return kExitStepFailed;
   if (LoadTableFileFrom(table, window, FullPath(operands[1])) != 0) return kExitStepFailed;
   const EncodeIndex index(table);

@@ -68,26 +68,13 @@ void ScriptHighlighter::SetEncoding(TextEncoding encoding) {
 }
 
 void ScriptHighlighter::highlightBlock(const QString& text) {
-  // The line's bytes as the insertion reads them, and for each byte the
-  // character it belongs to (a character no byte can stand for is 0x7F, a
-  // byte the table cannot encode).
-  const ViewLineBytes line =
-      BytesOfViewLine(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()),
-                                          static_cast<std::size_t>(text.size())),
-                      encoding_);
-  const auto character = [&line](std::size_t byte) {
-    return static_cast<int>(line.CharacterAt(byte));
-  };
   BlockState block =
       previousBlockState() == kInsideState ? BlockState::kInside : BlockState::kOutside;
-  for (const ScriptSpan& span : ClassifyScriptLine(line.bytes, block, index_)) {
-    const int from = character(span.start);
-    setFormat(from, character(span.start + span.length) - from, Format(span.kind));
-  }
-  for (qsizetype i = 0; i < text.size(); ++i) {
-    if (IsUnwritableViewCharacter(text[i].unicode(), encoding_)) {
-      setFormat(static_cast<int>(i), 1, Format(SpanKind::kUnencodable));
-    }
+  const std::u16string_view line(reinterpret_cast<const char16_t*>(text.utf16()),
+                                 static_cast<std::size_t>(text.size()));
+  for (const ViewSpan& span : ViewLineSpans(line, encoding_, block, index_)) {
+    setFormat(static_cast<int>(span.from), static_cast<int>(span.to - span.from),
+              Format(span.kind));
   }
   setCurrentBlockState(block == BlockState::kInside ? kInsideState : kOutsideState);
 }

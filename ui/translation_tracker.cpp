@@ -12,6 +12,7 @@
 #include "app/view_progress.h"
 #include "ui/main_window.h"
 #include "ui/status_bar.h"
+#include "ui/text_view_bytes.h"
 
 namespace h4 {
 
@@ -72,10 +73,10 @@ void TranslationTracker::Recompute() {
   list_->clear();
   if (!progress_) return;
   for (const UntranslatedString& string : progress_->untranslated) {
-    const QString shown = string.firstText.empty() ? QStringLiteral("(empty)")
-                                                   : (form_.ViewEncoding == TextEncoding::kUtf8
-                                                          ? QString::fromUtf8(string.firstText)
-                                                          : QString::fromLatin1(string.firstText));
+    // As the view would show the string's bytes.
+    const QString shown = string.firstText.empty()
+                              ? QStringLiteral("(empty)")
+                              : ViewTextFromBytes(string.firstText, form_.ViewEncoding);
     auto* item = new QListWidgetItem(
         QStringLiteral("#%1, line %2: %3").arg(string.number).arg(string.line).arg(shown), list_);
     item->setData(Qt::UserRole, static_cast<qlonglong>(string.line));

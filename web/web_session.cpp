@@ -258,11 +258,9 @@ EditorAnalysis WebSession::Analyze(const std::u16string& text) {
   BlockState block = BlockState::kOutside;
   const EncodeIndex* index = index_ ? &*index_ : nullptr;
   for (std::size_t n = 0; n < lines.size(); ++n) {
-    const ViewLineBytes line = BytesOfViewLine(lines[n], encoding_);
-    for (const ScriptSpan& span : ClassifyScriptLine(line.bytes, block, index)) {
-      analysis.spans.push_back({static_cast<std::int64_t>(n), line.CharacterAt(span.start),
-                                line.CharacterAt(span.start + span.length),
-                                static_cast<int>(span.kind)});
+    for (const ViewSpan& span : ViewLineSpans(lines[n], encoding_, block, index)) {
+      analysis.spans.push_back(
+          {static_cast<std::int64_t>(n), span.from, span.to, static_cast<int>(span.kind)});
     }
   }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "insert/insert_command.h"
+#include "insert/script_spans.h"
 #include "support/case_name.h"
 #include "support/text_bank_fixture.h"
 
@@ -201,6 +202,23 @@ TEST(WebSession, WarmUpDecodesAsDecodeTextWithoutATrace) {
   page.Run(PageCommand::kDecode);
   EXPECT_TRUE(page.answers.empty());
   EXPECT_EQ(page.view, EditorText(*script));
+}
+
+// The page colours a line as the window does: a character the view's
+// encoding cannot write is marked where it stands, inside a comment too
+// (Save TEXT DATA would refuse the text).
+TEST(WebSession, AnalysisMarksWhatTheViewsEncodingCannotWrite) {
+  Page page;
+  page.OpenImageAndTable();
+  ASSERT_EQ(page.session.Encoding(), TextEncoding::kLatin1);
+  const EditorAnalysis analysis = page.session.Analyze(u"; it\u2019s\n");
+  std::vector<std::pair<std::int64_t, std::int64_t>> unwritable;
+  for (const EditorSpan& span : analysis.spans) {
+    if (span.kind == static_cast<int>(SpanKind::kUnencodable)) {
+      unwritable.emplace_back(span.from, span.to);
+    }
+  }
+  EXPECT_EQ(unwritable, (std::vector<std::pair<std::int64_t, std::int64_t>>{{4, 5}}));
 }
 
 // As in the window: edited text is the view's own, not the file's.
