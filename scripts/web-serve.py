@@ -5,6 +5,10 @@ writes beside it is sent with its Content-Encoding when the request's
 Accept-Encoding takes that encoding (Brotli first); otherwise NAME as it is.
 
     python3 scripts/web-serve.py PORT [FOLDER]
+
+PORT 0 takes a free port and prints its number on a line of its own once the
+server listens (the tests start it so: no other program can take the port
+between choosing and binding it).
 """
 import os
 import sys
@@ -88,6 +92,8 @@ def main():
     folder = sys.argv[2] if len(sys.argv) == 3 else "."
     os.chdir(folder)
     with ThreadingHTTPServer(("127.0.0.1", port), Handler) as server:
+        if port == 0:
+            print(server.server_address[1], flush=True)
         try:
             server.serve_forever()
         except KeyboardInterrupt:

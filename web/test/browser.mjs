@@ -1,45 +1,32 @@
 // A local static server for the built page and a headless Chromium driven by
 // puppeteer-core; shared by the page's test and the screenshot script.
 import { spawn } from "node:child_process";
-import { createServer } from "node:net";
 import { fileURLToPath } from "node:url";
 import puppeteer from "puppeteer-core";
-
-function freePort() {
-  return new Promise((resolve, reject) => {
-    const probe = createServer();
-    probe.once("error", reject);
-    probe.listen(0, "127.0.0.1", () => {
-      const { port } = probe.address();
-      probe.close(() => resolve(port));
-    });
-  });
-}
 
 const serveScript = fileURLToPath(new URL("../../scripts/web-serve.py", import.meta.url));
 
 // The page's own server (scripts/web-serve.py, which scripts/web.sh runs) on
-// 127.0.0.1 and a free port, serving `folder`.
+// 127.0.0.1, serving `folder`. It binds a free port itself and says which:
+// a port chosen here and handed to it could be taken by another program
+// (another test run) in between, and the page would load from that one.
 export async function startServer(folder) {
-  const port = await freePort();
-  const server = spawn("python3", [serveScript, String(port), folder], { stdio: "ignore" });
-  let failed = null;
-  server.on("error", (error) => {
-    failed = error;
+  const server = spawn("python3", [serveScript, "0", folder], { stdio: ["ignore", "pipe", "ignore"] });
+  const port = await new Promise((resolve, reject) => {
+    let said = "";
+    server.stdout.on("data", (chunk) => {
+      said += chunk;
+      const line = said.match(/^(\d+)\n/);
+      if (line) resolve(Number(line[1]));
+    });
+    server.on("error", (error) => reject(new Error(`the page's server could not start: ${error.message}`)));
+    server.on("exit", (code) => reject(new Error(`the page's server ended (${code}) before it listened`)));
   });
   const url = `http://127.0.0.1:${port}/`;
-  for (let tries = 0; ; ++tries) {
-    if (failed) throw new Error(`the page's server could not start: ${failed.message}`);
-    try {
-      const response = await fetch(url);
-      if (response.ok) break;
-    } catch (error) {
-      if (tries > 100 || server.exitCode !== null) {
-        server.kill();
-        throw new Error(`the page's server did not start: ${error.message}`);
-      }
-      await new Promise((resolve) => setTimeout(resolve, 100));
-    }
+  const response = await fetch(url);
+  if (!response.ok) {
+    server.kill();
+    throw new Error(`the page's server answers ${response.status} for ${url}`);
   }
   return { url, stop: () => server.kill() };
 }
