@@ -10,50 +10,29 @@
 # With H4_BUILD=FOLDER, the program already built there is used.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-root=$(pwd)
 out=$(realpath -m "${1:-docs/h4text-emulator.png}")
 export PATH="$PATH:/usr/games"
+source scripts/x11-driver.sh
 
 if [ -z "${H4_UNDER_XVFB:-}" ]; then
   scripts/install-deps.sh emulator-screenshot
-  if [ -z "${H4_BUILD:-}" ]; then
-    export CCACHE_BASEDIR="$root"
-    launcher=()
-    command -v ccache > /dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-    cmake --preset window "${launcher[@]}" > /dev/null
-    cmake --build --preset window -j "$(nproc)" --target h4text h4demo h4text-cli
-  fi
-  export H4_UNDER_XVFB=1
-  exec xvfb-run -a -s "-screen 0 1280x720x24" "$0" "$out"
+  [ -n "${H4_BUILD:-}" ] || build_window h4text h4demo h4text-cli
+  rerun_under_xvfb 1280x720x24 "$out"
 fi
 
 build=$(realpath "${H4_BUILD:-build}")
-work="${TMPDIR:-/tmp}/halcyra4-demo"
-rm -rf "$work"
-mkdir -p "$work" "$(dirname "$out")"
-"$build/examples/h4demo" "$work/demo.nes"
-cp examples/demo.tbl "$work/demo.tbl"
+make_demo_folder "$build"
+mkdir -p "$(dirname "$out")"
 # The README's translation: three menu words, the free room taken.
 "$build/cli/h4text-cli" decode "$work/demo.nes" "$work/demo.tbl" --filled -o "$work/script.txt"
 sed -i 's/^Buy\r$/Kaufen\r/; s/^Sell\r$/Verkaufen\r/; s/^Leave\r$/Gehen\r/; /^-\+\r$/d' \
   "$work/script.txt"
 
-openbox > /dev/null 2>&1 &
-wm=$!
-sleep 1
-cd "$work"
-# Settings and state of this run only: the emulator is found on PATH, and
-# no earlier run's work is offered back.
-export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_STATE_HOME="$work/state"
-# The emulator's copy of the image goes to this run's folder too.
+# The emulator is found on PATH; its copy of the image goes to this run's
+# folder too. The emulator ends with the virtual X server.
 mkdir -p "$work/tmp"
 export TMPDIR="$work/tmp"
-"$build/ui/h4text" &
-program=$!
-# The emulator ends with the virtual X server.
-trap 'kill "$program" "$wm" 2>/dev/null || true' EXIT
-
-source "$root/scripts/x11-driver.sh"
+start_program "$build"
 
 main=$(focus_window "^Halcyra 4: Miscellaneous Text Utility\$")
 xdotool windowsize "$main" 620 680 windowmove "$main" 0 0

@@ -14,42 +14,18 @@ root=$(pwd)
 window_png=$(realpath -m "${1:-docs/h4text-window.png}")
 about_png=$(realpath -m "${2:-build/screenshot/about.png}")
 workbench_png=$(realpath -m "${3:-docs/h4text-workbench.png}")
+source scripts/x11-driver.sh
 
 if [ -z "${H4_UNDER_XVFB:-}" ]; then
   scripts/install-deps.sh screenshot
-  # The preset window of CMakePresets.json, in build/.
-  export CCACHE_BASEDIR="$root"
-  launcher=()
-  command -v ccache > /dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-  cmake --preset window "${launcher[@]}" > /dev/null
-  cmake --build --preset window -j "$(nproc)" --target h4text h4demo
-  export H4_UNDER_XVFB=1
-  exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$window_png" "$about_png" "$workbench_png"
+  build_window h4text h4demo
+  rerun_under_xvfb 1024x768x24 "$window_png" "$about_png" "$workbench_png"
 fi
 
 # From here on: inside the virtual X server.
-# A folder with an ordinary name: its paths show in the Log.
-work="${TMPDIR:-/tmp}/halcyra4-demo"
-rm -rf "$work"
-mkdir -p "$work" "$(dirname "$window_png")" "$(dirname "$about_png")" "$(dirname "$workbench_png")"
-build/examples/h4demo "$work/demo.nes"
-cp examples/demo.tbl "$work/demo.tbl"
-
-# A window manager, so that the windows have their frames and captions.
-openbox > /dev/null 2>&1 &
-wm=$!
-sleep 1
-
-# The program's folder when it starts is where its dialogs open.
-cd "$work"
-# Settings and state of this run only: no recent files of the user's, and no
-# earlier work offered back.
-export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_STATE_HOME="$work/state"
-"$root/build/ui/h4text" &
-program=$!
-trap 'kill "$program" "$wm" 2>/dev/null || true' EXIT
-
-source "$root/scripts/x11-driver.sh"
+make_demo_folder "$root/build"
+mkdir -p "$(dirname "$window_png")" "$(dirname "$about_png")" "$(dirname "$workbench_png")"
+start_program "$root/build"
 
 main=$(focus_window "^Halcyra 4: Miscellaneous Text Utility\$")
 xdotool key ctrl+o
