@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 namespace h4 {
 
@@ -56,6 +57,18 @@ bool TextLineReader::Refill() {
   return true;
 }
 
+bool TextLineReader::LineGoesOnAfterFullRead() {
+  while (true) {
+    // A read error here ends the bytes as the next read would have met it;
+    // the piece already read stands.
+    if (pos_ == len_ && !Refill()) return false;
+    const unsigned char c = data_[pos_];
+    if (c != '\r') return c != '\n' && c != kEndOfFileMark;
+    ++pos_;
+    carriageReturnTaken_ = true;
+  }
+}
+
 int TextLineReader::GetByte() {
   if (pos_ == len_ && !Refill()) return -1;
   return data_[pos_++];
@@ -88,12 +101,13 @@ ByteOrderMark TextLineReader::SkipByteOrderMark() {
 bool TextLineReader::Next(TextPiece& piece) {
   piece.text.clear();
   piece.lineFeed = false;
+  piece.lineGoesOn = false;
   piece.line = line_;
   piece.column = column_;
   piece.loneCarriageReturn.reset();
   std::size_t taken = 0;  // characters of this read, the line feed included
   // The last byte was a CR: lone if a plain byte comes next.
-  bool afterCarriageReturn = false;
+  bool afterCarriageReturn = std::exchange(carriageReturnTaken_, false);
   while (taken < kMaxRead) {
     if (pos_ == len_ && !Refill()) break;
     // The run of plain bytes at hand, up to the read's limit, in one go.
@@ -129,6 +143,7 @@ bool TextLineReader::Next(TextPiece& piece) {
   }
   if (taken == kMaxRead) {
     column_ += static_cast<std::int64_t>(taken);
+    piece.lineGoesOn = LineGoesOnAfterFullRead();
     return true;
   }
   // The end of the bytes, or a 0x1A.

@@ -19,6 +19,13 @@ struct TextPiece {
   // kMaxRead characters were taken (the line goes on in the next piece) or
   // because the file ended.
   bool lineFeed = false;
+  // True when characters of the piece's line follow it in the next piece: it
+  // is a full read (kMaxRead characters, no line feed) and what comes next is
+  // not a line end. False for a piece that stopped at a line feed or at the
+  // end of the file, and for a full read after which only carriage returns
+  // and then a line feed, a 0x1A or the end of the file come (that line
+  // feed still gives an empty piece of its own).
+  bool lineGoesOn = false;
   // Where the piece begins as an editor shows the file: `line` counts line
   // feeds from 1, `column` counts the characters before it on that line from
   // 1 (carriage returns, which the reader drops, are not counted). A line
@@ -89,6 +96,10 @@ class TextLineReader {
   int GetByte();
   // Makes the next block of bytes available; false at the end.
   bool Refill();
+  // After a full read: whether a character of the same line comes next. The
+  // carriage returns before it are taken (and remembered, in case a plain
+  // byte makes them lone); the byte that decides is left for the next read.
+  bool LineGoesOnAfterFullRead();
 
   std::FILE* file_ = nullptr;
   // The stream's read buffer; absent for text in memory.
@@ -102,6 +113,8 @@ class TextLineReader {
   int readError_ = 0;
   std::int64_t line_ = 1;
   std::int64_t column_ = 1;
+  // LineGoesOnAfterFullRead took carriage returns the next read begins after.
+  bool carriageReturnTaken_ = false;
   std::optional<EndMark> endMark_;
 };
 

@@ -21,11 +21,13 @@ std::vector<ModelPiece> SplitTextFile(std::span<const std::uint8_t> bytes) {
     const std::size_t lf = clean.find('\n', start);
     // A read ends at its line feed if one lies within 254 characters.
     if (lf != std::string::npos && lf - start + 1 <= 254) {
-      pieces.push_back({clean.substr(start, lf - start), true});
+      pieces.push_back({clean.substr(start, lf - start), true, false});
       start = lf + 1;
     } else {
-      pieces.push_back({clean.substr(start, 254), false});
-      start += 254;
+      const std::size_t next = start + 254;
+      pieces.push_back(
+          {clean.substr(start, 254), false, next < clean.size() && clean[next] != '\n'});
+      start = next;
     }
   }
   return pieces;

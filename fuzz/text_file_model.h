@@ -12,10 +12,13 @@ namespace h4::fuzz {
 // scripts), written apart from the program's reader so the two can be
 // compared: the bytes up to the first 0x1A, every carriage return dropped,
 // then cut into reads of at most 254 characters, a line feed ending a read and
-// counting as one of its characters.
+// counting as one of its characters. A read of 254 characters that no line
+// feed ends goes on when the text has more and the next character is not a
+// line feed.
 struct ModelPiece {
   std::string text;
   bool lineFeed = false;
+  bool lineGoesOn = false;
   bool operator==(const ModelPiece&) const = default;
 };
 

@@ -26,7 +26,9 @@ ReadResult ReadAll(std::span<const std::uint8_t> bytes, std::size_t failAt) {
   {
     TextLineReader reader(file);
     TextPiece piece;
-    while (reader.Next(piece)) result.pieces.push_back({piece.text, piece.lineFeed});
+    while (reader.Next(piece)) {
+      result.pieces.push_back({piece.text, piece.lineFeed, piece.lineGoesOn});
+    }
     // The end stays the end.
     Require(!reader.Next(piece) && piece.text.empty(), "a read after the end gave a piece");
     result.failed = reader.Failed();
@@ -50,6 +52,19 @@ void CheckPieces(const std::vector<ModelPiece>& pieces, std::span<const std::uin
     // Only the last read may stop short of both a line feed and 254 characters.
     if (!p.lineFeed && p.text.size() != TextLineReader::kMaxRead && i + 1 != pieces.size()) {
       fail("stopped early");
+    }
+    // A line goes on only after a full read, into a piece that begins with
+    // one of its characters; otherwise a full read is followed by the empty
+    // piece of its line feed, or by nothing.
+    if (p.lineGoesOn && (p.lineFeed || p.text.size() != TextLineReader::kMaxRead)) {
+      fail("goes on though it is no full read");
+    }
+    if (p.lineGoesOn && (i + 1 == pieces.size() || pieces[i + 1].text.empty())) {
+      fail("goes on, but no character of its line follows");
+    }
+    if (!p.lineGoesOn && !p.lineFeed && p.text.size() == TextLineReader::kMaxRead &&
+        i + 1 != pieces.size() && !(pieces[i + 1].text.empty() && pieces[i + 1].lineFeed)) {
+      fail("ends its line, but a character of it follows");
     }
     joined += p.text;
     if (p.lineFeed) joined += '\n';

@@ -101,7 +101,8 @@ class WriteJournal {
 };
 
 // Passes each Log line on, and keeps the lines, so that the report can
-// give a failure's own lines.
+// give a failure's own lines and count the file's lines from what was
+// logged.
 class LogKeeper final : public LogSink {
  public:
   explicit LogKeeper(LogSink& window) : window_(window) {}
@@ -993,14 +994,15 @@ int InsertScript(RomImage& rom, const EncodeIndex& index,
     report.failureLog.assign(log.Lines().begin() + 1, log.Lines().end());
     inserter.Undo();
     rom.RomModified = RomModifiedBefore;
-    window.AppendLog("       Changes from this file were undone.");
-    const std::vector<InsertWarning> logged = LoggedWarnings(report);
-    for (const InsertWarning& warning : logged) window.AppendLog(WarningLogLine(warning));
-    report.logLines = log.Lines().size() + 1 + logged.size();
+    log.AppendLog("       Changes from this file were undone.");
+    for (const InsertWarning& warning : LoggedWarnings(report)) {
+      log.AppendLog(WarningLogLine(warning));
+    }
+    report.logLines = log.Lines().size();
     return -1;
   }
-  for (const InsertWarning& warning : report.warnings) window.AppendLog(WarningLogLine(warning));
-  report.logLines = log.Lines().size() + report.warnings.size();
+  for (const InsertWarning& warning : report.warnings) log.AppendLog(WarningLogLine(warning));
+  report.logLines = log.Lines().size();
   report.inserted = true;
   return 0;
 }
@@ -1017,13 +1019,14 @@ int InsertScriptFile(RomImage& rom, const EncodeIndex& index,
   const UniqueFile file(std::fopen(path.c_str(), "rb"));
   if (!file) {
     const int error = errno;
-    window.AppendLog("Error: Could not open INPUT TEXT file.");
-    window.AppendLog("       Fix the error before continuing.");
+    LogKeeper log(window);
+    log.AppendLog("Error: Could not open INPUT TEXT file.");
+    log.AppendLog("       Fix the error before continuing.");
     // The two lines above name no file: which one, and why.
-    window.AppendLog("       '" + path + "'");
-    window.AppendLog(ReasonLine(SystemReason(error)));
+    log.AppendLog("       '" + path + "'");
+    log.AppendLog(ReasonLine(SystemReason(error)));
     report.failure = InsertFailure{InsertFailureKind::kCannotOpen, 0, 0, "could not open the file"};
-    report.logLines = 4;
+    report.logLines = log.Lines().size();
     return -1;
   }
   ScriptReader reader(file.get());

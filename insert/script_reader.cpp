@@ -137,9 +137,9 @@ bool ScriptReader::Next(BlockState block, ScriptLine& line) {
   const std::size_t end = begin + trimmed.size();
   if (!trimmed.empty()) line.column += static_cast<std::int64_t>(begin);
   line.continuesLine = lineGoesOn_;
-  // A piece of a full read that ends in no line feed goes on in the next
-  // one, unless the file ends right there.
-  lineGoesOn_ = !piece_.lineFeed && piece_.text.size() == TextLineReader::kMaxRead;
+  // A full read goes on in the next piece unless only the line's end (or
+  // the file's) follows it.
+  lineGoesOn_ = piece_.lineGoesOn;
   line.lineGoesOn = lineGoesOn_;
   line.trimmedAtStart = begin;
   line.trimmedAtEnd = piece_.text.size() - end;

@@ -74,7 +74,9 @@ struct ScriptLine : ClassifiedLine {
   // What the 254-character reads and the trimming did to the line, for the
   // insertion's warnings. A physical line longer than one read comes out in
   // several pieces: `continuesLine` is set on every piece but its first,
-  // `lineGoesOn` on every piece but its last.
+  // `lineGoesOn` on every piece but its last. The empty piece that the line
+  // feed after a line of exactly 254 characters makes is not one of them:
+  // that line ends with its full read.
   bool continuesLine = false;
   bool lineGoesOn = false;
   // How many characters trimming took off the piece's start and its end (a

@@ -113,12 +113,13 @@ struct FullPiece {
   bool lineFeed;
   std::int64_t line;
   std::int64_t column;
+  bool lineGoesOn = false;
   bool operator==(const FullPiece&) const = default;
 };
 
 std::ostream& operator<<(std::ostream& os, const FullPiece& p) {
   return os << "{" << p.text.size() << " bytes, " << (p.lineFeed ? "LF" : "no LF") << ", line "
-            << p.line << ", column " << p.column << "}";
+            << p.line << ", column " << p.column << (p.lineGoesOn ? ", goes on" : "") << "}";
 }
 
 std::vector<FullPiece> ReadByRule(const std::string& bytes, std::optional<std::int64_t>& markAt) {
@@ -150,6 +151,12 @@ std::vector<FullPiece> ReadByRule(const std::string& bytes, std::optional<std::i
     } else {
       column += static_cast<std::int64_t>(taken);
     }
+    if (!ended && !piece.lineFeed) {
+      // A full read: its line goes on unless only CRs and a line end follow.
+      std::size_t next = at;
+      while (next < bytes.size() && bytes[next] == '\r') ++next;
+      piece.lineGoesOn = next < bytes.size() && bytes[next] != '\n' && bytes[next] != '\x1A';
+    }
     if (!ended || taken > 0) pieces.push_back(piece);
   }
   return pieces;
@@ -159,7 +166,7 @@ std::vector<FullPiece> ReadWith(TextLineReader& reader, std::optional<std::int64
   std::vector<FullPiece> pieces;
   TextPiece piece;
   while (reader.Next(piece)) {
-    pieces.push_back({piece.text, piece.lineFeed, piece.line, piece.column});
+    pieces.push_back({piece.text, piece.lineFeed, piece.line, piece.column, piece.lineGoesOn});
   }
   if (reader.EndMarkMet()) markAt = reader.EndMarkMet()->column;
   return pieces;
@@ -208,6 +215,98 @@ TEST(TextLineReader, EveryReadFollowsTheRulesWhereverBlocksEnd) {
     std::fclose(file);
   }
 }
+
+// What follows a full read decides whether its line goes on: a character
+// of the line does, a line end or the file's end does not, whatever carriage
+// returns stand before it. A filler of line feeds before the text puts the
+// full read's end at the end of the stream's first 64 KiB block, so that the
+// look past it needs the next block.
+struct GoesOnCase {
+  const char* name;
+  std::size_t filler;  // line feeds before `text`, each an empty piece
+  std::string text;
+  // The pieces of `text`: whether each goes on, and where the lone carriage
+  // return of each stands (see TextPiece).
+  std::vector<bool> goesOn;
+  std::vector<std::optional<std::size_t>> loneCarriageReturn;
+};
+
+void PrintTo(const GoesOnCase& c, std::ostream* os) { *os << c.name; }
+
+class LineGoesOnTest : public testing::TestWithParam<GoesOnCase> {};
+
+void ExpectGoesOn(TextLineReader& reader, const GoesOnCase& c, const char* from) {
+  TextPiece piece;
+  for (std::size_t i = 0; i < c.filler; ++i) {
+    ASSERT_TRUE(reader.Next(piece)) << from;
+    ASSERT_TRUE(piece.text.empty() && piece.lineFeed) << from << ": filler piece " << i;
+  }
+  std::vector<bool> goesOn;
+  std::vector<std::optional<std::size_t>> lone;
+  while (reader.Next(piece)) {
+    goesOn.push_back(piece.lineGoesOn);
+    lone.push_back(piece.loneCarriageReturn);
+  }
+  EXPECT_EQ(goesOn, c.goesOn) << from;
+  EXPECT_EQ(lone, c.loneCarriageReturn) << from;
+  EXPECT_FALSE(reader.Failed()) << from;
+}
+
+TEST_P(LineGoesOnTest, OnlyWhenACharacterOfTheLineFollows) {
+  const GoesOnCase& c = GetParam();
+  const std::string bytes = std::string(c.filler, '\n') + c.text;
+  TextLineReader inMemory(bytes);
+  ExpectGoesOn(inMemory, c, "in memory");
+  std::string copy = bytes;
+  FILE* file = ::fmemopen(copy.data(), copy.size(), "rb");
+  ASSERT_NE(file, nullptr);
+  TextLineReader fromStream(file);
+  ExpectGoesOn(fromStream, c, "from a stream");
+  std::fclose(file);
+}
+
+// The full read of k254 after this many line feeds ends with the first block.
+constexpr std::size_t kToBlockEnd = 64 * 1024 - 254;
+const std::optional<std::size_t> kNoCr;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LineGoesOnTest,
+    testing::Values(
+        GoesOnCase{"ShortLastLine", 0, "ab", {false}, {kNoCr}},
+        GoesOnCase{"FullReadEndsTheFile", 0, k254, {false}, {kNoCr}},
+        GoesOnCase{"FullReadThenCrsEndTheFile", 0, k254 + "\r\r", {false}, {kNoCr}},
+        GoesOnCase{
+            "FullReadThenLineFeed", 0, k254 + "\nz", {false, false, false}, {kNoCr, kNoCr, kNoCr}},
+        GoesOnCase{
+            "FullReadThenCrLf", 0, k254 + "\r\nz", {false, false, false}, {kNoCr, kNoCr, kNoCr}},
+        GoesOnCase{"FullReadThenEndMark", 0, k254 + "\x1Az", {false}, {kNoCr}},
+        GoesOnCase{"FullReadThenCrAndEndMark", 0, k254 + "\r\x1Az", {false}, {kNoCr}},
+        GoesOnCase{"FullReadThenACharacter", 0, k254 + "z\n", {true, false}, {kNoCr, kNoCr}},
+        GoesOnCase{"FullReadThenALoneCr", 0, k254 + "\rz", {true, false}, {kNoCr, 0}},
+        GoesOnCase{"TwoFullReads", 0, std::string(508, 'e'), {true, false}, {kNoCr, kNoCr}},
+        GoesOnCase{"TwoFullReadsThenLineFeed",
+                   0,
+                   std::string(508, 'e') + "\n",
+                   {true, false, false},
+                   {kNoCr, kNoCr, kNoCr}},
+        GoesOnCase{"AtBlockEndThenCrLf",
+                   kToBlockEnd,
+                   k254 + "\r\nz",
+                   {false, false, false},
+                   {kNoCr, kNoCr, kNoCr}},
+        GoesOnCase{
+            "AtBlockEndThenACharacter", kToBlockEnd, k254 + "z", {true, false}, {kNoCr, kNoCr}},
+        GoesOnCase{"CrAtBlockEndThenLineFeed",
+                   kToBlockEnd - 1,
+                   k254 + "\r\nz",
+                   {false, false, false},
+                   {kNoCr, kNoCr, kNoCr}},
+        GoesOnCase{"CrAtBlockEndThenACharacter",
+                   kToBlockEnd - 1,
+                   k254 + "\rz",
+                   {true, false},
+                   {kNoCr, 0}}),
+    test::CaseName());
 
 // A stream of `bytes` whose reads fail once `goodBytes` have been read.
 struct FailingSource {

@@ -348,6 +348,54 @@ INSTANTIATE_TEST_SUITE_P(
                      "no table entry for the character (byte 7F)"}),
     test::CaseName());
 
+// A line of exactly 254 characters ends with its read when nothing of it
+// follows (the file's end, or a line end): a lone lead byte that ends it is
+// a broken character of this line, not one the split cut short. Only when
+// the line goes on do its other bytes lie beyond the split.
+struct LongLastLineCase {
+  const char* name;
+  std::string after;  // what follows the 254 characters
+  std::string what;
+};
+
+void PrintTo(const LongLastLineCase& c, std::ostream* os) { *os << c.name; }
+
+class LongLastLineTest : public testing::TestWithParam<LongLastLineCase> {};
+
+TEST_P(LongLastLineTest, LeadByteAtItsEndIsBrokenUnlessTheLineGoesOn) {
+  const LongLastLineCase& c = GetParam();
+  RomImage rom = test::LoadedImage(Canvas());
+  ScriptedWindow window;
+  std::optional<std::int32_t> PtrListOffset;
+  InsertFileReport report;
+  // Line 4 holds a UTF-8 character, so the script reads as UTF-8 text.
+  const std::string script =
+      kRegion + ".TEXT\r\n\xC3\xA9\r\n" + std::string(253, 'A') + "\xC3" + c.after;
+  EXPECT_EQ(InsertScriptText(rom, EncodeIndex(test::TableOf({{0x01, "A"}, {0x02, "\xC3\xA9"}})),
+                             PtrListOffset, "s.txt", script, window, report),
+            -1);
+  ASSERT_TRUE(report.failure.has_value());
+  EXPECT_EQ(report.failure->what, c.what);
+  EXPECT_EQ(report.failure->line, 5);
+  EXPECT_EQ(report.failure->column, 254);
+}
+
+const std::string kBrokenC3 =
+    "a broken UTF-8 character (byte C3): the script is UTF-8 text, but these bytes are not a "
+    "whole character (cut short, or written in another encoding)";
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, LongLastLineTest,
+    testing::Values(LongLastLineCase{"FileEnds", "", kBrokenC3},
+                    LongLastLineCase{"FileEndsAfterCarriageReturns", "\r\r", kBrokenC3},
+                    LongLastLineCase{"EndMark", "\x1A\xA9", kBrokenC3},
+                    LongLastLineCase{"LineFeedThenEndOfFile", "\n", kBrokenC3},
+                    LongLastLineCase{"AnotherLineFollows", "\r\n.ENDT\r\n", kBrokenC3},
+                    LongLastLineCase{"LineGoesOn", "\xA9\r\n.ENDT\r\n",
+                                     "a UTF-8 character cut short (byte C3): the bytes that end "
+                                     "it are not on this line"}),
+    test::CaseName());
+
 // --- A failed file is measured to its end ------------------------------------
 
 TEST(InsertScriptText, FileThatDoesNotFitIsMeasuredToItsEnd) {
