@@ -301,9 +301,8 @@ export class WorkKeeper {
     }
   }
 
-  // This tab's record as IndexedDB and the pending record have it, the
-  // newer of the two; its work, with keptAt and changedAt (seconds) when it
-  // is older than the dirty mark says the work was.
+  // This tab's record as IndexedDB and the pending record have it: the
+  // newer of the two, as latestRecord picks it.
   async readOwn() {
     let stored = null;
     let image = null;
@@ -325,23 +324,17 @@ export class WorkKeeper {
     const durable = stored ? withImage(stored, image) : null;
     const pending = readLocal(PENDING_PREFIX + this.key);
     const dirty = readLocal(DIRTY_PREFIX + this.key);
-    const record = pending && (!durable || pending.seq > durable.seq) ? fromPending(pending, durable) : durable;
+    const record = latestRecord(durable, pending, dirty);
     if (!record) return null;
     // What IndexedDB holds counts as kept; anything newer is written again.
     this.keptSeq = durable?.seq ?? 0;
     this.keptAt = durable?.savedAt ?? 0;
     this.seq = Math.max(record.seq, dirty?.seq ?? 0, this.keptSeq);
     this.imageKept = durable ? imageOf(durable.work) : null;
-    this.imageChanged = record !== durable;
-    const work = { ...record.work };
-    if (dirty && dirty.seq > record.seq) {
-      // What was changed after this record could not be kept: the Log says
-      // so instead of the usual line.
-      work.keptAt = Math.floor(record.savedAt / 1000);
-      work.changedAt = Math.floor(dirty.at / 1000);
-    }
+    // A pending record's image is not kept in IndexedDB yet.
+    this.imageChanged = record.source !== stored;
     if (this.seq !== this.keptSeq) this.scheduleStore(0);
-    return { work };
+    return { work: record.work };
   }
 
   // Every record of this place whose tab is gone and that holds unsaved
@@ -395,14 +388,8 @@ export class WorkKeeper {
     const left = [];
     const add = (key, durable) => {
       // A tab that went before its last write left the rest pending.
-      const pending = readLocal(PENDING_PREFIX + key);
-      const record = pending && (!durable || pending.seq > durable.seq) ? fromPending(pending, durable) : durable;
-      if (!record) return;
-      const dirty = readLocal(DIRTY_PREFIX + key);
-      if (dirty && dirty.seq > record.seq) {
-        record.work = { ...record.work, keptAt: Math.floor(record.savedAt / 1000), changedAt: Math.floor(dirty.at / 1000) };
-      }
-      left.push({ key, ...record });
+      const record = latestRecord(durable, readLocal(PENDING_PREFIX + key), readLocal(DIRTY_PREFIX + key));
+      if (record) left.push({ key, ...record });
     };
     const stored = new Set();
     for (let i = 0; i < keys.length; ++i) {
@@ -571,12 +558,17 @@ function withImage(stored, image) {
     work.romCurrent = image.romCurrent;
   } else {
     // No image (or it was never kept): the rest of the work is, without it.
-    work.romName = "";
-    work.romModified = false;
-    work.romLoaded = new Uint8Array();
-    work.romCurrent = new Uint8Array();
+    withoutImage(work);
   }
   return { work, seq: stored.seq ?? 0, savedAt: stored.savedAt ?? 0, source: stored };
+}
+
+// Makes `work` hold no image, with no name, and not modified.
+function withoutImage(work) {
+  work.romName = "";
+  work.romModified = false;
+  work.romLoaded = new Uint8Array();
+  work.romCurrent = new Uint8Array();
 }
 
 // The pending record over the stored one it is newer than.
@@ -594,12 +586,25 @@ function fromPending(pending, record) {
     work.romLoaded = record.work.romLoaded;
     work.romCurrent = record.work.romCurrent;
   } else {
-    work.romName = "";
-    work.romModified = false;
-    work.romLoaded = new Uint8Array();
-    work.romCurrent = new Uint8Array();
+    withoutImage(work);
   }
   return { work, seq: pending.seq, savedAt: pending.savedAt, source: pending };
+}
+
+// The newer of a tab's record as IndexedDB holds it (`durable`, from
+// withImage, or null) and its pending record (`pending`, or null), or null
+// when there is neither. When the tab's dirty mark (`dirty`, or null) says
+// its work changed after that record, the record's work (a copy) carries
+// keptAt and changedAt (seconds): what was changed later could not be kept,
+// and the Log says so instead of the usual line. The record's `source` is
+// the object it was read from.
+function latestRecord(durable, pending, dirty) {
+  const record = pending && (!durable || pending.seq > durable.seq) ? fromPending(pending, durable) : durable;
+  if (!record || !(dirty && dirty.seq > record.seq)) return record;
+  return {
+    ...record,
+    work: { ...record.work, keptAt: Math.floor(record.savedAt / 1000), changedAt: Math.floor(dirty.at / 1000) },
+  };
 }
 
 function timeText(ms) {

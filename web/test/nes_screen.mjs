@@ -13,18 +13,22 @@ export function tileText(tile) {
   return " ";
 }
 
-// The screen's 30 rows of 32 tiles, from the first name table of the PPU's
-// memory (`vram` and `mirror` as jsnes keeps them).
-export function screenRows(vram, mirror) {
+// The screen's 30 rows of 32 tiles as text, from the first name table's
+// 960 tile codes (row by row, as the PPU keeps them).
+export function tileRows(tiles) {
   const rows = [];
   for (let row = 0; row < 30; row++) {
     let text = "";
-    for (let column = 0; column < 32; column++) {
-      text += tileText(vram[mirror[0x2000 + row * 32 + column]]);
-    }
+    for (let column = 0; column < 32; column++) text += tileText(tiles[row * 32 + column]);
     rows.push(text);
   }
   return rows;
+}
+
+// The screen's rows, from the first name table of the PPU's memory (`vram`
+// and `mirror` as jsnes keeps them).
+export function screenRows(vram, mirror) {
+  return tileRows(Array.from({ length: 30 * 32 }, (_, at) => vram[mirror[0x2000 + at]]));
 }
 
 // The rows of the screen that the program fills.

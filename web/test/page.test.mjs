@@ -8,6 +8,7 @@ import path from "node:path";
 import { pathToFileURL } from "node:url";
 import { after, before, describe, test } from "node:test";
 import { launchBrowser, openOffline, openPage, startServer, waitUntilReady } from "./browser.mjs";
+import { tileRows } from "./nes_screen.mjs";
 import {
   clickAndWait,
   cliOutput,
@@ -525,29 +526,27 @@ describe("loading", () => {
   });
 });
 
-// The text the emulator's picture memory holds: the first name table, tile
-// by tile, the demo cartridge's font tiles being their character codes.
+// The game's screen as text: the first name table of the emulator's picture
+// memory, read tile by tile in the page and mapped here as the demo
+// cartridge's font draws it ([] before the game runs).
 async function gameScreen(page) {
-  return page.evaluate(() => {
+  const tiles = await page.evaluate(() => {
     const nes = window.h4text.player()?.nes;
-    if (!nes) return [];
-    const rows = [];
-    for (let row = 0; row < 30; row++) {
-      let text = "";
-      for (let column = 0; column < 32; column++) {
-        const tile = nes.ppu.vramMem[nes.ppu.vramMirrorTable[0x2000 + row * 32 + column]];
-        text += tile >= 0x20 && tile < 0x7f ? String.fromCharCode(tile) : " ";
-      }
-      rows.push(text.trim());
-    }
-    return rows;
+    if (!nes) return null;
+    const { vramMem, vramMirrorTable } = nes.ppu;
+    return Array.from({ length: 30 * 32 }, (_, at) => vramMem[vramMirrorTable[0x2000 + at]]);
   });
+  return tiles ? tileRows(tiles) : [];
 }
+
+// The lines a player reads on the screen: each row without the blanks
+// around it, a row of the text box without the box's edges.
+const shownLines = (rows) => rows.map((row) => row.replace(/^ #(.*)# $/, "$1").trim());
 
 async function waitForScreen(page, wanted) {
   for (let tries = 0; tries < 200; ++tries) {
-    const rows = await gameScreen(page);
-    if (wanted.every((line) => rows.includes(line))) return rows;
+    const lines = shownLines(await gameScreen(page));
+    if (wanted.every((line) => lines.includes(line))) return lines;
     await new Promise((resolve) => setTimeout(resolve, 50));
   }
   throw new Error(`not on the game's screen: ${wanted.join(" / ")}\n${(await gameScreen(page)).join("\n")}`);
