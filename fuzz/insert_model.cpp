@@ -4,10 +4,8 @@
 #include <cstdlib>
 
 #include "common/file_warning.h"
-#include "common/utf8.h"
 #include "fuzz/script_model.h"
 #include "fuzz/text_file_model.h"
-#include "table/table_encoding.h"
 
 namespace h4::fuzz {
 
@@ -40,6 +38,54 @@ bool InImage(const ModelImage& image, std::int64_t offset) {
 constexpr std::int64_t kHeaderSize = 16;
 
 constexpr char kNoStart[] = "File Write Request: No STARTING offse declared for insertion.";
+
+// The length of the well-formed UTF-8 character `text` begins with (1 to 4),
+// or 0 when it begins with none (or is empty). Read from the standard's table
+// of well-formed byte sequences (Unicode, table 3-7), a row per range of
+// first bytes with the range its second byte must lie in; any further byte
+// is 80 to BF. Written apart from the program's decoder, which works on the
+// bits, so that a fault in either shows.
+std::size_t WellFormedLength(std::string_view text) {
+  struct Row {
+    unsigned char firstLow, firstHigh, secondLow, secondHigh;
+    std::size_t length;
+  };
+  static constexpr Row kRows[] = {
+      {0x00, 0x7F, 0x00, 0x00, 1}, {0xC2, 0xDF, 0x80, 0xBF, 2}, {0xE0, 0xE0, 0xA0, 0xBF, 3},
+      {0xE1, 0xEC, 0x80, 0xBF, 3}, {0xED, 0xED, 0x80, 0x9F, 3}, {0xEE, 0xEF, 0x80, 0xBF, 3},
+      {0xF0, 0xF0, 0x90, 0xBF, 4}, {0xF1, 0xF3, 0x80, 0xBF, 4}, {0xF4, 0xF4, 0x80, 0x8F, 4},
+  };
+  if (text.empty()) return 0;
+  const auto at = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  for (const Row& row : kRows) {
+    if (at(0) < row.firstLow || at(0) > row.firstHigh) continue;
+    if (row.length == 1) return 1;
+    if (text.size() < row.length) return 0;
+    if (at(1) < row.secondLow || at(1) > row.secondHigh) return 0;
+    for (std::size_t i = 2; i < row.length; ++i) {
+      if (at(i) < 0x80 || at(i) > 0xBF) return 0;
+    }
+    return row.length;
+  }
+  return 0;
+}
+
+// Whether the table's texts are UTF-8: every text of both lookup tables
+// well-formed, and some byte of them from 0x80 up.
+bool TextsAreUtf8(const CharTable& table) {
+  bool beyondAscii = false;
+  for (const auto* texts : {&table.DecodeTable, &table.EncodeTable}) {
+    for (const std::string& text : *texts) {
+      for (std::size_t p = 0; p < text.size();) {
+        const std::size_t length = WellFormedLength(std::string_view(text).substr(p));
+        if (length == 0) return false;
+        beyondAscii = beyondAscii || length > 1;
+        p += length;
+      }
+    }
+  }
+  return beyondAscii;
+}
 
 }  // namespace
 
@@ -93,7 +139,7 @@ int ModelEncode(std::string_view line, ModelImage& image, ModelString& s, std::i
       image.log.push_back("Insertion Error: 'STRING [" + ShownText(line) + "]'.");
       // With a table written in UTF-8 the character is named whole.
       const std::size_t shown =
-          TableTextsAreUtf8(table) ? std::max<std::size_t>(Utf8SequenceLength(rest), 1) : 1;
+          TextsAreUtf8(table) ? std::max<std::size_t>(WellFormedLength(rest), 1) : 1;
       image.log.push_back("No match for for character '" + ShownText(rest.substr(0, shown)) + "'.");
       return -1;
     }
