@@ -6,7 +6,7 @@
 #   scripts/fuzz.sh [SECONDS_PER_TARGET] [TARGET...]
 #
 # SECONDS_PER_TARGET defaults to 30; TARGET names (such as table_file) pick
-# targets, all of them by default. New inputs found go to
+# targets, all of them by default; they run side by side. New inputs found go to
 # build-fuzz/corpus/<target>/, never into the repository. An input that makes
 # a target fail is saved as build-fuzz/artifacts/<target>-crash-... and the
 # script exits 1 after running the other targets; replay it with
@@ -25,9 +25,8 @@ scripts/install-deps.sh fuzz
 
 # The preset fuzz of CMakePresets.json builds in build-fuzz/.
 build=build-fuzz
-export CCACHE_BASEDIR="$PWD"
-launcher=()
-command -v ccache > /dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+source "$(dirname "${BASH_SOURCE[0]}")/ccache.sh"
+use_ccache
 cmake --preset fuzz "${launcher[@]}" >/dev/null
 cmake --build --preset fuzz -j "$(nproc)"
 
@@ -48,26 +47,39 @@ fi
 
 mkdir -p "$build/artifacts" "$build/logs"
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-failed=()
 for target in "${targets[@]}"; do
-  binary="$build/fuzz/fuzz_$target"
-  if [ ! -x "$binary" ] || [ -z "${dictionary[$target]+set}" ]; then
+  if [ ! -x "$build/fuzz/fuzz_$target" ] || [ -z "${dictionary[$target]+set}" ]; then
     echo "no such fuzz target: $target" >&2
     exit 2
   fi
+done
+
+# The targets run side by side, each one process on its own corpus, so the
+# whole run takes about SECONDS_PER_TARGET however many targets there are.
+# On fewer cores than targets they share them: each still runs its time,
+# with fewer inputs.
+declare -A pid=()
+echo "fuzzing ${targets[*]}: ${seconds} s, side by side"
+for target in "${targets[@]}"; do
   work="$build/corpus/$target"
   mkdir -p "$work"
   options=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1
     -artifact_prefix="$build/artifacts/$target-")
   [ -n "${dictionary[$target]}" ] && options+=(-dict="fuzz/dict/${dictionary[$target]}")
+  "$build/fuzz/fuzz_$target" "${options[@]}" "$work" "fuzz/corpus/$target" \
+    >"$build/logs/$target.log" 2>&1 &
+  pid[$target]=$!
+done
+
+failed=()
+for target in "${targets[@]}"; do
   log="$build/logs/$target.log"
-  echo "fuzz_$target: ${seconds} s"
-  if "$binary" "${options[@]}" "$work" "fuzz/corpus/$target" >"$log" 2>&1; then
+  if wait "${pid[$target]}"; then
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
     cov=$(grep -o 'cov: [0-9]*' "$log" | tail -n 1 || true)
-    echo "  clean: ${runs:-?} runs, ${cov:-cov: ?}"
+    echo "fuzz_$target: clean: ${runs:-?} runs, ${cov:-cov: ?}"
   else
-    echo "  FAILED (log: $log)"
+    echo "fuzz_$target: FAILED (log: $log)"
     tail -n 40 "$log" | sed 's/^/    /'
     failed+=("$target")
   fi

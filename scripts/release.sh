@@ -34,9 +34,8 @@ archive="h4text-$version.tar.gz"
 git archive --format=tar.gz --prefix="h4text-$version/" -o "$out/$archive" HEAD
 tar -xzf "$out/$archive" -C "$work"
 source="$work/h4text-$version"
-launcher=()
-command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-export CCACHE_BASEDIR="$source"
+source "$(dirname "${BASH_SOURCE[0]}")/ccache.sh"
+use_ccache "$source"
 homepage=()
 [ -n "${H4_HOMEPAGE:-}" ] && homepage=(-DH4_HOMEPAGE="$H4_HOMEPAGE")
 cmake -S "$source" -B "$source/build-package" -G Ninja -C "$source/packaging/deb-settings.cmake" \

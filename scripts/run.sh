@@ -8,9 +8,8 @@ cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh window
 
-export CCACHE_BASEDIR="$PWD"
-launcher=()
-command -v ccache > /dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+source "$(dirname "${BASH_SOURCE[0]}")/ccache.sh"
+use_ccache
 cmake --preset window "${launcher[@]}"
 cmake --build --preset window -j "$(nproc)" --target h4text
 exec build/ui/h4text "$@"

@@ -2,7 +2,8 @@
 # Builds everything and runs every test: once in a Release build (the build
 # users and packagers get; its tests include building and unpacking the
 # Debian package), once with AddressSanitizer and UndefinedBehaviorSanitizer;
-# builds the other presets; then runs every fuzz target for 30 seconds
+# builds the window's preset; then runs every fuzz target for 30 seconds, side
+# by side
 # (scripts/fuzz.sh), the page's tests (scripts/web-test.sh) and the release
 # folder's checks (tests/packaging/release_test.sh). Warnings are errors in
 # the tested builds.
@@ -15,10 +16,9 @@ export QT_QPA_PLATFORM=offscreen
 jobs=$(nproc)
 
 # ccache keeps rebuilds of unchanged files short, also from another clone of
-# the repository (paths inside it are taken relative to it).
-export CCACHE_BASEDIR="$PWD"
-launcher=()
-command -v ccache > /dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+# the repository (scripts/ccache.sh).
+source "$(dirname "${BASH_SOURCE[0]}")/ccache.sh"
+use_ccache
 
 # The build trees are CMakePresets.json's: release in build-release/,
 # sanitize in build-sanitize/.
@@ -28,13 +28,13 @@ for preset in release sanitize; do
   ctest --preset "$preset" -j "$jobs"
 done
 
-# Every other preset is built too, so that none of them stops working
-# unseen: dev and window here, fuzz by scripts/fuzz.sh, cli and web by
-# scripts/web-test.sh.
-for preset in dev window; do
-  cmake --preset "$preset" "${launcher[@]}" >/dev/null
-  cmake --build --preset "$preset" -j "$jobs"
-done
+# The presets that run no test here are built too, so that none of them
+# stops working unseen: window here, fuzz by scripts/fuzz.sh, cli and web by
+# scripts/web-test.sh. (dev, the day-to-day build, is sanitize without the
+# sanitizers: the same sources and options otherwise, so it is not built a
+# third time.)
+cmake --preset window "${launcher[@]}" >/dev/null
+cmake --build --preset window -j "$jobs"
 
 # Every fuzz target for a bounded time (clang, libFuzzer, both sanitizers).
 scripts/fuzz.sh 30

@@ -12,9 +12,8 @@ scripts/install-deps.sh web-test
 scripts/web.sh --build-only
 
 # The companion and the demo kit without Qt: the preset cli, in build-cli/.
-export CCACHE_BASEDIR="$PWD"
-launcher=()
-command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+source "$(dirname "${BASH_SOURCE[0]}")/ccache.sh"
+use_ccache
 cmake --preset cli "${launcher[@]}" >/dev/null
 cmake --build --preset cli -j "$(nproc)"
 

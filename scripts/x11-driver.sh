@@ -6,9 +6,9 @@
 # Outside the virtual X server: builds the targets $1... with the preset
 # window of CMakePresets.json, in build/ (through ccache where it is there).
 build_window() {
-  export CCACHE_BASEDIR="$PWD"
-  local launcher=()
-  command -v ccache > /dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  local launcher
+  source "$(dirname "${BASH_SOURCE[0]}")/ccache.sh"
+  use_ccache
   cmake --preset window "${launcher[@]}" > /dev/null
   cmake --build --preset window -j "$(nproc)" --target "$@"
 }
