@@ -1,0 +1,415 @@
+#include "translation/string_exchange.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+
+#include "common/utf8.h"
+#include "insert/script_reader.h"
+
+namespace h4 {
+
+namespace {
+
+// A script's bytes as UTF-8: Latin-1 bytes become their code points.
+std::string ToUtf8(std::string_view bytes, bool scriptIsUtf8) {
+  if (scriptIsUtf8) return std::string(bytes);
+  std::string out;
+  out.reserve(bytes.size());
+  for (const char c : bytes) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 0x80) {
+      out += c;
+    } else {
+      out += static_cast<char>(0xC0 | (u >> 6));
+      out += static_cast<char>(0x80 | (u & 0x3F));
+    }
+  }
+  return out;
+}
+
+// UTF-8 text as the script's bytes; nullopt when it holds a character that
+// one byte cannot write (past U+00FF) in a Latin-1 script.
+std::optional<std::string> FromUtf8(std::string_view text, bool scriptIsUtf8) {
+  if (scriptIsUtf8) return std::string(text);
+  std::string out;
+  for (std::size_t at = 0; at < text.size();) {
+    char32_t code = 0;
+    const std::size_t length = Utf8SequenceAt(text, at, code);
+    if (length == 0 || code > 0xFF) return std::nullopt;
+    out += static_cast<char>(static_cast<unsigned char>(code));
+    at += length;
+  }
+  return out;
+}
+
+std::string Lines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (i > 0) text += '\n';
+    text += lines[i];
+  }
+  return text;
+}
+
+std::vector<std::string> SplitLines(std::string_view text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t end = text.find('\n', start);
+    lines.emplace_back(text.substr(start, end == std::string_view::npos ? text.npos : end - start));
+    if (end == std::string_view::npos) break;
+    start = end + 1;
+  }
+  return lines;
+}
+
+// Why a line of a translation cannot stand in a block as it is; empty when
+// it can.
+std::string LineProblem(std::string_view line) {
+  if (line.empty()) return "an empty line, which a block skips";
+  if (static_cast<unsigned char>(line.front()) <= 0x20 ||
+      static_cast<unsigned char>(line.back()) <= 0x20) {
+    return "blanks or control characters at the ends of a line, which a block drops";
+  }
+  if (line.find('\r') != line.npos || line.find('\x1A') != line.npos) {
+    return "a CR or 0x1A byte, which a script line cannot carry";
+  }
+  const LineKind kind = ClassifyLine(line, BlockState::kInside).kind;
+  if (kind != LineKind::kTextLine) {
+    return "a line beginning with \"" +
+           std::string(line.substr(0, std::min<std::size_t>(line.size(), 12))) +
+           "\", which the script reads as a directive or a label";
+  }
+  return {};
+}
+
+// The offsets where each physical line of `script` begins, line 1 first,
+// and one past the end.
+std::vector<std::size_t> LineStarts(std::string_view script) {
+  std::vector<std::size_t> starts{0};
+  for (std::size_t at = script.find('\n'); at != script.npos; at = script.find('\n', at + 1)) {
+    starts.push_back(at + 1);
+  }
+  if (starts.back() != script.size()) starts.push_back(script.size());
+  return starts;
+}
+
+// The line end that line `n` (from 1) has, or CR LF where it has none.
+std::string_view LineEnd(std::string_view script, const std::vector<std::size_t>& starts,
+                         std::int64_t n) {
+  const auto index = static_cast<std::size_t>(n - 1);
+  if (index + 1 >= starts.size()) return "\r\n";
+  const std::size_t end = starts[index + 1];
+  if (end == 0 || script[end - 1] != '\n') return "\r\n";
+  return end >= 2 && script[end - 2] == '\r' ? std::string_view("\r\n") : std::string_view("\n");
+}
+
+struct Edit {
+  std::size_t from = 0;
+  std::size_t to = 0;
+  std::string with;
+};
+
+std::string CsvField(std::string_view field, char separator) {
+  const bool quote = field.find_first_of(std::string{separator, '"', '\r', '\n'}) != field.npos;
+  if (!quote) return std::string(field);
+  std::string out = "\"";
+  for (const char c : field) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  out += '"';
+  return out;
+}
+
+}  // namespace
+
+std::vector<StringRow> RowsOfStrings(const std::vector<ScriptString>& strings,
+                                     const CharTable& table, const EncodeIndex& index,
+                                     bool scriptIsUtf8) {
+  std::vector<StringRow> rows;
+  rows.reserve(strings.size());
+  for (const ScriptString& string : strings) {
+    StringRow& row = rows.emplace_back();
+    row.id = string.id;
+    if (string.originalOffset) {
+      row.original = ToUtf8(StringText(string.originalCodes, table, index), scriptIsUtf8);
+      row.room = std::to_string(string.originalCodes.size());
+    }
+    if (string.Translated()) {
+      row.translation = ToUtf8(string.Text(), scriptIsUtf8);
+      row.bytes = std::to_string(string.byteCount);
+    }
+    row.notes = ToUtf8(Lines(string.notes), scriptIsUtf8);
+    row.where = string.textLine;
+  }
+  return rows;
+}
+
+std::string WriteStringTable(const std::vector<StringRow>& rows, TableSeparator separator) {
+  const char sep = static_cast<char>(separator);
+  std::string out;
+  for (const std::string_view name : {"id", "original", "translation", "bytes", "notes"}) {
+    if (name != "id") out += sep;
+    out += name;
+  }
+  out += "\r\n";
+  for (const StringRow& row : rows) {
+    out += CsvField(row.id, sep);
+    out += sep;
+    out += CsvField(row.original, sep);
+    out += sep;
+    out += CsvField(row.translation, sep);
+    out += sep;
+    out += CsvField(row.bytes, sep);
+    out += sep;
+    out += CsvField(row.notes, sep);
+    out += "\r\n";
+  }
+  return out;
+}
+
+std::optional<std::vector<StringRow>> ReadStringTable(std::string_view bytes,
+                                                      TableSeparator separator,
+                                                      StringTableError& error) {
+  const char sep = static_cast<char>(separator);
+  if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
+  if (!IsValidUtf8(bytes)) {
+    error = {0, "it is not UTF-8 text"};
+    return std::nullopt;
+  }
+
+  // The records, each a list of fields, and the row each began on.
+  std::vector<std::vector<std::string>> records;
+  std::vector<std::int64_t> recordRows;
+  std::vector<std::string> fields;
+  std::string field;
+  bool quoted = false;     // inside a quoted field
+  bool wasQuoted = false;  // the field began with a quote
+  bool any = false;        // the record has begun
+  // The line the record began on, for a quote never closed.
+  std::int64_t line = 1;
+  std::int64_t recordLine = 1;
+  const auto endField = [&] {
+    fields.push_back(std::move(field));
+    field.clear();
+    wasQuoted = false;
+  };
+  const auto endRecord = [&] {
+    endField();
+    const bool empty =
+        std::all_of(fields.begin(), fields.end(), [](const std::string& f) { return f.empty(); });
+    if (!empty) {
+      records.push_back(std::move(fields));
+      recordRows.push_back(static_cast<std::int64_t>(records.size()));
+    }
+    fields.clear();
+    any = false;
+  };
+  for (std::size_t at = 0; at < bytes.size(); ++at) {
+    const char c = bytes[at];
+    if (!any) {
+      any = true;
+      recordLine = line;
+    }
+    if (quoted) {
+      if (c == '"') {
+        if (at + 1 < bytes.size() && bytes[at + 1] == '"') {
+          field += '"';
+          ++at;
+        } else {
+          quoted = false;
+        }
+      } else if (c == '\r' && at + 1 < bytes.size() && bytes[at + 1] == '\n') {
+        // CR LF inside a field is one line feed.
+      } else {
+        if (c == '\n') ++line;
+        field += c;
+      }
+      continue;
+    }
+    if (c == '"' && field.empty() && !wasQuoted) {
+      quoted = true;
+      wasQuoted = true;
+    } else if (c == sep) {
+      endField();
+    } else if (c == '\n' || (c == '\r' && at + 1 < bytes.size() && bytes[at + 1] == '\n')) {
+      if (c == '\r') ++at;
+      endRecord();
+      ++line;
+    } else {
+      field += c;
+    }
+  }
+  if (quoted) {
+    error = {recordLine, "a quoted field is never closed"};
+    return std::nullopt;
+  }
+  if (any) endRecord();
+
+  if (records.empty()) {
+    error = {1, "it has no header row"};
+    return std::nullopt;
+  }
+  std::map<std::string, std::size_t> column;
+  for (std::size_t i = 0; i < records.front().size(); ++i) {
+    column.emplace(records.front()[i], i);
+  }
+  for (const char* name : {"id", "original", "translation"}) {
+    if (!column.contains(name)) {
+      error = {recordRows.front(), std::string("its header row has no column \"") + name + "\""};
+      return std::nullopt;
+    }
+  }
+  const auto get = [&](const std::vector<std::string>& record, const char* name) {
+    const auto found = column.find(name);
+    if (found == column.end() || found->second >= record.size()) return std::string();
+    return record[found->second];
+  };
+  std::vector<StringRow> rows;
+  for (std::size_t r = 1; r < records.size(); ++r) {
+    StringRow& out = rows.emplace_back();
+    out.id = get(records[r], "id");
+    out.original = get(records[r], "original");
+    out.translation = get(records[r], "translation");
+    out.bytes = get(records[r], "bytes");
+    out.notes = get(records[r], "notes");
+    out.where = recordRows[r];
+  }
+  return rows;
+}
+
+ImportResult ImportRows(std::string_view script, const std::vector<ScriptString>& strings,
+                        const std::vector<StringRow>& rows, const CharTable& table,
+                        const EncodeIndex& index, bool scriptIsUtf8) {
+  ImportResult result;
+  std::multimap<std::string, const ScriptString*> byId;
+  for (const ScriptString& string : strings) byId.emplace(string.id, &string);
+  const std::vector<std::size_t> starts = LineStarts(script);
+  const auto lineOffset = [&](std::int64_t n) {
+    return starts[std::min(static_cast<std::size_t>(n - 1), starts.size() - 1)];
+  };
+
+  std::vector<Edit> edits;
+  std::map<std::string, std::int64_t> seen;
+  for (const StringRow& row : rows) {
+    const auto refuse = [&](std::string reason) {
+      result.refused.push_back({row.where, row.id, std::move(reason)});
+    };
+    if (row.fuzzy) {
+      ++result.fuzzy;
+      continue;
+    }
+    const auto [first, last] = byId.equal_range(row.id);
+    if (first == last) {
+      refuse("no string of the script has this id");
+      continue;
+    }
+    if (std::next(first) != last) {
+      refuse("several strings of the script have this id");
+      continue;
+    }
+    if (const auto [earlier, fresh] = seen.emplace(row.id, row.where); !fresh) {
+      refuse("the file gives this id already at " + std::to_string(earlier->second));
+      continue;
+    }
+    const ScriptString& string = *first->second;
+    const std::string original =
+        string.originalOffset ? ToUtf8(StringText(string.originalCodes, table, index), scriptIsUtf8)
+                              : std::string();
+    if (row.original != original) {
+      refuse("its original text is not the script's original of this string");
+      continue;
+    }
+
+    const std::string_view end = LineEnd(script, starts, string.textLine);
+    bool changed = false;
+    bool ok = true;
+
+    // The translation: an empty one leaves the block alone.
+    if (!row.translation.empty() && row.translation != ToUtf8(string.Text(), scriptIsUtf8)) {
+      if (string.endLine == 0) {
+        refuse("its block has no .ENDT line");
+        continue;
+      }
+      const std::optional<std::string> bytes = FromUtf8(row.translation, scriptIsUtf8);
+      if (!bytes) {
+        refuse("its translation holds a character that one byte of this script cannot write");
+        continue;
+      }
+      std::string body;
+      for (const std::string& line : SplitLines(*bytes)) {
+        if (const std::string problem = LineProblem(line); !problem.empty()) {
+          refuse("its translation holds " + problem);
+          ok = false;
+          break;
+        }
+        body += line;
+        body += end;
+      }
+      if (!ok) continue;
+      edits.push_back({lineOffset(string.textLine + 1), lineOffset(string.endLine), body});
+      changed = true;
+    }
+
+    // The notes: replace the note lines above the .TEXT line.
+    const std::string notes = ToUtf8(Lines(string.notes), scriptIsUtf8);
+    if (row.notes != notes) {
+      const std::optional<std::string> bytes = FromUtf8(row.notes, scriptIsUtf8);
+      if (!bytes) {
+        refuse("its notes hold a character that one byte of this script cannot write");
+        if (changed) edits.pop_back();
+        continue;
+      }
+      std::string marks;
+      const std::int64_t from = string.firstMarkLine > 0 ? string.firstMarkLine : string.textLine;
+      for (std::int64_t n = from; n < string.textLine; ++n) {
+        const std::string_view kept =
+            script.substr(lineOffset(n), lineOffset(n + 1) - lineOffset(n));
+        if (!TrimLine(kept).starts_with(kNotePrefix.substr(0, kNotePrefix.size() - 1))) {
+          marks += kept;
+        }
+      }
+      if (!bytes->empty()) {
+        for (const std::string& line : SplitLines(*bytes)) {
+          marks += kNotePrefix;
+          marks += line;
+          marks += end;
+        }
+      }
+      edits.push_back({lineOffset(from), lineOffset(string.textLine), marks});
+      changed = true;
+    }
+    if (changed) {
+      ++result.taken;
+    } else {
+      ++result.unchanged;
+    }
+  }
+
+  std::sort(edits.begin(), edits.end(),
+            [](const Edit& a, const Edit& b) { return a.from < b.from; });
+  result.script.reserve(script.size());
+  std::size_t at = 0;
+  for (const Edit& edit : edits) {
+    result.script.append(script.substr(at, edit.from - at));
+    result.script += edit.with;
+    at = edit.to;
+  }
+  result.script.append(script.substr(at));
+  return result;
+}
+
+std::string ImportSummary(const ImportResult& result) {
+  const auto count = [](int n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+  };
+  std::string text = "Imported: " + count(result.taken, "string", "strings") + ", " +
+                     std::to_string(result.unchanged) + " unchanged, " +
+                     std::to_string(result.refused.size()) + " refused";
+  if (result.fuzzy > 0) text += ", " + std::to_string(result.fuzzy) + " fuzzy not taken";
+  return text;
+}
+
+}  // namespace h4

@@ -1,0 +1,119 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "insert/line_encoder.h"
+#include "table/char_table.h"
+#include "translation/script_strings.h"
+
+namespace h4 {
+
+// One string as a spreadsheet or a translation platform holds it. Every
+// text is UTF-8 with line feeds between its lines.
+struct StringRow {
+  std::string id;
+  // The original's text (StringText of the image's string).
+  std::string original;
+  // The block's text; empty while the string is not translated.
+  std::string translation;
+  // The bytes the translation encodes to, and the room the original took
+  // (the original's length); empty where there is no such figure.
+  std::string bytes;
+  std::string room;
+  // The string's notes, one line each.
+  std::string notes;
+  // A translation platform's mark that the translation needs review: such a
+  // row is never taken.
+  bool fuzzy = false;
+  // Where the row stands in its file: the record's number as a spreadsheet
+  // counts rows (the header is row 1) in a table, the line of a PO entry's
+  // msgctxt; the line of the block's .TEXT line in rows made from a script.
+  std::int64_t where = 0;
+
+  friend bool operator==(const StringRow&, const StringRow&) = default;
+};
+
+// The rows of a script's strings, in the script's order. The script's bytes
+// are UTF-8 when `scriptIsUtf8`, else one byte a character (Latin-1), and
+// the rows' texts are converted to UTF-8. A string counts as translated as
+// ScriptString::Translated says; one that is not has an empty translation.
+std::vector<StringRow> RowsOfStrings(const std::vector<ScriptString>& strings,
+                                     const CharTable& table, const EncodeIndex& index,
+                                     bool scriptIsUtf8);
+
+// The separator of a table of rows: CSV or TSV, both quoted as RFC 4180 says.
+enum class TableSeparator : char { kComma = ',', kTab = '\t' };
+
+// The header row every table of rows begins with.
+inline constexpr std::string_view kStringTableHeader = "id,original,translation,bytes,notes";
+
+// A table of rows: the header, then one record a row, CR LF after each, a
+// field quoted when it holds the separator, a quote, a CR or a line feed.
+std::string WriteStringTable(const std::vector<StringRow>& rows, TableSeparator separator);
+
+// Why a table of rows could not be read.
+struct StringTableError {
+  // The row as StringRow::where counts them; for a quote never closed, the
+  // line of the file where its record began; 0 for the whole file.
+  std::int64_t row = 0;
+  std::string message;
+};
+
+// Reads a table that WriteStringTable or a spreadsheet wrote: a UTF-8
+// byte-order mark at the start is skipped, CR LF and LF both end a record,
+// and CR LF inside a quoted field becomes a line feed. The header must name
+// the columns id, original and translation (in any order, among others:
+// bytes, notes and any column of the user's own are allowed); a record that
+// is all empty is skipped. A file that is not UTF-8, a quote left open, or
+// a header without those columns is an error.
+std::optional<std::vector<StringRow>> ReadStringTable(std::string_view bytes,
+                                                      TableSeparator separator,
+                                                      StringTableError& error);
+
+// A row that an import did not take, and why.
+struct ImportRefusal {
+  std::int64_t where = 0;
+  std::string id;
+  std::string reason;
+
+  friend bool operator==(const ImportRefusal&, const ImportRefusal&) = default;
+};
+
+// What came of filling rows into a script.
+struct ImportResult {
+  // The script with the translations and notes filled in.
+  std::string script;
+  // Rows whose translation or notes changed the script.
+  int taken = 0;
+  // Rows that named a string and changed nothing (same text, or none given).
+  int unchanged = 0;
+  // Rows marked fuzzy, not taken.
+  int fuzzy = 0;
+  std::vector<ImportRefusal> refused;
+};
+
+// Fills `rows` into `script` (whose strings `strings` are, read by
+// ReadScriptStrings with the same table): for each row whose id names one
+// string of the script and whose original is that string's, a translation
+// that differs from the block's text replaces the block's lines (the lines
+// between its .TEXT and .ENDT lines) and notes that differ replace the
+// block's note lines; nothing else of the script changes, its line ends
+// included. A row is refused, and named, when its id is not in the script or
+// names more than one string, when its original differs from the string's,
+// when the block is not closed by an .ENDT line, and when its translation
+// cannot stand in a block as it is (a line the script reader would take for
+// a directive or a label, blanks or control characters at a line's ends, an
+// empty line, a character the script's encoding cannot write).
+ImportResult ImportRows(std::string_view script, const std::vector<ScriptString>& strings,
+                        const std::vector<StringRow>& rows, const CharTable& table,
+                        const EncodeIndex& index, bool scriptIsUtf8);
+
+// "Imported: 3 strings, 27 unchanged, 1 refused, 1 fuzzy not taken".
+std::string ImportSummary(const ImportResult& result);
+
+}  // namespace h4
