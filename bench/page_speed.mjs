@@ -12,7 +12,7 @@
 import { readFileSync, statSync } from "node:fs";
 import path from "node:path";
 import zlib from "node:zlib";
-import { launchBrowser, startServer } from "../web/test/browser.mjs";
+import { fakeSavePicker, launchBrowser, startServer } from "../web/test/browser.mjs";
 
 const [site, demoRom, demoTable, runsArg] = process.argv.slice(2);
 if (!site || !demoRom || !demoTable) {
@@ -199,6 +199,8 @@ async function commands(browser, url) {
     page.on("dialog", (dialog) => dialog.dismiss());
     await page.evaluateOnNewDocument(markReady);
     await page.evaluateOnNewDocument(pageMeasure);
+    // The saves write through a save picker that answers at once.
+    await fakeSavePicker("write")(page);
     const cdp = await page.createCDPSession();
     await cdp.send("Browser.setDownloadBehavior", { behavior: "deny" }).catch(() => {});
     await page.goto(url);

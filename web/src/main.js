@@ -10,7 +10,17 @@ import { WorkKeeper } from "./storage.js";
 const $ = (id) => document.getElementById(id);
 
 const logPanel = $("log");
+// While a save waits to be confirmed, the lines its command writes are held
+// here (and put in the Log, or dropped, once the page knows the outcome).
+let heldLog = null;
 function appendLog(line) {
+  if (heldLog) {
+    heldLog.push(line);
+    return;
+  }
+  showLogLine(line);
+}
+function showLogLine(line) {
   const row = document.createElement("div");
   row.textContent = line;
   logPanel.append(row);
@@ -398,20 +408,29 @@ function download(bytes, name) {
 
 // Runs one of the window's commands and shows what it left.
 let running = 0;
-async function run(command, file = -1) {
+// `keepFiles`: the files the command saved are the caller's to hand on
+// (result.downloads), not downloads.
+async function run(command, file = -1, { keepFiles = false } = {}) {
   ++running;
   try {
-    return await runAndShow(command, file);
+    return await runAndShow(command, file, keepFiles);
   } finally {
     --running;
   }
 }
 
-async function runAndShow(command, file) {
+async function runAndShow(command, file, keepFiles) {
+  const romBefore = session.session.romName();
   const result = await session.run(command, file);
   if (result === null) return null;
-  if (result.text !== null) showText(result.text);
-  for (const { name, bytes } of result.downloads) download(bytes, name);
+  if (result.text !== null) {
+    showText(result.text);
+    // New text in the view: a download of the old one no longer stands
+    // for it.
+    forgetUnconfirmed("text");
+  }
+  if (session.session.romName() !== romBefore || !session.session.romLoaded()) forgetUnconfirmed("rom");
+  if (!keepFiles) for (const { name, bytes } of result.downloads) download(bytes, name);
   updateNames();
   // showText has analyzed the new text; a command that left the text may
   // have changed what it inserts into.
@@ -421,6 +440,201 @@ async function runAndShow(command, file) {
   // Written once the answer is shown.
   keeper.changed({ image: true, delay: AFTER_PAINT_MS });
   return result;
+}
+
+// --- Saving --------------------------------------------------------------
+//
+// Where the browser has a save picker (the File System Access API), Save ROM
+// file and Save TEXT DATA write through it and the page knows whether the
+// file was written. Elsewhere a file can only be handed to the browser as a
+// download, which may land or not (a Save As dialog cancelled, a download
+// refused): the Log says it was handed over, and the work stays marked as
+// changed, and kept in this browser's storage, until the user says the file
+// is safe or starts new work. A cancelled or failed save changes nothing.
+
+const hasSavePicker = () => typeof window.showSaveFilePicker === "function";
+
+// The picker's choices for each kind of file.
+const SAVE_TYPES = {
+  rom: [{ description: "NES ROM image", accept: { "application/octet-stream": [".nes"] } }],
+  text: [{ description: "Script", accept: { "text/plain": [".txt"] } }],
+  ips: [{ description: "IPS patch", accept: { "application/octet-stream": [".ips"] } }],
+  bps: [{ description: "BPS patch", accept: { "application/octet-stream": [".bps"] } }],
+};
+
+// The file the user picks to save `name` as; null when the picker was
+// cancelled. Throws when the browser refuses it.
+async function pickSaveFile(name, kind) {
+  try {
+    return await window.showSaveFilePicker({ suggestedName: name, types: SAVE_TYPES[kind] });
+  } catch (error) {
+    if (error?.name === "AbortError") return null;
+    throw error;
+  }
+}
+
+async function writeThrough(handle, bytes) {
+  const writable = await handle.createWritable();
+  try {
+    await writable.write(bytes);
+    await writable.close();
+  } catch (error) {
+    await writable.abort?.().catch(() => {});
+    throw error;
+  }
+}
+
+function notWrittenLine(name, error) {
+  return `Error: '${name}' could not be written (${error?.message || error?.name || error}); nothing was saved.`;
+}
+
+// The Log lines of a save the core made under `offered` name, as the user
+// named the file in the picker.
+const renamed = (lines, offered, picked) =>
+  offered === picked ? lines : lines.map((line) => line.replaceAll(`'${offered}'`, `'${picked}'`));
+
+// Downloads handed to the browser and not yet confirmed, by kind ("rom",
+// "text"): { name, held (the save's Log lines), script (the text saved) }.
+const unconfirmed = new Map();
+
+function showUnconfirmed() {
+  for (const kind of ["rom", "text"]) {
+    const pending = unconfirmed.get(kind);
+    const box = $(`save-check-${kind}`);
+    box.hidden = !pending;
+    if (pending) {
+      $(`save-check-${kind}-text`).textContent =
+        `'${pending.name}' was handed to the browser as a download. Once it is safe among your files:`;
+    }
+  }
+}
+
+function forgetUnconfirmed(kind) {
+  if (!unconfirmed.delete(kind)) return;
+  showUnconfirmed();
+}
+
+function handedOverLine(name) {
+  return `'${name}' was handed to the browser as a download; the work stays marked as changed until you say the file is safe.`;
+}
+
+// The name the core offers for the script (the view's file, else the
+// image's name with .txt).
+function scriptName() {
+  const s = session.session;
+  if (s.textName()) return s.textName();
+  const rom = s.romName();
+  if (!rom) return "unnamed";
+  const dot = rom.lastIndexOf(".");
+  return `${dot > 0 ? rom.slice(0, dot) : rom}.txt`;
+}
+
+// Runs Save command `command` with its Log held; resolves to its lines and
+// the file it saved (null when it saved none: the lines say why).
+async function runHeld(command) {
+  const held = [];
+  heldLog = held;
+  let result;
+  try {
+    result = await run(command, -1, { keepFiles: true });
+  } finally {
+    heldLog = null;
+  }
+  return { held, file: result?.downloads?.[0] ?? null };
+}
+
+async function saveRom() {
+  const s = session.session;
+  if (!s.romLoaded() || session.busy) {
+    await run(Command.saveRom);
+    return;
+  }
+  const name = s.romName();
+  if (hasSavePicker()) {
+    let handle;
+    try {
+      handle = await pickSaveFile(name, "rom");
+      if (!handle) return;
+      // What Save ROM file writes: the image as it stands.
+      await writeThrough(handle, s.romBytes());
+    } catch (error) {
+      appendLog(notWrittenLine(handle?.name ?? name, error));
+      return;
+    }
+    const { held } = await runHeld(Command.saveRom);
+    for (const line of renamed(held, name, handle.name)) appendLog(line);
+    forgetUnconfirmed("rom");
+    return;
+  }
+  download(s.romBytes(), name);
+  appendLog(handedOverLine(name));
+  unconfirmed.set("rom", { name });
+  showUnconfirmed();
+}
+
+async function saveText() {
+  const s = session.session;
+  if (!s.romLoaded() || session.busy) {
+    await run(Command.saveText);
+    return;
+  }
+  const name = scriptName();
+  const wasModified = s.textModified();
+  let handle = null;
+  if (hasSavePicker()) {
+    try {
+      handle = await pickSaveFile(name, "text");
+    } catch (error) {
+      appendLog(notWrittenLine(name, error));
+      return;
+    }
+    if (!handle) return;
+  }
+  const script = getScript();
+  const { held, file } = await runHeld(Command.saveText);
+  if (!file) {
+    // Refused: the lines say why, and nothing was written.
+    for (const line of held) appendLog(line);
+    return;
+  }
+  if (handle) {
+    try {
+      await writeThrough(handle, file.bytes);
+    } catch (error) {
+      appendLog(notWrittenLine(handle.name, error));
+      if (wasModified) s.setTextModified();
+      updateNames();
+      return;
+    }
+    for (const line of renamed(held, file.name, handle.name)) appendLog(line);
+    forgetUnconfirmed("text");
+    return;
+  }
+  download(file.bytes, file.name);
+  appendLog(handedOverLine(file.name));
+  // Still changed until the user says the file is safe.
+  s.setTextModified();
+  updateNames();
+  keeper.changed();
+  unconfirmed.set("text", { name: file.name, held, script });
+  showUnconfirmed();
+}
+
+// The user says the download of `kind` is safe: the save is done, as the
+// window's would be.
+async function confirmSaved(kind) {
+  const pending = unconfirmed.get(kind);
+  if (!pending || session.busy) return;
+  unconfirmed.delete(kind);
+  showUnconfirmed();
+  if (kind === "rom") {
+    const { held } = await runHeld(Command.saveRom);
+    for (const line of held) appendLog(line);
+    return;
+  }
+  for (const line of pending.held) appendLog(line);
+  // The text is saved when it is still the text downloaded.
+  if (getScript() === pending.script) await runHeld(Command.saveText);
 }
 
 async function readFile(file) {
@@ -505,8 +719,10 @@ function wireControls() {
   $("decode").addEventListener("click", () => run(Command.decode));
   $("decode-filled").addEventListener("click", () => run(Command.decodeFilled));
   $("insert").addEventListener("click", insert);
-  $("download-script").addEventListener("click", () => run(Command.saveText));
-  $("download-rom").addEventListener("click", () => run(Command.saveRom));
+  $("download-script").addEventListener("click", saveText);
+  $("download-rom").addEventListener("click", saveRom);
+  $("save-check-rom-done").addEventListener("click", () => confirmSaved("rom"));
+  $("save-check-text-done").addEventListener("click", () => confirmSaved("text"));
   $("download-ips").addEventListener("click", downloadIps);
   $("download-bps").addEventListener("click", downloadBps);
   $("clear-log").addEventListener("click", () => logPanel.replaceChildren());

@@ -42,10 +42,48 @@ export function launchBrowser(width = 1200, height = 860) {
   });
 }
 
+// A stand-in for the browser's save picker (showSaveFilePicker, which a
+// headless browser cannot show), installed before the page's own script
+// runs: `window.__h4savePicker.mode` says what the next pick does: "write"
+// (the file is written and recorded in `saves` as { name, bytes }), "cancel"
+// (the user closes the picker), "refuse" (the file picked cannot be
+// written) or "gone" (the browser has no picker: only downloads).
+export function fakeSavePicker(mode = "write") {
+  return (page) =>
+    page.evaluateOnNewDocument((initial) => {
+      const picker = { mode: initial, saves: [], picks: 0 };
+      window.__h4savePicker = picker;
+      const fake = async (options) => {
+        ++picker.picks;
+        if (picker.mode === "cancel") throw new DOMException("The user aborted a request.", "AbortError");
+        const name = options?.suggestedName || "unnamed";
+        return {
+          kind: "file",
+          name,
+          async createWritable() {
+            if (picker.mode === "refuse") throw new DOMException("The file is read-only.", "NoModificationAllowedError");
+            const parts = [];
+            return {
+              async write(data) {
+                parts.push(new Uint8Array(data instanceof Blob ? await data.arrayBuffer() : data));
+              },
+              async close() {
+                picker.saves.push({ name, bytes: parts.flatMap((part) => [...part]) });
+              },
+              async abort() {},
+            };
+          },
+        };
+      };
+      if (initial === "gone") delete window.showSaveFilePicker;
+      else window.showSaveFilePicker = fake;
+    }, mode);
+}
+
 // Opens the page and waits until its module is ready. The browser's own
 // dialogs are recorded by type; leaving the page (beforeunload) is allowed,
 // any other is dismissed.
-export async function openPage(browser, url, { setUp } = {}) {
+export async function openPage(browser, url, { setUp, savePicker = "write" } = {}) {
   const page = await browser.newPage();
   const errors = [];
   const dialogs = [];
@@ -54,6 +92,7 @@ export async function openPage(browser, url, { setUp } = {}) {
     dialogs.push(dialog.type());
     return dialog.type() === "beforeunload" ? dialog.accept() : dialog.dismiss();
   });
+  await fakeSavePicker(savePicker)(page);
   if (setUp) await setUp(page);
   await page.goto(url);
   await waitUntilReady(page);

@@ -33,19 +33,27 @@ if (!site) throw new Error("H4_SITE is not set: run the web tests through script
 const ROM_QUESTION = "ROM data modified. Save data back to the ROM file?";
 const TEXT_QUESTION = "TEXT data modified. Save it to a file?";
 
-async function waitForDownload(folder, name) {
+// The bytes of the file `name` once it is downloaded into `folder` or
+// written through the save picker (fakeSavePicker) after `saves` files.
+async function waitForDownload(page, folder, name, saves) {
   const file = path.join(folder, name);
   for (let tries = 0; tries < 200; ++tries) {
     const pending = readdirSync(folder).some((entry) => entry.endsWith(".crdownload"));
     if (existsSync(file) && !pending) return read(file);
+    const written = await page.evaluate(
+      (n, after) => window.__h4savePicker?.saves.slice(after).find((save) => save.name === n)?.bytes ?? null,
+      name,
+      saves,
+    );
+    if (written) return Buffer.from(written);
     await new Promise((resolve) => setTimeout(resolve, 50));
   }
   throw new Error(`no download of ${name} in ${folder}: ${readdirSync(folder).join(", ")}`);
 }
 
-// Runs `action` (a click...) and returns the bytes of the file it
+// Runs `action` (a click...) and returns the bytes of the file it saved:
 // downloaded, in a folder of its own so that no earlier download can stand
-// in for it.
+// in for it, or written through the save picker.
 const cdpSessions = new WeakMap();
 async function downloadOf(page, name, action) {
   const folder = tempDir();
@@ -53,8 +61,9 @@ async function downloadOf(page, name, action) {
   await cdpSessions
     .get(page)
     .send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: folder });
+  const saves = await page.evaluate(() => window.__h4savePicker?.saves.length ?? 0);
   await action();
-  return waitForDownload(folder, name);
+  return waitForDownload(page, folder, name, saves);
 }
 const download = (page, button, name) => downloadOf(page, name, () => page.click(button));
 
@@ -89,12 +98,12 @@ async function insertTranslation(page) {
 }
 
 // A browser and a server of the test's own (and so a storage of its own).
-function withPage(body) {
+function withPage(body, options = {}) {
   return async () => {
     const server = await startServer(site);
     const browser = await launchBrowser();
     try {
-      await body(await openPage(browser, server.url), server);
+      await body(await openPage(browser, server.url, options), server);
     } finally {
       await browser.close();
       server.stop();
@@ -271,6 +280,76 @@ describe("questions", () => {
     await page.waitForFunction(() => window.h4text.idle());
     assert.deepEqual(crlf(await getScript(page)), cliOutput(["decode", demoRom, demoTable, "--filled"]));
   }));
+});
+
+describe("saving", () => {
+  const names = async (page) => [await page.$eval("#rom-name", (e) => e.textContent), await page.$eval("#script-name", (e) => e.textContent)];
+  const SAVES = [
+    { kind: "image", button: "#download-rom", name: "demo.nes", saved: "ROM data was saved to 'demo.nes'.", after: ["demo.nes", "demo.txt (changed)"] },
+    { kind: "script", button: "#download-script", name: "demo.txt", saved: "Success: TEXT data saved to 'demo.txt'.", after: ["demo.nes (changed)", "demo.txt"] },
+  ];
+
+  for (const save of SAVES) {
+    test(`the ${save.kind} through the save picker: written and said so, or nothing changes`, withPage(async ({ page }) => {
+      await openDemo(page);
+      const { edited, image } = await insertTranslation(page);
+      const expected = save.kind === "image" ? image : crlf(edited);
+      // The first save names the script after the image; later ones keep it.
+      await page.evaluate(() => { window.__h4savePicker.mode = "write"; });
+      await downloadOf(page, "demo.txt", () => page.click("#download-script"));
+      await setScript(page, edited);
+      const changed = ["demo.nes (changed)", "demo.txt (changed)"];
+      assert.deepEqual(await names(page), changed);
+
+      for (const mode of ["cancel", "refuse"]) {
+        const before = await logLines(page);
+        await page.evaluate((m) => { window.__h4savePicker.mode = m; }, mode);
+        const picks = await page.evaluate(() => window.__h4savePicker.picks);
+        await page.click(save.button);
+        await page.waitForFunction((n) => window.__h4savePicker.picks > n && window.h4text.idle(), {}, picks);
+        await new Promise((resolve) => setTimeout(resolve, 100));
+        const log = await logLines(page);
+        if (mode === "cancel") assert.deepEqual(log, before, mode);
+        else {
+          assert.deepEqual(log.slice(0, before.length), before);
+          assert.deepEqual(log.slice(before.length).length, 1, log.join("\n"));
+          assert.match(log.at(-1), new RegExp(`^Error: '${save.name}' could not be written \\(.+\\); nothing was saved\\.$`));
+        }
+        assert.deepEqual(await names(page), changed, mode);
+        assert.equal(await page.evaluate(() => window.h4text.unsaved()), true, mode);
+      }
+
+      await page.evaluate(() => { window.__h4savePicker.mode = "write"; });
+      assert.deepEqual(await downloadOf(page, save.name, () => page.click(save.button)), expected);
+      await waitForLastLog(page, save.saved);
+      assert.deepEqual(await names(page), save.after);
+    }));
+
+    test(`the ${save.kind} as a download: handed over, and changed until the user says it is safe`, withPage(async ({ page }) => {
+      await openDemo(page);
+      const { edited, image } = await insertTranslation(page);
+      const expected = save.kind === "image" ? image : crlf(edited);
+      const before = await logLines(page);
+      assert.deepEqual(await downloadOf(page, save.name, () => page.click(save.button)), expected);
+      await waitForLastLog(
+        page,
+        `'${save.name}' was handed to the browser as a download; the work stays marked as changed until you say the file is safe.`,
+      );
+      assert.equal((await logLines(page)).length, before.length + 1);
+      assert.deepEqual(await names(page), ["demo.nes (changed)", save.kind === "image" ? "no file (changed)" : "demo.txt (changed)"]);
+      assert.equal(await page.evaluate(() => window.h4text.unsaved()), true);
+      // Kept in the browser's storage as changed work: a reload restores it.
+      const check = `#save-check-${save.kind === "image" ? "rom" : "text"}`;
+      assert.equal(await page.$eval(check, (e) => e.hidden), false);
+      assert.match(await page.$eval(check, (e) => e.textContent), new RegExp(`'${save.name}' was handed to the browser`));
+
+      await page.click(`${check}-done`);
+      await waitForLastLog(page, save.saved);
+      await page.waitForFunction(() => window.h4text.idle());
+      assert.deepEqual(await names(page), save.kind === "image" ? ["demo.nes", "no file (changed)"] : save.after);
+      assert.equal(await page.$eval(check, (e) => e.hidden), true);
+    }, { savePicker: "gone" }));
+  }
 });
 
 describe("script files", () => {
