@@ -10,6 +10,7 @@
 
 #include "cli/decode_subcommand.h"
 #include "cli/exit_code.h"
+#include "cli/info_subcommand.h"
 #include "cli/insert_subcommand.h"
 #include "cli/progress_subcommand.h"
 #include "common/reason_line.h"
@@ -128,6 +129,14 @@ constexpr Subcommand kSubcommands[] = {
      "      --list  also name each string not yet translated, one line each:\n"
      "              SCRIPT:LINE: not translated: its block's first line.\n"
      "      Example: h4text-cli progress halcyra4.nes halcyra4.tbl script.txt --list\n"},
+    {"info", h4::RunInfoSubcommand, "  h4text-cli info ROM\n",
+     "  info ROM\n"
+     "      Tells which image ROM is, as patch users ask: the header's version\n"
+     "      (iNES or NES 2.0), PRG and CHR sizes and mapper, and the CRC-32, MD5\n"
+     "      and SHA-1 of the whole file and of the image without its 16-byte\n"
+     "      header (the figures ROM lists and patch notes give). Nothing is\n"
+     "      written.\n"
+     "      Example: h4text-cli info halcyra4.nes\n"},
 };
 
 constexpr char kIntro[] =
@@ -163,7 +172,8 @@ constexpr char kExamples[] =
     "  h4text-cli insert halcyra4.nes halcyra4.tbl script.txt -o translated.nes\n"
     "  h4text-cli insert halcyra4.nes halcyra4.tbl script.txt --ips translation.ips\n"
     "  h4text-cli insert halcyra4.nes halcyra4.tbl script.txt --bps translation.bps\n"
-    "  h4text-cli progress halcyra4.nes halcyra4.tbl script.txt\n";
+    "  h4text-cli progress halcyra4.nes halcyra4.tbl script.txt\n"
+    "  h4text-cli info halcyra4.nes\n";
 
 // Every synopsis, in the form "Usage: ..." and then indented to match.
 std::string UsageText() {
