@@ -5,35 +5,11 @@
 #include <cstring>
 #include <optional>
 
-#include "common/unique_file.h"
+#include "common/file_access.h"
 #include "decode/decode_command.h"
 #include "translation/filled_decode_command.h"
 
 namespace h4 {
-
-namespace {
-
-// The whole content of the file at `path`; nullopt with the system's error
-// code in `error` when it cannot be read.
-std::optional<std::string> ReadWholeFile(const std::string& path, int& error) {
-  errno = 0;
-  const UniqueFile file(std::fopen(path.c_str(), "rb"));
-  if (!file) {
-    error = errno;
-    return std::nullopt;
-  }
-  std::string bytes;
-  char buffer[64 * 1024];
-  std::size_t got = 0;
-  while ((got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) bytes.append(buffer, got);
-  if (std::ferror(file.get()) != 0) {
-    error = errno != 0 ? errno : EIO;
-    return std::nullopt;
-  }
-  return bytes;
-}
-
-}  // namespace
 
 void DecodeTextIntoViewCommand(RomImage& rom, const CharTable& table, WindowLayer& window,
                                const std::string& StartDir, TextViewState& view,
@@ -68,14 +44,13 @@ void OpenTextFile(const RomImage& rom, const CharTable& table, WindowLayer& wind
                   const std::string& path) {
   if (!OfferToSaveText(rom, table, window, StartDir, view, read)) return;
 
-  int error = 0;
-  const std::optional<std::string> bytes = ReadWholeFile(path, error);
-  if (!bytes) {
+  const WholeFile file = ReadWholeFile(path);
+  if (!file.Ok()) {
     window.AppendLog("Error: Could not open TEXT file '" + path + "'.");
-    window.AppendLog("       " + std::string(std::strerror(error)) + ".");
+    window.AppendLog("       " + std::string(std::strerror(file.error)) + ".");
     return;
   }
-  window.ReplaceText(*bytes);
+  window.ReplaceText(file.bytes);
   view.TextModified = false;
   view.TextPath = path;
   window.AppendLog("Success: TEXT data loaded from '" + path + "'.");

@@ -27,13 +27,22 @@ ParsedArguments ParseArguments(const std::vector<std::string>& args,
     if (std::find(valueOptions.begin(), valueOptions.end(), arg) == valueOptions.end()) {
       return {std::nullopt, "unknown option '" + arg + "'"};
     }
-    if (i + 1 == args.size() || args[i + 1].empty()) {
+    // "--" before the value lets it begin with "-": "-o -- -out.nes".
+    const bool quoted = i + 2 < args.size() && args[i + 1] == "--";
+    const std::size_t value = quoted ? i + 2 : i + 1;
+    if (value >= args.size() || args[value].empty() || (!quoted && args[value] == "--")) {
       return {std::nullopt, "option " + arg + " needs a value"};
     }
-    if (!parsed.options.emplace(arg, args[i + 1]).second) {
+    // Another option or "-" where the value should be is a value left out
+    // ("-o --strict"), not a file to write.
+    if (!quoted && args[value][0] == '-') {
+      return {std::nullopt, "option " + arg + " needs a value, not '" + args[value] +
+                                "' (a file of that name: " + arg + " ./" + args[value] + ")"};
+    }
+    if (!parsed.options.emplace(arg, args[value]).second) {
       return {std::nullopt, "option " + arg + " given twice"};
     }
-    ++i;
+    i = value;
   }
   return {std::move(parsed), std::string()};
 }

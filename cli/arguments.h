@@ -32,8 +32,10 @@ struct ParsedArguments {
 // "-o") takes the next argument as its value; each option in `flagOptions`
 // (such as "--filled") stands alone. Options and operands may come in any
 // order; "--" ends the options, so later arguments are operands even when
-// they begin with "-"; "-" alone is an operand. A usage error is an unknown
-// option, an option without its value, an option given twice, or an empty
+// they begin with "-"; "-" alone is an operand. An option's value never
+// begins with "-" ("-o --strict" left the value out), unless "--" comes
+// right before it ("-o -- -out.nes"). A usage error is an unknown option,
+// an option without its value, an option given twice, or an empty
 // argument.
 ParsedArguments ParseArguments(const std::vector<std::string>& args,
                                std::initializer_list<std::string_view> valueOptions,

@@ -25,24 +25,15 @@ namespace h4 {
 namespace {
 
 void UsageError(std::FILE* err, const std::string& reason) {
-  std::fprintf(err, "h4text-cli decode: %s\n", reason.c_str());
-}
-
-// Writes `bytes` to `out` and flushes it. 0, or the errno value of the
-// failure (EIO when the stream kept none).
-int WriteAll(const std::string& bytes, std::FILE* out) {
-  errno = 0;
-  if (std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size() && std::fflush(out) == 0 &&
-      std::ferror(out) == 0) {
-    return 0;
-  }
-  return errno != 0 ? errno : EIO;
+  WriteLine(err, "h4text-cli decode: " + reason);
 }
 
 }  // namespace
 
 int RunDecodeSubcommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
   const ParsedArguments parsed = ParseArguments(args, {"-o"}, {"--filled"});
+  // The Log goes to standard error: never into one of the files read.
+  if (LogGoesIntoAnInput(err, args, parsed)) return kExitUsageUnsaid;
   if (!parsed.arguments) {
     UsageError(err, parsed.error);
     return kExitUsage;
@@ -76,10 +67,12 @@ int RunDecodeSubcommand(const std::vector<std::string>& args, std::FILE* out, st
     return kExitUsage;
   }
   // So would writing it into standard output redirected onto one of them.
-  if (scriptPath == nullptr &&
-      (StreamIsFile(out, romPath) || (tablePath != nullptr && StreamIsFile(out, *tablePath)))) {
-    UsageError(err, "standard output must not be the ROM or TABLE file");
-    return kExitUsage;
+  if (scriptPath == nullptr) {
+    if (const std::optional<int> refused = RefuseOutputOntoInputs(
+            "decode", out, err,
+            WorkInputs{romPath, tablePath != nullptr ? *tablePath : std::string(), {}})) {
+      return *refused;
+    }
   }
 
   CliWindow window(err);
@@ -100,24 +93,19 @@ int RunDecodeSubcommand(const std::vector<std::string>& args, std::FILE* out, st
   const std::string& script = *decoded;
 
   if (scriptPath == nullptr) {
-    if (const int error = WriteAll(script, out); error != 0) {
-      std::fprintf(err, "h4text-cli: could not write the script to standard output.\n%s\n",
-                   ReasonLine(SystemReason(error)).c_str());
-      return kExitStepFailed;
-    }
-    return kExitSuccess;
+    return WriteToStandardOutput(script, "the script", out, err);
   }
   const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(script.data()),
                                             script.size());
   const ReplaceResult saved = ReplaceFileContent(*scriptPath, bytes);
   if (!saved.Ok()) {
     for (const std::string& line : TextNotWrittenLines(*scriptPath, saved)) {
-      std::fprintf(err, "%s\n", line.c_str());
+      WriteLine(err, line);
     }
     return kExitStepFailed;
   }
   for (const std::string& line : saved.WarningLines(*scriptPath)) {
-    std::fprintf(err, "%s\n", line.c_str());
+    WriteLine(err, line);
   }
   return kExitSuccess;
 }

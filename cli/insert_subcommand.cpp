@@ -1,5 +1,8 @@
 #include "cli/insert_subcommand.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <filesystem>
@@ -11,6 +14,7 @@
 #include "cli/exit_code.h"
 #include "cli/paths.h"
 #include "common/atomic_file.h"
+#include "common/file_access.h"
 #include "common/file_warning.h"
 #include "common/output_target.h"
 #include "common/reason_line.h"
@@ -30,7 +34,7 @@ namespace h4 {
 namespace {
 
 void UsageError(std::FILE* err, const std::string& reason) {
-  std::fprintf(err, "h4text-cli insert: %s\n", reason.c_str());
+  WriteLine(err, "h4text-cli insert: " + reason);
 }
 
 }  // namespace
@@ -38,6 +42,8 @@ void UsageError(std::FILE* err, const std::string& reason) {
 int RunInsertSubcommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
   const ParsedArguments parsed =
       ParseArguments(args, {"-o", "--ips", "--bps"}, {"--dry-run", "--strict"});
+  // The Log goes to standard error: never into one of the files read.
+  if (LogGoesIntoAnInput(err, args, parsed)) return kExitUsageUnsaid;
   if (!parsed.arguments) {
     UsageError(err, parsed.error);
     return kExitUsage;
@@ -87,13 +93,16 @@ int RunInsertSubcommand(const std::vector<std::string>& args, std::FILE* out, st
     }
   }
 
+  // Without -o or a patch the image goes back over ROM: not when ROM is the
+  // table or a script given again.
+  if (!outPath && !patchPath && !dryRun && InputReplacedBySavingRom(inputs)) {
+    UsageError(err, "ROM must not be the TABLE or a SCRIPT file: the image is saved over ROM");
+    return kExitUsage;
+  }
   // The room report goes to standard output: not onto an input.
   if (dryRun) {
-    bool overInput = StreamIsFile(out, romPath) || StreamIsFile(out, tablePath);
-    for (const std::string& script : scripts) overInput = overInput || StreamIsFile(out, script);
-    if (overInput) {
-      UsageError(err, "standard output must not be the ROM, TABLE or a SCRIPT file");
-      return kExitUsage;
+    if (const std::optional<int> refused = RefuseOutputOntoInputs("insert", out, err, inputs)) {
+      return *refused;
     }
   }
 
@@ -112,35 +121,48 @@ int RunInsertSubcommand(const std::vector<std::string>& args, std::FILE* out, st
     return kExitStepFailed;
   }
 
-  std::vector<std::string> scriptPaths;
-  scriptPaths.reserve(scripts.size());
-  for (const std::string& script : scripts) scriptPaths.push_back(FullPath(script));
+  // The dry run reads each script twice, to insert and to measure it: one
+  // that gives its bytes only once (a pipe, a terminal) is read once here.
+  std::vector<ScriptSource> sources;
+  sources.reserve(scripts.size());
+  for (const std::string& script : scripts) {
+    ScriptSource& source = sources.emplace_back(ScriptSource{FullPath(script), std::nullopt});
+    struct stat st {};
+    if (dryRun && ::stat(source.path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+      if (WholeFile read = ReadWholeFile(source.path); read.Ok()) {
+        source.text = std::move(read.bytes);
+      }
+    }
+  }
   const InsertOutcome run =
-      InsertTextFiles(rom, table, PtrListOffset, window, window.StartDir(), scriptPaths);
+      InsertTextSources(rom, table, PtrListOffset, window, window.StartDir(), sources);
   const int inserted = run.result;
   const std::vector<InsertFileReport>& reports = run.reports;
   // Where each warning the Log told of is, and where the failure is, in the
   // form editors read, after the Log's lines.
   std::size_t warnings = tableWarnings.size();
   for (const FileWarning& warning : tableWarnings) {
-    std::fprintf(err, "%s\n", WarningEditorLine(tablePath, warning).c_str());
+    WriteLine(err, WarningEditorLine(tablePath, warning));
   }
   for (std::size_t i = 0; i < reports.size(); ++i) {
     if (!reports[i].inserted) continue;
     warnings += reports[i].warnings.size();
     for (const InsertWarning& warning : reports[i].warnings) {
-      std::fprintf(err, "%s\n", WarningEditorLine(scripts[i], warning).c_str());
+      WriteLine(err, WarningEditorLine(scripts[i], warning));
     }
   }
   if (inserted != 0 && !reports.empty() && reports.back().failure) {
     const std::string& script = scripts[reports.size() - 1];
-    std::fprintf(err, "%s\n", FailureLine(script, *reports.back().failure).c_str());
+    WriteLine(err, FailureLine(script, *reports.back().failure));
     // What the failed file would also have done, after its error as in the Log.
     for (const InsertWarning& warning : LoggedWarnings(reports.back())) {
-      std::fprintf(err, "%s\n", WarningEditorLine(script, warning).c_str());
+      WriteLine(err, WarningEditorLine(script, warning));
     }
   }
   // With --strict a warning fails the run like an error: nothing is written.
+  // Every Warning line of the Log counts, the image's own among them (one
+  // without a signature), not only those given a place above.
+  warnings = std::max(warnings, window.WarningLines());
   const bool refused = strict && inserted == 0 && warnings > 0;
   if (refused) {
     std::fprintf(err, "h4text-cli: --strict: %zu %s; nothing was written.\n", warnings,
@@ -159,16 +181,16 @@ int RunInsertSubcommand(const std::vector<std::string>& args, std::FILE* out, st
     const EncodeIndex index(table);
     for (std::size_t i = 0; i < reports.size(); ++i) {
       if (i > 0) text += "\n";
-      const std::optional<TranslationProgress> progress =
-          reports[i].opened ? MeasureTranslationFile(*loaded, index, scriptPaths[i]) : std::nullopt;
-      text += FormatRoomReport(scripts[i], reports[i], CountEmptiedStrings(*loaded, reports[i]),
+      std::optional<TranslationProgress> progress;
+      if (reports[i].opened) {
+        progress = sources[i].text ? MeasureTranslation(*loaded, index, *sources[i].text)
+                                   : MeasureTranslationFile(*loaded, index, sources[i].path);
+      }
+      text += FormatRoomReport(ShownText(scripts[i]), reports[i],
+                               CountEmptiedStrings(*loaded, reports[i]),
                                progress ? &*progress : nullptr);
     }
-    errno = 0;
-    if (std::fwrite(text.data(), 1, text.size(), out) != text.size() || std::fflush(out) != 0) {
-      const int error = errno != 0 ? errno : EIO;
-      std::fprintf(err, "h4text-cli: could not write the room report to standard output.\n%s\n",
-                   ReasonLine(SystemReason(error)).c_str());
+    if (WriteToStandardOutput(text, "the room report", out, err) != kExitSuccess) {
       return kExitStepFailed;
     }
     return inserted == 0 && !refused ? kExitSuccess : kExitStepFailed;
@@ -181,18 +203,18 @@ int RunInsertSubcommand(const std::vector<std::string>& args, std::FILE* out, st
     const PatchSinceLoad patch =
         MakePatchSinceLoad(rom, bpsPatch ? PatchFormat::kBps : PatchFormat::kIps);
     if (!patch.bytes) {
-      for (const std::string& line : patch.errorLines) std::fprintf(err, "%s\n", line.c_str());
+      for (const std::string& line : patch.errorLines) WriteLine(err, line);
       return kExitStepFailed;
     }
     const ReplaceResult saved = ReplaceFileContent(*patchPath, *patch.bytes);
     if (!saved.Ok()) {
       for (const std::string& line : PatchNotWrittenLines(*patchPath, saved)) {
-        std::fprintf(err, "%s\n", line.c_str());
+        WriteLine(err, line);
       }
       return kExitStepFailed;
     }
     for (const std::string& line : saved.WarningLines(*patchPath)) {
-      std::fprintf(err, "%s\n", line.c_str());
+      WriteLine(err, line);
     }
     return kExitSuccess;
   }

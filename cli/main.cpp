@@ -8,10 +8,12 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/cli_window.h"
 #include "cli/decode_subcommand.h"
 #include "cli/exit_code.h"
 #include "cli/info_subcommand.h"
 #include "cli/insert_subcommand.h"
+#include "cli/paths.h"
 #include "cli/progress_subcommand.h"
 #include "common/reason_line.h"
 
@@ -234,7 +236,7 @@ bool WantsHelp(const std::vector<std::string>& args) {
 }
 
 int UsageError(const std::string& reason) {
-  if (!reason.empty()) std::fprintf(stderr, "h4text-cli: %s\n", reason.c_str());
+  if (!reason.empty()) h4::WriteLine(stderr, "h4text-cli: " + reason);
   std::fputs(UsageText().c_str(), stderr);
   std::fputs("Run 'h4text-cli --help' for details.\n", stderr);
   return h4::kExitUsage;
@@ -263,7 +265,10 @@ int main(int argc, char** argv) {
     if (args[0] != subcommand.name) continue;
     args.erase(args.begin());
     const int code = subcommand.run(args, stdout, stderr);
+    if (code == h4::kExitUsageUnsaid) return h4::kExitUsage;
     return code == h4::kExitUsage ? UsageError("") : code;
   }
+  // Not told into a file the command line names (2>> game.nes).
+  if (h4::LogGoesIntoAnInput(stderr, args, {})) return h4::kExitUsage;
   return UsageError("unknown subcommand '" + args[0] + "'");
 }

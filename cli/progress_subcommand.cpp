@@ -7,7 +7,9 @@
 #include "cli/cli_window.h"
 #include "cli/exit_code.h"
 #include "cli/paths.h"
+#include "common/file_warning.h"
 #include "common/reason_line.h"
+#include "decode/decode_command.h"
 #include "insert/line_encoder.h"
 #include "rom/rom_commands.h"
 #include "rom/rom_image.h"
@@ -18,8 +20,10 @@ namespace h4 {
 
 int RunProgressSubcommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
   const ParsedArguments parsed = ParseArguments(args, {}, {"--list"});
+  // The Log goes to standard error: never into one of the files read.
+  if (LogGoesIntoAnInput(err, args, parsed)) return kExitUsageUnsaid;
   if (!parsed.arguments) {
-    std::fprintf(err, "h4text-cli progress: %s\n", parsed.error.c_str());
+    WriteLine(err, "h4text-cli progress: " + parsed.error);
     return kExitUsage;
   }
   const std::vector<std::string>& operands = parsed.arguments->operands;
@@ -29,6 +33,12 @@ int RunProgressSubcommand(const std::vector<std::string>& args, std::FILE* out, 
     return kExitUsage;
   }
   const bool list = parsed.arguments->HasFlag("--list");
+  // The count goes to standard output: not onto an input.
+  if (const std::optional<int> refused = RefuseOutputOntoInputs(
+          "progress", out, err,
+          WorkInputs{operands[0], operands[1], {operands.begin() + 2, operands.end()}})) {
+    return *refused;
+  }
 
   CliWindow window(err);
   RomImage rom;
@@ -36,6 +46,8 @@ int RunProgressSubcommand(const std::vector<std::string>& args, std::FILE* out, 
   // Only the image as it stands is measured: no record of the loaded bytes.
   OpenRomFile(rom, window, FullPath(operands[0]), LoadedRecord::kSkip);
   if (!IsRomLoaded(rom)) return kExitStepFailed;
+  // An image that decode refuses holds no strings to count.
+  if (!ReadyToDecode(rom, window)) return kExitStepFailed;
   if (LoadTableFileFrom(table, window, FullPath(operands[1])) != 0) return kExitStepFailed;
   const EncodeIndex index(table);
 
@@ -49,25 +61,24 @@ int RunProgressSubcommand(const std::vector<std::string>& args, std::FILE* out, 
         MeasureTranslationFile(ImageBytes(rom), index, FullPath(script));
     if (!progress) {
       const int error = errno != 0 ? errno : EIO;
-      std::fprintf(err, "h4text-cli: could not read the script %s.\n%s\n", script.c_str(),
-                   ReasonLine(SystemReason(error)).c_str());
+      WriteLine(err, "h4text-cli: could not read the script " + script + ".");
+      WriteLine(err, ReasonLine(SystemReason(error)));
       return kExitStepFailed;
     }
-    if (several) text += script + ": " + TranslationProgressText(*progress) + "\n";
+    // Names and script lines shown as the Log shows them: no control
+    // character reaches the terminal.
+    const std::string shown = ShownText(script);
+    if (several) text += shown + ": " + TranslationProgressText(*progress) + "\n";
     if (list) {
       for (const UntranslatedString& string : progress->untranslated) {
-        text += script + ":" + std::to_string(string.line) +
-                ": not translated: " + (string.firstText.empty() ? "(empty)" : string.firstText) +
-                "\n";
+        text += shown + ":" + std::to_string(string.line) + ": not translated: " +
+                (string.firstText.empty() ? "(empty)" : ShownText(string.firstText)) + "\n";
       }
     }
     AddProgress(total, *progress);
   }
   text += TranslationProgressText(total) + "\n";
-  if (std::fwrite(text.data(), 1, text.size(), out) != text.size() || std::fflush(out) != 0) {
-    return kExitStepFailed;
-  }
-  return kExitSuccess;
+  return WriteToStandardOutput(text, "the progress", out, err);
 }
 
 }  // namespace h4

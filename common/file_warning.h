@@ -53,9 +53,10 @@ inline std::string WarningLogLine(const FileWarning& warning) {
 
 // The warning in the form editors and build tools read: "FILE:LINE:COLUMN:
 // warning: " + what, or "FILE: warning: " + what when it has no line. `name`
-// is the file as the user gave it. No line end.
+// is the file as the user gave it, its control characters shown "\xNN".
+// No line end.
 inline std::string WarningEditorLine(std::string_view name, const FileWarning& warning) {
-  std::string line(name);
+  std::string line = ShownText(name);
   if (warning.line > 0) {
     line += ':' + std::to_string(warning.line) + ':' + std::to_string(warning.column);
   }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -46,15 +48,52 @@ inline bool SameExistingFile(const std::string& a, const std::string& b) {
 // The input that writing `kind` to `target` would replace, or nullopt when
 // the target is none of them. The image may go over the image's own file
 // (that is Save ROM file), never over the table or a script; a patch or a
-// script over none of them.
+// script over none of them. A target that names an open descriptor
+// (/dev/stdout, /dev/fd/3) is written into at its place, appended to, not
+// replaced: the image through one onto its own file would be added to it,
+// so that is refused too.
 inline std::optional<ReplacedInput> InputReplacedBy(const std::string& target, OutputKind kind,
                                                     const WorkInputs& inputs) {
-  if (kind != OutputKind::kImage && SameExistingFile(target, inputs.rom)) {
+  if ((kind != OutputKind::kImage || NamesOpenDescriptor(target)) &&
+      SameExistingFile(target, inputs.rom)) {
     return ReplacedInput::kRom;
   }
   if (SameExistingFile(target, inputs.table)) return ReplacedInput::kTable;
   for (const std::string& script : inputs.scripts) {
     if (SameExistingFile(target, script)) return ReplacedInput::kScript;
+  }
+  return std::nullopt;
+}
+
+// The input that the open descriptor `fd` (a standard stream, redirected)
+// is, by the file it refers to: whatever is written through it goes into
+// that input, at its place, so every input counts, the image's own file
+// included. Only a regular file counts: a terminal, a pipe or /dev/null may
+// well be both an input and an output. nullopt when it is none of them or
+// cannot be examined.
+inline std::optional<ReplacedInput> InputBehindDescriptor(int fd, const WorkInputs& inputs) {
+  struct stat open {};
+  if (fd < 0 || ::fstat(fd, &open) != 0 || !S_ISREG(open.st_mode)) return std::nullopt;
+  const auto is = [&](const std::string& path) {
+    struct stat named {};
+    return !path.empty() && ::stat(path.c_str(), &named) == 0 && open.st_dev == named.st_dev &&
+           open.st_ino == named.st_ino;
+  };
+  if (is(inputs.rom)) return ReplacedInput::kRom;
+  if (is(inputs.table)) return ReplacedInput::kTable;
+  for (const std::string& script : inputs.scripts) {
+    if (is(script)) return ReplacedInput::kScript;
+  }
+  return std::nullopt;
+}
+
+// The input that saving the image back over its own file (the ROM's path,
+// where nothing else is named) would replace: the table or a script given
+// as that same file. nullopt when it is none of them.
+inline std::optional<ReplacedInput> InputReplacedBySavingRom(const WorkInputs& inputs) {
+  if (SameExistingFile(inputs.rom, inputs.table)) return ReplacedInput::kTable;
+  for (const std::string& script : inputs.scripts) {
+    if (SameExistingFile(inputs.rom, script)) return ReplacedInput::kScript;
   }
   return std::nullopt;
 }

@@ -21,16 +21,27 @@ int ReadyToInsert(RomImage& rom, CharTable& table, WindowLayer& window,
   return 0;
 }
 
+std::vector<ScriptSource> FromFiles(const std::vector<std::string>& paths) {
+  std::vector<ScriptSource> sources;
+  sources.reserve(paths.size());
+  for (const std::string& path : paths) sources.push_back({path, std::nullopt});
+  return sources;
+}
+
 // Steps 4 and 5: the chosen files, in order, until one fails.
 int InsertChosenFiles(RomImage& rom, const CharTable& table,
                       std::optional<std::int32_t>& PtrListOffset, WindowLayer& window,
-                      const std::vector<std::string>& paths,
+                      const std::vector<ScriptSource>& sources,
                       std::vector<InsertFileReport>& reports) {
   const EncodeIndex index(table);
-  for (const std::string& path : paths) {
+  for (const ScriptSource& source : sources) {
     InsertFileReport& report = reports.emplace_back();
     const std::span<const InsertFileReport> earlier(reports.data(), reports.size() - 1);
-    if (InsertScriptFile(rom, index, PtrListOffset, path, window, report, earlier) != 0) return -1;
+    const int inserted = source.text ? InsertScriptText(rom, index, PtrListOffset, source.path,
+                                                        *source.text, window, report, earlier)
+                                     : InsertScriptFile(rom, index, PtrListOffset, source.path,
+                                                        window, report, earlier);
+    if (inserted != 0) return -1;
   }
   window.AppendLog(kProcessCompleted);
   return 0;
@@ -56,20 +67,28 @@ InsertOutcome InsertTextCommand(RomImage& rom, CharTable& table,
     window.AppendLog(kNoInputFile);
     return run;
   }
-  run.result = InsertChosenFiles(rom, table, PtrListOffset, window, *chosen, run.reports);
+  run.result =
+      InsertChosenFiles(rom, table, PtrListOffset, window, FromFiles(*chosen), run.reports);
   return run;
 }
 
 InsertOutcome InsertTextFiles(RomImage& rom, CharTable& table,
                               std::optional<std::int32_t>& PtrListOffset, WindowLayer& window,
                               const std::string& StartDir, const std::vector<std::string>& paths) {
+  return InsertTextSources(rom, table, PtrListOffset, window, StartDir, FromFiles(paths));
+}
+
+InsertOutcome InsertTextSources(RomImage& rom, CharTable& table,
+                                std::optional<std::int32_t>& PtrListOffset, WindowLayer& window,
+                                const std::string& StartDir,
+                                const std::vector<ScriptSource>& sources) {
   InsertOutcome run;
   if (ReadyToInsert(rom, table, window, StartDir) != 0) return run;
-  if (paths.empty()) {
+  if (sources.empty()) {
     window.AppendLog(kNoInputFile);
     return run;
   }
-  run.result = InsertChosenFiles(rom, table, PtrListOffset, window, paths, run.reports);
+  run.result = InsertChosenFiles(rom, table, PtrListOffset, window, sources, run.reports);
   return run;
 }
 

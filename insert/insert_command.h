@@ -50,6 +50,22 @@ struct InsertOutcome {
                                             WindowLayer& window, const std::string& StartDir,
                                             const std::vector<std::string>& paths);
 
+// A script file to insert: its path, and its bytes when they were read
+// already (a pipe or a terminal gives them only once); nullopt reads the
+// file at `path`.
+struct ScriptSource {
+  std::string path;
+  std::optional<std::string> text;
+};
+
+// InsertTextFiles with each file's bytes given where they were read already:
+// a file with bytes is inserted from them, named by its path, exactly as if
+// it were read from there.
+[[nodiscard]] InsertOutcome InsertTextSources(RomImage& rom, CharTable& table,
+                                              std::optional<std::int32_t>& PtrListOffset,
+                                              WindowLayer& window, const std::string& StartDir,
+                                              const std::vector<ScriptSource>& sources);
+
 // How the view's text is named in the "Inserting" line when it belongs to no
 // file.
 inline constexpr char kTextViewName[] = "(text view)";

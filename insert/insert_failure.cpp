@@ -2,12 +2,13 @@
 
 #include <cstdio>
 
+#include "common/file_warning.h"
 #include "common/utf8.h"
 
 namespace h4 {
 
 std::string FailureLine(std::string_view name, const InsertFailure& failure) {
-  std::string line(name);
+  std::string line = ShownText(name);
   if (failure.line > 0) {
     line += ':';
     line += std::to_string(failure.line);

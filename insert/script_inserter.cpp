@@ -1035,11 +1035,12 @@ int InsertScriptFile(RomImage& rom, const EncodeIndex& index,
 
 int InsertScriptText(RomImage& rom, const EncodeIndex& index,
                      std::optional<std::int32_t>& PtrListOffset, const std::string& path,
-                     std::string_view text, LogSink& window, InsertFileReport& report) {
+                     std::string_view text, LogSink& window, InsertFileReport& report,
+                     std::span<const InsertFileReport> earlier) {
   report = InsertFileReport{};
   report.path = path;
   ScriptReader reader(text);
-  return InsertScript(rom, index, PtrListOffset, reader, window, report, {});
+  return InsertScript(rom, index, PtrListOffset, reader, window, report, earlier);
 }
 
 }  // namespace h4

@@ -86,6 +86,7 @@ namespace h4 {
 [[nodiscard]] int InsertScriptText(RomImage& rom, const EncodeIndex& index,
                                    std::optional<std::int32_t>& PtrListOffset,
                                    const std::string& path, std::string_view text, LogSink& window,
-                                   InsertFileReport& report);
+                                   InsertFileReport& report,
+                                   std::span<const InsertFileReport> earlier = {});
 
 }  // namespace h4

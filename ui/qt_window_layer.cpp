@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QStringDecoder>
 
+#include "common/file_warning.h"
 #include "common/program.h"
 #include "ui/text_view_bytes.h"
 
@@ -67,9 +68,13 @@ QStringList QtNameFilters(const std::string& filter) {
 }
 
 QString LogLineText(const std::string& line) {
+  // A control character (a line feed in a file's name) would make a line
+  // of its own, or reach the user as something else: "\xNN", as script
+  // lines are shown.
+  const std::string shown = ShownText(line);
   QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-  QString text = utf8.decode(QByteArrayView(line.data(), static_cast<qsizetype>(line.size())));
-  if (utf8.hasError()) text = QString::fromLatin1(line);
+  QString text = utf8.decode(QByteArrayView(shown.data(), static_cast<qsizetype>(shown.size())));
+  if (utf8.hasError()) text = QString::fromLatin1(shown);
   return text;
 }
 

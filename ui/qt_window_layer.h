@@ -65,7 +65,7 @@ QStringList QtNameFilters(const std::string& filter);
 
 // Text of a Log line, a question or a message: UTF-8 where the bytes are
 // valid UTF-8 (paths), else Latin-1, so that no byte is ever lost from the
-// view.
+// view; a control character is shown "\xNN" (ShownText).
 QString LogLineText(const std::string& line);
 
 }  // namespace h4

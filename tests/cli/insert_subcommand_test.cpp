@@ -614,6 +614,14 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"PatchOverScript",
                   {"insert", "game.nes", "game.tbl", "script.txt", "--ips", "script.txt"},
                   "h4text-cli insert: PATCH must not be the ROM, TABLE or a SCRIPT file"},
+        UsageCase{"OutValueIsAnOption",
+                  {"insert", "game.nes", "game.tbl", "script.txt", "-o", "--strict"},
+                  "h4text-cli insert: option -o needs a value, not '--strict' (a file of that "
+                  "name: -o ./--strict)"},
+        UsageCase{"PatchToDash",
+                  {"insert", "game.nes", "game.tbl", "script.txt", "--ips", "-"},
+                  "h4text-cli insert: option --ips needs a value, not '-' (a file of that name: "
+                  "--ips ./-)"},
         UsageCase{"DryRunTwice",
                   {"insert", "--dry-run", "game.nes", "game.tbl", "script.txt", "--dry-run"},
                   "h4text-cli insert: option --dry-run given twice"},

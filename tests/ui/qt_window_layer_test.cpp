@@ -418,5 +418,14 @@ TEST(LogLineText, PathsShowAsUtf8AndOtherBytesAsLatin1) {
             QStringLiteral("       Changes from this file were undone."));
 }
 
+// A name holding a line feed forges no Log line of its own, an escape code
+// reaches no one: each control character shows as "\xNN".
+TEST(LogLineText, ControlCharactersOfANameShowEscaped) {
+  EXPECT_EQ(LogLineText("'/tmp/a\nWarning: forged\x1B[2J\t\x7F.nes' loaded successfully!"),
+            QStringLiteral("'/tmp/a\\x0AWarning: forged\\x1B[2J\\x09\\x7F.nes' loaded "
+                           "successfully!"));
+  EXPECT_EQ(LogLineText("'/home/s\xC3\xA9\r.nes'"), QStringLiteral("'/home/s\u00E9\\x0D.nes'"));
+}
+
 }  // namespace
 }  // namespace h4
