@@ -87,6 +87,17 @@ struct InsertFileReport {
   std::vector<InsertedString> strings;
   // Why and where the file ended the command; nullopt when it did not.
   std::optional<InsertFailure> failure;
+  // The failures the walk met after `failure`, going on to the end of the
+  // file with nothing written or logged, in the order it met them: each
+  // character without a match and each misplaced line, the first byte past
+  // the region, the image or the header, the first byte past 255 of each
+  // string, each refused pointer. Any of them would fail the file once the
+  // ones before it were mended. Nothing is logged of them.
+  std::vector<InsertFailure> laterFailures;
+  // What the walk could not judge, where it stands: strings that have no
+  // place (no .START-TEXT before them) and so take no room in the count,
+  // pointers whose slot is unknown (no .PTRLIST). Nothing is logged of them.
+  std::vector<FileWarning> unjudged;
   // The failure's own Log lines, as they were appended: those after the
   // file's "Inserting" line, up to the line saying the changes were undone
   // (not included). Empty when nothing failed or the file could not be

@@ -1,6 +1,7 @@
 #include "insert/line_encoder.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -65,35 +66,38 @@ EncodedTurn EncodeTurn(std::string_view rest, const EncodeIndex& index) {
   return {index.MatchSingle(rest[0]), 1};
 }
 
-int EncodeTextLine(std::string_view line, RomImage& rom, std::int32_t& WritePos,
-                   std::uint8_t& LengthByte, std::int64_t lineNumber, std::int32_t EndOffset,
-                   const EncodeIndex& index, LogSink& window, EncodeStop* stop,
-                   std::vector<std::size_t>* looseRawCodes) {
-  const auto stopped = [&](EncodeStop::Reason reason, std::size_t at) {
-    if (stop != nullptr) *stop = {reason, at};
-    return -1;
+int EncodeLineTurns(std::string_view line, std::int64_t& WritePos, int& length,
+                    std::int64_t lineNumber, std::int32_t EndOffset, std::int64_t imageSize,
+                    const EncodeIndex& index, LogSink& window, EncodedLineTarget& target,
+                    std::vector<std::size_t>* looseRawCodes) {
+  int result = 0;
+  const auto failed = [&](EncodeStop::Reason reason, std::size_t at) {
+    result = -1;
+    return target.Failed(EncodeStop{reason, at});
   };
   // From the header's end up to this offset a byte passes the room, image and
   // header checks, so the checks (and their reports) run in full only near
   // the limits.
-  const std::int64_t clearBelow =
-      std::min<std::int64_t>(std::int64_t{EndOffset} - 1, WritableImageSize(rom));
+  const std::int64_t clearBelow = std::min<std::int64_t>(std::int64_t{EndOffset} - 1, imageSize);
 
   std::size_t p = 0;
   while (p < line.size()) {
-    if (WritePos < kInesHeaderSize || WritePos >= clearBelow || LengthByte >= kMaxStringBytes) {
-      if (CheckWriteRoom(std::int64_t{WritePos} + 1, lineNumber, EndOffset, window) != 0) {
-        return stopped(EncodeStop::Reason::kNoRoom, p);
-      }
-      if (CheckWriteInImage(WritePos, lineNumber, rom, window) != 0) {
-        return stopped(EncodeStop::Reason::kOutsideImage, p);
-      }
-      if (CheckWritePastHeader(WritePos, lineNumber, window) != 0) {
-        return stopped(EncodeStop::Reason::kInHeader, p);
-      }
-      if (LengthByte >= kMaxStringBytes) {
+    bool checked = true;
+    if (WritePos < kInesHeaderSize || WritePos >= clearBelow || length >= kMaxStringBytes) {
+      std::optional<EncodeStop::Reason> refused;
+      if (CheckWriteRoom(WritePos + 1, lineNumber, EndOffset, window) != 0) {
+        refused = EncodeStop::Reason::kNoRoom;
+      } else if (CheckWriteInImage(WritePos, lineNumber, imageSize, window) != 0) {
+        refused = EncodeStop::Reason::kOutsideImage;
+      } else if (CheckWritePastHeader(WritePos, lineNumber, window) != 0) {
+        refused = EncodeStop::Reason::kInHeader;
+      } else if (length >= kMaxStringBytes) {
         ReportInsertError(window, lineNumber, "String longer than 255 bytes.");
-        return stopped(EncodeStop::Reason::kStringTooLong, p);
+        refused = EncodeStop::Reason::kStringTooLong;
+      }
+      if (refused) {
+        if (!failed(*refused, p)) return -1;
+        checked = false;
       }
     }
 
@@ -109,20 +113,55 @@ int EncodeTextLine(std::string_view line, RomImage& rom, std::int32_t& WritePos,
       const std::size_t shown =
           index.TableIsUtf8() ? std::max<std::size_t>(Utf8SequenceLength(line.substr(p)), 1) : 1;
       window.AppendLog("No match for for character '" + ShownText(line.substr(p, shown)) + "'.");
-      return stopped(EncodeStop::Reason::kNoMatch, p);
+      if (!failed(EncodeStop::Reason::kNoMatch, p)) return -1;
+      ++p;
+      continue;
     }
 
     if (looseRawCodes != nullptr && line[p] == '[' && line.substr(p).starts_with("[$") &&
         !IsWholeRawCode(line.substr(p))) {
       looseRawCodes->push_back(p);
     }
-    rom.Buffers->RomData[static_cast<std::size_t>(WritePos)] = static_cast<std::uint8_t>(turn.byte);
+    if (checked) target.Put(WritePos, static_cast<std::uint8_t>(turn.byte));
     ++WritePos;
-    ++LengthByte;
+    ++length;
     p += turn.consumed;
   }
-  rom.RomModified = true;
-  return 0;
+  return result;
+}
+
+int EncodeTextLine(std::string_view line, RomImage& rom, std::int32_t& WritePos,
+                   std::uint8_t& LengthByte, std::int64_t lineNumber, std::int32_t EndOffset,
+                   const EncodeIndex& index, LogSink& window, EncodeStop* stop,
+                   std::vector<std::size_t>* looseRawCodes) {
+  // Writes straight into RomData, and stops at the first failed turn.
+  class IntoImage final : public EncodedLineTarget {
+   public:
+    IntoImage(RomImage& rom, std::uint8_t& LengthByte, EncodeStop* stop)
+        : rom_(rom), LengthByte_(LengthByte), stop_(stop) {}
+    void Put(std::int64_t offset, std::uint8_t byte) override {
+      rom_.Buffers->RomData[static_cast<std::size_t>(offset)] = byte;
+      ++LengthByte_;
+    }
+    bool Failed(const EncodeStop& stop) override {
+      if (stop_ != nullptr) *stop_ = stop;
+      return false;
+    }
+
+   private:
+    RomImage& rom_;
+    std::uint8_t& LengthByte_;
+    EncodeStop* stop_;
+  };
+  IntoImage target(rom, LengthByte, stop);
+  std::int64_t position = WritePos;
+  int length = LengthByte;
+  const int result = EncodeLineTurns(line, position, length, lineNumber, EndOffset,
+                                     WritableImageSize(rom), index, window, target, looseRawCodes);
+  // It stays inside the image, whose size fits in 32 bits.
+  WritePos = static_cast<std::int32_t>(position);
+  if (result == 0) rom.RomModified = true;
+  return result;
 }
 
 }  // namespace h4

@@ -72,6 +72,33 @@ struct EncodeStop {
   std::size_t position = 0;
 };
 
+// Where the bytes of EncodeLineTurns go, and who decides what a failed
+// turn does.
+class EncodedLineTarget {
+ public:
+  virtual ~EncodedLineTarget() = default;
+  // The byte of one turn, to be put at `offset` (WritePos); the open string
+  // then counts one byte more.
+  virtual void Put(std::int64_t offset, std::uint8_t byte) = 0;
+  // A turn that failed (its reason logged). True goes on through the rest
+  // of the line without putting anything: a turn whose check failed counts
+  // its byte all the same, a character without a match counts none. False
+  // stops the line there.
+  virtual bool Failed(const EncodeStop& stop) = 0;
+};
+
+// The turns of EncodeTextLine over one line, for a string that holds
+// `length` bytes so far, with the image's first `imageSize` bytes writable:
+// the checks and the matching of each turn as EncodeTextLine describes them,
+// each byte handed to target.Put, then WritePos and `length` grow by one.
+// Returns 0 when every turn succeeded, -1 when one failed (whether or not
+// the target went on past it). `looseRawCodes` as for EncodeTextLine.
+[[nodiscard]] int EncodeLineTurns(std::string_view line, std::int64_t& WritePos, int& length,
+                                  std::int64_t lineNumber, std::int32_t EndOffset,
+                                  std::int64_t imageSize, const EncodeIndex& index, LogSink& window,
+                                  EncodedLineTarget& target,
+                                  std::vector<std::size_t>* looseRawCodes = nullptr);
+
 // Encodes one text line of a block (trimmed, as the script reader gives it)
 // into rom.RomData from WritePos on. Each turn, while characters remain:
 //   1. CheckWriteRoom(WritePos + 1, lineNumber, EndOffset); then the byte at

@@ -31,7 +31,12 @@ std::int64_t WritableImageSize(const RomImage& rom) {
 
 int CheckWriteInImage(std::int64_t offset, std::int64_t lineNumber, const RomImage& rom,
                       LogSink& window) {
-  if (offset >= 0 && offset < WritableImageSize(rom)) return 0;
+  return CheckWriteInImage(offset, lineNumber, WritableImageSize(rom), window);
+}
+
+int CheckWriteInImage(std::int64_t offset, std::int64_t lineNumber, std::int64_t imageSize,
+                      LogSink& window) {
+  if (offset >= 0 && offset < imageSize) return 0;
   ReportInsertError(window, lineNumber, "Write position outside the ROM image.");
   return -1;
 }

@@ -34,6 +34,9 @@ std::int64_t WritableImageSize(const RomImage& rom);
 // command. An image without buffers holds no byte at all.
 [[nodiscard]] int CheckWriteInImage(std::int64_t offset, std::int64_t lineNumber,
                                     const RomImage& rom, LogSink& window);
+// The same against an image of `imageSize` writable bytes (WritableImageSize).
+[[nodiscard]] int CheckWriteInImage(std::int64_t offset, std::int64_t lineNumber,
+                                    std::int64_t imageSize, LogSink& window);
 
 // The iNES header: the image's first 16 bytes, which describe the cartridge
 // to emulators. No script has a reason to write there; a .START-TEXT that

@@ -1,0 +1,150 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "insert/insert_report.h"
+#include "insert/line_encoder.h"
+#include "insert/script_reader.h"
+
+namespace h4 {
+
+// The checks behind the insertion's warnings (InsertWarningKind): each looks
+// at what the walk over a script file recorded and words what the user may
+// not have meant. None of them changes the image or the Log.
+
+// An offset as the warnings write it: "0x2F07D", "-0x10".
+std::string HexOffset(std::int64_t value);
+
+// A label line of the file.
+struct ScriptLabel {
+  std::string name;
+  std::uint16_t address = 0;
+  // Its label line, as an editor counts it.
+  std::int64_t fileLine = 0;
+  std::int64_t column = 0;
+};
+
+// A .POINTER line of the file, with the slot it was given.
+struct ScriptPointer {
+  std::string name;
+  std::int32_t slot = 0;
+  // Its .POINTER line: the count of reads, and where it is in the editor.
+  std::int64_t lineNumber = 0;
+  std::int64_t fileLine = 0;
+  std::int64_t column = 0;
+};
+
+// The bytes written from one .START-TEXT line on, up to the next one or the
+// end of the file: RomData[from, to).
+struct WriteRun {
+  std::int64_t from = 0;
+  std::int64_t to = 0;
+  // Its .START-TEXT line, as an editor counts it.
+  std::int64_t fileLine = 0;
+  std::int64_t column = 0;
+};
+
+// Each label name with the index of its last label in `labels`.
+using LastLabels = std::unordered_map<std::string_view, std::size_t>;
+LastLabels LastLabelOf(std::span<const ScriptLabel> labels);
+
+// What reading one line did to it that an editor hardly shows: a lone
+// carriage return inside it, zero bytes trimmed off a text line (or a blank
+// line inside a block, `block` being the state the line was read in), a
+// directive recognised by the start of a longer word.
+std::vector<InsertWarning> ReadingWarnings(const ScriptLine& line, BlockState block);
+
+// A "[$" at index `at` of a text line that is not a whole raw code.
+InsertWarning LooseRawCodeWarning(const ScriptLine& line, std::size_t at, const EncodeIndex& index);
+
+// A text line longer than one read comes in pieces, each trimmed and
+// encoded on its own. Fed every line in order, this checks each seam while
+// the pieces so far encode as the whole line would: whether it drops blanks,
+// makes the rest of the line a directive, or cuts one turn of the encoder (a
+// raw code, a table entry, a UTF-8 character) in two. One warning per line,
+// at the first character the seam changes.
+class LineSplitCheck {
+ public:
+  explicit LineSplitCheck(const EncodeIndex& index) : index_(index) {}
+  // `block` is the state the line was read in.
+  std::optional<InsertWarning> Check(const ScriptLine& line, BlockState block);
+
+ private:
+  struct Piece {
+    std::string text;         // trimmed
+    std::int64_t column = 1;  // where the trimmed text begins
+    std::size_t trimmedAtEnd = 0;
+  };
+  struct Change {
+    std::int64_t column;  // the first character changed
+    std::string what;
+  };
+  std::optional<Change> ChangeAtSeam(const Piece& before, const ScriptLine& after,
+                                     std::int64_t seam) const;
+
+  const EncodeIndex& index_;
+  std::optional<Piece> piece_;
+};
+
+// One warning for each pointer whose name no label of the file has.
+std::vector<InsertWarning> PointersWithoutLabel(std::span<const ScriptPointer> pointers,
+                                                const LastLabels& labels);
+
+// One warning for the bytes of strings outside the text bank, at the first
+// string that has such bytes; `columns` holds each string's .TEXT column.
+std::optional<InsertWarning> OutsideTextBank(std::span<const InsertedString> strings,
+                                             std::span<const std::int32_t> columns);
+
+// One warning for the strings (indices into `strings`, in order, as
+// EmptiedStrings gives them) written empty where the image held text, at the
+// first of them.
+std::optional<InsertWarning> StringsEmptied(std::span<const InsertedString> strings,
+                                            std::span<const std::int32_t> columns,
+                                            std::span<const std::size_t> emptied);
+
+// The pointer slots that will be written (a label has their name), by
+// offset, with their pointers' indices.
+using WrittenSlots = std::vector<std::pair<std::int32_t, std::size_t>>;
+WrittenSlots SlotsToWrite(std::span<const ScriptPointer> pointers, const LastLabels& labels);
+
+// A pointer whose slot lies on a string's bytes, and the string.
+struct SlotHit {
+  std::size_t pointer;
+  const InsertedString* string;
+};
+
+// The first pointer, in declaration order, of `slots` that lies on the bytes
+// (length byte to last byte) of one of `strings`, with the first of those
+// strings it lies on.
+std::optional<SlotHit> FirstSlotOn(const WrittenSlots& slots,
+                                   std::span<const InsertedString> strings);
+
+// One warning for the written slots outside the text bank, with their range.
+std::optional<InsertWarning> PointerSlotsOutsideTextBank(std::span<const ScriptPointer> pointers,
+                                                         const LastLabels& labels);
+
+// One warning for the first written slot that lands on a string an earlier
+// file of the command wrote (the latest file that wrote there).
+std::optional<InsertWarning> PointerSlotOnEarlierFile(std::span<const ScriptPointer> pointers,
+                                                      const WrittenSlots& slots,
+                                                      std::span<const InsertFileReport> earlier);
+
+// One warning for each label name declared more than once that pointers
+// name, at its first label line: the pointers get the last one's address.
+std::vector<InsertWarning> LabelsDefinedAgain(std::span<const ScriptLabel> labels,
+                                              std::span<const ScriptPointer> pointers,
+                                              const LastLabels& lastLabels);
+
+// One warning at the first .START-TEXT whose strings overwrite bytes that
+// strings of the same file wrote before it.
+std::optional<InsertWarning> WriteRunsOverlapping(std::span<const WriteRun> runs);
+
+}  // namespace h4

@@ -1,0 +1,94 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "rom/rom_image.h"
+
+namespace h4 {
+
+// The one way the insertion of a script file changes the image: every byte
+// it writes into RomData goes through here, which sets RomModified, and the
+// bytes a write is about to change are saved first, so that a failed file
+// can be undone.
+//
+// A write's range is saved by Save before it is written (Write, Increment);
+// every byte the file changes is then covered by a saved span, and the
+// earliest span that covers it holds its value from before the file.
+//
+// Once Discard has been called (the file has failed and the insertion only
+// goes on to see what else the script holds) every Save, Write and
+// Increment does nothing: the image keeps what the file had written up to
+// then, and Restore and Before still know the bytes from before the file.
+class WriteJournal {
+ public:
+  // Writes into rom's RomData; without buffers every write is refused before
+  // it comes here (the image holds no byte to write).
+  explicit WriteJournal(RomImage& rom);
+
+  WriteJournal(const WriteJournal&) = delete;
+  WriteJournal& operator=(const WriteJournal&) = delete;
+
+  // Saves RomData[from, to), clipped to the image, and tells the image's
+  // loaded bytes (LoadedBytes::KeepBefore) before anything there changes.
+  void Save(std::int64_t from, std::int64_t to);
+
+  // Puts `byte` at `offset`, which lies inside the image and inside a range
+  // saved before; sets RomModified.
+  void Write(std::int64_t offset, std::uint8_t byte);
+
+  // Adds one to the byte at `offset` (a string's length byte, saved when it
+  // was written), wrapping at 256; sets RomModified.
+  void Increment(std::int64_t offset);
+
+  // Drops every later Save, Write and Increment.
+  void Discard() { discarding_ = true; }
+  bool Discarding() const { return discarding_; }
+
+  // RomData[from, to) as it was before the first Save, into `bytes` (whose
+  // storage is reused). Costs the size of the range and of the saved
+  // stretches in it, not of every span saved (after one pass over the spans
+  // saved since the last call).
+  void Before(std::int64_t from, std::int64_t to, std::vector<std::uint8_t>& bytes) const;
+
+  // Puts every saved byte back and gives RomModified the value it had when
+  // the journal was made.
+  void Restore();
+
+  // How many bytes have been saved (a byte saved twice counts twice).
+  std::size_t SavedBytes() const { return saved_.size(); }
+
+ private:
+  struct Span {
+    std::size_t offset;
+    std::size_t size;
+  };
+  // A stretch of bytes whose value from before the file is saved_[savedAt..].
+  struct Segment {
+    std::size_t offset;
+    std::size_t size;
+    std::size_t savedAt;
+  };
+  // Makes firstSaves_ from spans_ when spans were saved since it was made.
+  void IndexFirstSaves() const;
+
+  RomImage& rom_;
+  bool RomModifiedBefore_;
+  std::vector<std::uint8_t> noData_;
+  std::vector<std::uint8_t>& data_;
+  LoadedBytes* loaded_;
+  bool discarding_ = false;
+  // The saved bytes, span after span; a span that begins where the last one
+  // ends is added to it.
+  std::vector<std::uint8_t> saved_;
+  std::vector<Span> spans_;
+  // Each byte's earliest save, as disjoint segments in the order of their
+  // offsets, for Before; made of the first `indexedSpans_` spans.
+  mutable std::vector<Segment> firstSaves_;
+  mutable std::size_t indexedSpans_ = 0;
+  mutable std::size_t indexedBytes_ = 0;
+};
+
+}  // namespace h4

@@ -1,0 +1,217 @@
+#include "insert/insert_warnings.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "table/char_table.h"
+
+namespace h4 {
+namespace {
+
+InsertedString String(std::int32_t offset, int length, std::int64_t line) {
+  return InsertedString{offset, length, "", line, line + 2};
+}
+
+TEST(InsertWarnings, WriteRunsOverlapping) {
+  struct Case {
+    const char* name;
+    std::vector<WriteRun> runs;
+    std::optional<std::int64_t> line;  // of the warning
+    std::string what;
+  };
+  const std::vector<Case> cases = {
+      {"one after the other", {{0x100, 0x110, 1, 1}, {0x110, 0x120, 9, 1}}, std::nullopt, ""},
+      {"apart, the later one lower",
+       {{0x200, 0x210, 1, 1}, {0x100, 0x110, 9, 1}},
+       std::nullopt,
+       ""},
+      {"back over the end of the first",
+       {{0x100, 0x110, 1, 1}, {0x108, 0x118, 9, 3}},
+       9,
+       "this .START-TEXT moves back over strings the file already wrote: the strings after it "
+       "overwrite 0x108 to 0x10F"},
+      {"onto the start of a later one",
+       {{0x200, 0x210, 1, 1}, {0x100, 0x110, 5, 1}, {0x0F8, 0x104, 12, 2}},
+       12,
+       "this .START-TEXT moves back over strings the file already wrote: the strings after it "
+       "overwrite 0x100 to 0x103"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::optional<InsertWarning> warning = WriteRunsOverlapping(c.runs);
+    ASSERT_EQ(warning.has_value(), c.line.has_value());
+    if (!warning) continue;
+    EXPECT_EQ(warning->kind, InsertWarningKind::kStartTextMovesBack);
+    EXPECT_EQ(warning->line, *c.line);
+    EXPECT_EQ(warning->what, c.what);
+  }
+}
+
+TEST(InsertWarnings, StringsEmptiedNamesTheFirstThreeLines) {
+  const std::vector<InsertedString> strings = {String(0x100, 0, 4),  String(0x101, 0, 10),
+                                               String(0x102, 0, 16), String(0x103, 0, 22),
+                                               String(0x104, 0, 28), String(0x105, 3, 34)};
+  const std::vector<std::int32_t> columns = {1, 2, 3, 4, 5, 6};
+  struct Case {
+    std::vector<std::size_t> emptied;
+    std::string what;
+  };
+  const std::vector<Case> cases = {
+      {{1}, "1 string of the image written empty by empty blocks (line 10)"},
+      {{0, 2}, "2 strings of the image written empty by empty blocks (lines 4 and 16)"},
+      {{0, 1, 2}, "3 strings of the image written empty by empty blocks (lines 4, 10 and 16)"},
+      {{1, 2, 3, 4},
+       "4 strings of the image written empty by empty blocks (lines 10, 16, 22 and 1 more)"},
+  };
+  for (const Case& c : cases) {
+    const std::optional<InsertWarning> warning = StringsEmptied(strings, columns, c.emptied);
+    ASSERT_TRUE(warning.has_value());
+    EXPECT_EQ(warning->what, c.what);
+    EXPECT_EQ(warning->line, strings[c.emptied.front()].firstLine);
+    EXPECT_EQ(warning->column, columns[c.emptied.front()]);
+  }
+  EXPECT_FALSE(StringsEmptied(strings, columns, {}).has_value());
+}
+
+TEST(InsertWarnings, PointersAndLabels) {
+  const std::vector<ScriptLabel> labels = {{"_Label_A", 0x8000, 10, 1},
+                                           {"_Label_B", 0x8004, 20, 1},
+                                           {"_Label_A", 0x8008, 30, 1},
+                                           {"_Label_C", 0x800C, 40, 1},
+                                           {"_Label_C", 0x8010, 50, 1}};
+  const std::vector<ScriptPointer> pointers = {{"_Label_A", 0x2F067, 3, 3, 1},
+                                               {"_Label_B", 0x2F069, 4, 4, 1},
+                                               {"_label_b", 0x2F06B, 5, 5, 1}};
+  const LastLabels last = LastLabelOf(labels);
+
+  // _Label_A twice and named: told at its first line; _Label_C twice but no
+  // pointer names it.
+  const std::vector<InsertWarning> again = LabelsDefinedAgain(labels, pointers, last);
+  ASSERT_EQ(again.size(), 1u);
+  EXPECT_EQ(again[0].line, 10);
+  EXPECT_EQ(again[0].what,
+            "label _Label_A is defined again on line 30: the pointers take this one");
+
+  // Names are compared byte for byte.
+  const std::vector<InsertWarning> missing = PointersWithoutLabel(pointers, last);
+  ASSERT_EQ(missing.size(), 1u);
+  EXPECT_EQ(missing[0].line, 5);
+  EXPECT_EQ(missing[0].what,
+            "no label '_label_b' in this file: pointer slot 0x2F06B keeps its bytes");
+
+  // Only slots that are written count, by offset.
+  const WrittenSlots slots = SlotsToWrite(pointers, last);
+  ASSERT_EQ(slots.size(), 2u);
+  EXPECT_EQ(slots[0].first, 0x2F067);
+  EXPECT_EQ(slots[1].first, 0x2F069);
+}
+
+TEST(InsertWarnings, PointerSlotOnEarlierFileNamesTheLatestFileThatWroteThere) {
+  const std::vector<ScriptPointer> pointers = {{"_Label_A", 0x2F067, 3, 3, 1},
+                                               {"_Label_B", 0x2F100, 4, 4, 7}};
+  const std::vector<ScriptLabel> labels = {{"_Label_A", 0x8000, 10, 1},
+                                           {"_Label_B", 0x8004, 20, 1}};
+  const WrittenSlots slots = SlotsToWrite(pointers, LastLabelOf(labels));
+
+  InsertFileReport first;
+  first.path = "first.txt";
+  first.strings = {String(0x2F0F0, 0x20, 1)};  // holds 0x2F100
+  InsertFileReport second;
+  second.path = "second.txt";
+  second.strings = {String(0x2F0FF, 4, 1)};  // holds 0x2F100 too, written later
+  InsertFileReport apart;
+  apart.path = "apart.txt";
+  apart.strings = {String(0x2F200, 4, 1)};
+
+  const std::vector<InsertFileReport> earlier = {first, second, apart};
+  const std::optional<InsertWarning> warning = PointerSlotOnEarlierFile(pointers, slots, earlier);
+  ASSERT_TRUE(warning.has_value());
+  EXPECT_EQ(warning->line, 4);
+  EXPECT_EQ(warning->column, 7);
+  EXPECT_EQ(warning->what,
+            "pointer slot 0x2F100 inside a string that 'second.txt' wrote (0x2F0FF to 0x2F103)");
+
+  // A slot whose second byte is a string's length byte lies on it.
+  const std::vector<InsertFileReport> touching = {[] {
+    InsertFileReport r;
+    r.path = "t.txt";
+    r.strings = {String(0x2F068, 0, 1)};
+    return r;
+  }()};
+  EXPECT_TRUE(PointerSlotOnEarlierFile(pointers, slots, touching).has_value());
+  EXPECT_FALSE(
+      PointerSlotOnEarlierFile(pointers, slots, std::vector<InsertFileReport>{apart}).has_value());
+}
+
+TEST(InsertWarnings, OutsideTextBankGivesTheWholeRange) {
+  const std::vector<InsertedString> strings = {String(0x2C000, 0x20, 5), String(0x2F000, 4, 9),
+                                               String(0x30008, 0x10, 13)};
+  const std::vector<std::int32_t> columns = {2, 1, 1};
+  const std::optional<InsertWarning> warning = OutsideTextBank(strings, columns);
+  ASSERT_TRUE(warning.has_value());
+  EXPECT_EQ(warning->line, 5);
+  EXPECT_EQ(warning->column, 2);
+  EXPECT_EQ(warning->what,
+            "strings written outside the text bank (0x2C010 to 0x3000F), at 0x2C000 to 0x30018");
+  EXPECT_FALSE(OutsideTextBank(std::vector<InsertedString>{String(0x2F000, 4, 9)},
+                               std::vector<std::int32_t>{1})
+                   .has_value());
+}
+
+ScriptLine Piece(std::string text, std::int64_t column, bool continues, bool goesOn,
+                 std::size_t trimmedAtStart = 0, std::size_t trimmedAtEnd = 0) {
+  ScriptLine line;
+  line.kind = LineKind::kTextLine;
+  line.text = std::move(text);
+  line.fileLine = 7;
+  line.column = column;
+  line.continuesLine = continues;
+  line.lineGoesOn = goesOn;
+  line.trimmedAtStart = trimmedAtStart;
+  line.trimmedAtEnd = trimmedAtEnd;
+  return line;
+}
+
+TEST(InsertWarnings, LineSplitCheckTellsWhatTheSeamChanges) {
+  CharTable table;
+  table.TablePath = "t.tbl";
+  for (char c = 'A'; c <= 'Z'; ++c) table.DecodeTable[static_cast<unsigned char>(c)] = {c};
+  table.EncodeTable[0x80] = "AB";
+  const EncodeIndex index(table);
+  struct Case {
+    const char* name;
+    ScriptLine first;
+    ScriptLine second;
+    std::optional<std::string> what;
+  };
+  const std::vector<Case> cases = {
+      {"nothing changes", Piece("XY", 1, false, true), Piece("Z", 255, true, false), std::nullopt},
+      {"a blank dropped", Piece("XY", 1, false, true, 0, 1), Piece("Z", 255, true, false),
+       "the line is longer than 254 characters and is read in pieces: the split before column "
+       "255 drops a blank"},
+      {"an entry cut", Piece("XA", 1, false, true), Piece("B", 255, true, false),
+       "the line is longer than 254 characters and is read in pieces: the split before column "
+       "255 cuts 'AB' apart"},
+      {"outside a block nothing is checked", Piece("XA", 1, false, true),
+       Piece("B", 255, true, false), std::nullopt},
+  };
+  for (std::size_t k = 0; k < cases.size(); ++k) {
+    const Case& c = cases[k];
+    SCOPED_TRACE(c.name);
+    const BlockState block = k == 3 ? BlockState::kOutside : BlockState::kInside;
+    LineSplitCheck check(index);
+    EXPECT_FALSE(check.Check(c.first, block).has_value());
+    const std::optional<InsertWarning> warning = check.Check(c.second, block);
+    ASSERT_EQ(warning.has_value(), c.what.has_value());
+    if (warning) {
+      EXPECT_EQ(warning->kind, InsertWarningKind::kLineSplitChangesText);
+      EXPECT_EQ(warning->what, *c.what);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace h4
