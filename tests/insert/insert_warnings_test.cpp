@@ -178,7 +178,8 @@ ScriptLine Piece(std::string text, std::int64_t column, bool continues, bool goe
 TEST(InsertWarnings, LineSplitCheckTellsWhatTheSeamChanges) {
   CharTable table;
   table.TablePath = "t.tbl";
-  for (char c = 'A'; c <= 'Z'; ++c) table.DecodeTable[static_cast<unsigned char>(c)] = {c};
+  for (char c = 'A'; c <= 'Z'; ++c)
+    table.DecodeTable[static_cast<unsigned char>(c)] = std::string(1, c);
   table.EncodeTable[0x80] = "AB";
   const EncodeIndex index(table);
   struct Case {
