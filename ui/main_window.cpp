@@ -26,7 +26,7 @@
 
 #include "app/close_query.h"
 #include "app/dropped_file.h"
-#include "app/recovery.h"
+#include "app/recovery_offer.h"
 #include "app/save_text_data.h"
 #include "app/view_commands.h"
 #include "app/view_text.h"

@@ -4,7 +4,7 @@
 #include <QString>
 #include <memory>
 
-#include "app/recovery.h"
+#include "app/recovery_store.h"
 #include "common/window_layer.h"
 
 class QTimer;

@@ -25,7 +25,7 @@
 #include <string>
 #include <vector>
 
-#include "app/recovery.h"
+#include "app/recovery_offer.h"
 #include "patch/export_patch.h"
 #include "web/web_session.h"
 

@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "app/recovery_format.h"
 #include "common/file_system.h"
 #include "common/program.h"
 #include "form_window.h"
@@ -372,15 +373,18 @@ TEST_F(ResumeTest, TheRecoveredCopyGoesWhenTheWorkIsDropped) {
   EXPECT_TRUE(third.layer.questions.empty());
 }
 
-// A copy left by the program's earlier format, cut short in its image:
-// the start says what is wrong with it and where it is kept, and offers its
-// text, read whole.
+// A copy cut short in its image: the start says what is wrong with it and
+// where it is kept, and offers its text, read whole.
 TEST_F(ResumeTest, ACopyCutShortIsToldItsTextOfferedAndItIsKeptAside) {
-  using namespace std::string_literals;
-  std::string bytes =
-      "h4text recovery 1\nsaved 1767225600\nrom 0\n\ntable 0\n\ntextpath 0\n\n"
-      "encoding latin1\ntextmodified 1\ntext 10\nW\0o\0r\0d\0s\0\nimage 262144\n"s;
-  bytes.resize(200000, '\x5A');
+  RecoveryCopy left;
+  left.SavedAt = 1767225600;
+  left.TextModified = true;
+  left.Text = u"Words";
+  left.RomChanges = ImageChanges{
+      0x80000,
+      {{0x10, std::vector<std::uint8_t>(0x40000, 0x11), std::vector<std::uint8_t>(0x40000, 0x22)}}};
+  std::string bytes = FormatRecoveryCopy(left);
+  bytes.resize(200000);
   const std::string folder = QFile::encodeName(DefaultRecoveryFolder()).toStdString();
   std::filesystem::create_directories(folder);
   const std::string path = folder + "/window-1-0.h4recovery";

@@ -1,0 +1,61 @@
+#pragma once
+
+// Offering the work that windows which are gone left behind, and putting it
+// back.
+
+#include <cstdint>
+#include <string>
+
+#include "app/recovery_format.h"
+#include "app/recovery_store.h"
+#include "common/window_layer.h"
+#include "rom/rom_image.h"
+
+namespace h4 {
+
+// `seconds` (since 1970, UTC) as "YYYY-MM-DD HH:MM:SS" in the local time
+// zone, as the recovery question and the page's Log give times.
+std::string LocalTimeText(std::int64_t seconds);
+
+// "Unsaved work from <date and time> was found. Recover it?", the time in the
+// local time zone (LocalTimeText).
+std::string RecoveryQuestion(const RecoveryCopy& copy);
+inline constexpr char kRecoveryCaption[] = "Recover unsaved work...";
+
+// What became of offering the left copies.
+enum class RecoveryOffer {
+  kNone,     // no copy was offered
+  kRecover,  // Yes: the caller puts the work back, then DeleteClaimed
+  kDeleted,  // No to every copy offered: they are gone
+  kKept,     // Escape to one at least: it stays for the next start
+};
+
+// At start: claims the copies left by windows that are gone and offers them
+// newest first, one question each (RecoveryQuestion, caption
+// kRecoveryCaption): No deletes the copy, Escape keeps it for the next
+// start, and the next is offered; Yes gives `copy` that one and ends the
+// offer, its claim kept until the caller calls DeleteClaimed or
+// ReleaseClaimed. A copy that cannot be read whole is told in the Log with
+// its path, what is wrong and where it was kept aside, and what could be
+// read of it (its text) is offered. The folder's lines (TakeFolderLines)
+// come first.
+[[nodiscard]] RecoveryOffer OfferLeftCopy(RecoveryStore& store, WindowLayer& window,
+                                          RecoveryCopy& copy);
+
+// Puts a recovered image's changes back into `rom`, which the caller has just
+// loaded from copy.RomPath, over the file as it is now: each change replaces
+// the bytes it changed when the file still holds there what the change
+// replaced (the file's own bytes stay the base of patches) and RomModified
+// is set, so the questions before losing work still protect them. When
+// another program changed those bytes or the file's size since, it says so
+// and asks which to keep (caption kRecoveryCaption): Yes puts the unsaved
+// changes back over the other program's, No keeps the file as it is and
+// drops them, Escape keeps the file as it is and the copy for the next start.
+// Logs "Recovered the unsaved changes of '" + RomPath + "'." or, when the
+// image could not be loaded, "Error: The unsaved changes of '" + RomPath +
+// "' could not be put back." and why. Returns whether the copy's image part
+// is done with (put back, dropped on purpose, or there was none); false
+// keeps the copy.
+bool RestoreRecoveredImage(RomImage& rom, WindowLayer& window, const RecoveryCopy& copy);
+
+}  // namespace h4
