@@ -10,6 +10,7 @@
 
 #include "cli/cli_window.h"
 #include "cli/decode_subcommand.h"
+#include "cli/exchange_subcommand.h"
 #include "cli/exit_code.h"
 #include "cli/info_subcommand.h"
 #include "cli/insert_subcommand.h"
@@ -139,6 +140,31 @@ constexpr Subcommand kSubcommands[] = {
      "      header (the figures ROM lists and patch notes give). Nothing is\n"
      "      written.\n"
      "      Example: h4text-cli info halcyra4.nes\n"},
+    {"export", h4::RunExportSubcommand, "  h4text-cli export ROM TABLE SCRIPT... -o FILE\n",
+     "  export ROM TABLE SCRIPT... -o FILE\n"
+     "      Writes the strings of the script files SCRIPT... for a spreadsheet or\n"
+     "      a translation platform, in the format FILE's name ends in: .csv or\n"
+     "      .tsv (UTF-8, quoted as RFC 4180 says, a header row\n"
+     "      id,original,translation,bytes,notes) or .po (gettext). Each string\n"
+     "      has its id (its label, or the label before it and its place after\n"
+     "      it, such as _Label_0000B06D+1), the original's text as ROM holds it,\n"
+     "      its translation (empty while it is not translated), the bytes the\n"
+     "      translation takes and its notes (the script's \"; @note: \" lines\n"
+     "      above its .TEXT). FILE must not be ROM, TABLE or a SCRIPT.\n"
+     "      Example: h4text-cli export halcyra4.nes halcyra4.tbl script.txt -o strings.csv\n"},
+    {"import", h4::RunImportSubcommand, "  h4text-cli import ROM TABLE SCRIPT FILE -o NEWSCRIPT\n",
+     "  import ROM TABLE SCRIPT FILE -o NEWSCRIPT\n"
+     "      Fills the translations (and, from .csv and .tsv, the notes) of FILE,\n"
+     "      as export writes it or a spreadsheet or translation platform saves\n"
+     "      it, into the blocks of SCRIPT and writes the result to NEWSCRIPT\n"
+     "      (which may be SCRIPT itself); nothing else of the script changes.\n"
+     "      A row whose id is not in the script, whose original is not the\n"
+     "      string's original in ROM, or whose translation cannot stand in a\n"
+     "      block as it is, is not taken and is named on standard error:\n"
+     "      FILE:ROW: refused: ID: why. Then the exit code is 1. An empty\n"
+     "      translation and a fuzzy PO entry leave the block as it is.\n"
+     "      Example: h4text-cli import halcyra4.nes halcyra4.tbl script.txt strings.csv -o "
+     "new.txt\n"},
 };
 
 constexpr char kIntro[] =
@@ -175,7 +201,9 @@ constexpr char kExamples[] =
     "  h4text-cli insert halcyra4.nes halcyra4.tbl script.txt --ips translation.ips\n"
     "  h4text-cli insert halcyra4.nes halcyra4.tbl script.txt --bps translation.bps\n"
     "  h4text-cli progress halcyra4.nes halcyra4.tbl script.txt\n"
-    "  h4text-cli info halcyra4.nes\n";
+    "  h4text-cli info halcyra4.nes\n"
+    "  h4text-cli export halcyra4.nes halcyra4.tbl script.txt -o strings.po\n"
+    "  h4text-cli import halcyra4.nes halcyra4.tbl script.txt strings.po -o script.txt\n";
 
 // Every synopsis, in the form "Usage: ..." and then indented to match.
 std::string UsageText() {

@@ -15,16 +15,16 @@ set -euo pipefail
 # A compiler, CMake, Ninja, Qt 6 and zlib: all that the window, the companion
 # and their installation need (tests and benchmarks are off by default); cc65
 # assembles the demo cartridge's program.
-window=(g++ cmake ninja-build zlib1g-dev qt6-base-dev cc65)
+window=(g++ cmake ninja-build zlib1g-dev libgettextpo-dev qt6-base-dev cc65)
 # The page's module is the core compiled by emscripten (which brings its own
 # compiler and no zlib); the page itself is put together by Node.js with
 # the npm packages of web/package-lock.json.
 web=(cmake ninja-build emscripten python3)
 # The page's tests also run the native companion and the demo kit (its
 # cartridge assembled by cc65), and the page itself in headless Chromium.
-web_test=("${web[@]}" g++ zlib1g-dev cc65 chromium)
+web_test=("${web[@]}" g++ zlib1g-dev libgettextpo-dev cc65 chromium)
 # The fuzz targets: clang with libFuzzer and the sanitizers' runtime.
-fuzz=(clang libclang-rt-14-dev cmake ninja-build zlib1g-dev)
+fuzz=(clang libclang-rt-14-dev cmake ninja-build zlib1g-dev libgettextpo-dev)
 # The window's screenshots: the window under a virtual X server, driven by
 # keys, the pictures cut with ImageMagick.
 screenshot=("${window[@]}" xvfb xauth xdotool imagemagick openbox)
@@ -35,13 +35,15 @@ emulator_screenshot=("${screenshot[@]}" fceux)
 # package's tools (dpkg-shlibdeps, and file, with which CPack finds the
 # programs), git for the source archive.
 release=("${window[@]}" "${web[@]}" dpkg-dev file git)
-# Everything scripts/test.sh runs: the tests and benchmarks, the sanitizer
+# Everything scripts/test.sh runs: the tests and benchmarks (gettext's tools
+# and Python's polib edit PO files in the exchange tests), the sanitizer
 # build, the fuzz targets (clang and its runtime), the window's tests under
 # Xvfb, the Debian package and its checks (dpkg-dev, file,
 # desktop-file-utils, appstream, man-db), the release folder (git for the
 # source archive), the page's tests, and ccache to keep rebuilds short.
 all=("${window[@]}" "${web_test[@]}" "${fuzz[@]}"
   libgtest-dev libgmock-dev libbenchmark-dev
+  gettext python3-polib
   xvfb xauth
   ccache git
   dpkg-dev file desktop-file-utils appstream man-db)

@@ -6,6 +6,7 @@
 
 #include "common/utf8.h"
 #include "insert/script_reader.h"
+#include "rom/text_bank.h"
 
 namespace h4 {
 
@@ -136,6 +137,11 @@ std::vector<StringRow> RowsOfStrings(const std::vector<ScriptString>& strings,
     if (string.originalOffset) {
       row.original = ToUtf8(StringText(string.originalCodes, table, index), scriptIsUtf8);
       row.room = std::to_string(string.originalCodes.size());
+      char address[9];
+      std::snprintf(address, sizeof address, "%08X",
+                    static_cast<unsigned>(
+                        FileOffsetToCpu(static_cast<std::int32_t>(*string.originalOffset))));
+      row.address = address;
     }
     if (string.Translated()) {
       row.translation = ToUtf8(string.Text(), scriptIsUtf8);
@@ -275,6 +281,7 @@ std::optional<std::vector<StringRow>> ReadStringTable(std::string_view bytes,
     out.translation = get(records[r], "translation");
     out.bytes = get(records[r], "bytes");
     out.notes = get(records[r], "notes");
+    out.hasNotes = column.contains("notes");
     out.where = recordRows[r];
   }
   return rows;
@@ -355,7 +362,7 @@ ImportResult ImportRows(std::string_view script, const std::vector<ScriptString>
 
     // The notes: replace the note lines above the .TEXT line.
     const std::string notes = ToUtf8(Lines(string.notes), scriptIsUtf8);
-    if (row.notes != notes) {
+    if (row.hasNotes && row.notes != notes) {
       const std::optional<std::string> bytes = FromUtf8(row.notes, scriptIsUtf8);
       if (!bytes) {
         refuse("its notes hold a character that one byte of this script cannot write");

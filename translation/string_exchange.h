@@ -25,8 +25,14 @@ struct StringRow {
   // (the original's length); empty where there is no such figure.
   std::string bytes;
   std::string room;
-  // The string's notes, one line each.
+  // The original's CPU address as the script's comments write it
+  // ("0000B06D"); empty where the image has no string in its place.
+  std::string address;
+  // The string's notes, one line each, and whether the row gives them (a
+  // table without a notes column, a PO file, whose notes are the program's
+  // own comments, leave the script's notes as they are).
   std::string notes;
+  bool hasNotes = true;
   // A translation platform's mark that the translation needs review: such a
   // row is never taken.
   bool fuzzy = false;

@@ -83,6 +83,7 @@ TEST_F(DemoExchangeTest, RowsOfTheTemplateNameEachStringOnceWithItsOriginal) {
   // The first string is pointed at by its label; the second follows it.
   EXPECT_EQ(rows[0].id, "_Label_0000B06D");
   EXPECT_EQ(rows[0].original, "Welcome to Halcyra, [Hero].");
+  EXPECT_EQ(rows[0].address, "0000B06D");
   EXPECT_EQ(rows[1].id, "_Label_0000B06D+1");
   EXPECT_EQ(rows[1].original, "The harbour gate opens at dawn.");
   EXPECT_EQ(rows[2].id, "_Label_0000B0A1");
@@ -266,8 +267,8 @@ TEST(StringTableTest, FieldsSpreadsheetsWriteReadBack) {
     }
   }
   // Written and read back, whatever a field holds.
-  std::vector<StringRow> written = {{"x", "a,b", "\"c\"\nd", "4", "", "n\tm", false, 2},
-                                    {"y", "", "\r", "", "", "", false, 3}};
+  std::vector<StringRow> written = {{"x", "a,b", "\"c\"\nd", "4", "", "", "n\tm", true, false, 2},
+                                    {"y", "", "\r", "", "", "", "", true, false, 3}};
   for (const TableSeparator separator : {TableSeparator::kComma, TableSeparator::kTab}) {
     StringTableError error;
     auto read = ReadStringTable(WriteStringTable(written, separator), separator, error);

@@ -1,0 +1,224 @@
+#include "cli/exchange_subcommand.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <fstream>
+#include <optional>
+#include <span>
+#include <sstream>
+
+#include "cli/arguments.h"
+#include "cli/cli_window.h"
+#include "cli/exit_code.h"
+#include "cli/paths.h"
+#include "common/atomic_file.h"
+#include "common/output_target.h"
+#include "common/reason_line.h"
+#include "insert/line_encoder.h"
+#include "po/po_file.h"
+#include "rom/rom_commands.h"
+#include "rom/rom_image.h"
+#include "table/char_table.h"
+#include "translation/script_strings.h"
+#include "translation/string_exchange.h"
+
+namespace h4 {
+
+namespace {
+
+enum class ExchangeFormat { kCsv, kTsv, kPo };
+
+// The format a file's name asks for; nullopt for any other name.
+std::optional<ExchangeFormat> FormatOf(const std::string& path) {
+  const std::size_t dot = path.rfind('.');
+  if (dot == std::string::npos || path.find('/', dot) != std::string::npos) return std::nullopt;
+  std::string extension = path.substr(dot + 1);
+  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (extension == "csv") return ExchangeFormat::kCsv;
+  if (extension == "tsv") return ExchangeFormat::kTsv;
+  if (extension == "po") return ExchangeFormat::kPo;
+  return std::nullopt;
+}
+
+// The whole file at `path`; nullopt with errno set when it cannot be read.
+std::optional<std::string> ReadWholeFile(const std::string& path) {
+  errno = 0;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  if (in.bad()) return std::nullopt;
+  return bytes.str();
+}
+
+void ReadFailed(std::FILE* err, const char* what, const std::string& path) {
+  const int error = errno != 0 ? errno : EIO;
+  std::fprintf(err, "h4text-cli: could not read the %s %s.\n%s\n", what, path.c_str(),
+               ReasonLine(SystemReason(error)).c_str());
+}
+
+// Writes `bytes` to `path` as every output of the companion is written
+// (never half written); false after saying why.
+bool WriteOutput(const std::string& path, const std::string& bytes, const char* what,
+                 std::FILE* err) {
+  const std::span<const std::uint8_t> data(reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                                           bytes.size());
+  const ReplaceResult saved = ReplaceFileContent(path, data);
+  if (!saved.Ok()) {
+    std::fprintf(err, "h4text-cli: could not write the %s %s.\n%s\n", what, path.c_str(),
+                 ReasonLine(SystemReason(saved.error)).c_str());
+    return false;
+  }
+  for (const std::string& line : saved.WarningLines(path)) std::fprintf(err, "%s\n", line.c_str());
+  return true;
+}
+
+// The image and the table, loaded as decode loads them; false after their
+// Log lines said why not.
+bool LoadImageAndTable(const std::string& romPath, const std::string& tablePath, RomImage& rom,
+                       CharTable& table, std::FILE* err) {
+  CliWindow window(err);
+  OpenRomFile(rom, window, FullPath(romPath), LoadedRecord::kSkip);
+  if (!IsRomLoaded(rom)) return false;
+  return LoadTableFileFrom(table, window, FullPath(tablePath)) == 0;
+}
+
+std::string ProjectName(const std::string& romPath) {
+  const std::size_t slash = romPath.rfind('/');
+  std::string name = slash == std::string::npos ? romPath : romPath.substr(slash + 1);
+  const std::size_t dot = name.rfind('.');
+  if (dot != std::string::npos && dot > 0) name.erase(dot);
+  return name;
+}
+
+}  // namespace
+
+int RunExportSubcommand(const std::vector<std::string>& args, std::FILE*, std::FILE* err) {
+  const auto usage = [&](const std::string& reason) {
+    std::fprintf(err, "h4text-cli export: %s\n", reason.c_str());
+    return kExitUsage;
+  };
+  const ParsedArguments parsed = ParseArguments(args, {"-o"});
+  if (!parsed.arguments) return usage(parsed.error);
+  const std::vector<std::string>& operands = parsed.arguments->operands;
+  static constexpr const char* kMissing[] = {"missing ROM", "missing TABLE", "missing SCRIPT"};
+  if (operands.size() < 3) return usage(kMissing[operands.size()]);
+  const auto output = parsed.arguments->options.find("-o");
+  if (output == parsed.arguments->options.end()) return usage("missing -o FILE");
+  const std::string& target = output->second;
+  const std::optional<ExchangeFormat> format = FormatOf(target);
+  if (!format) return usage("FILE must end in .csv, .tsv or .po");
+  const WorkInputs inputs{operands[0], operands[1],
+                          std::vector<std::string>(operands.begin() + 2, operands.end())};
+  if (InputReplacedBy(target, OutputKind::kPatch, inputs)) {
+    return usage("FILE must not be the ROM, the TABLE or a SCRIPT");
+  }
+
+  RomImage rom;
+  CharTable table;
+  if (!LoadImageAndTable(operands[0], operands[1], rom, table, err)) return kExitStepFailed;
+  const EncodeIndex index(table);
+  std::vector<StringRow> rows;
+  for (std::size_t i = 2; i < operands.size(); ++i) {
+    const std::optional<std::string> script = ReadWholeFile(FullPath(operands[i]));
+    if (!script) {
+      ReadFailed(err, "script", operands[i]);
+      return kExitStepFailed;
+    }
+    std::vector<StringRow> more = RowsOfStrings(ReadScriptStrings(ImageBytes(rom), index, *script),
+                                                table, index, index.TableIsUtf8());
+    rows.insert(rows.end(), std::make_move_iterator(more.begin()),
+                std::make_move_iterator(more.end()));
+  }
+
+  std::string bytes;
+  if (*format == ExchangeFormat::kPo) {
+    std::string error;
+    const std::optional<std::string> po = WritePoFile(rows, ProjectName(operands[0]), error);
+    if (!po) {
+      std::fprintf(err, "h4text-cli: could not make the PO file: %s.\n", error.c_str());
+      return kExitStepFailed;
+    }
+    bytes = *po;
+  } else {
+    bytes = WriteStringTable(
+        rows, *format == ExchangeFormat::kTsv ? TableSeparator::kTab : TableSeparator::kComma);
+  }
+  if (!WriteOutput(target, bytes, "strings to", err)) return kExitStepFailed;
+  std::fprintf(err, "Exported: %zu strings to %s\n", rows.size(), target.c_str());
+  return kExitSuccess;
+}
+
+int RunImportSubcommand(const std::vector<std::string>& args, std::FILE*, std::FILE* err) {
+  const auto usage = [&](const std::string& reason) {
+    std::fprintf(err, "h4text-cli import: %s\n", reason.c_str());
+    return kExitUsage;
+  };
+  const ParsedArguments parsed = ParseArguments(args, {"-o"});
+  if (!parsed.arguments) return usage(parsed.error);
+  const std::vector<std::string>& operands = parsed.arguments->operands;
+  static constexpr const char* kMissing[] = {"missing ROM", "missing TABLE", "missing SCRIPT",
+                                             "missing FILE"};
+  if (operands.size() < 4) return usage(kMissing[operands.size()]);
+  if (operands.size() > 4) return usage("too many arguments");
+  const auto output = parsed.arguments->options.find("-o");
+  if (output == parsed.arguments->options.end()) return usage("missing -o NEWSCRIPT");
+  const std::string& romPath = operands[0];
+  const std::string& scriptPath = operands[2];
+  const std::string& rowsPath = operands[3];
+  const std::string& target = output->second;
+  const std::optional<ExchangeFormat> format = FormatOf(rowsPath);
+  if (!format) return usage("FILE must end in .csv, .tsv or .po");
+  if (InputReplacedBy(target, OutputKind::kScript, WorkInputs{romPath, operands[1], {rowsPath}})) {
+    return usage("NEWSCRIPT must not be the ROM, the TABLE or FILE");
+  }
+
+  RomImage rom;
+  CharTable table;
+  if (!LoadImageAndTable(romPath, operands[1], rom, table, err)) return kExitStepFailed;
+  const EncodeIndex index(table);
+  const std::optional<std::string> script = ReadWholeFile(FullPath(scriptPath));
+  if (!script) {
+    ReadFailed(err, "script", scriptPath);
+    return kExitStepFailed;
+  }
+
+  std::optional<std::vector<StringRow>> rows;
+  if (*format == ExchangeFormat::kPo) {
+    std::string error;
+    rows = ReadPoFile(FullPath(rowsPath), error);
+    if (!rows) {
+      std::fprintf(err, "h4text-cli: could not read the PO file %s: %s.\n", rowsPath.c_str(),
+                   error.c_str());
+      return kExitStepFailed;
+    }
+  } else {
+    const std::optional<std::string> bytes = ReadWholeFile(FullPath(rowsPath));
+    if (!bytes) {
+      ReadFailed(err, "file", rowsPath);
+      return kExitStepFailed;
+    }
+    StringTableError error;
+    rows = ReadStringTable(
+        *bytes, *format == ExchangeFormat::kTsv ? TableSeparator::kTab : TableSeparator::kComma,
+        error);
+    if (!rows) {
+      std::fprintf(err, "%s:%lld: error: %s\n", rowsPath.c_str(), static_cast<long long>(error.row),
+                   error.message.c_str());
+      return kExitStepFailed;
+    }
+  }
+
+  const ImportResult result =
+      ImportRows(*script, ReadScriptStrings(ImageBytes(rom), index, *script), *rows, table, index,
+                 index.TableIsUtf8());
+  for (const ImportRefusal& refusal : result.refused) {
+    std::fprintf(err, "%s:%lld: refused: %s: %s\n", rowsPath.c_str(),
+                 static_cast<long long>(refusal.where), refusal.id.c_str(), refusal.reason.c_str());
+  }
+  if (!WriteOutput(target, result.script, "script", err)) return kExitStepFailed;
+  std::fprintf(err, "%s\n", ImportSummary(result).c_str());
+  return result.refused.empty() ? kExitSuccess : kExitStepFailed;
+}
+
+}  // namespace h4

@@ -1,0 +1,215 @@
+#include "po/po_file.h"
+
+#include <gettext-po.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <vector>
+
+namespace h4 {
+
+namespace {
+
+// What the library said while one call ran. Its handler must not return on
+// a fatal error, so it jumps back to the call (RunGuarded), which has no
+// object with a destructor between it and the library.
+struct Problems {
+  std::string first;
+  bool any = false;
+  std::jmp_buf fatal;
+};
+thread_local Problems* current = nullptr;
+
+void Note(int severity, const char* filename, std::size_t line, const char* text) {
+  if (current == nullptr) return;
+  if (severity != PO_SEVERITY_WARNING && !current->any) {
+    current->any = true;
+    std::string where;
+    if (filename != nullptr && line != static_cast<std::size_t>(-1)) {
+      where = "line " + std::to_string(line) + ": ";
+    }
+    current->first = where + (text != nullptr ? text : "");
+    while (!current->first.empty() && current->first.back() == '\n') current->first.pop_back();
+  }
+  if (severity == PO_SEVERITY_FATAL_ERROR) std::longjmp(current->fatal, 1);
+}
+
+void XError(int severity, po_message_t, const char* filename, std::size_t line, std::size_t, int,
+            const char* text) {
+  Note(severity, filename, line, text);
+}
+
+void XError2(int severity, po_message_t, const char* filename1, std::size_t line1, std::size_t, int,
+             const char* text1, po_message_t, const char*, std::size_t, std::size_t, int,
+             const char*) {
+  Note(severity, filename1, line1, text1);
+}
+
+const po_xerror_handler kHandler = {XError, XError2};
+
+struct FileFree {
+  void operator()(po_file_t file) const { po_file_free(file); }
+};
+using PoFile = std::unique_ptr<std::remove_pointer_t<po_file_t>, FileFree>;
+
+// Reads the file at `path` through the library; nullptr when it failed
+// (`problems` says why).
+po_file_t GuardedRead(const char* path, Problems& problems) {
+  current = &problems;
+  po_file_t file = nullptr;
+  if (setjmp(problems.fatal) == 0) file = po_file_read(path, &kHandler);
+  current = nullptr;
+  return file;
+}
+
+bool GuardedWrite(po_file_t file, const char* path, Problems& problems) {
+  current = &problems;
+  bool written = false;
+  if (setjmp(problems.fatal) == 0) written = po_file_write(file, path, &kHandler) != nullptr;
+  current = nullptr;
+  return written && !problems.any;
+}
+
+std::string ReadWhole(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+// The entry's extracted comments: where the string lies and its room, then
+// its notes.
+std::string Comments(const StringRow& row) {
+  std::string comments;
+  if (!row.address.empty()) {
+    comments += "address " + row.address;
+    if (!row.room.empty()) comments += ", room " + row.room + " bytes";
+    comments += '\n';
+  }
+  if (!row.notes.empty()) comments += row.notes + '\n';
+  return comments;
+}
+
+// Now as a PO header dates a revision: "2027-01-04 09:30+0000".
+std::string RevisionDate() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M%z", &local);
+  return text;
+}
+
+}  // namespace
+
+std::optional<std::string> WritePoFile(const std::vector<StringRow>& rows,
+                                       const std::string& project, std::string& error) {
+  PoFile file(po_file_create());
+  po_message_iterator_t iterator = po_message_iterator(file.get(), nullptr);
+  po_message_t header = po_message_create();
+  po_message_set_msgid(header, "");
+  const std::string headerText = "Project-Id-Version: " + project +
+                                 "\n"
+                                 "PO-Revision-Date: " +
+                                 RevisionDate() +
+                                 "\n"
+                                 "Last-Translator: \n"
+                                 "Language-Team: \n"
+                                 "Language: \n"
+                                 "MIME-Version: 1.0\n"
+                                 "Content-Type: text/plain; charset=UTF-8\n"
+                                 "Content-Transfer-Encoding: 8bit\n"
+                                 "X-Generator: h4text\n";
+  po_message_set_msgstr(header, headerText.c_str());
+  po_message_insert(iterator, header);
+  for (const StringRow& row : rows) {
+    if (row.original.empty()) continue;
+    po_message_t message = po_message_create();
+    po_message_set_msgctxt(message, row.id.c_str());
+    po_message_set_msgid(message, row.original.c_str());
+    po_message_set_msgstr(message, row.translation.c_str());
+    const std::string comments = Comments(row);
+    if (!comments.empty()) po_message_set_extracted_comments(message, comments.c_str());
+    po_message_insert(iterator, message);
+  }
+  po_message_iterator_free(iterator);
+
+  // The library writes to a file name only: a file of a private folder of
+  // our own, read back and removed.
+  const char* tmp = std::getenv("TMPDIR");
+  std::string name =
+      std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/h4text-po-XXXXXX";
+  std::vector<char> folder(name.begin(), name.end());
+  folder.push_back('\0');
+  if (mkdtemp(folder.data()) == nullptr) {
+    error = "no private folder could be made for the PO file";
+    return std::nullopt;
+  }
+  const std::string path = std::string(folder.data()) + "/strings.po";
+  Problems problems;
+  const bool written = GuardedWrite(file.get(), path.c_str(), problems);
+  std::string bytes = written ? ReadWhole(path) : std::string();
+  unlink(path.c_str());
+  rmdir(folder.data());
+  if (!written) {
+    error = problems.any ? problems.first : "the PO file could not be written";
+    return std::nullopt;
+  }
+  return bytes;
+}
+
+std::optional<std::vector<StringRow>> ReadPoFile(const std::string& path, std::string& error) {
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    error = "it is not a file that can be read";
+    return std::nullopt;
+  }
+  Problems problems;
+  PoFile file(GuardedRead(path.c_str(), problems));
+  if (!file || problems.any) {
+    error = problems.any ? problems.first : "it is not a PO file";
+    return std::nullopt;
+  }
+  std::vector<StringRow> rows;
+  po_message_iterator_t iterator = po_message_iterator(file.get(), nullptr);
+  for (po_message_t message = po_next_message(iterator); message != nullptr;
+       message = po_next_message(iterator)) {
+    if (po_message_is_obsolete(message) != 0) continue;
+    const char* id = po_message_msgid(message);
+    const char* context = po_message_msgctxt(message);
+    if (context == nullptr && id != nullptr && *id == '\0') continue;  // the header
+    StringRow& row = rows.emplace_back();
+    row.id = context != nullptr ? context : "";
+    row.original = id != nullptr ? id : "";
+    const char* translation = po_message_msgstr(message);
+    row.translation = translation != nullptr ? translation : "";
+    row.fuzzy = po_message_is_fuzzy(message) != 0;
+    row.hasNotes = false;
+  }
+  po_message_iterator_free(iterator);
+
+  // The library keeps no entry's own line: find each entry's msgctxt line.
+  const std::string text = ReadWhole(path);
+  std::size_t from = 0;
+  std::int64_t line = 1;
+  for (StringRow& row : rows) {
+    const std::string context = "msgctxt \"" + row.id + "\"";
+    const std::size_t at = text.find(context, from);
+    if (at == std::string::npos) continue;
+    line +=
+        static_cast<std::int64_t>(std::count(text.begin() + static_cast<std::ptrdiff_t>(from),
+                                             text.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
+    row.where = line;
+    from = at;
+  }
+  return rows;
+}
+
+}  // namespace h4

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "translation/string_exchange.h"
+
+namespace h4 {
+
+// The strings as a gettext PO file, written and read by gettext's own
+// library (libgettextpo), for translation platforms: one entry a string,
+// msgctxt its id, msgid the original's text, msgstr the translation (empty
+// while it is not translated), and the string's address, room and notes as
+// extracted comments ("#."). A string whose original is empty has no entry:
+// PO keeps the empty msgid for its header. The header names `project` and
+// says the text is UTF-8.
+//
+// Returns the file's bytes, or nullopt and `error` when the library refused.
+std::optional<std::string> WritePoFile(const std::vector<StringRow>& rows,
+                                       const std::string& project, std::string& error);
+
+// Reads the PO file at `path`: a row for each entry that is neither the
+// header nor obsolete, with its msgctxt as the id, msgid as the original,
+// msgstr as the translation, `fuzzy` from its flag and `where` the line of
+// the entry. PO rows give no notes (hasNotes is false): the extracted
+// comments are the program's own. nullopt and `error` (the library's first
+// message, with its line) when the file cannot be read or is not PO.
+std::optional<std::vector<StringRow>> ReadPoFile(const std::string& path, std::string& error);
+
+}  // namespace h4

@@ -1,0 +1,199 @@
+// h4text-cli export and import: the demo kit's strings through CSV, TSV and
+// PO files, edited with tools written apart from the program (Python's csv
+// module and polib, gettext's msgmerge and msgattrib), and back into the
+// script: the result inserts exactly as the same translations typed in.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/cli_runner.h"
+#include "support/temp_dir.h"
+
+namespace h4 {
+namespace {
+
+using test::CliResult;
+
+// Debian's Python, which has polib (python3-polib); another python3 on the
+// PATH may not.
+constexpr const char* kPython = "/usr/bin/python3";
+
+class ExchangeSubcommandTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    const CliResult made = test::RunProgram(dir_, H4_DEMO_PATH, {"demo.nes"}, dir_.path());
+    ASSERT_TRUE(made.started && made.exitCode == 0) << made.err;
+    table_ = std::string(H4_EXAMPLES_DIR) + "/demo.tbl";
+    const CliResult decoded = Run({"decode", "demo.nes", table_, "-o", "script.txt"});
+    ASSERT_EQ(decoded.exitCode, 0) << decoded.err;
+    script_ = test::ReadFileString(dir_.File("script.txt"));
+  }
+  CliResult Run(const std::vector<std::string>& args) {
+    return test::RunCli(dir_, args, dir_.path());
+  }
+  // Runs a tool; a tool that is not installed fails the test, since the
+  // test command installs them.
+  CliResult Tool(const std::string& program, const std::vector<std::string>& args) {
+    CliResult result = test::RunProgram(dir_, program, args, dir_.path());
+    EXPECT_TRUE(result.started) << program << " is not installed";
+    EXPECT_EQ(result.exitCode, 0) << program << ": " << result.err;
+    return result;
+  }
+  // The image that inserting `script` into the demo cartridge gives.
+  std::string Inserted(const std::string& script) {
+    test::WriteFileText(dir_.File("inserted.txt"), script);
+    const CliResult inserted =
+        Run({"insert", "demo.nes", table_, "inserted.txt", "-o", "inserted.nes"});
+    EXPECT_EQ(inserted.exitCode, 0) << inserted.err;
+    return test::ReadFileString(dir_.File("inserted.nes"));
+  }
+  // The script with the translations typed into its blocks by hand: each
+  // pair is a string's original (its comment line) and its block's lines.
+  std::string Typed(const std::vector<std::pair<std::string, std::string>>& translations) {
+    std::string script = script_;
+    for (const auto& [original, lines] : translations) {
+      const std::size_t comment = script.find("; " + original + "\r\n");
+      EXPECT_NE(comment, std::string::npos) << original;
+      const std::string empty = ".TEXT\r\n\r\n.ENDT";
+      const std::size_t block = script.find(empty, comment);
+      script.replace(block, empty.size(), ".TEXT\r\n" + lines + "\r\n.ENDT");
+    }
+    return script;
+  }
+
+  test::TempDir dir_;
+  std::string table_;
+  std::string script_;
+};
+
+TEST_F(ExchangeSubcommandTest, ExportThenImportWithoutEditsGivesTheScriptByteForByte) {
+  for (const std::string file : {"strings.csv", "strings.tsv", "strings.po"}) {
+    SCOPED_TRACE(file);
+    const CliResult exported = Run({"export", "demo.nes", table_, "script.txt", "-o", file});
+    ASSERT_EQ(exported.exitCode, 0) << exported.err;
+    const CliResult imported =
+        Run({"import", "demo.nes", table_, "script.txt", file, "-o", "again.txt"});
+    EXPECT_EQ(imported.exitCode, 0) << imported.err;
+    EXPECT_EQ(test::ReadFileString(dir_.File("again.txt")), script_);
+  }
+  // The PO file passes gettext's own check.
+  Tool("msgfmt", {"--check", "-o", "/dev/null", "strings.po"});
+}
+
+TEST_F(ExchangeSubcommandTest, SpreadsheetEditsInsertAsTheSameTranslationsTyped) {
+  ASSERT_EQ(Run({"export", "demo.nes", table_, "script.txt", "-o", "strings.csv"}).exitCode, 0);
+  // A spreadsheet's round: Python's csv module reads the file, fills three
+  // translations (one of two lines, with a comma and quotes) and a note,
+  // and writes it back as spreadsheets do: a byte-order mark, CR LF.
+  Tool(kPython, {"-c", R"(
+import csv
+with open('strings.csv', encoding='utf-8', newline='') as f:
+    rows = list(csv.DictReader(f))
+edits = {'Buy': 'Kaufen', 'Sell': 'Verkaufen', 'The harbour gate opens at dawn.':
+         'Das Tor, "am Hafen",\noeffnet bei Tag.'}
+for row in rows:
+    if row['original'] in edits:
+        row['translation'] = edits[row['original']]
+    if row['original'] == 'Buy':
+        row['notes'] = 'kurz halten'
+with open('edited.csv', 'w', encoding='utf-8-sig', newline='') as f:
+    writer = csv.DictWriter(f, fieldnames=rows[0].keys(), lineterminator='\r\n')
+    writer.writeheader()
+    writer.writerows(rows)
+)"});
+  const CliResult imported =
+      Run({"import", "demo.nes", table_, "script.txt", "edited.csv", "-o", "translated.txt"});
+  ASSERT_EQ(imported.exitCode, 0) << imported.err;
+  EXPECT_NE(imported.err.find("Imported: 3 strings, 27 unchanged, 0 refused"), std::string::npos)
+      << imported.err;
+  const std::string translated = test::ReadFileString(dir_.File("translated.txt"));
+  EXPECT_NE(translated.find("; @note: kurz halten\r\n.TEXT\r\nKaufen\r\n.ENDT"), std::string::npos);
+  const std::string typed =
+      Typed({{"Buy", "Kaufen"},
+             {"Sell", "Verkaufen"},
+             {"The harbour gate opens at dawn.", "Das Tor, \"am Hafen\",\r\noeffnet bei Tag."}});
+  EXPECT_EQ(Inserted(translated), Inserted(typed));
+}
+
+TEST_F(ExchangeSubcommandTest, TranslationPlatformEditsInsertAsTheSameTranslationsTyped) {
+  ASSERT_EQ(Run({"export", "demo.nes", table_, "script.txt", "-o", "strings.po"}).exitCode, 0);
+  // A platform's round: polib fills two entries and marks a third fuzzy;
+  // msgmerge merges the file with the exported one as the template, and
+  // msgattrib keeps what is translated.
+  Tool(kPython, {"-c", R"(
+import polib
+po = polib.pofile('strings.po')
+for entry in po:
+    if entry.msgid == 'Buy':
+        entry.msgstr = 'Kaufen'
+    if entry.msgid == 'Leave':
+        entry.msgstr = 'Gehen'
+    if entry.msgid == 'Sell':
+        entry.msgstr = 'Verkaufen'
+        entry.flags.append('fuzzy')
+po.save('edited.po')
+)"});
+  Tool("msgmerge", {"--quiet", "-o", "merged.po", "edited.po", "strings.po"});
+  Tool("msgattrib", {"--translated", "-o", "platform.po", "merged.po"});
+  const CliResult imported =
+      Run({"import", "demo.nes", table_, "script.txt", "platform.po", "-o", "translated.txt"});
+  ASSERT_EQ(imported.exitCode, 0) << imported.err;
+  EXPECT_NE(imported.err.find("Imported: 2 strings, 0 unchanged, 0 refused, 1 fuzzy not taken"),
+            std::string::npos)
+      << imported.err;
+  EXPECT_EQ(Inserted(test::ReadFileString(dir_.File("translated.txt"))),
+            Inserted(Typed({{"Buy", "Kaufen"}, {"Leave", "Gehen"}})));
+}
+
+TEST_F(ExchangeSubcommandTest, RowsNotTakenAreNamedAndTheRestIsWritten) {
+  test::WriteFileText(dir_.File("rows.csv"),
+                      "id,original,translation\r\n"
+                      "_Label_0000B0A1,Buy,Kaufen\r\n"
+                      "_Label_0000FFFF,Buy,Kaufen\r\n"
+                      "_Label_0000B0A5,Sold,Verkauft\r\n");
+  const CliResult imported =
+      Run({"import", "demo.nes", table_, "script.txt", "rows.csv", "-o", "translated.txt"});
+  EXPECT_EQ(imported.exitCode, 1);
+  EXPECT_NE(imported.err.find(
+                "rows.csv:3: refused: _Label_0000FFFF: no string of the script has this id\n"),
+            std::string::npos)
+      << imported.err;
+  EXPECT_NE(imported.err.find("rows.csv:4: refused: _Label_0000B0A5: its original text is not"),
+            std::string::npos)
+      << imported.err;
+  EXPECT_EQ(Inserted(test::ReadFileString(dir_.File("translated.txt"))),
+            Inserted(Typed({{"Buy", "Kaufen"}})));
+}
+
+TEST_F(ExchangeSubcommandTest, UsageErrors) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      {{"export", "demo.nes", "{table}", "script.txt", "-o", "strings.txt"},
+       "h4text-cli export: FILE must end in .csv, .tsv or .po\n"},
+      {{"export", "demo.nes", "{table}", "script.txt"}, "h4text-cli export: missing -o FILE\n"},
+      {{"export", "demo.nes", "{table}", "script.po", "-o", "script.po"},
+       "h4text-cli export: FILE must not be the ROM, the TABLE or a SCRIPT\n"},
+      {{"import", "demo.nes", "{table}", "script.txt", "-o", "x.txt"},
+       "h4text-cli import: missing FILE\n"},
+      {{"import", "demo.nes", "{table}", "script.txt", "rows.csv", "-o", "demo.nes"},
+       "h4text-cli import: NEWSCRIPT must not be the ROM, the TABLE or FILE\n"},
+  };
+  test::WriteFileText(dir_.File("script.po"), script_);
+  test::WriteFileText(dir_.File("rows.csv"), "id,original,translation\r\n");
+  for (const Case& c : cases) {
+    std::vector<std::string> args = c.args;
+    for (std::string& arg : args) arg = test::Substitute(arg, "{table}", table_);
+    const CliResult result = Run(args);
+    EXPECT_EQ(result.exitCode, 2) << c.message;
+    EXPECT_TRUE(result.err.starts_with(c.message)) << result.err;
+  }
+  EXPECT_EQ(test::ReadFileString(dir_.File("script.po")), script_) << "an input was written";
+}
+
+}  // namespace
+}  // namespace h4
