@@ -163,8 +163,7 @@ constexpr Subcommand kSubcommands[] = {
      "      block as it is, is not taken and is named on standard error:\n"
      "      FILE:ROW: refused: ID: why. Then the exit code is 1. An empty\n"
      "      translation and a fuzzy PO entry leave the block as it is.\n"
-     "      Example: h4text-cli import halcyra4.nes halcyra4.tbl script.txt strings.csv -o "
-     "new.txt\n"},
+     "      Example: h4text-cli import halcyra4.nes halcyra4.tbl script.txt s.csv -o new.txt\n"},
 };
 
 constexpr char kIntro[] =
