@@ -282,6 +282,81 @@ describe("questions", () => {
   }));
 });
 
+describe("layout", () => {
+  // Window sizes in CSS pixels: the common screens, a phone, a wide screen,
+  // and a 1366x768 laptop at 200% zoom.
+  const SIZES = [
+    [800, 600], [1024, 768], [1366, 657], [1920, 1080], [320, 568], [2560, 1440], [683, 384],
+  ];
+  test("the editor has room for 12 lines at least, and nothing covers it, at every size", withPage(async ({ page }) => {
+    await openDemo(page);
+    await clickAndWait(page, "#decode");
+    // A failing line, so that the list of errors is shown too.
+    await setScript(page, `${await getScript(page)}\n\u20ac`);
+    for (const [width, height] of SIZES) {
+      await page.setViewport({ width, height });
+      await new Promise((resolve) => setTimeout(resolve, 100));
+      const layout = await page.evaluate(() => {
+        const box = (selector) => {
+          const r = document.querySelector(selector).getBoundingClientRect();
+          return { selector, left: r.left, top: r.top, right: r.right, bottom: r.bottom };
+        };
+        const line = document.querySelector(".cm-line").getBoundingClientRect().height;
+        return {
+          lines: document.querySelector(".cm-scroller").clientHeight / line,
+          wide: document.documentElement.scrollWidth,
+          editor: box("#editor"),
+          others: ["#toolbar", "#play", "#play-screen", "#statusbar", "#marks", "#log-section"].map(box),
+        };
+      });
+      const size = `${width}x${height}`;
+      assert.ok(layout.lines >= 12, `${size}: ${layout.lines.toFixed(1)} lines`);
+      assert.ok(layout.wide <= width, `${size}: the page is ${layout.wide} pixels wide`);
+      assert.ok(layout.editor.right <= width, `${size}: the editor ends at ${layout.editor.right}`);
+      // A long script scrolls inside the editor: on a laptop's screen and
+      // up, the room line under it stays in the window.
+      const status = layout.others.find((other) => other.selector === "#statusbar");
+      if (width >= 1024) assert.ok(status.bottom <= height, `${size}: the room line ends at ${status.bottom}`);
+      for (const other of layout.others) {
+        const overlaps =
+          other.left < layout.editor.right && other.right > layout.editor.left &&
+          other.top < layout.editor.bottom && other.bottom > layout.editor.top;
+        assert.ok(!overlaps, `${size}: ${other.selector} lies over the editor: ${JSON.stringify([other, layout.editor])}`);
+      }
+    }
+  }));
+});
+
+describe("text encoding", () => {
+  test("a switch shows the same bytes, each byte that is no UTF-8 character as its value; a text the old encoding cannot save is refused with the window's words", withPage(async ({ page }) => {
+    await page.click(".cm-content");
+    await page.keyboard.type("Gr\u00fc\u00df dich");
+    const shown = () => page.$eval(".cm-line", (line) => line.textContent);
+    await page.select("#encoding", "utf-8");
+    await page.waitForFunction(() => window.h4text.getScript() !== "Gr\u00fc\u00df dich");
+    // The bytes FC and DF are no UTF-8: shown as themselves, and kept.
+    assert.equal(await shown(), "Gr<FC><DF> dich");
+    assert.equal(await page.$eval("#encoding", (e) => e.value), "utf-8");
+    await page.keyboard.type("!");
+    await page.select("#encoding", "latin-1");
+    await page.waitForFunction(() => window.h4text.getScript().startsWith("Gr\u00fc"));
+    assert.equal(await getScript(page), "Gr\u00fc\u00df dich!");
+    assert.equal(await shown(), "Gr\u00fc\u00df dich!");
+    assert.deepEqual(await logLines(page), []);
+
+    // A character one byte cannot hold: the window's refusal, and the
+    // encoding and the text stay.
+    await page.keyboard.type("\u20ac");
+    await page.select("#encoding", "utf-8");
+    await waitForLastLog(
+      page,
+      "Error: The text holds a character that one byte per character cannot save; the text encoding was not switched.",
+    );
+    assert.equal(await page.$eval("#encoding", (e) => e.value), "latin-1");
+    assert.equal(await getScript(page), "Gr\u00fc\u00df dich!\u20ac");
+  }));
+});
+
 describe("saving", () => {
   const names = async (page) => [await page.$eval("#rom-name", (e) => e.textContent), await page.$eval("#script-name", (e) => e.textContent)];
   const SAVES = [
