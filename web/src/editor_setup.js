@@ -111,10 +111,29 @@ const editingKeymap = [
   { key: "Escape", run: simplifySelection },
 ];
 
+// A byte that is no UTF-8 character, held in the text as U+DC80 to U+DCFF
+// (the core's escape of it), shown as its value: a browser would draw the
+// lone surrogate as a replacement character. Other special characters as
+// CodeMirror shows them.
+function rawByte(code, description, placeholder) {
+  const shown = document.createElement("span");
+  if (code < 0xdc80 || code > 0xdcff) {
+    shown.className = "cm-specialChar";
+    shown.textContent = placeholder;
+    shown.title = description ?? `\\u${code.toString(16)}`;
+    return shown;
+  }
+  const value = (code - 0xdc00).toString(16).toUpperCase();
+  shown.className = "h4-raw-byte";
+  shown.textContent = `<${value}>`;
+  shown.title = `The byte 0x${value}, which is no UTF-8 character`;
+  return shown;
+}
+
 export const editorSetup = [
   lineNumbers(),
   highlightActiveLineGutter(),
-  highlightSpecialChars(),
+  highlightSpecialChars({ addSpecialChars: /[\udc80-\udcff]/, render: rawByte }),
   history(),
   drawSelection(),
   dropCursor(),
