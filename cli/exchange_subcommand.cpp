@@ -1,17 +1,15 @@
 #include "cli/exchange_subcommand.h"
 
-#include <cerrno>
 #include <cstdint>
-#include <fstream>
 #include <optional>
 #include <span>
-#include <sstream>
 
 #include "cli/arguments.h"
 #include "cli/cli_window.h"
 #include "cli/exit_code.h"
 #include "cli/paths.h"
 #include "common/atomic_file.h"
+#include "common/file_access.h"
 #include "common/output_target.h"
 #include "common/reason_line.h"
 #include "insert/line_encoder.h"
@@ -40,21 +38,13 @@ std::optional<ExchangeFormat> FormatOf(const std::string& path) {
   return std::nullopt;
 }
 
-// The whole file at `path`; nullopt with errno set when it cannot be read.
-std::optional<std::string> ReadWholeFile(const std::string& path) {
-  errno = 0;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  return bytes.str();
-}
-
-void ReadFailed(std::FILE* err, const char* what, const std::string& path) {
-  const int error = errno != 0 ? errno : EIO;
+// The whole file at `path`; nullopt after saying why it could not be read.
+std::optional<std::string> ReadInput(const std::string& path, const char* what, std::FILE* err) {
+  WholeFile file = ReadWholeFile(FullPath(path));
+  if (file.Ok()) return std::move(file.bytes);
   std::fprintf(err, "h4text-cli: could not read the %s %s.\n%s\n", what, path.c_str(),
-               ReasonLine(SystemReason(error)).c_str());
+               ReasonLine(SystemReason(file.error)).c_str());
+  return std::nullopt;
 }
 
 // Writes `bytes` to `path` as every output of the companion is written
@@ -120,11 +110,8 @@ int RunExportSubcommand(const std::vector<std::string>& args, std::FILE*, std::F
   const EncodeIndex index(table);
   std::vector<StringRow> rows;
   for (std::size_t i = 2; i < operands.size(); ++i) {
-    const std::optional<std::string> script = ReadWholeFile(FullPath(operands[i]));
-    if (!script) {
-      ReadFailed(err, "script", operands[i]);
-      return kExitStepFailed;
-    }
+    const std::optional<std::string> script = ReadInput(operands[i], "script", err);
+    if (!script) return kExitStepFailed;
     std::vector<StringRow> more = RowsOfStrings(ReadScriptStrings(ImageBytes(rom), index, *script),
                                                 table, index, index.TableIsUtf8());
     rows.insert(rows.end(), std::make_move_iterator(more.begin()),
@@ -177,11 +164,8 @@ int RunImportSubcommand(const std::vector<std::string>& args, std::FILE*, std::F
   CharTable table;
   if (!LoadImageAndTable(romPath, operands[1], rom, table, err)) return kExitStepFailed;
   const EncodeIndex index(table);
-  const std::optional<std::string> script = ReadWholeFile(FullPath(scriptPath));
-  if (!script) {
-    ReadFailed(err, "script", scriptPath);
-    return kExitStepFailed;
-  }
+  const std::optional<std::string> script = ReadInput(scriptPath, "script", err);
+  if (!script) return kExitStepFailed;
 
   std::optional<std::vector<StringRow>> rows;
   if (*format == ExchangeFormat::kPo) {
@@ -193,11 +177,8 @@ int RunImportSubcommand(const std::vector<std::string>& args, std::FILE*, std::F
       return kExitStepFailed;
     }
   } else {
-    const std::optional<std::string> bytes = ReadWholeFile(FullPath(rowsPath));
-    if (!bytes) {
-      ReadFailed(err, "file", rowsPath);
-      return kExitStepFailed;
-    }
+    const std::optional<std::string> bytes = ReadInput(rowsPath, "file", err);
+    if (!bytes) return kExitStepFailed;
     StringTableError error;
     rows = ReadStringTable(
         *bytes, *format == ExchangeFormat::kTsv ? TableSeparator::kTab : TableSeparator::kComma,

@@ -8,10 +8,10 @@
 #include <csetjmp>
 #include <cstdlib>
 #include <ctime>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <vector>
+
+#include "common/file_access.h"
 
 namespace h4 {
 
@@ -75,13 +75,6 @@ bool GuardedWrite(po_file_t file, const char* path, Problems& problems) {
   if (setjmp(problems.fatal) == 0) written = po_file_write(file, path, &kHandler) != nullptr;
   current = nullptr;
   return written && !problems.any;
-}
-
-std::string ReadWhole(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
 }
 
 // The entry's extracted comments: where the string lies and its room, then
@@ -155,7 +148,7 @@ std::optional<std::string> WritePoFile(const std::vector<StringRow>& rows,
   const std::string path = std::string(folder.data()) + "/strings.po";
   Problems problems;
   const bool written = GuardedWrite(file.get(), path.c_str(), problems);
-  std::string bytes = written ? ReadWhole(path) : std::string();
+  std::string bytes = written ? ReadWholeFile(path).bytes : std::string();
   unlink(path.c_str());
   rmdir(folder.data());
   if (!written) {
@@ -196,7 +189,7 @@ std::optional<std::vector<StringRow>> ReadPoFile(const std::string& path, std::s
   po_message_iterator_free(iterator);
 
   // The library keeps no entry's own line: find each entry's msgctxt line.
-  const std::string text = ReadWhole(path);
+  const std::string text = ReadWholeFile(path).bytes;
   std::size_t from = 0;
   std::int64_t line = 1;
   for (StringRow& row : rows) {
