@@ -23,6 +23,8 @@ int SaveTextDataCommand(const RomImage& rom, const CharTable& table, WindowLayer
       .filter = "All files|*.*",
       .initialDir = StartDir,
       .fileName = view.TextPath,
+      .askBeforeReplacing = true,
+      .replacedWithoutAsking = view.TextPath,
   });
   if (!path) return -1;
   return SaveTextData(rom, table, window, *path, view, read);
@@ -43,7 +45,7 @@ int SaveTextData(const RomImage& rom, const CharTable& table, WindowLayer& windo
   }
   const TextViewBytes text = read();
   if (!text) {
-    window.AppendLog(kTextNotSingleByte);
+    window.AppendLog(TextNotSingleByteLine(text));
     return -1;
   }
 

@@ -16,9 +16,11 @@ namespace h4 {
 // is added. Needs a loaded image (the view's content plays no part in that
 // test). A cancelled dialog does nothing. The image's own file and the
 // table's are refused (RefusedTargetLine), nothing written: those are saved
-// by their own commands. Any other existing file is replaced without a
-// question, and never left half written: a failed write leaves it as it was. The dialog offers
-// view.TextPath; a successful save sets it to the file written and clears view.TextModified.
+// by their own commands. The dialog offers view.TextPath, which it replaces
+// without a question; any other existing file only after the dialog's own
+// question. A file is never left half written: a failed write leaves it as it
+// was. A successful save sets view.TextPath to the file written and clears
+// view.TextModified.
 //
 // Logs "Error: ROM file not loaded.", "Error: TEXT file not opened. '<path>'."
 // and the system's reason (ReasonLine) when the chosen path cannot be opened

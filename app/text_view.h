@@ -4,17 +4,12 @@
 #include <optional>
 #include <string>
 
+#include "common/view_bytes.h"
 #include "common/window_layer.h"
 #include "rom/rom_image.h"
 #include "table/char_table.h"
 
 namespace h4 {
-
-// The content of the text view as Save TEXT DATA to a file writes it: one
-// byte per character (the view shows byte b as the character with code b),
-// lines separated by CR LF. nullopt when the view holds a character whose
-// code is above 0xFF, which no single byte can stand for.
-using TextViewBytes = std::optional<std::string>;
 
 // Reads the text view's content; the commands call it only when they need it.
 using ReadTextView = std::function<TextViewBytes()>;

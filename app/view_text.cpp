@@ -113,6 +113,39 @@ std::optional<std::string> BytesOfViewText(std::u16string_view text, TextEncodin
   return bytes;
 }
 
+TextViewBytes ViewTextBytes(std::u16string_view text, TextEncoding encoding) {
+  std::optional<std::string> bytes = BytesOfViewText(text, encoding);
+  if (bytes) return TextViewBytes(std::move(bytes));
+  UnwritableText where;
+  std::int64_t line = 1;
+  std::int64_t column = 1;
+  for (std::size_t i = 0; i < text.size(); ++i, ++column) {
+    const char16_t c = text[i];
+    if (IsLineBreak(c)) {
+      ++line;
+      column = 0;
+      continue;
+    }
+    // A pair of surrogates is one character in UTF-8, two columns of the view.
+    if (encoding == TextEncoding::kUtf8 && IsHighSurrogate(c) && i + 1 < text.size() &&
+        IsLowSurrogate(text[i + 1])) {
+      ++i;
+      ++column;
+      continue;
+    }
+    if (!IsUnwritableViewCharacter(c, encoding)) continue;
+    if (where.count++ > 0) continue;
+    where.line = line;
+    where.column = column;
+    where.code = c;
+    where.character = IsHighSurrogate(c) || IsLowSurrogate(c)
+                          ? std::string("?")
+                          : BytesOfViewText(std::u16string_view(&c, 1), TextEncoding::kUtf8)
+                                .value_or(std::string("?"));
+  }
+  return TextViewBytes(std::move(where));
+}
+
 std::optional<EncodingSwitch> SwitchViewEncoding(std::u16string_view text, TextEncoding from,
                                                  TextEncoding to, WindowLayer& window) {
   if (from == to) return EncodingSwitch{};

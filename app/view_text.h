@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/view_bytes.h"
 #include "common/window_layer.h"
 #include "insert/line_encoder.h"
 #include "insert/script_spans.h"
@@ -34,6 +35,11 @@ std::u16string ViewTextOfBytes(std::string_view bytes, TextEncoding encoding);
 // character cannot be written: above 0xFF in one byte per character, or a
 // lone surrogate other than U+DC80 to U+DCFF in UTF-8.
 std::optional<std::string> BytesOfViewText(std::u16string_view text, TextEncoding encoding);
+
+// BytesOfViewText's bytes as the view's reader gives them: when a character
+// cannot be written, where the first one is and how many there are
+// (TextViewBytes::unwritable), for the Log line that refuses the text.
+TextViewBytes ViewTextBytes(std::u16string_view text, TextEncoding encoding);
 
 // The view's encoding switched from `from` to `to` (the Text encoding menu,
 // a table that calls for the other encoding): the view shows the same bytes

@@ -19,6 +19,11 @@ struct FileDialogSetup {
   // chosen name that has none, as the toolkit's save dialogs add their
   // filter's; empty adds none.
   std::string defaultSuffix = {};
+  // Save dialogs: whether an existing file is replaced only after the
+  // dialog's own question, and the one file it replaces without asking
+  // (the file the view already holds); false replaces any without a question.
+  bool askBeforeReplacing = false;
+  std::string replacedWithoutAsking = {};
 };
 
 // The answer to a yes/no question.
@@ -57,8 +62,9 @@ class WindowLayer : public LogSink {
   virtual std::optional<std::vector<std::string>> AskOpenFiles(const FileDialogSetup& setup) = 0;
 
   // Asks for a file to save to. An existing file is replaced without a
-  // question; a name chosen without an extension gets setup.defaultSuffix,
-  // and no other is added. nullopt when the user cancelled.
+  // question unless setup.askBeforeReplacing; a name chosen without an
+  // extension gets setup.defaultSuffix, and no other is added. nullopt when
+  // the user cancelled (also at the question before replacing a file).
   virtual std::optional<std::string> AskSaveFile(const FileDialogSetup& setup) = 0;
 
   // Shows a modal message with an OK button, captioned with the program title.

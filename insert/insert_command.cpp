@@ -95,11 +95,11 @@ InsertOutcome InsertTextSources(RomImage& rom, CharTable& table,
 InsertOutcome InsertViewTextCommand(RomImage& rom, CharTable& table,
                                     std::optional<std::int32_t>& PtrListOffset, WindowLayer& window,
                                     const std::string& StartDir, const std::string& name,
-                                    const std::optional<std::string>& text) {
+                                    const TextViewBytes& text) {
   InsertOutcome run;
   if (ReadyToInsert(rom, table, window, StartDir) != 0) return run;
   if (!text) {
-    window.AppendLog(kTextNotSingleByte);
+    window.AppendLog(TextNotSingleByteLine(text));
     return run;
   }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "common/view_bytes.h"
 #include "common/window_layer.h"
 #include "insert/insert_report.h"
 #include "rom/rom_image.h"
@@ -76,13 +77,14 @@ inline constexpr char kTextViewName[] = "(text view)";
 // is the file the view holds (its "Inserting '" line names it), or empty for
 // "(text view)". nullopt `text` (a character that is not a single byte in the
 // view) logs "Error: TEXT data holds a character that is not a single byte."
-// and inserts nothing. Logs the "Process completed" line and returns 0 when
+// with the place when `text` knows it (TextNotSingleByteLine) and inserts
+// nothing. Logs the "Process completed" line and returns 0 when
 // the text got through (result 0); -1 otherwise. Its one report, once the
 // text was tried, tells what the text did.
 [[nodiscard]] InsertOutcome InsertViewTextCommand(RomImage& rom, CharTable& table,
                                                   std::optional<std::int32_t>& PtrListOffset,
                                                   WindowLayer& window, const std::string& StartDir,
                                                   const std::string& name,
-                                                  const std::optional<std::string>& text);
+                                                  const TextViewBytes& text);
 
 }  // namespace h4

@@ -54,6 +54,7 @@ void OpenRomFileCommand(RomImage& rom, WindowLayer& window, const std::string& S
       .filter = "Nes file|*.nes",
       .initialDir = StartDir,
       .fileName = std::string(),
+      .defaultSuffix = "nes",
   });
   if (!chosen) return;
   OpenRomFile(rom, window, *chosen);
@@ -158,6 +159,7 @@ void SaveRomFileAsCommand(RomImage& rom, WindowLayer& window, const std::string&
       .filter = "Nes file|*.nes",
       .initialDir = StartDir,
       .fileName = std::string(),
+      .defaultSuffix = "nes",
   });
   if (!chosen) return;
   static_cast<void>(SaveRomFileAs(rom, window, *chosen, inputs));

@@ -61,7 +61,8 @@ enum class SaveOffer {
 // RomModified is cleared only on success.
 [[nodiscard]] int SaveRomFile(RomImage& rom, WindowLayer& window);
 
-// Save ROM file as...: asks for a file and writes the image there as
+// Save ROM file as...: asks for a file (a name without an extension gets
+// ".nes") and writes the image there as
 // SaveRomFile writes it (never half written); on success that file becomes
 // RomPath and RomModified is cleared. On failure RomPath and RomModified stay
 // as they were. Logs the "Process completed" line after any write it tried;

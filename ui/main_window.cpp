@@ -23,6 +23,7 @@
 #include <exception>
 #include <filesystem>
 #include <tuple>
+#include <utility>
 
 #include "app/close_query.h"
 #include "app/dropped_file.h"
@@ -46,6 +47,7 @@
 #include "ui/pictures.h"
 #include "ui/qt_window_layer.h"
 #include "ui/recovery_keeper.h"
+#include "ui/save_dialog.h"
 #include "ui/script_view.h"
 #include "ui/status_bar.h"
 #include "ui/text_view_bytes.h"
@@ -127,9 +129,8 @@ TForm1::TForm1(WindowLayer* window, QWidget* parent) : QMainWindow(parent) {
   Log->installEventFilter(this);
 
   FOpen1 = MakeDialog(new OpenFileDialog(this), "FOpen1", QFileDialog::AcceptOpen);
-  FSave1 = MakeDialog(new QFileDialog(this), "FSave1", QFileDialog::AcceptSave);
+  FSave1 = MakeDialog(new SaveFileDialog(this), "FSave1", QFileDialog::AcceptSave);
   FSave1->setFileMode(QFileDialog::AnyFile);
-  FSave1->setOption(QFileDialog::DontConfirmOverwrite);
 
   MainMenu1 = menuBar();
   MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
@@ -234,6 +235,7 @@ void TForm1::RunCommand(Command&& command) {
   // A command that filled or saved the view has cleared the mark; the
   // document starts counting edits from here.
   if (!TextView.TextModified) vmText->document()->setModified(false);
+  ShowUnwritableText();
   workbench_->AfterCommand();
   tracker_->AfterCommand();
   NoteOpenedFiles(before);
@@ -249,7 +251,21 @@ void TForm1::FormCreate() {
 }
 
 TextViewBytes TForm1::ViewBytes() const {
-  return BytesFromViewText(vmText->document()->toRawText(), ViewEncoding);
+  TextViewBytes bytes = BytesFromViewText(vmText->document()->toRawText(), ViewEncoding);
+  unwritable_ = bytes.unwritable;
+  return bytes;
+}
+
+void TForm1::ShowUnwritableText() {
+  if (!unwritable_) return;
+  const UnwritableText where = *std::exchange(unwritable_, std::nullopt);
+  const QTextBlock block = vmText->document()->findBlockByNumber(static_cast<int>(where.line - 1));
+  if (!block.isValid()) return;
+  QTextCursor cursor(block);
+  cursor.setPosition(block.position() +
+                     std::min(static_cast<int>(where.column - 1), block.length() - 1));
+  vmText->setTextCursor(cursor);
+  vmText->ensureCursorVisible();
 }
 
 bool TForm1::FormCloseQuery() {

@@ -183,7 +183,10 @@ class TForm1 : public QMainWindow {
   void RunCommand(Command&& command);
   WindowLayer& Window() { return *window_; }
   // The text view's content as Save TEXT DATA to a file writes it.
+  // A text that cannot be written leaves where it cannot for the cursor.
   TextViewBytes ViewBytes() const;
+  // Puts the cursor on the first character the last read could not write.
+  void ShowUnwritableText();
   void SettleOuterSize();
   void BuildEditorItems();
   // The encoding the loaded table calls for, after a table was loaded.
@@ -217,6 +220,7 @@ class TForm1 : public QMainWindow {
   RecoveryKeeper* recovery_ = nullptr;
   RecentFiles recent_;
   bool outerSizeSettled_ = false;
+  mutable std::optional<UnwritableText> unwritable_;
 };
 
 }  // namespace h4

@@ -15,6 +15,7 @@
 
 #include "common/file_warning.h"
 #include "common/program.h"
+#include "ui/save_dialog.h"
 #include "ui/text_view_bytes.h"
 
 namespace h4 {
@@ -127,6 +128,11 @@ std::optional<std::vector<std::string>> QtWindowLayer::AskOpenFiles(const FileDi
 std::optional<std::string> QtWindowLayer::AskSaveFile(const FileDialogSetup& setup) {
   // The dialog is shared: a command without an extension clears the last one's.
   saveDialog_.setDefaultSuffix(FromFixedText(setup.defaultSuffix));
+  if (auto* save = qobject_cast<SaveFileDialog*>(&saveDialog_)) {
+    save->SetAskBeforeReplacing(setup.askBeforeReplacing, FromPath(setup.replacedWithoutAsking));
+  } else {
+    saveDialog_.setOption(QFileDialog::DontConfirmOverwrite, !setup.askBeforeReplacing);
+  }
   std::optional<std::vector<std::string>> chosen = Run(saveDialog_, setup, lastSaveName_);
   if (!chosen) return std::nullopt;
   return std::move(chosen->front());

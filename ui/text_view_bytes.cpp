@@ -13,9 +13,9 @@ QString ViewTextFromBytes(std::string_view bytes, TextEncoding encoding) {
 }
 
 TextViewBytes BytesFromViewText(const QString& rawText, TextEncoding encoding) {
-  return BytesOfViewText(std::u16string_view(reinterpret_cast<const char16_t*>(rawText.utf16()),
-                                             static_cast<std::size_t>(rawText.size())),
-                         encoding);
+  return ViewTextBytes(std::u16string_view(reinterpret_cast<const char16_t*>(rawText.utf16()),
+                                           static_cast<std::size_t>(rawText.size())),
+                       encoding);
 }
 
 }  // namespace h4

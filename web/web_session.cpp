@@ -77,7 +77,7 @@ int WebSession::KeepFile(const std::string& name, const std::string& bytes) {
 }
 
 TextViewBytes WebSession::BytesOfView(const std::u16string& text) const {
-  return BytesOfViewText(text, encoding_);
+  return ViewTextBytes(text, encoding_);
 }
 
 void WebSession::IndexTable() {

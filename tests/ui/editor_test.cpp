@@ -399,7 +399,8 @@ TEST_F(EditorTest, Utf8SaveRefusesALoneSurrogate) {
   window_.saveAnswers.push_back(path);
   form_.DumpTEXTdatatoafile1->trigger();
   EXPECT_EQ(LogViewLines(form_),
-            (Lines{"Error: TEXT data holds a character that is not a single byte."}));
+            (Lines{"Error: TEXT data holds a character that is not a single byte. Line 1, "
+                   "column 1: '?' (U+D800); 1 such character in all."}));
   EXPECT_FALSE(std::filesystem::exists(path));
 }
 

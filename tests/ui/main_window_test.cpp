@@ -663,7 +663,8 @@ TEST_F(MainWindowTest, SaveTextDataRefusesACharacterThatIsNoByte) {
   window_.saveAnswers.push_back(path);
   form_.DumpTEXTdatatoafile1->trigger();
   EXPECT_EQ(LogViewLines(form_),
-            (Lines{"Error: TEXT data holds a character that is not a single byte."}));
+            (Lines{"Error: TEXT data holds a character that is not a single byte. Line 1, "
+                   "column 19: '\xE2\x98\xBA' (U+263A); 1 such character in all."}));
   EXPECT_EQ(ReadFileBytes(path), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
 }
 

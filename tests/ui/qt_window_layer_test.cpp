@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QTimer>
 #include <algorithm>
 #include <filesystem>
 
@@ -238,15 +239,39 @@ TEST_F(RealDialogsTest, SeveralFilesComeBackInTheDialogsOrder) {
   EXPECT_EQ(chosen, (std::vector<std::string>{start_ + "/b.txt", start_ + "/a.txt"}));
 }
 
-TEST_F(RealDialogsTest, SaveTextDataReplacesAnExistingFileWithoutAQuestion) {
+// Save TEXT DATA to a file replaces the view's own file without a question,
+// and another existing file (a backup cartridge, someone's notes) only after
+// Qt's own question: No goes back to the dialog and leaves the file as it
+// was.
+struct ReplaceRow {
+  const char* name;
+  // The file saved to: the view's own, or another that exists.
+  bool viewsOwnFile;
+  // Whether Qt's question comes, and what it is answered.
+  bool asked;
+  bool yes;
+};
+
+void PrintTo(const ReplaceRow& row, std::ostream* out) { *out << row.name; }
+
+class SaveReplaceTest : public RealDialogsTest, public testing::WithParamInterface<ReplaceRow> {};
+
+TEST_P(SaveReplaceTest, AnotherExistingFileIsReplacedOnlyAfterQtsQuestion) {
+  const ReplaceRow& row = GetParam();
   const std::string rom = elsewhere_ + "/game.nes";
   WriteFileBytes(rom, RomBytes(0x200, 5));
   driver_.Then([&](QWidget* dialog) { TypeAndAccept(dialog, rom); });
   form_.OpenROMfile1->trigger();
+  const std::string own = elsewhere_ + "/script.txt";
+  test::WriteFileText(own, "the view's file\r\n");
+  driver_.Then([&](QWidget* dialog) { TypeAndAccept(dialog, own); });
+  form_.OpenTEXTfile1->trigger();
+  ASSERT_EQ(form_.TextView.TextPath, own);
   form_.Log->clear();
 
-  const std::string target = elsewhere_ + "/script";
-  test::WriteFileText(target, "an older, longer script\r\n");
+  const std::string target = row.viewsOwnFile ? own : elsewhere_ + "/backup.nes";
+  if (!row.viewsOwnFile) test::WriteFileText(target, "an older, longer file\r\n");
+  const std::vector<std::uint8_t> before = ReadFileBytes(target);
   form_.QtWindow().ReplaceText(".TEXT\r\nHello\r\n.ENDT\r\n");
   driver_.Then([&](QWidget* dialog) {
     auto* files = qobject_cast<QFileDialog*>(dialog);
@@ -255,22 +280,45 @@ TEST_F(RealDialogsTest, SaveTextDataReplacesAnExistingFileWithoutAQuestion) {
     EXPECT_EQ(files->windowTitle(), "Text file to DUMP text data to...");
     EXPECT_EQ(files->nameFilters(), QStringList("All files (*)"));
     EXPECT_EQ(files->acceptMode(), QFileDialog::AcceptSave);
-    EXPECT_TRUE(files->testOption(QFileDialog::DontConfirmOverwrite));
     EXPECT_TRUE(files->defaultSuffix().isEmpty()) << "no extension is added";
-    TypeAndAccept(dialog, target);
+    // Qt asks from inside the dialog's accept: accepted once this answer
+    // returned, so that the driver sees the question.
+    QTimer::singleShot(0, dialog, [dialog, &target] { TypeAndAccept(dialog, target); });
   });
+  if (row.asked) {
+    driver_.Then([&](QWidget* dialog) {
+      auto* box = qobject_cast<QMessageBox*>(dialog);
+      ASSERT_NE(box, nullptr) << "Qt's question before replacing";
+      EXPECT_TRUE(box->text().contains(QStringLiteral("already exists")))
+          << box->text().toStdString();
+      test::PressMessageBoxButton(dialog, row.yes ? QMessageBox::Yes : QMessageBox::No);
+    });
+    // No goes back to the dialog.
+    if (!row.yes) driver_.Then([](QWidget* dialog) { qobject_cast<QDialog*>(dialog)->reject(); });
+  }
   form_.DumpTEXTdatatoafile1->trigger();
 
-  EXPECT_EQ(driver_.Answered(), 2) << "no question about replacing the file";
+  EXPECT_EQ(driver_.Answered(), row.asked ? (row.yes ? 4 : 5) : 3);
   const std::string expected = ".TEXT\r\nHello\r\n.ENDT\r\n";
-  EXPECT_EQ(ReadFileBytes(target), std::vector<std::uint8_t>(expected.begin(), expected.end()));
-  EXPECT_EQ(LogViewLines(form_), (Lines{"Success: TEXT data saved to '" + target + "'."}));
+  if (row.asked && !row.yes) {
+    EXPECT_EQ(ReadFileBytes(target), before);
+    EXPECT_EQ(LogViewLines(form_), Lines{});
+  } else {
+    EXPECT_EQ(ReadFileBytes(target), std::vector<std::uint8_t>(expected.begin(), expected.end()));
+    EXPECT_EQ(LogViewLines(form_), (Lines{"Success: TEXT data saved to '" + target + "'."}));
+  }
 }
+
+INSTANTIATE_TEST_SUITE_P(Targets, SaveReplaceTest,
+                         testing::Values(ReplaceRow{"ViewsOwnFile", true, false, false},
+                                         ReplaceRow{"OtherFileYes", false, true, true},
+                                         ReplaceRow{"OtherFileNo", false, true, false}),
+                         test::CaseName());
 
 // Export IPS/BPS patch offers the cartridge's name with the patch's extension,
 // and the dialog adds that extension to a name typed without one, as Qt's
-// save dialogs add their filter's; the next save in the shared dialog adds
-// none.
+// save dialogs add their filter's; Save ROM file as... adds ".nes" so; the
+// next save in the shared dialog adds none.
 TEST_F(RealDialogsTest, ExportPatchOffersTheCartridgesNameAndAddsTheExtension) {
   const std::string rom = elsewhere_ + "/Halcyra 4.nes";
   WriteFileBytes(rom, RomBytes(0x200, 5));
@@ -288,6 +336,8 @@ TEST_F(RealDialogsTest, ExportPatchOffersTheCartridgesNameAndAddsTheExtension) {
       {form_.ExportIPSpatch1, "ips", "Halcyra 4.ips", "translation", "translation.ips"},
       {form_.ExportBPSpatch1, "bps", "Halcyra 4.bps", "translation", "translation.bps"},
       {form_.ExportIPSpatch1, "ips", "Halcyra 4.ips", "kept.patch", "kept.patch"},
+      {form_.SaveROMfileas1, "nes", "", "translated", "translated.nes"},
+      {form_.SaveROMfileas1, "nes", "", "translated.bin", "translated.bin"},
   };
   for (const Row& row : rows) {
     driver_.Then([&](QWidget* dialog) {
@@ -312,7 +362,7 @@ TEST_F(RealDialogsTest, ExportPatchOffersTheCartridgesNameAndAddsTheExtension) {
   });
   form_.DumpTEXTdatatoafile1->trigger();
   EXPECT_TRUE(std::filesystem::exists(start_ + "/script"));
-  EXPECT_EQ(driver_.Answered(), 5);
+  EXPECT_EQ(driver_.Answered(), 7);
 }
 
 // The close query's question is a real question box; Yes saves.
