@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/apply_subcommand.h"
 #include "cli/cli_window.h"
 #include "cli/decode_subcommand.h"
 #include "cli/exchange_subcommand.h"
@@ -164,6 +165,20 @@ constexpr Subcommand kSubcommands[] = {
      "      FILE:ROW: refused: ID: why. Then the exit code is 1. An empty\n"
      "      translation and a fuzzy PO entry leave the block as it is.\n"
      "      Example: h4text-cli import halcyra4.nes halcyra4.tbl script.txt s.csv -o new.txt\n"},
+    {"apply", h4::RunApplySubcommand, "  h4text-cli apply ROM PATCH -o OUT [--header]\n",
+     "  apply ROM PATCH -o OUT [--header]\n"
+     "      Applies the IPS or BPS patch PATCH (a teammate's graphics or a fix)\n"
+     "      to the cartridge image ROM, as Apply patch... does in the window, and\n"
+     "      writes the result to OUT (never left half written); ROM is left\n"
+     "      alone. The patch is refused whole, and nothing is written, when any\n"
+     "      part of it does not apply: an IPS record past the end of the image, a\n"
+     "      BPS patch made for another image (its source CRC-32 and the image's\n"
+     "      are both named), a damaged patch. OUT must not be ROM or PATCH.\n"
+     "      -o OUT    the file to write the patched image to (required).\n"
+     "      Example: h4text-cli apply halcyra4.nes title-screen.ips -o patched.nes\n"
+     "      --header  apply an IPS patch that changes the 16-byte iNES header\n"
+     "                (the sizes and mapper); without it such a patch is refused.\n"
+     "      Example: h4text-cli apply halcyra4.nes mapper.ips -o patched.nes --header\n"},
 };
 
 constexpr char kIntro[] =
