@@ -436,6 +436,7 @@ async function runAndShow(command, file, keepFiles) {
   // have changed what it inserts into.
   if (result.text === null) analyze();
   if (result.jump) moveCursor(result.jump.line, result.jump.column);
+  followImage();
   warmUp();
   // Written once the answer is shown.
   keeper.changed({ image: true, delay: AFTER_PAINT_MS });
@@ -846,12 +847,34 @@ function playStatus(text) {
   $("play-status").textContent = text;
 }
 
-async function play() {
+// The image the emulator runs (null before Play): a command that changes
+// the image starts it again with the image as it stands.
+let playing = null;
+const sameBytes = (a, b) => a.length === b.length && a.every((byte, i) => byte === b[i]);
+
+function followImage() {
+  if (!player || !playing) return;
+  const bytes = session.session.romBytes();
+  if (bytes && sameBytes(bytes, playing)) return;
+  if (!bytes) {
+    player.stop();
+    player.loaded = false;
+    playing = null;
+    $("play-pause").disabled = true;
+    $("play-reset").disabled = true;
+    playStatus("The image was closed; open a ROM file and press Play.");
+    return;
+  }
+  play({ again: true });
+}
+
+async function play({ again = false } = {}) {
   const bytes = session?.session.romBytes();
   if (!bytes) {
     playStatus("Open a ROM file first.");
     return;
   }
+  playing = bytes;
   try {
     const { Player } = await loadPlayer();
     if (!player) {
@@ -870,15 +893,21 @@ async function play() {
   $("play-pause").disabled = false;
   $("play-pause").textContent = "Pause";
   $("play-reset").disabled = false;
-  playStatus(
-    session.session.romModified()
-      ? "Running the image as it stands, unsaved changes included."
-      : "Running the image as it stands.",
-  );
+  const modified = session.session.romModified();
+  if (again) {
+    // Started again by a change: the focus stays where the user works.
+    playStatus(
+      modified
+        ? "The image changed: running it as it stands from the start, unsaved changes included."
+        : "The image changed: running it as it stands from the start.",
+    );
+    return;
+  }
+  playStatus(modified ? "Running the image as it stands, unsaved changes included." : "Running the image as it stands.");
   $("play-screen").focus();
 }
 
-$("play-start").addEventListener("click", play);
+$("play-start").addEventListener("click", () => play());
 $("play-pause").addEventListener("click", () => {
   if (!player) return;
   player.setPaused(!player.paused);

@@ -770,6 +770,26 @@ describe("the Play panel", () => {
     }
   });
 
+  test("an insertion while the game runs starts it again with the image as it stands", withPage(async ({ page }) => {
+    await openDemo(page);
+    await page.click("#play-start");
+    await waitForScreen(page, ["Pointer 1 of 11 at $B06D", "Welcome to Halcyra,"]);
+    await pressKey(page, "KeyX");
+    await waitForScreen(page, ["Pointer 2 of 11 at $B0A1", "Buy"]);
+
+    await clickAndWait(page, "#decode-filled");
+    await setScript(page, (await getScript(page)).replace("\n.TEXT\nBuy\n.ENDT\n", "\n.TEXT\nKaufen Sie hier\n.ENDT\n"));
+    await clickAndWait(page, "#insert");
+    await waitForScreen(page, ["Pointer 1 of 11 at $B06D"]);
+    assert.equal(
+      await page.$eval("#play-status", (e) => e.textContent),
+      "The image changed: running it as it stands from the start, unsaved changes included.",
+    );
+    await page.focus("#play-screen");
+    await pressKey(page, "KeyX");
+    await waitForScreen(page, ["Pointer 2 of 11 at $B0A1", "Kaufen Sie hier"]);
+  }));
+
   test("served, the page fetches the emulator (play.js) when Play is first pressed", async () => {
     const server = await startServer(site);
     const browser = await launchBrowser();
