@@ -11,6 +11,7 @@
 #include "cli/apply_subcommand.h"
 #include "cli/cli_window.h"
 #include "cli/decode_subcommand.h"
+#include "cli/diff_subcommand.h"
 #include "cli/exchange_subcommand.h"
 #include "cli/exit_code.h"
 #include "cli/info_subcommand.h"
@@ -153,6 +154,18 @@ constexpr Subcommand kSubcommands[] = {
      "      translation takes and its notes (the script's \"; @note: \" lines\n"
      "      above its .TEXT). FILE must not be ROM, TABLE or a SCRIPT.\n"
      "      Example: h4text-cli export halcyra4.nes halcyra4.tbl script.txt -o strings.csv\n"},
+    {"diff", h4::RunDiffSubcommand, "  h4text-cli diff ROM_A ROM_B TABLE [--csv]\n",
+     "  diff ROM_A ROM_B TABLE [--csv]\n"
+     "      Compares the strings of the text region of two images of the game,\n"
+     "      string by string from the region's start, and lists each string\n"
+     "      whose bytes differ: its id (as export names it, from ROM_A), its\n"
+     "      address in each image, then \"- \" and its text in ROM_A and \"+ \"\n"
+     "      and its text in ROM_B, through TABLE; then how many differ.\n"
+     "      Nothing is written.\n"
+     "      Example: h4text-cli diff halcyra4.nes translated.nes halcyra4.tbl\n"
+     "      --csv  write the list as CSV instead: id,old address,new address,\n"
+     "             old,new.\n"
+     "      Example: h4text-cli diff halcyra4.nes translated.nes halcyra4.tbl --csv\n"},
     {"import", h4::RunImportSubcommand, "  h4text-cli import ROM TABLE SCRIPT FILE -o NEWSCRIPT\n",
      "  import ROM TABLE SCRIPT FILE -o NEWSCRIPT\n"
      "      Fills the translations (and, from .csv and .tsv, the notes) of FILE,\n"

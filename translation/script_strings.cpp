@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <set>
 
 #include "insert/script_reader.h"
+#include "rom/text_bank.h"
 #include "translation/filled_script.h"
 
 namespace h4 {
@@ -169,6 +171,13 @@ std::vector<ScriptString> ReadScriptStrings(std::span<const std::uint8_t> origin
     }
   }
   return strings;
+}
+
+std::string StringAddressText(std::int64_t offset) {
+  char text[9];
+  std::snprintf(text, sizeof text, "%08X",
+                static_cast<unsigned>(FileOffsetToCpu(static_cast<std::int32_t>(offset))));
+  return text;
 }
 
 std::string StringText(std::span<const std::uint8_t> codes, const CharTable& table,

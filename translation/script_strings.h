@@ -72,6 +72,10 @@ struct ScriptString {
 std::vector<ScriptString> ReadScriptStrings(std::span<const std::uint8_t> original,
                                             const EncodeIndex& index, std::string_view script);
 
+// The CPU address of the string whose length byte is at file offset
+// `offset`, as the decoded script's comments write it ("0000B06D").
+std::string StringAddressText(std::int64_t offset);
+
 // The text of `codes` as a translator reads and types it: each code's table
 // text where that text reads back as the same code, "[$HH]" otherwise, the
 // lines of a pre-filled block joined by line feeds. `index` is built from

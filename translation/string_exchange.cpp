@@ -153,25 +153,21 @@ std::vector<StringRow> RowsOfStrings(const std::vector<ScriptString>& strings,
   return rows;
 }
 
-std::string WriteStringTable(const std::vector<StringRow>& rows, TableSeparator separator) {
+std::string TableRecord(const std::vector<std::string>& fields, TableSeparator separator) {
   const char sep = static_cast<char>(separator);
   std::string out;
-  for (const std::string_view name : {"id", "original", "translation", "bytes", "notes"}) {
-    if (name != "id") out += sep;
-    out += name;
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    if (i > 0) out += sep;
+    out += CsvField(fields[i], sep);
   }
   out += "\r\n";
+  return out;
+}
+
+std::string WriteStringTable(const std::vector<StringRow>& rows, TableSeparator separator) {
+  std::string out = TableRecord({"id", "original", "translation", "bytes", "notes"}, separator);
   for (const StringRow& row : rows) {
-    out += CsvField(row.id, sep);
-    out += sep;
-    out += CsvField(row.original, sep);
-    out += sep;
-    out += CsvField(row.translation, sep);
-    out += sep;
-    out += CsvField(row.bytes, sep);
-    out += sep;
-    out += CsvField(row.notes, sep);
-    out += "\r\n";
+    out += TableRecord({row.id, row.original, row.translation, row.bytes, row.notes}, separator);
   }
   return out;
 }

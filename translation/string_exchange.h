@@ -58,6 +58,10 @@ enum class TableSeparator : char { kComma = ',', kTab = '\t' };
 // The header row every table of rows begins with.
 inline constexpr std::string_view kStringTableHeader = "id,original,translation,bytes,notes";
 
+// One record of a table: the fields, each quoted when it holds the
+// separator, a quote, a CR or a line feed, then CR LF.
+std::string TableRecord(const std::vector<std::string>& fields, TableSeparator separator);
+
 // A table of rows: the header, then one record a row, CR LF after each, a
 // field quoted when it holds the separator, a quote, a CR or a line feed.
 std::string WriteStringTable(const std::vector<StringRow>& rows, TableSeparator separator);

@@ -1,0 +1,52 @@
+#include "cli/diff_subcommand.h"
+
+#include "cli/arguments.h"
+#include "cli/cli_window.h"
+#include "cli/exit_code.h"
+#include "cli/paths.h"
+#include "decode/script_template.h"
+#include "rom/rom_commands.h"
+#include "rom/rom_image.h"
+#include "table/char_table.h"
+#include "translation/image_diff.h"
+
+namespace h4 {
+
+int RunDiffSubcommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
+  const auto usage = [&](const std::string& reason) {
+    std::fprintf(err, "h4text-cli diff: %s\n", reason.c_str());
+    return kExitUsage;
+  };
+  const ParsedArguments parsed = ParseArguments(args, {}, {"--csv"});
+  if (!parsed.arguments) return usage(parsed.error);
+  const std::vector<std::string>& operands = parsed.arguments->operands;
+  static constexpr const char* kMissing[] = {"missing ROM_A", "missing ROM_B", "missing TABLE"};
+  if (operands.size() < 3) return usage(kMissing[operands.size()]);
+  if (operands.size() > 3) return usage("too many arguments");
+
+  CliWindow window(err);
+  RomImage before;
+  RomImage after;
+  CharTable table;
+  for (const auto& [rom, path] :
+       {std::pair{&before, operands[0]}, std::pair{&after, operands[1]}}) {
+    OpenRomFile(*rom, window, FullPath(path), LoadedRecord::kSkip);
+    if (!IsRomLoaded(*rom)) return kExitStepFailed;
+    if (!HoldsTextBank(*rom)) {
+      std::fprintf(err, "h4text-cli: %s is too small to hold the text bank.\n", path.c_str());
+      return kExitStepFailed;
+    }
+  }
+  if (LoadTableFileFrom(table, window, FullPath(operands[2])) != 0) return kExitStepFailed;
+
+  const ImageComparison comparison = CompareImageStrings(before, after, table);
+  const std::string text = parsed.arguments->HasFlag("--csv") ? StringChangesTable(comparison)
+                                                              : StringChangesText(comparison);
+  if (std::fwrite(text.data(), 1, text.size(), out) != text.size() || std::fflush(out) != 0) {
+    std::fprintf(err, "h4text-cli: could not write the comparison to standard output.\n");
+    return kExitStepFailed;
+  }
+  return kExitSuccess;
+}
+
+}  // namespace h4
