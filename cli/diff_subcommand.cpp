@@ -1,10 +1,15 @@
 #include "cli/diff_subcommand.h"
 
+#include <cstdint>
+#include <span>
+
 #include "cli/arguments.h"
 #include "cli/cli_window.h"
 #include "cli/exit_code.h"
 #include "cli/paths.h"
+#include "common/file_access.h"
 #include "decode/script_template.h"
+#include "patch/patch_reader.h"
 #include "rom/rom_commands.h"
 #include "rom/rom_image.h"
 #include "table/char_table.h"
@@ -28,10 +33,27 @@ int RunDiffSubcommand(const std::vector<std::string>& args, std::FILE* out, std:
   RomImage before;
   RomImage after;
   CharTable table;
+  OpenRomFile(before, window, FullPath(operands[0]), LoadedRecord::kSkip);
+  if (!IsRomLoaded(before)) return kExitStepFailed;
+
+  // ROM_B may be a patch (told by its first bytes, as Apply patch tells
+  // them): it is applied to a copy of ROM_A in memory.
+  const WholeFile second = ReadWholeFile(FullPath(operands[1]));
+  const auto bytes =
+      std::span(reinterpret_cast<const std::uint8_t*>(second.bytes.data()), second.bytes.size());
+  if (second.Ok() && (second.bytes.starts_with("PATCH") || second.bytes.starts_with("BPS1"))) {
+    PatchedImage patched = ReadPatch(ImageBytes(before), bytes, FullPath(operands[1]));
+    if (!patched.bytes) {
+      for (const std::string& line : patched.errorLines) window.AppendLog(line);
+      return kExitStepFailed;
+    }
+    after = LoadedRomImage(std::move(*patched.bytes), FullPath(operands[1]));
+  } else {
+    OpenRomFile(after, window, FullPath(operands[1]), LoadedRecord::kSkip);
+    if (!IsRomLoaded(after)) return kExitStepFailed;
+  }
   for (const auto& [rom, path] :
        {std::pair{&before, operands[0]}, std::pair{&after, operands[1]}}) {
-    OpenRomFile(*rom, window, FullPath(path), LoadedRecord::kSkip);
-    if (!IsRomLoaded(*rom)) return kExitStepFailed;
     if (!HoldsTextBank(*rom)) {
       std::fprintf(err, "h4text-cli: %s is too small to hold the text bank.\n", path.c_str());
       return kExitStepFailed;

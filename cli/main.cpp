@@ -156,13 +156,16 @@ constexpr Subcommand kSubcommands[] = {
      "      Example: h4text-cli export halcyra4.nes halcyra4.tbl script.txt -o strings.csv\n"},
     {"diff", h4::RunDiffSubcommand, "  h4text-cli diff ROM_A ROM_B TABLE [--csv]\n",
      "  diff ROM_A ROM_B TABLE [--csv]\n"
-     "      Compares the strings of the text region of two images of the game,\n"
-     "      string by string from the region's start, and lists each string\n"
-     "      whose bytes differ: its id (as export names it, from ROM_A), its\n"
-     "      address in each image, then \"- \" and its text in ROM_A and \"+ \"\n"
-     "      and its text in ROM_B, through TABLE; then how many differ.\n"
-     "      Nothing is written.\n"
+     "      Compares the strings of the text region of two images of the game\n"
+     "      (or of ROM_A and ROM_A with the IPS or BPS patch ROM_B applied, in\n"
+     "      memory), string by string from the region's start, and lists each\n"
+     "      string whose bytes differ: its id (as export names it, from\n"
+     "      ROM_A), its address in each image, then \"- \" and its text in ROM_A\n"
+     "      and \"+ \" and its text in ROM_B, through TABLE; then how many\n"
+     "      differ. The filler the region ends with is left out. Nothing is\n"
+     "      written.\n"
      "      Example: h4text-cli diff halcyra4.nes translated.nes halcyra4.tbl\n"
+     "      Example: h4text-cli diff halcyra4.nes translation.ips halcyra4.tbl\n"
      "      --csv  write the list as CSV instead: id,old address,new address,\n"
      "             old,new.\n"
      "      Example: h4text-cli diff halcyra4.nes translated.nes halcyra4.tbl --csv\n"},

@@ -100,5 +100,25 @@ TEST_F(DiffSubcommandTest, ShowsOldAndNewTextAndWritesCsv) {
             "_Label_0000B0AA,0000B0AA,0000B0AD,Leave,Gehenraus\r\n");
 }
 
+// A patch in ROM_B's place is applied to ROM_A in memory: the comparison is
+// the one of the image the patch makes.
+TEST_F(DiffSubcommandTest, APatchStandsForTheImageItMakes) {
+  Build({{"Buy", "Kaufen"}}, "translated.nes");
+  for (const std::string kind : {"--ips", "--bps"}) {
+    SCOPED_TRACE(kind);
+    const CliResult made = Run({"insert", "demo.nes", table_, "script.txt", kind, "patch"});
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    EXPECT_EQ(Run({"diff", "demo.nes", "patch", table_}).out,
+              Run({"diff", "demo.nes", "translated.nes", table_}).out);
+  }
+  // A BPS patch made for another image is refused with the patch's own
+  // error lines.
+  ASSERT_EQ(Run({"insert", "demo.nes", table_, "script.txt", "--bps", "patch.bps"}).exitCode, 0);
+  const CliResult refused = Run({"diff", "translated.nes", "patch.bps", table_});
+  EXPECT_EQ(refused.exitCode, 1);
+  EXPECT_NE(refused.err.find("Error: "), std::string::npos) << refused.err;
+  EXPECT_EQ(refused.out, "");
+}
+
 }  // namespace
 }  // namespace h4
