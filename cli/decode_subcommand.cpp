@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "app/save_text_data.h"
+#include "app/session.h"
 #include "cli/arguments.h"
 #include "cli/cli_window.h"
 #include "cli/exit_code.h"
@@ -76,8 +77,9 @@ int RunDecodeSubcommand(const std::vector<std::string>& args, std::FILE* out, st
   }
 
   CliWindow window(err);
-  RomImage rom;
-  CharTable table;
+  Session session;
+  RomImage& rom = session.RomImage;
+  CharTable& table = session.CharTable;
 
   // Decoding changes nothing: no patch is made against the loaded bytes.
   OpenRomFile(rom, window, FullPath(romPath), LoadedRecord::kSkip);

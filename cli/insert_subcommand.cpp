@@ -9,6 +9,7 @@
 #include <optional>
 #include <system_error>
 
+#include "app/session.h"
 #include "cli/arguments.h"
 #include "cli/cli_window.h"
 #include "cli/exit_code.h"
@@ -107,9 +108,9 @@ int RunInsertSubcommand(const std::vector<std::string>& args, std::FILE* out, st
   }
 
   CliWindow window(err);
-  RomImage rom;
-  CharTable table;
-  std::optional<std::int32_t> PtrListOffset;
+  Session session;
+  RomImage& rom = session.RomImage;
+  CharTable& table = session.CharTable;
 
   // Only a patch and the room report look at the file as it was loaded.
   OpenRomFile(rom, window, FullPath(romPath),
@@ -135,7 +136,7 @@ int RunInsertSubcommand(const std::vector<std::string>& args, std::FILE* out, st
     }
   }
   const InsertOutcome run =
-      InsertTextSources(rom, table, PtrListOffset, window, window.StartDir(), sources);
+      InsertTextSources(rom, table, session.PtrListOffset, window, window.StartDir(), sources);
   const int inserted = run.result;
   const std::vector<InsertFileReport>& reports = run.reports;
   // Where each warning the Log told of is, and where the failure is, in the
@@ -178,7 +179,7 @@ int RunInsertSubcommand(const std::vector<std::string>& args, std::FILE* out, st
       std::fprintf(err, "%s\n%s\n", kLoadedBytesLost, kLoadedBytesLostHint);
       return kExitStepFailed;
     }
-    const EncodeIndex index(table);
+    const EncodeIndex& index = *session.Index();
     for (std::size_t i = 0; i < reports.size(); ++i) {
       if (i > 0) text += "\n";
       std::optional<TranslationProgress> progress;

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <optional>
 
+#include "app/session.h"
 #include "cli/arguments.h"
 #include "cli/cli_window.h"
 #include "cli/exit_code.h"
@@ -41,15 +42,16 @@ int RunProgressSubcommand(const std::vector<std::string>& args, std::FILE* out, 
   }
 
   CliWindow window(err);
-  RomImage rom;
-  CharTable table;
+  Session session;
+  RomImage& rom = session.RomImage;
+  CharTable& table = session.CharTable;
   // Only the image as it stands is measured: no record of the loaded bytes.
   OpenRomFile(rom, window, FullPath(operands[0]), LoadedRecord::kSkip);
   if (!IsRomLoaded(rom)) return kExitStepFailed;
   // An image that decode refuses holds no strings to count.
   if (!ReadyToDecode(rom, window)) return kExitStepFailed;
   if (LoadTableFileFrom(table, window, FullPath(operands[1])) != 0) return kExitStepFailed;
-  const EncodeIndex index(table);
+  const EncodeIndex& index = *session.Index();
 
   std::string text;
   TranslationProgress total;

@@ -1,13 +1,16 @@
 #include "rom/loaded_bytes.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "common/crc32.h"
 
 namespace h4 {
 
 void LoadedBytes::Record(std::span<const std::uint8_t> data) {
+  static std::atomic<std::uint64_t> records{0};
   recorded_ = true;
+  number_ = ++records;
   size_ = data.size();
   kept_.clear();
   pageCrcs_.clear();

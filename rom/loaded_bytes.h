@@ -22,6 +22,10 @@ class LoadedBytes {
 
   // Whether Record has run.
   bool Recorded() const { return recorded_; }
+  // Which record this is: every Record of the run gets a number of its own,
+  // so that a load of the same bytes again is still told from the last one.
+  // 0 before Record. A copy keeps the number of the record it copies.
+  std::uint64_t RecordNumber() const { return number_; }
 
   // To be called before data[from, to) is written: keeps every page of that
   // range, as it is now, that is not kept yet. `data` is the image, whose
@@ -37,6 +41,7 @@ class LoadedBytes {
 
  private:
   bool recorded_ = false;
+  std::uint64_t number_ = 0;
   std::size_t size_ = 0;
   std::vector<std::uint32_t> pageCrcs_;
   // Page number to the page's loaded bytes.

@@ -63,7 +63,7 @@ void EmulatorRunner::Run() {
   for (const Running& running : running_) ours.push_back(running.run.copy.folder);
   RemoveLeftEmulatorCopies(CopyBase(), ours);
   std::optional<EmulatorRun> run =
-      PrepareEmulatorRun(form_.RomImage, SettingOf(kSettingKey),
+      PrepareEmulatorRun(form_.TheSession().RomImage, SettingOf(kSettingKey),
                          qEnvironmentVariable("PATH").toStdString(), CopyBase(), window_);
   if (!run) return;
   QStringList arguments;

@@ -186,17 +186,23 @@ TForm1::TForm1(WindowLayer* window, QWidget* parent) : QMainWindow(parent) {
 
   qtWindow_ = std::make_unique<QtWindowLayer>(*this, *vmText, *Log, *FOpen1, *FSave1);
   window_ = window != nullptr ? window : qtWindow_.get();
-  workbench_ = new Workbench(*this, *window_);
-  tracker_ = new TranslationTracker(*this);
+  workbench_ = new Workbench(*this, session_, *window_);
+  tracker_ = new TranslationTracker(*this, session_);
   emulator_ = new EmulatorRunner(*this, *window_);
-  recovery_ = new RecoveryKeeper(*this, *window_, DefaultRecoveryPlace());
+  recovery_ = new RecoveryKeeper(*this, session_, *window_, DefaultRecoveryPlace());
+  session_.Listen([this](Changes changes) { SessionChanged(changes); });
+  // A command that replaces the view's text says so through the view; the
+  // user's typing is no command (the panels wait for a pause in it).
+  connect(vmText->document(), &QTextDocument::contentsChanged, this, [this] {
+    if (session_.Running()) session_.Note(Change::kViewText);
+  });
 
   FormCreate();
   // The document's own modified state follows edits (typing, pasting,
   // replacing, undo back to the saved text), never the script's colouring,
   // which changes formats only.
   connect(vmText->document(), &QTextDocument::modificationChanged, this, [this](bool modified) {
-    TextView.TextModified = modified;
+    session_.TextView.TextModified = modified;
     ShowTextState();
   });
   connect(vmText->document(), &QTextDocument::contentsChanged, recovery_,
@@ -226,32 +232,44 @@ template <typename Command>
 void TForm1::RunCommand(Command&& command) {
   const OpenFiles before = FilesInUse();
   try {
-    command();
+    // The Session tells the panels what the command changed.
+    session_.Run([&] {
+      command();
+      // A command that filled or saved the view has cleared the mark; the
+      // document starts counting edits from here.
+      if (!session_.TextView.TextModified) vmText->document()->setModified(false);
+    });
   } catch (const std::exception& error) {
     ShowErrorBox(this, QString::fromLocal8Bit(error.what()));
   } catch (...) {
     ShowErrorBox(this, QStringLiteral("Unknown error."));
   }
-  // A command that filled or saved the view has cleared the mark; the
-  // document starts counting edits from here.
-  if (!TextView.TextModified) vmText->document()->setModified(false);
   ShowUnwritableText();
-  workbench_->AfterCommand();
-  tracker_->AfterCommand();
   NoteOpenedFiles(before);
-  ShowTextState();
-  if (recovery_ != nullptr) recovery_->WorkChanged();
+}
+
+void TForm1::SessionChanged(Changes changes) {
+  if (workbench_ != nullptr) workbench_->SessionChanged(changes);
+  if (tracker_ != nullptr) tracker_->SessionChanged(changes);
+  if (changes.Any(Change::kViewFile)) ShowTextState();
+  // Unsaved work is the image's and the view's; a table or an encoding
+  // alone only changes what the copy records with them.
+  if (recovery_ != nullptr &&
+      changes.Any(Change::kImageBytes | Change::kImageFile | Change::kTable | Change::kViewText |
+                  Change::kViewFile | Change::kEncoding)) {
+    recovery_->WorkChanged();
+  }
 }
 
 void TForm1::FormCreate() {
   StartDir = std::filesystem::current_path().string();
   Log->clear();
   vmText->clear();
-  TextView = TextViewState();
+  session_.TextView = TextViewState();
 }
 
 TextViewBytes TForm1::ViewBytes() const {
-  TextViewBytes bytes = BytesFromViewText(vmText->document()->toRawText(), ViewEncoding);
+  TextViewBytes bytes = BytesFromViewText(vmText->document()->toRawText(), session_.ViewEncoding);
   unwritable_ = bytes.unwritable;
   return bytes;
 }
@@ -272,31 +290,31 @@ bool TForm1::FormCloseQuery() {
   // An error escaping the query keeps the window open, with its work.
   bool mayClose = false;
   RunCommand([this, &mayClose] {
-    mayClose = CloseQueryCommand(RomImage, CharTable, Window(), StartDir, TextView,
-                                 [this] { return ViewBytes(); });
+    mayClose = CloseQueryCommand(session_.RomImage, session_.CharTable, Window(), StartDir,
+                                 session_.TextView, [this] { return ViewBytes(); });
   });
   return mayClose;
 }
 
 void TForm1::OpenROMfile1Click() {
-  RunCommand([this] { OpenRomFileCommand(RomImage, Window(), StartDir); });
+  RunCommand([this] { OpenRomFileCommand(session_.RomImage, Window(), StartDir); });
 }
 
 void TForm1::OpenTABLEfile1Click() {
   RunCommand([this] {
-    if (LoadTableFile(CharTable, Window(), StartDir) == 0) FollowTableEncoding();
+    if (LoadTableFile(session_.CharTable, Window(), StartDir) == 0) FollowTableEncoding();
   });
 }
 
 void TForm1::OpenTEXTfile1Click() {
   RunCommand([this] {
-    OpenTextFileCommand(RomImage, CharTable, Window(), StartDir, TextView,
-                        [this] { return ViewBytes(); });
+    OpenTextFileCommand(session_.RomImage, session_.CharTable, Window(), StartDir,
+                        session_.TextView, [this] { return ViewBytes(); });
   });
 }
 
 void TForm1::SaveROMfile1Click() {
-  RunCommand([this] { SaveRomFileCommand(RomImage, Window()); });
+  RunCommand([this] { SaveRomFileCommand(session_.RomImage, Window()); });
 }
 
 void TForm1::Exitprogram1Click() { close(); }
@@ -304,32 +322,32 @@ void TForm1::Exitprogram1Click() { close(); }
 void TForm1::DecodeText1Click() {
   RunCommand([this] {
     DecodeTextIntoViewCommand(
-        RomImage, CharTable, Window(), StartDir, TextView, [this] { return ViewBytes(); },
-        DecodeKind::kTemplate);
+        session_.RomImage, session_.CharTable, Window(), StartDir, session_.TextView,
+        [this] { return ViewBytes(); }, DecodeKind::kTemplate);
   });
 }
 
 void TForm1::DecodeTextprefilled1Click() {
   RunCommand([this] {
     DecodeTextIntoViewCommand(
-        RomImage, CharTable, Window(), StartDir, TextView, [this] { return ViewBytes(); },
-        DecodeKind::kFilled);
+        session_.RomImage, session_.CharTable, Window(), StartDir, session_.TextView,
+        [this] { return ViewBytes(); }, DecodeKind::kFilled);
   });
 }
 
 void TForm1::DumpTEXTdatatoafile1Click() {
   RunCommand([this] {
     // The Log says how it went; the window goes on either way.
-    static_cast<void>(SaveTextDataCommand(RomImage, CharTable, Window(), StartDir, TextView,
-                                          [this] { return ViewBytes(); }));
+    static_cast<void>(SaveTextDataCommand(session_.RomImage, session_.CharTable, Window(), StartDir,
+                                          session_.TextView, [this] { return ViewBytes(); }));
   });
 }
 
 void TForm1::InsertTEXTdatatoROM1Click() {
   RunCommand([this] {
     // The reports tell what failed, and where; the Log has the rest.
-    const InsertOutcome run =
-        InsertTextCommand(RomImage, CharTable, PtrListOffset, Window(), StartDir);
+    const InsertOutcome run = InsertTextCommand(session_.RomImage, session_.CharTable,
+                                                session_.PtrListOffset, Window(), StartDir);
     workbench_->AfterInsertion(run.reports);
   });
 }
@@ -338,8 +356,8 @@ void TForm1::InserttheviewsText1Click() {
   RunCommand([this] {
     // The report tells what failed, and where; the Log has the rest.
     const InsertOutcome run =
-        InsertViewTextCommand(RomImage, CharTable, PtrListOffset, Window(), StartDir,
-                              InsertedViewName(TextView), ViewBytes());
+        InsertViewTextCommand(session_.RomImage, session_.CharTable, session_.PtrListOffset,
+                              Window(), StartDir, InsertedViewName(session_.TextView), ViewBytes());
     workbench_->AfterInsertion(run.reports);
   });
 }
@@ -407,25 +425,28 @@ void TForm1::BuildEditorItems() {
 
 void TForm1::SaveROMfileas1Click() {
   RunCommand([this] {
-    SaveRomFileAsCommand(
-        RomImage, Window(), StartDir,
-        {.rom = RomImage.RomPath, .table = CharTable.TablePath, .scripts = {TextView.TextPath}});
+    SaveRomFileAsCommand(session_.RomImage, Window(), StartDir,
+                         {.rom = session_.RomImage.RomPath,
+                          .table = session_.CharTable.TablePath,
+                          .scripts = {session_.TextView.TextPath}});
   });
 }
 
 void TForm1::ExportIPSpatch1Click() {
   RunCommand([this] {
-    ExportPatchCommand(
-        RomImage, Window(), StartDir, PatchFormat::kIps,
-        {.rom = RomImage.RomPath, .table = CharTable.TablePath, .scripts = {TextView.TextPath}});
+    ExportPatchCommand(session_.RomImage, Window(), StartDir, PatchFormat::kIps,
+                       {.rom = session_.RomImage.RomPath,
+                        .table = session_.CharTable.TablePath,
+                        .scripts = {session_.TextView.TextPath}});
   });
 }
 
 void TForm1::ExportBPSpatch1Click() {
   RunCommand([this] {
-    ExportPatchCommand(
-        RomImage, Window(), StartDir, PatchFormat::kBps,
-        {.rom = RomImage.RomPath, .table = CharTable.TablePath, .scripts = {TextView.TextPath}});
+    ExportPatchCommand(session_.RomImage, Window(), StartDir, PatchFormat::kBps,
+                       {.rom = session_.RomImage.RomPath,
+                        .table = session_.CharTable.TablePath,
+                        .scripts = {session_.TextView.TextPath}});
   });
 }
 
@@ -450,10 +471,8 @@ void TForm1::Latin1Encoding1Click() { SetViewEncoding(TextEncoding::kLatin1); }
 void TForm1::Utf8Encoding1Click() { SetViewEncoding(TextEncoding::kUtf8); }
 
 void TForm1::SetViewEncoding(TextEncoding encoding) {
-  ShowViewIn(encoding);
   // The room meter and the status bar follow the encoding.
-  if (workbench_ != nullptr) workbench_->AfterCommand();
-  if (tracker_ != nullptr) tracker_->AfterCommand();
+  session_.Run([&] { ShowViewIn(encoding); });
 }
 
 void TForm1::ShowViewIn(TextEncoding encoding) {
@@ -462,19 +481,19 @@ void TForm1::ShowViewIn(TextEncoding encoding) {
     itemOf[shown == TextEncoding::kUtf8 ? 1 : 0]->setChecked(true);
   };
   checkItemOf(encoding);
-  if (encoding == ViewEncoding) return;
+  if (encoding == session_.ViewEncoding) return;
   QTextDocument* document = vmText->document();
   const QString raw = document->toRawText();
   const std::optional<EncodingSwitch> shown =
       SwitchViewEncoding(std::u16string_view(reinterpret_cast<const char16_t*>(raw.utf16()),
                                              static_cast<std::size_t>(raw.size())),
-                         ViewEncoding, encoding, Window());
+                         session_.ViewEncoding, encoding, Window());
   if (!shown) {
     // The view, its undo history and its cursor stay as they are.
-    checkItemOf(ViewEncoding);
+    checkItemOf(session_.ViewEncoding);
     return;
   }
-  ViewEncoding = encoding;
+  session_.ViewEncoding = encoding;
   qtWindow_->SetTextEncoding(encoding);
   if (!shown->text) return;
   const bool modified = document->isModified();
@@ -490,7 +509,7 @@ void TForm1::ShowViewIn(TextEncoding encoding) {
   vmText->setTextCursor(cursor);
 }
 
-void TForm1::FollowTableEncoding() { SetViewEncoding(ViewEncodingFor(CharTable)); }
+void TForm1::FollowTableEncoding() { SetViewEncoding(ViewEncodingFor(session_.CharTable)); }
 
 void TForm1::OpenDroppedFiles(const std::vector<std::string>& paths) {
   for (const std::string& path : paths) {
@@ -611,13 +630,13 @@ void TForm1::OfferRecovery() {
   bool whole = true;
   if (!copy.RomPath.empty()) {
     RunCommand([&] {
-      OpenRomFile(RomImage, Window(), copy.RomPath);
-      whole = RestoreRecoveredImage(RomImage, Window(), copy) && whole;
+      OpenRomFile(session_.RomImage, Window(), copy.RomPath);
+      whole = RestoreRecoveredImage(session_.RomImage, Window(), copy) && whole;
     });
   }
   if (!copy.TablePath.empty()) {
     RunCommand([&] {
-      if (LoadTableFileFrom(CharTable, Window(), copy.TablePath) == 0) {
+      if (LoadTableFileFrom(session_.CharTable, Window(), copy.TablePath) == 0) {
         FollowTableEncoding();
       } else {
         whole = false;
@@ -628,8 +647,8 @@ void TForm1::OfferRecovery() {
     SetViewEncoding(copy.Encoding);
     vmText->setPlainText(QString::fromStdU16String(copy.Text));
     vmText->document()->setModified(copy.TextModified);
-    TextView.TextModified = copy.TextModified;
-    TextView.TextPath = FileOfViewText({copy.TextModified, copy.TextPath});
+    session_.TextView.TextModified = copy.TextModified;
+    session_.TextView.TextPath = FileOfViewText({copy.TextModified, copy.TextPath});
     const std::string name = copy.TextPath.empty() ? "the text view" : "'" + copy.TextPath + "'";
     Window().AppendLog(copy.TextModified ? "Recovered the unsaved text of " + name + "."
                                          : "Recovered the text of " + name + ".");
@@ -654,8 +673,8 @@ void TForm1::OfferRecovery() {
 }
 
 TForm1::OpenFiles TForm1::FilesInUse() const {
-  return {IsRomLoaded(RomImage) ? RomImage.RomPath : std::string(), CharTable.TablePath,
-          TextView.TextPath};
+  return {IsRomLoaded(session_.RomImage) ? session_.RomImage.RomPath : std::string(),
+          session_.CharTable.TablePath, session_.TextView.TextPath};
 }
 
 void TForm1::NoteOpenedFiles(const OpenFiles& before) {
@@ -711,18 +730,18 @@ void TForm1::OpenRecentFile(const RecentFile& file) {
 void TForm1::OpenFileOfKind(FileKind kind, const std::string& path) {
   switch (kind) {
     case FileKind::kRom:
-      RunCommand([&] { OpenRomFile(RomImage, Window(), path); });
+      RunCommand([&] { OpenRomFile(session_.RomImage, Window(), path); });
       break;
     case FileKind::kTable:
       RunCommand([&] {
-        if (LoadTableFileFrom(CharTable, Window(), path) == 0) FollowTableEncoding();
+        if (LoadTableFileFrom(session_.CharTable, Window(), path) == 0) FollowTableEncoding();
       });
       break;
     case FileKind::kText:
       RunCommand([&] {
         OpenTextFile(
-            RomImage, CharTable, Window(), StartDir, TextView, [this] { return ViewBytes(); },
-            path);
+            session_.RomImage, session_.CharTable, Window(), StartDir, session_.TextView,
+            [this] { return ViewBytes(); }, path);
       });
       break;
   }
@@ -750,7 +769,7 @@ void TForm1::ReopenLastFiles1Click() {
 
 void TForm1::ShowTextState() {
   if (workbench_ == nullptr) return;
-  workbench_->StatusBar()->ShowText(TextView.TextPath, TextView.TextModified);
+  workbench_->StatusBar()->ShowText(session_.TextView.TextPath, session_.TextView.TextModified);
 }
 
 }  // namespace h4

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/session.h"
 #include "app/text_view.h"
 #include "common/window_layer.h"
 #include "rom/rom_image.h"
@@ -31,10 +32,14 @@ class FindReplaceBar;
 class RecoveryKeeper;
 
 // The main window: the script's text view above the Log, the menu that runs
-// every command, and the two file dialogs. It owns the working set that the
-// commands share for the whole run. Each handler only hands the working set
-// and the window layer to its core command; an error that escapes a command
-// ends that command and is shown in the error box, and the program goes on.
+// every command, and the two file dialogs. It holds the Session, whose
+// working set the commands share for the whole run. Each handler only hands
+// the working set and the window layer to its core command, through the
+// Session, which tells the window's panels what the command changed; an
+// error that escapes a command ends that command and is shown in the error
+// box, and the program goes on. The view's encoding (TheSession().ViewEncoding)
+// is UTF-8 for a table whose texts are UTF-8, else one byte per character;
+// the user may switch it.
 class TForm1 : public QMainWindow {
   Q_OBJECT
 
@@ -52,26 +57,17 @@ class TForm1 : public QMainWindow {
   // unless another was given to the constructor.
   WindowLayer& QtWindow();
 
-  // The working set.
-  ::h4::RomImage RomImage;
-  ::h4::CharTable CharTable;
+  // The working set the commands share for the whole run.
+  ::h4::Session& TheSession() { return session_; }
+  const ::h4::Session& TheSession() const { return session_; }
   // The current folder when the window was created: the folder every file
   // dialog opens in, every time.
   std::string StartDir;
-  // The pointer list offset a script declared last; kept for the whole run.
-  std::optional<std::int32_t> PtrListOffset;
-  // Whether the text view's text changed since it was filled or saved, and
-  // the file it was last opened from or saved to.
-  TextViewState TextView;
 
   // The status bar, the script's colours and the way to a failure's line.
   Workbench& TheWorkbench() { return *workbench_; }
   TranslationTracker& Tracker() { return *tracker_; }
   EmulatorRunner& Emulator() { return *emulator_; }
-
-  // How the text view shows the script's bytes: UTF-8 for a table whose
-  // texts are UTF-8, else one byte per character; the user may switch it.
-  TextEncoding ViewEncoding = TextEncoding::kLatin1;
 
   // The components, named as their Qt objects are.
   QPlainTextEdit* vmText;
@@ -210,6 +206,10 @@ class TForm1 : public QMainWindow {
   // The status bar's mark of changed text.
   void ShowTextState();
 
+  // Tells the panels what a command changed.
+  void SessionChanged(Changes changes);
+
+  ::h4::Session session_;
   std::unique_ptr<QtWindowLayer> qtWindow_;
   WindowLayer* window_;
   Workbench* workbench_ = nullptr;

@@ -13,9 +13,11 @@
 
 namespace h4 {
 
-RecoveryKeeper::RecoveryKeeper(TForm1& form, WindowLayer& window, const RecoveryPlace& place)
+RecoveryKeeper::RecoveryKeeper(TForm1& form, Session& session, WindowLayer& window,
+                               const RecoveryPlace& place)
     : QObject(&form),
       form_(form),
+      session_(session),
       window_(window),
       store_(std::make_unique<RecoveryStore>(place)),
       timer_(new QTimer(this)) {
@@ -29,7 +31,8 @@ RecoveryKeeper::RecoveryKeeper(TForm1& form, WindowLayer& window, const Recovery
 RecoveryKeeper::~RecoveryKeeper() = default;
 
 bool RecoveryKeeper::HasUnsavedWork() const {
-  return form_.TextView.TextModified || (IsRomLoaded(form_.RomImage) && form_.RomImage.RomModified);
+  return session_.TextView.TextModified ||
+         (IsRomLoaded(session_.RomImage) && session_.RomImage.RomModified);
 }
 
 void RecoveryKeeper::WorkChanged() {
@@ -56,14 +59,14 @@ bool RecoveryKeeper::WriteNow() {
   }
   RecoveryCopy copy;
   copy.SavedAt = static_cast<std::int64_t>(std::time(nullptr));
-  if (IsRomLoaded(form_.RomImage)) {
-    copy.RomPath = form_.RomImage.RomPath;
-    if (form_.RomImage.RomModified) copy.RomChanges = ChangesSinceLoad(form_.RomImage);
+  if (IsRomLoaded(session_.RomImage)) {
+    copy.RomPath = session_.RomImage.RomPath;
+    if (session_.RomImage.RomModified) copy.RomChanges = ChangesSinceLoad(session_.RomImage);
   }
-  copy.TablePath = form_.CharTable.TablePath;
-  copy.TextPath = form_.TextView.TextPath;
-  copy.Encoding = form_.ViewEncoding;
-  copy.TextModified = form_.TextView.TextModified;
+  copy.TablePath = session_.CharTable.TablePath;
+  copy.TextPath = session_.TextView.TextPath;
+  copy.Encoding = session_.ViewEncoding;
+  copy.TextModified = session_.TextView.TextModified;
   QString text = form_.vmText->document()->toRawText();
   text.replace(QChar::ParagraphSeparator, u'\n');
   copy.Text = text.toStdU16String();

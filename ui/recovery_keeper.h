@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "app/recovery_store.h"
+#include "app/session.h"
 #include "common/window_layer.h"
 
 class QTimer;
@@ -26,7 +27,8 @@ class RecoveryKeeper : public QObject {
 
   // `window` gets the Log lines of a copy that cannot be written and of a
   // state folder that cannot be used. Not owned.
-  RecoveryKeeper(TForm1& form, WindowLayer& window, const RecoveryPlace& place);
+  // The work is `session`'s, the text `form`'s view's. Not owned.
+  RecoveryKeeper(TForm1& form, Session& session, WindowLayer& window, const RecoveryPlace& place);
   ~RecoveryKeeper() override;
 
   // After any change of the text or the image: with unsaved work, writes the
@@ -52,6 +54,7 @@ class RecoveryKeeper : public QObject {
   void DropHeldClaim();
 
   TForm1& form_;
+  Session& session_;
   WindowLayer& window_;
   std::unique_ptr<RecoveryStore> store_;
   QTimer* timer_;

@@ -16,9 +16,10 @@
 
 namespace h4 {
 
-TranslationTracker::TranslationTracker(TForm1& form)
+TranslationTracker::TranslationTracker(TForm1& form, Session& session)
     : QObject(&form),
       form_(form),
+      session_(session),
       label_(new QLabel(&form)),
       panel_(new QDockWidget(QStringLiteral("Not translated"), &form)),
       list_(new QListWidget(panel_)),
@@ -49,24 +50,23 @@ TranslationTracker::TranslationTracker(TForm1& form)
   Recompute();
 }
 
-void TranslationTracker::AfterCommand() { Recompute(); }
+void TranslationTracker::SessionChanged(Changes changes) {
+  // Text typed and not counted yet is counted with the command.
+  if (timer_->isActive() ||
+      changes.Any(Change::kImageBytes | Change::kTable | Change::kViewText | Change::kEncoding)) {
+    Recompute();
+  }
+}
 
 void TranslationTracker::Recompute() {
   timer_->stop();
-  const CharTable& table = form_.CharTable;
-  if (table.TablePath.empty()) {
-    index_.reset();
-  } else if (!index_ || table.TablePath != table_.TablePath ||
-             table.DecodeTable != table_.DecodeTable || table.EncodeTable != table_.EncodeTable) {
-    table_ = table;
-    index_.emplace(table);
-  }
+  ++countsMade_;
   const QString raw = form_.vmText->document()->toRawText();
   progress_ =
-      MeasureViewTranslation(form_.RomImage, table, index_ ? &*index_ : nullptr,
+      MeasureViewTranslation(session_.RomImage, session_.CharTable, session_.Index(),
                              std::u16string_view(reinterpret_cast<const char16_t*>(raw.utf16()),
                                                  static_cast<std::size_t>(raw.size())),
-                             form_.ViewEncoding);
+                             session_.ViewEncoding);
   label_->setText(progress_ ? QString::fromStdString(TranslationProgressText(*progress_))
                             : QString());
 
@@ -76,7 +76,7 @@ void TranslationTracker::Recompute() {
     // As the view would show the string's bytes.
     const QString shown = string.firstText.empty()
                               ? QStringLiteral("(empty)")
-                              : ViewTextFromBytes(string.firstText, form_.ViewEncoding);
+                              : ViewTextFromBytes(string.firstText, session_.ViewEncoding);
     auto* item = new QListWidgetItem(
         QStringLiteral("#%1, line %2: %3").arg(string.number).arg(string.line).arg(shown), list_);
     item->setData(Qt::UserRole, static_cast<qlonglong>(string.line));

@@ -3,8 +3,7 @@
 #include <QObject>
 #include <optional>
 
-#include "insert/line_encoder.h"
-#include "table/char_table.h"
+#include "app/session.h"
 #include "translation/translation_progress.h"
 
 class QDockWidget;
@@ -28,12 +27,17 @@ class TranslationTracker : public QObject {
  public:
   static constexpr int kPauseMs = 250;
 
-  explicit TranslationTracker(TForm1& form);
+  // Over the working set of `session`, not owned.
+  TranslationTracker(TForm1& form, Session& session);
 
-  // After any command: measures anew.
-  void AfterCommand();
+  // After a command, with what it changed: measures anew when the image's
+  // bytes, the table, the view's text or its encoding changed, or typed text
+  // waits to be counted.
+  void SessionChanged(Changes changes);
   // Measures now, as the pause timer would.
   void Recompute();
+  // How many times the progress was measured so far.
+  int CountsMade() const { return countsMade_; }
 
   QLabel* ProgressLabel() const { return label_; }
   QDockWidget* Panel() const { return panel_; }
@@ -44,13 +48,13 @@ class TranslationTracker : public QObject {
   void Choose(QListWidgetItem* item);
 
   TForm1& form_;
+  Session& session_;
   QLabel* label_;
   QDockWidget* panel_;
   QListWidget* list_;
   QTimer* timer_;
-  CharTable table_;
-  std::optional<EncodeIndex> index_;
   std::optional<TranslationProgress> progress_;
+  int countsMade_ = 0;
 };
 
 }  // namespace h4

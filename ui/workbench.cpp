@@ -32,9 +32,10 @@ int LastLogLine(const QPlainTextEdit& log) {
 
 }  // namespace
 
-Workbench::Workbench(TForm1& form, WindowLayer& window)
+Workbench::Workbench(TForm1& form, Session& session, WindowLayer& window)
     : QObject(&form),
       form_(form),
+      session_(session),
       window_(window),
       statusBar_(new TextStatusBar(&form)),
       highlighter_(new ScriptHighlighter(form.vmText->document())),
@@ -49,33 +50,28 @@ Workbench::Workbench(TForm1& form, WindowLayer& window)
   connect(form.vmText, &QPlainTextEdit::cursorPositionChanged, this, &Workbench::ShowCursor);
   form.Log->viewport()->installEventFilter(this);
   form.vmText->viewport()->installEventFilter(this);
-  AfterCommand();
+  SessionChanged(Change::kImageFile | Change::kTable | Change::kEncoding);
   ShowCursor();
 }
 
-void Workbench::AfterCommand() {
-  statusBar_->ShowFiles(form_.RomImage, form_.CharTable);
-  statusBar_->ShowEncoding(form_.ViewEncoding);
-  highlighter_->SetEncoding(form_.ViewEncoding);
-  TableMaybeChanged();
-  RecomputeRoom();
+void Workbench::SessionChanged(Changes changes) {
+  if (changes.Any(Change::kImageFile | Change::kTable)) ShowFiles();
+  if (changes.Any(Change::kEncoding)) {
+    statusBar_->ShowEncoding(session_.ViewEncoding);
+    highlighter_->SetEncoding(session_.ViewEncoding);
+  }
+  if (changes.Any(Change::kTable)) highlighter_->SetIndex(session_.Index());
+  // The trial reads the image's bytes, the table, the view's text in its
+  // encoding and the run's pointer list; not which file the image is. Text
+  // typed and not measured yet is measured with the command.
+  if (roomTimer_->isActive() ||
+      changes.Any(Change::kImageBytes | Change::kTable | Change::kViewText | Change::kEncoding |
+                  Change::kPointerList)) {
+    RecomputeRoom();
+  }
 }
 
-void Workbench::TableMaybeChanged() {
-  const CharTable& table = form_.CharTable;
-  if (index_ && table.TablePath == table_.TablePath && table.DecodeTable == table_.DecodeTable &&
-      table.EncodeTable == table_.EncodeTable) {
-    return;
-  }
-  table_ = table;
-  if (table.TablePath.empty()) {
-    index_.reset();
-    highlighter_->SetIndex(nullptr);
-  } else {
-    index_.emplace(table);
-    highlighter_->SetIndex(&*index_);
-  }
-}
+void Workbench::ShowFiles() { statusBar_->ShowFiles(session_.RomImage, session_.CharTable); }
 
 void Workbench::TextChanged() {
   ClearMark();
@@ -84,14 +80,13 @@ void Workbench::TextChanged() {
 
 void Workbench::RecomputeRoom() {
   roomTimer_->stop();
-  const bool tableLoaded = !form_.CharTable.TablePath.empty();
-  if (tableLoaded && !index_) index_.emplace(form_.CharTable);
+  ++trialsRun_;
   const QString raw = form_.vmText->document()->toRawText();
-  trial_ = TryViewText(form_.RomImage, form_.CharTable, tableLoaded ? &*index_ : nullptr,
-                       form_.PtrListOffset,
-                       std::u16string_view(reinterpret_cast<const char16_t*>(raw.utf16()),
-                                           static_cast<std::size_t>(raw.size())),
-                       form_.ViewEncoding);
+  trial_ =
+      TryViewText(session_.RomImage, session_.CharTable, session_.Index(), session_.PtrListOffset,
+                  std::u16string_view(reinterpret_cast<const char16_t*>(raw.utf16()),
+                                      static_cast<std::size_t>(raw.size())),
+                  session_.ViewEncoding);
   statusBar_->ShowRoom(trial_.room);
   MarkTrial();
   ShowCursor();
@@ -145,7 +140,7 @@ void Workbench::AfterInsertion(const std::vector<InsertFileReport>& reports) {
 }
 
 bool Workbench::JumpTo(const std::string& path, std::int64_t line, std::int64_t column) {
-  if (!ReportIsOfView(path, form_.TextView)) return false;
+  if (!ReportIsOfView(path, session_.TextView)) return false;
   QPlainTextEdit& view = *form_.vmText;
   const QTextBlock block = view.document()->findBlockByNumber(static_cast<int>(line - 1));
   if (!block.isValid()) return false;
@@ -154,7 +149,7 @@ bool Workbench::JumpTo(const std::string& path, std::int64_t line, std::int64_t 
   const QString text = block.text();
   const std::u16string_view characters(reinterpret_cast<const char16_t*>(text.utf16()),
                                        static_cast<std::size_t>(text.size()));
-  const std::int64_t at = BytesOfViewLine(characters, form_.ViewEncoding).ViewColumn(column);
+  const std::int64_t at = BytesOfViewLine(characters, session_.ViewEncoding).ViewColumn(column);
   const int offset = static_cast<int>(std::min<std::int64_t>(at - 1, block.length() - 1));
   cursor.setPosition(block.position() + std::max(offset, 0));
   view.setTextCursor(cursor);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/session.h"
 #include "app/view_trial.h"
 #include "common/window_layer.h"
 #include "insert/insert_report.h"
@@ -31,21 +32,25 @@ class ScriptHighlighter;
 // the pointer rests on it), and the way from the Log's lines of a failure or
 // a warning to its line in the text view. It reads the window's working set
 // and views and changes nothing but the status bar, the view's colours, its
-// cursor and its marks. The room and the marks come from one trial
-// insertion by the core (TryViewText) of the view's text, once typing has
-// paused for kPauseMs, so typing never waits for it.
+// cursor and its marks; it reads the table's index from the Session. The room and the marks come
+// from one trial insertion by the core (TryViewText) of the view's text, once typing has paused for
+// kPauseMs, so typing never waits for it.
 class Workbench : public QObject {
   Q_OBJECT
 
  public:
   static constexpr int kPauseMs = 250;
 
-  // Sets up the status bar and the colours of `form`'s text view. `window`
-  // is where the form's commands reach the user; not owned.
-  Workbench(TForm1& form, WindowLayer& window);
+  // Sets up the status bar and the colours of `form`'s text view, over the
+  // working set of `session`. `window` is where the form's commands reach
+  // the user. Neither is owned.
+  Workbench(TForm1& form, Session& session, WindowLayer& window);
 
-  // After any command: the file names, the table's colours, the room.
-  void AfterCommand();
+  // After a command, with what it changed: the file names when the image's
+  // file or the table changed, the table's colours when the table did, the
+  // room when anything the trial reads did (not after a save), or typed
+  // text waits to be measured.
+  void SessionChanged(Changes changes);
 
   // After Insert TEXT data to ROM with the reports it gave: when a file
   // failed with a place, the Log gains "FILE:LINE:COLUMN: error: ..." (the
@@ -61,6 +66,8 @@ class Workbench : public QObject {
 
   // Measures the room now, as the pause timer would.
   void RecomputeRoom();
+  // How many trial insertions the room and the marks took so far.
+  int TrialsRun() const { return trialsRun_; }
 
   TextStatusBar* StatusBar() const { return statusBar_; }
   ScriptHighlighter* Highlighter() const { return highlighter_; }
@@ -96,20 +103,19 @@ class Workbench : public QObject {
   // Marks the places the trial would refuse or warn about.
   void MarkTrial();
   void ShowMarks();
-  void TableMaybeChanged();
+  void ShowFiles();
 
   TForm1& form_;
+  Session& session_;
   WindowLayer& window_;
   TextStatusBar* statusBar_;
   ScriptHighlighter* highlighter_;
   QTimer* roomTimer_;
-  // The table the index and the colours were made from.
-  CharTable table_;
-  std::optional<EncodeIndex> index_;
   ViewTrial trial_;
   // Log lines (by block number) of failures with a place.
   std::map<int, Place> places_;
   int markedLine_ = 0;
+  int trialsRun_ = 0;
   std::optional<QTextEdit::ExtraSelection> jumpMark_;
   // The trial's marks, and for each its severity and words.
   QList<QTextEdit::ExtraSelection> trialMarks_;

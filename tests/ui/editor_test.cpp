@@ -58,7 +58,7 @@ class EditorTest : public testing::Test {
     WriteFileBytes(path, bytes);
     window_.openAnswers.push_back(path);
     form_.OpenROMfile1->trigger();
-    EXPECT_TRUE(IsRomLoaded(form_.RomImage));
+    EXPECT_TRUE(IsRomLoaded(form_.TheSession().RomImage));
     return path;
   }
 
@@ -77,7 +77,8 @@ class EditorTest : public testing::Test {
 
   // What Save TEXT DATA would write for the view now.
   std::optional<std::string> ViewBytes() const {
-    return BytesFromViewText(form_.vmText->document()->toRawText(), form_.ViewEncoding);
+    return BytesFromViewText(form_.vmText->document()->toRawText(),
+                             form_.TheSession().ViewEncoding);
   }
 
   TempDir dir_;
@@ -90,8 +91,8 @@ class EditorTest : public testing::Test {
 TEST_F(EditorTest, SaveAsThroughTheMenuThenSaveWritesTheNewFile) {
   const Bytes original = test::RomBytes(0x800, 4);
   const std::string first = LoadRom(original);
-  form_.RomImage.Buffers->RomData[3] = 0xEE;
-  form_.RomImage.RomModified = true;
+  form_.TheSession().RomImage.Buffers->RomData[3] = 0xEE;
+  form_.TheSession().RomImage.RomModified = true;
   Forget();
 
   const std::string copy = dir_.File("copy.nes");
@@ -101,13 +102,13 @@ TEST_F(EditorTest, SaveAsThroughTheMenuThenSaveWritesTheNewFile) {
   EXPECT_EQ(window_.dialogs[0].setup.title, "Save the 'HALCYRA 4' NES file as...");
   EXPECT_EQ(window_.dialogs[0].setup.initialDir, form_.StartDir);
   EXPECT_EQ(LogViewLines(form_), (Lines{"ROM data was saved to 'copy.nes'.", kProcessCompleted}));
-  EXPECT_EQ(form_.RomImage.RomPath, copy);
-  EXPECT_FALSE(form_.RomImage.RomModified);
+  EXPECT_EQ(form_.TheSession().RomImage.RomPath, copy);
+  EXPECT_FALSE(form_.TheSession().RomImage.RomModified);
 
-  form_.RomImage.Buffers->RomData[4] = 0xDD;
+  form_.TheSession().RomImage.Buffers->RomData[4] = 0xDD;
   window_.yesNoAnswers.push_back(true);
   form_.SaveROMfile1->trigger();
-  EXPECT_EQ(ReadFileBytes(copy), form_.RomImage.Buffers->RomData);
+  EXPECT_EQ(ReadFileBytes(copy), form_.TheSession().RomImage.Buffers->RomData);
   EXPECT_EQ(ReadFileBytes(first), original);
 }
 
@@ -121,8 +122,8 @@ TEST_F(EditorTest, ExportedPatchesTurnTheLoadedFileIntoTheImage) {
   WriteFileText(script, ".START-TEXT = $2F07D\n.END-TEXT = $2FC50\n.TEXT\nBABBA\n");
   window_.openManyAnswers.push_back(std::vector<std::string>{script});
   form_.InsertTEXTdatatoROM1->trigger();
-  ASSERT_TRUE(form_.RomImage.RomModified);
-  const Bytes image = form_.RomImage.Buffers->RomData;
+  ASSERT_TRUE(form_.TheSession().RomImage.RomModified);
+  const Bytes image = form_.TheSession().RomImage.Buffers->RomData;
   ASSERT_FALSE(image == original);
   Forget();
 
@@ -141,7 +142,7 @@ TEST_F(EditorTest, ExportedPatchesTurnTheLoadedFileIntoTheImage) {
   Bytes other = original;
   other[0] ^= 1;
   EXPECT_EQ(test::ApplyBpsPatch(bps, other).error, "source CRC mismatch");
-  EXPECT_TRUE(form_.RomImage.RomModified) << "exporting does not save the image";
+  EXPECT_TRUE(form_.TheSession().RomImage.RomModified) << "exporting does not save the image";
 }
 
 struct NoImageRow {
@@ -307,7 +308,7 @@ TEST_F(EditorTest, Utf8TableDecodeEditSaveAndInsertRoundTrip) {
   LoadRom(original);
   // 0x0A is "ä", 0x0B "B", 0x24 "ing", 0x40 "ü".
   LoadTable("0A=\xC3\xA4\r\n0B=B\r\n24=ing\r\n40=\xC3\xBC\r\n");
-  EXPECT_EQ(form_.ViewEncoding, TextEncoding::kUtf8);
+  EXPECT_EQ(form_.TheSession().ViewEncoding, TextEncoding::kUtf8);
   EXPECT_TRUE(form_.Utf8Encoding1->isChecked());
   EXPECT_FALSE(form_.Latin1Encoding1->isChecked());
 
@@ -345,7 +346,7 @@ TEST_F(EditorTest, Utf8TableDecodeEditSaveAndInsertRoundTrip) {
   ASSERT_FALSE(LogViewLines(form_).empty());
   EXPECT_EQ(LogViewLines(form_).back(), kProcessCompleted)
       << testing::PrintToString(LogViewLines(form_));
-  const Bytes& image = form_.RomImage.Buffers->RomData;
+  const Bytes& image = form_.TheSession().RomImage.Buffers->RomData;
   const Bytes expected = {0x04, 0x0A, 0x40, 0x0B, 0x24};
   for (std::size_t i = 0; i < expected.size(); ++i) {
     EXPECT_EQ(image[0x2F07D + i], expected[i]) << std::hex << "at 0x" << 0x2F07D + i;
@@ -361,13 +362,13 @@ TEST_F(EditorTest, SwitchingTheEncodingShowsTheSameBytesAnew) {
   ASSERT_NE(shown, nullptr);
   EXPECT_EQ(shown->text(), QStringLiteral("Latin-1")) << "the status bar shows the encoding";
   form_.Utf8Encoding1->trigger();
-  EXPECT_EQ(form_.ViewEncoding, TextEncoding::kUtf8);
+  EXPECT_EQ(form_.TheSession().ViewEncoding, TextEncoding::kUtf8);
   EXPECT_EQ(shown->text(), QStringLiteral("UTF-8"));
   EXPECT_EQ(form_.vmText->toPlainText().left(7), QStringLiteral("K\u00E4ufen\n"));
   EXPECT_EQ(ViewBytes(), std::optional<std::string>(bytes)) << "the lone 0xE4 is kept";
 
   form_.Latin1Encoding1->trigger();
-  EXPECT_EQ(form_.ViewEncoding, TextEncoding::kLatin1);
+  EXPECT_EQ(form_.TheSession().ViewEncoding, TextEncoding::kLatin1);
   EXPECT_EQ(form_.vmText->toPlainText(), QStringLiteral("K\u00C3\u00A4ufen\n\u00E4"));
 
   // Text holding a character one byte cannot hold has no bytes to show
@@ -376,17 +377,17 @@ TEST_F(EditorTest, SwitchingTheEncodingShowsTheSameBytesAnew) {
   form_.vmText->setPlainText(QStringLiteral("\u20AC"));
   form_.Utf8Encoding1->trigger();
   EXPECT_EQ(form_.vmText->toPlainText(), QStringLiteral("\u20AC"));
-  EXPECT_EQ(form_.ViewEncoding, TextEncoding::kLatin1);
+  EXPECT_EQ(form_.TheSession().ViewEncoding, TextEncoding::kLatin1);
   EXPECT_EQ(ViewBytes(), std::nullopt);
 }
 
 TEST_F(EditorTest, TableOfSingleByteTextsKeepsOneBytePerCharacter) {
   form_.Utf8Encoding1->trigger();
   LoadTable("0A=\xE4\n0B=B\n");
-  EXPECT_EQ(form_.ViewEncoding, TextEncoding::kLatin1);
+  EXPECT_EQ(form_.TheSession().ViewEncoding, TextEncoding::kLatin1);
   EXPECT_TRUE(form_.Latin1Encoding1->isChecked());
   LoadTable("0A=A\n");
-  EXPECT_EQ(form_.ViewEncoding, TextEncoding::kLatin1) << "ASCII alone";
+  EXPECT_EQ(form_.TheSession().ViewEncoding, TextEncoding::kLatin1) << "ASCII alone";
 }
 
 // In UTF-8, a character the view cannot write back gets the one-byte error.
@@ -427,8 +428,8 @@ class DropTest : public EditorTest {
 
 TEST_F(DropTest, NesFileOpensAsTheRomAfterOfferingToSave) {
   const std::string first = LoadRom(test::RomBytes(0x200, 1));
-  form_.RomImage.Buffers->RomData[0] ^= 0xFF;
-  form_.RomImage.RomModified = true;
+  form_.TheSession().RomImage.Buffers->RomData[0] ^= 0xFF;
+  form_.TheSession().RomImage.RomModified = true;
   Forget();
   const std::string second = dir_.File("Other.NES");
   WriteFileBytes(second, test::RomBytes(0x300, 2));
@@ -438,8 +439,8 @@ TEST_F(DropTest, NesFileOpensAsTheRomAfterOfferingToSave) {
   ASSERT_EQ(window_.questions.size(), 1u);
   EXPECT_EQ(window_.questions[0].text, "ROM data modified. Save data back to the ROM file?");
   EXPECT_TRUE(window_.dialogs.empty()) << "the dropped file is the answer";
-  EXPECT_EQ(form_.RomImage.RomPath, second);
-  EXPECT_EQ(form_.RomImage.Buffers->RomData, test::RomBytes(0x300, 2));
+  EXPECT_EQ(form_.TheSession().RomImage.RomPath, second);
+  EXPECT_EQ(form_.TheSession().RomImage.Buffers->RomData, test::RomBytes(0x300, 2));
   EXPECT_EQ(LogViewLines(form_),
             (Lines{"'" + second + "' loaded successfully!", kProcessCompleted}));
   EXPECT_EQ(ReadFileBytes(first), test::RomBytes(0x200, 1)) << "No: not saved";
@@ -449,9 +450,9 @@ TEST_F(DropTest, TblFileOpensAsTheTableAndSetsTheEncoding) {
   const std::string table = dir_.File("names.tbl");
   WriteFileText(table, "41=\xC3\x84\n");
   EXPECT_TRUE(Drop(form_.Log->viewport(), {table}));
-  EXPECT_EQ(form_.CharTable.TablePath, table);
-  EXPECT_EQ(form_.CharTable.DecodeTable[0x41], "\xC3\x84");
-  EXPECT_EQ(form_.ViewEncoding, TextEncoding::kUtf8);
+  EXPECT_EQ(form_.TheSession().CharTable.TablePath, table);
+  EXPECT_EQ(form_.TheSession().CharTable.DecodeTable[0x41], "\xC3\x84");
+  EXPECT_EQ(form_.TheSession().ViewEncoding, TextEncoding::kUtf8);
   EXPECT_EQ(LogViewLines(form_), (Lines{"Table file '" + table + "' loaded successfully!"}));
 }
 
@@ -463,8 +464,8 @@ TEST_F(DropTest, OtherFileGoesIntoTheViewInItsEncoding) {
   EXPECT_EQ(form_.vmText->toPlainText(), QStringLiteral("; K\u00E4ufen\n.TEXT\n"));
   EXPECT_EQ(ViewBytes(), std::optional<std::string>("; K\xC3\xA4ufen\r\n.TEXT\r\n"));
   EXPECT_EQ(LogViewLines(form_), (Lines{"Success: TEXT data loaded from '" + text + "'."}));
-  EXPECT_EQ(form_.TextView.TextPath, text) << "the view now holds that file";
-  EXPECT_FALSE(form_.TextView.TextModified);
+  EXPECT_EQ(form_.TheSession().TextView.TextPath, text) << "the view now holds that file";
+  EXPECT_FALSE(form_.TheSession().TextView.TextModified);
 }
 
 // A picture dropped goes into the view only after Yes; a table or a
@@ -487,8 +488,8 @@ TEST_F(DropTest, FileIsSortedByItsBytesAndABinaryOneAsksFirst) {
   Forget();
   EXPECT_TRUE(Drop(&form_, {table, rom}));
   EXPECT_TRUE(window_.questions.empty());
-  EXPECT_EQ(form_.CharTable.TablePath, table);
-  EXPECT_EQ(form_.RomImage.RomPath, rom);
+  EXPECT_EQ(form_.TheSession().CharTable.TablePath, table);
+  EXPECT_EQ(form_.TheSession().RomImage.RomPath, rom);
   EXPECT_EQ(LogViewLines(form_), (Lines{"Table file '" + table + "' loaded successfully!",
                                         "'" + rom + "' loaded successfully!", kProcessCompleted}));
 }
@@ -499,8 +500,8 @@ TEST_F(DropTest, SeveralFilesOpenInTheirOrderOnTheWindowItself) {
   const std::string table = dir_.File("game.tbl");
   WriteFileText(table, "41=A\n");
   EXPECT_TRUE(Drop(&form_, {rom, table}));
-  EXPECT_TRUE(IsRomLoaded(form_.RomImage));
-  EXPECT_EQ(form_.CharTable.TablePath, table);
+  EXPECT_TRUE(IsRomLoaded(form_.TheSession().RomImage));
+  EXPECT_EQ(form_.TheSession().CharTable.TablePath, table);
   EXPECT_EQ(LogViewLines(form_), (Lines{"'" + rom + "' loaded successfully!", kProcessCompleted,
                                         "Table file '" + table + "' loaded successfully!"}));
 }

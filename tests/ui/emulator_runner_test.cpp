@@ -104,8 +104,8 @@ TEST_F(EmulatorRunnerTest, RunsAPrivateCopyOfTheImageAsItStandsAndRemovesIt) {
   window_.saveAnswers.push_back(dir_.File("script.txt"));
   form_.DumpTEXTdatatoafile1->trigger();
   form_.InserttheviewsText1->trigger();
-  ASSERT_TRUE(form_.RomImage.RomModified);
-  const std::vector<std::uint8_t> inMemory = form_.RomImage.Buffers->RomData;
+  ASSERT_TRUE(form_.TheSession().RomImage.RomModified);
+  const std::vector<std::uint8_t> inMemory = form_.TheSession().RomImage.Buffers->RomData;
   ASSERT_NE(inMemory, onDisk);
 
   const std::string standIn = StandIn();

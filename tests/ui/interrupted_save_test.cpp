@@ -97,7 +97,7 @@ std::optional<int> RunInterruptedSaveRole() {
   QTest::qWait(200);
   window.openAnswers.push_back(std::string(rom));
   form.OpenROMfile1->trigger();
-  if (!form.RomImage.Buffers) return kNotLoaded;
+  if (!form.TheSession().RomImage.Buffers) return kNotLoaded;
   // The save runs in this thread: the signal must have somewhere else to go.
   if (ThreadCount() < 2) return kNoOtherThread;
   window.yesNoAnswers.push_back(true);

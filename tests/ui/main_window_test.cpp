@@ -59,7 +59,7 @@ class MainWindowTest : public testing::Test {
     WriteFileBytes(path, bytes);
     window_.openAnswers.push_back(path);
     form_.OpenROMfile1->trigger();
-    EXPECT_TRUE(IsRomLoaded(form_.RomImage));
+    EXPECT_TRUE(IsRomLoaded(form_.TheSession().RomImage));
     return path;
   }
 
@@ -85,9 +85,9 @@ TEST_F(MainWindowTest, StartsWithEmptyViewsTheLogShownAndItsPlace) {
   EXPECT_TRUE(form_.ViewLog1->isChecked());
   EXPECT_FALSE(form_.Log->isHidden());
   EXPECT_EQ(form_.StartDir, std::filesystem::current_path().string());
-  EXPECT_FALSE(form_.PtrListOffset.has_value());
-  EXPECT_FALSE(IsRomLoaded(form_.RomImage));
-  EXPECT_TRUE(form_.CharTable.TablePath.empty());
+  EXPECT_FALSE(form_.TheSession().PtrListOffset.has_value());
+  EXPECT_FALSE(IsRomLoaded(form_.TheSession().RomImage));
+  EXPECT_TRUE(form_.TheSession().CharTable.TablePath.empty());
 
   form_.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&form_));
@@ -416,8 +416,8 @@ class CloseRouteTest : public MainWindowTest, public testing::WithParamInterface
 TEST_P(CloseRouteTest, AsksOnceAboutUnsavedChangesAndCloses) {
   const std::vector<std::uint8_t> onDisk = RomBytes(0x400, 3);
   const std::string path = LoadRom(onDisk);
-  form_.RomImage.Buffers->RomData[5] ^= 0xFF;
-  form_.RomImage.RomModified = true;
+  form_.TheSession().RomImage.Buffers->RomData[5] ^= 0xFF;
+  form_.TheSession().RomImage.RomModified = true;
   ASSERT_TRUE(test::ShowWithTextViewFocused(form_));
   ForgetRecords();
 
@@ -429,7 +429,8 @@ TEST_P(CloseRouteTest, AsksOnceAboutUnsavedChangesAndCloses) {
   EXPECT_EQ(window_.questions[0].text, "ROM data modified. Save data back to the ROM file?");
   EXPECT_EQ(window_.questions[0].caption, "Save modified ROM data...");
   EXPECT_FALSE(form_.isVisible());
-  EXPECT_FALSE(form_.RomImage.Buffers.has_value()) << "the image's buffers are released";
+  EXPECT_FALSE(form_.TheSession().RomImage.Buffers.has_value())
+      << "the image's buffers are released";
   EXPECT_TRUE(test::SameBytes(ReadFileBytes(path), onDisk));
 }
 
@@ -459,9 +460,9 @@ TEST_P(ClosePathTest, CloseQueryAnswersAndTheWindowClosesUnlessTheSaveFails) {
   const ClosePath& c = GetParam();
   const std::vector<std::uint8_t> onDisk = RomBytes(0x400, 3);
   const std::string path = LoadRom(onDisk);
-  form_.RomImage.Buffers->RomData[0] = 0xAB;
-  form_.RomImage.RomModified = c.modified;
-  if (c.saveFails) form_.RomImage.RomPath = dir_.File("gone/game.nes");
+  form_.TheSession().RomImage.Buffers->RomData[0] = 0xAB;
+  form_.TheSession().RomImage.RomModified = c.modified;
+  if (c.saveFails) form_.TheSession().RomImage.RomPath = dir_.File("gone/game.nes");
   form_.show();
   ForgetRecords();
 
@@ -470,8 +471,10 @@ TEST_P(ClosePathTest, CloseQueryAnswersAndTheWindowClosesUnlessTheSaveFails) {
 
   EXPECT_EQ(window_.questions.size(), c.answer ? 1u : 0u);
   EXPECT_EQ(form_.isVisible(), c.saveFails);
-  EXPECT_EQ(form_.RomImage.Buffers.has_value(), c.saveFails) << "a refused close keeps the image";
-  EXPECT_EQ(form_.RomImage.RomModified, c.modified && !(c.answer.value_or(false) && !c.saveFails));
+  EXPECT_EQ(form_.TheSession().RomImage.Buffers.has_value(), c.saveFails)
+      << "a refused close keeps the image";
+  EXPECT_EQ(form_.TheSession().RomImage.RomModified,
+            c.modified && !(c.answer.value_or(false) && !c.saveFails));
   std::vector<std::uint8_t> saved = onDisk;
   saved[0] = 0xAB;
   const bool expectSaved = c.answer.value_or(false) && !c.saveFails;
@@ -518,7 +521,7 @@ TEST_F(MainWindowTest, SaveTextDataRefusesTheOpenImageAndTable) {
   WriteFileBytes(table, {'4', '1', '=', 'A', '\n'});
   window_.openAnswers.push_back(table);
   form_.OpenTABLEfile1->trigger();
-  ASSERT_EQ(form_.CharTable.TablePath, table);
+  ASSERT_EQ(form_.TheSession().CharTable.TablePath, table);
   form_.vmText->insertPlainText(".TEXT\nA\n.ENDT\n");
   ForgetRecords();
 
@@ -531,8 +534,8 @@ TEST_F(MainWindowTest, SaveTextDataRefusesTheOpenImageAndTable) {
                    "Error: '" + table + "' is the TABLE file in use; it was not replaced."}));
   EXPECT_EQ(ReadFileBytes(rom), image);
   EXPECT_EQ(ReadFileBytes(table), (std::vector<std::uint8_t>{'4', '1', '=', 'A', '\n'}));
-  EXPECT_TRUE(form_.TextView.TextModified);
-  EXPECT_TRUE(form_.TextView.TextPath.empty());
+  EXPECT_TRUE(form_.TheSession().TextView.TextModified);
+  EXPECT_TRUE(form_.TheSession().TextView.TextPath.empty());
 }
 
 // What the text view is given as the decoded template is what Save TEXT DATA
@@ -585,7 +588,7 @@ TEST_F(MainWindowTest, SaveTextDataRightAfterDecodeTextWritesTheTemplatesBytes) 
   LoadRom(TextBankImage());
   for (int code = 1; code < 256; ++code) {
     if (code != '\r' && code != '\n') {
-      form_.CharTable.DecodeTable[code] = std::string(1, static_cast<char>(code));
+      form_.TheSession().CharTable.DecodeTable[code] = std::string(1, static_cast<char>(code));
     }
   }
   form_.vmText->setPlainText("what the user had typed");
@@ -641,9 +644,9 @@ TEST_F(MainWindowTest, DecodeSaveInsertAndCloseThroughTheMenu) {
   ASSERT_FALSE(log.empty());
   EXPECT_EQ(log.front(), "Inserting '" + script + "'.");
   EXPECT_EQ(log.back(), kProcessCompleted);
-  EXPECT_EQ(form_.PtrListOffset, std::optional<std::int32_t>(0x2F067));
-  ASSERT_TRUE(form_.RomImage.RomModified);
-  const std::vector<std::uint8_t> inserted = form_.RomImage.Buffers->RomData;
+  EXPECT_EQ(form_.TheSession().PtrListOffset, std::optional<std::int32_t>(0x2F067));
+  ASSERT_TRUE(form_.TheSession().RomImage.RomModified);
+  const std::vector<std::uint8_t> inserted = form_.TheSession().RomImage.Buffers->RomData;
   EXPECT_EQ(inserted[0x2F07D], 0) << "the empty block became a string of length 0";
 
   window_.yesNoAnswers.push_back(true);
@@ -809,8 +812,8 @@ TEST_F(MainWindowTest, EveryDialogIsGivenStartDirEachTime) {
   for (const auto& dialog : window.dialogs) {
     EXPECT_EQ(dialog.setup.initialDir, form.StartDir) << dialog.setup.title;
   }
-  EXPECT_TRUE(IsRomLoaded(form.RomImage));
-  EXPECT_EQ(form.CharTable.DecodeTable[0x41], "A");
+  EXPECT_TRUE(IsRomLoaded(form.TheSession().RomImage));
+  EXPECT_EQ(form.TheSession().CharTable.DecodeTable[0x41], "A");
 }
 
 }  // namespace

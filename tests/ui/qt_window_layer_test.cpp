@@ -104,8 +104,8 @@ TEST_F(RealDialogsTest, OpenRomFileRunsTheSharedOpenDialog) {
   });
   form_.OpenROMfile1->trigger();
 
-  ASSERT_TRUE(IsRomLoaded(form_.RomImage));
-  EXPECT_EQ(form_.RomImage.RomPath, path);
+  ASSERT_TRUE(IsRomLoaded(form_.TheSession().RomImage));
+  EXPECT_EQ(form_.TheSession().RomImage.RomPath, path);
   EXPECT_EQ(LogViewLines(form_), (Lines{"'" + path + "' loaded successfully!", kProcessCompleted}));
 }
 
@@ -122,8 +122,8 @@ TEST_F(RealDialogsTest, NameTypedThatDoesNotExistIsAcceptedAndTheFailureIsAMessa
   });
   form_.OpenROMfile1->trigger();
   EXPECT_EQ(driver_.Answered(), 2);
-  EXPECT_EQ(form_.RomImage.RomPath, start_ + "/missing.nes");
-  EXPECT_FALSE(IsRomLoaded(form_.RomImage));
+  EXPECT_EQ(form_.TheSession().RomImage.RomPath, start_ + "/missing.nes");
+  EXPECT_FALSE(IsRomLoaded(form_.TheSession().RomImage));
   // The message names no file: the Log says which, and why.
   EXPECT_EQ(LogViewLines(form_),
             (Lines{"       '" + start_ + "/missing.nes'", "       No such file or directory."}));
@@ -156,8 +156,8 @@ TEST_F(RealDialogsTest, EachDialogOpensInStartDirAfterAnotherFolderWasChosen) {
   form_.DumpTEXTdatatoafile1->trigger();
   form_.OpenROMfile1->trigger();
   EXPECT_EQ(driver_.Answered(), 4);
-  EXPECT_EQ(form_.CharTable.TablePath, table);
-  EXPECT_EQ(form_.RomImage.RomPath, rom) << "the cancelled open changed nothing";
+  EXPECT_EQ(form_.TheSession().CharTable.TablePath, table);
+  EXPECT_EQ(form_.TheSession().RomImage.RomPath, rom) << "the cancelled open changed nothing";
 }
 
 // The open dialog is shared: a use that sets no file name offers the name of
@@ -223,7 +223,7 @@ TEST_F(RealDialogsTest, InsertAsksForATableThenForScriptsInTheSharedDialog) {
   form_.InsertTEXTdatatoROM1->trigger();
 
   EXPECT_EQ(driver_.Answered(), 3);
-  EXPECT_EQ(form_.CharTable.TablePath, table);
+  EXPECT_EQ(form_.TheSession().CharTable.TablePath, table);
   const Lines log = LogViewLines(form_);
   ASSERT_FALSE(log.empty());
   EXPECT_EQ(log.front(), "Table file '" + table + "' loaded successfully!");
@@ -266,7 +266,7 @@ TEST_P(SaveReplaceTest, AnotherExistingFileIsReplacedOnlyAfterQtsQuestion) {
   test::WriteFileText(own, "the view's file\r\n");
   driver_.Then([&](QWidget* dialog) { TypeAndAccept(dialog, own); });
   form_.OpenTEXTfile1->trigger();
-  ASSERT_EQ(form_.TextView.TextPath, own);
+  ASSERT_EQ(form_.TheSession().TextView.TextPath, own);
   form_.Log->clear();
 
   const std::string target = row.viewsOwnFile ? own : elsewhere_ + "/backup.nes";
@@ -372,8 +372,8 @@ TEST_F(RealDialogsTest, CloseQueryAsksInAQuestionBox) {
   WriteFileBytes(rom, onDisk);
   driver_.Then([&](QWidget* dialog) { TypeAndAccept(dialog, rom); });
   form_.OpenROMfile1->trigger();
-  form_.RomImage.Buffers->RomData[0x10] = 0x5A;
-  form_.RomImage.RomModified = true;
+  form_.TheSession().RomImage.Buffers->RomData[0x10] = 0x5A;
+  form_.TheSession().RomImage.RomModified = true;
   form_.Log->clear();
 
   driver_.Then([&](QWidget* dialog) {
@@ -400,7 +400,7 @@ TEST_F(RealDialogsTest, SaveRomFileQuestionNoLeavesTheFile) {
   WriteFileBytes(rom, RomBytes(0x200, 5));
   driver_.Then([&](QWidget* dialog) { TypeAndAccept(dialog, rom); });
   form_.OpenROMfile1->trigger();
-  form_.RomImage.Buffers->RomData[0] = 0;
+  form_.TheSession().RomImage.Buffers->RomData[0] = 0;
   form_.Log->clear();
   driver_.Then([&](QWidget* dialog) {
     EXPECT_EQ(dialog->windowTitle(), "Save ROM data...");
@@ -431,7 +431,7 @@ TEST_F(RealDialogsTest, NameCompletionListClosesWithTheDialog) {
   form_.OpenROMfile1->trigger();
   ASSERT_NE(popup, nullptr);
   EXPECT_FALSE(popup->isVisible());
-  EXPECT_TRUE(IsRomLoaded(form_.RomImage));
+  EXPECT_TRUE(IsRomLoaded(form_.TheSession().RomImage));
 }
 
 struct FilterRow {

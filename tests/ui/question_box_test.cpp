@@ -141,8 +141,8 @@ TEST(QtCloseQuery, EscapeKeepsTheWindowOpenAndTheNextCloseAsksAgain) {
     static_cast<QDialog*>(dialog)->accept();
   });
   form.OpenROMfile1->trigger();
-  ASSERT_TRUE(IsRomLoaded(form.RomImage));
-  form.RomImage.RomModified = true;
+  ASSERT_TRUE(IsRomLoaded(form.TheSession().RomImage));
+  form.TheSession().RomImage.RomModified = true;
 
   QStringList captions;
   driver.Then([&](QWidget* dialog) {
@@ -151,7 +151,7 @@ TEST(QtCloseQuery, EscapeKeepsTheWindowOpenAndTheNextCloseAsksAgain) {
   });
   EXPECT_FALSE(form.close());
   EXPECT_TRUE(form.isVisible());
-  EXPECT_TRUE(IsRomLoaded(form.RomImage));
+  EXPECT_TRUE(IsRomLoaded(form.TheSession().RomImage));
 
   driver.Then([&](QWidget* dialog) {
     captions << dialog->windowTitle();
@@ -275,7 +275,7 @@ TEST(QtOpenTextFile, SharedDialogTakesTheNameAsGiven) {
   EXPECT_EQ(driver.Answered(), 1);
   EXPECT_EQ(LogViewLines(form), (Lines{"Success: TEXT data loaded from '" + start + "/chapter'."}));
   EXPECT_EQ(form.vmText->toPlainText(), ".TEXT\nHallo\n.ENDT\n");
-  EXPECT_FALSE(form.TextView.TextModified);
+  EXPECT_FALSE(form.TheSession().TextView.TextModified);
 }
 
 }  // namespace

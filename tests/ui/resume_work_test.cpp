@@ -49,7 +49,7 @@ constexpr char kRomCaption[] = "Save modified ROM data...";
 constexpr char kRecoverCaption[] = "Recover unsaved work...";
 
 std::string ViewText(const TForm1& form) {
-  return BytesFromViewText(form.vmText->document()->toRawText(), form.ViewEncoding)
+  return BytesFromViewText(form.vmText->document()->toRawText(), form.TheSession().ViewEncoding)
       .value_or("<not bytes>");
 }
 
@@ -125,10 +125,10 @@ class ResumeTest : public testing::Test {
     ASSERT_TRUE(test::ShowWithTextViewFocused(left.form));
     left.Open(left.form.OpenROMfile1, rom);
     left.Open(left.form.OpenTABLEfile1, table);
-    RomBuffers& buffers = *left.form.RomImage.Buffers;
+    RomBuffers& buffers = *left.form.TheSession().RomImage.Buffers;
     buffers.Loaded.KeepBefore(buffers.RomData, 0x20, 0x21);
     buffers.RomData[0x20] ^= 0xFF;
-    left.form.RomImage.RomModified = true;
+    left.form.TheSession().RomImage.RomModified = true;
     left.Type("typed words");
     ASSERT_TRUE(WaitForCopy(left.form));
   }
@@ -169,7 +169,7 @@ TEST_F(ResumeTest, WorkSavedOrDroppedOnPurposeRemovesTheCopy) {
   // The text is saved; the image's changes still need the copy.
   window.layer.saveAnswers.push_back(dir_.File("saved.txt"));
   window.form.DumpTEXTdatatoafile1->trigger();
-  ASSERT_FALSE(window.form.TextView.TextModified);
+  ASSERT_FALSE(window.form.TheSession().TextView.TextModified);
   EXPECT_TRUE(std::filesystem::exists(own));
 
   // No at Open ROM file's question drops the image's changes: nothing is left.
@@ -219,16 +219,16 @@ TEST_P(RecoverTest, TheNextStartAsksAndEachAnswerDoesWhatItSays) {
   EXPECT_NE(question.find(" was found. Recover it?"), std::string::npos) << question;
 
   if (c.recovered) {
-    EXPECT_EQ(next.form.RomImage.RomPath, rom);
-    ASSERT_TRUE(IsRomLoaded(next.form.RomImage));
+    EXPECT_EQ(next.form.TheSession().RomImage.RomPath, rom);
+    ASSERT_TRUE(IsRomLoaded(next.form.TheSession().RomImage));
     std::vector<std::uint8_t> expected = RomBytes(0x400, 3);
     expected[0x20] ^= 0xFF;
-    EXPECT_EQ(next.form.RomImage.Buffers->RomData, expected);
-    EXPECT_TRUE(next.form.RomImage.RomModified);
+    EXPECT_EQ(next.form.TheSession().RomImage.Buffers->RomData, expected);
+    EXPECT_TRUE(next.form.TheSession().RomImage.RomModified);
     EXPECT_EQ(ReadFileBytes(rom), RomBytes(0x400, 3)) << "the file is not written";
-    EXPECT_EQ(next.form.CharTable.TablePath, table);
+    EXPECT_EQ(next.form.TheSession().CharTable.TablePath, table);
     EXPECT_EQ(ViewText(next.form), "typed words");
-    EXPECT_TRUE(next.form.TextView.TextModified);
+    EXPECT_TRUE(next.form.TheSession().TextView.TextModified);
     EXPECT_EQ(LogViewLines(next.form),
               (Lines{"'" + rom + "' loaded successfully!", kProcessCompleted,
                      "Recovered the unsaved changes of '" + rom + "'.",
@@ -245,8 +245,8 @@ TEST_P(RecoverTest, TheNextStartAsksAndEachAnswerDoesWhatItSays) {
     EXPECT_EQ(next.layer.questions.back().caption, kRomCaption);
     EXPECT_TRUE(CopiesInFolder().empty());
   } else {
-    EXPECT_FALSE(IsRomLoaded(next.form.RomImage));
-    EXPECT_TRUE(next.form.CharTable.TablePath.empty());
+    EXPECT_FALSE(IsRomLoaded(next.form.TheSession().RomImage));
+    EXPECT_TRUE(next.form.TheSession().CharTable.TablePath.empty());
     EXPECT_EQ(ViewText(next.form), "");
     EXPECT_TRUE(LogViewLines(next.form).empty());
     EXPECT_EQ(CopiesInFolder().size(), c.copyStays ? 1u : 0u);
@@ -301,9 +301,9 @@ TEST_F(ResumeTest, ARecoveredTextKeepsItsEncodingAndIsNoFilesContent) {
   Window next;
   next.layer.yesNoAnswers.push_back(true);
   next.form.OfferRecovery();
-  EXPECT_EQ(next.form.ViewEncoding, TextEncoding::kUtf8);
-  EXPECT_EQ(next.form.TextView.TextPath, "");
-  EXPECT_TRUE(next.form.TextView.TextModified);
+  EXPECT_EQ(next.form.TheSession().ViewEncoding, TextEncoding::kUtf8);
+  EXPECT_EQ(next.form.TheSession().TextView.TextPath, "");
+  EXPECT_TRUE(next.form.TheSession().TextView.TextModified);
   EXPECT_EQ(ViewText(next.form), "K\xC3\xA4ufer\r\n\xE2\x82\xAC");
   EXPECT_EQ(LogViewLines(next.form),
             Lines{"Recovered the unsaved text of '" + dir_.File("script.txt") + "'."});
@@ -532,18 +532,18 @@ TEST_F(ResumeTest, ARecentFileOpensThroughItsCommandAndAGoneOneLeavesTheList) {
   Window window;
   ASSERT_EQ(RecentCaptions(window.form), (Lines{"&1 " + table, "&2 " + rom}));
   window.form.RecentFiles1->actions()[1]->trigger();
-  EXPECT_TRUE(IsRomLoaded(window.form.RomImage));
+  EXPECT_TRUE(IsRomLoaded(window.form.TheSession().RomImage));
   EXPECT_TRUE(window.layer.dialogs.empty()) << "the entry is the answer";
   EXPECT_EQ(LogViewLines(window.form),
             (Lines{"'" + rom + "' loaded successfully!", kProcessCompleted}));
 
   // Its questions come as the command's own: Escape at the image's cancels.
-  window.form.RomImage.RomModified = true;
+  window.form.TheSession().RomImage.RomModified = true;
   window.layer.yesNoAnswers.push_back(Reply::kEscape);
   window.form.RecentFiles1->actions()[0]->trigger();  // the rom, now first
   EXPECT_EQ(window.layer.questions.back().caption, kRomCaption);
-  EXPECT_TRUE(window.form.RomImage.RomModified);
-  window.form.RomImage.RomModified = false;
+  EXPECT_TRUE(window.form.TheSession().RomImage.RomModified);
+  window.form.TheSession().RomImage.RomModified = false;
 
   window.form.Log->clear();
   std::filesystem::remove(table);
@@ -551,7 +551,7 @@ TEST_F(ResumeTest, ARecentFileOpensThroughItsCommandAndAGoneOneLeavesTheList) {
   EXPECT_EQ(LogViewLines(window.form),
             Lines{"Error: '" + table + "' was not found; it left the recent files."});
   EXPECT_EQ(RecentCaptions(window.form), Lines{"&1 " + rom});
-  EXPECT_TRUE(window.form.CharTable.TablePath.empty());
+  EXPECT_TRUE(window.form.TheSession().CharTable.TablePath.empty());
 }
 
 TEST_F(ResumeTest, ReopenLastFilesOpensTheLastOfEachKindAndSaysWhatIsMissing) {
@@ -571,10 +571,10 @@ TEST_F(ResumeTest, ReopenLastFilesOpensTheLastOfEachKindAndSaysWhatIsMissing) {
   ASSERT_TRUE(test::ShowWithTextViewFocused(window.form));
   QTest::keySequence(window.form.vmText, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R));
   EXPECT_TRUE(window.layer.dialogs.empty());
-  EXPECT_EQ(window.form.RomImage.RomPath, rom);
-  EXPECT_TRUE(IsRomLoaded(window.form.RomImage));
-  EXPECT_TRUE(window.form.CharTable.TablePath.empty());
-  EXPECT_EQ(window.form.TextView.TextPath, script);
+  EXPECT_EQ(window.form.TheSession().RomImage.RomPath, rom);
+  EXPECT_TRUE(IsRomLoaded(window.form.TheSession().RomImage));
+  EXPECT_TRUE(window.form.TheSession().CharTable.TablePath.empty());
+  EXPECT_EQ(window.form.TheSession().TextView.TextPath, script);
   EXPECT_EQ(ViewText(window.form), "; yesterday\r\n");
   EXPECT_EQ(LogViewLines(window.form),
             (Lines{"'" + rom + "' loaded successfully!", kProcessCompleted,

@@ -66,9 +66,10 @@ class SafeEditTest : public testing::Test {
     Open(form_.OpenROMfile1, rom_);
     Open(form_.OpenTABLEfile1, table_);
     Open(form_.OpenTEXTfile1, script_);
-    form_.RomImage.Buffers->Loaded.KeepBefore(form_.RomImage.Buffers->RomData, 0x20, 0x21);
-    form_.RomImage.Buffers->RomData[0x20] ^= 0xFF;
-    form_.RomImage.RomModified = true;
+    form_.TheSession().RomImage.Buffers->Loaded.KeepBefore(
+        form_.TheSession().RomImage.Buffers->RomData, 0x20, 0x21);
+    form_.TheSession().RomImage.Buffers->RomData[0x20] ^= 0xFF;
+    form_.TheSession().RomImage.RomModified = true;
     Forget();
   }
 
@@ -128,8 +129,9 @@ TEST_P(SaveTargetTest, TheWorksOwnFilesAreRefusedAndAnotherIsReplacedOnlyOnYes) 
     EXPECT_EQ(LogViewLines(form_), Lines{line});
     EXPECT_TRUE(window_.questions.empty());
     EXPECT_EQ(ReadFileBytes(path), before) << "the file is whole";
-    EXPECT_TRUE(form_.RomImage.RomModified) << "and the image's changes are still unsaved";
-    EXPECT_EQ(form_.RomImage.RomPath, rom_);
+    EXPECT_TRUE(form_.TheSession().RomImage.RomModified)
+        << "and the image's changes are still unsaved";
+    EXPECT_EQ(form_.TheSession().RomImage.RomPath, rom_);
     return;
   }
 
@@ -186,8 +188,8 @@ TEST_F(SafeEditTest, ANewFileIsWrittenWithoutAQuestion) {
 
 TEST_F(SafeEditTest, ADroppedImageIsNotLoadedWhenTheSaveBeforeItFails) {
   OpenWork();
-  const Bytes changed = form_.RomImage.Buffers->RomData;
-  form_.RomImage.RomPath = dir_.File("gone/game.nes");
+  const Bytes changed = form_.TheSession().RomImage.Buffers->RomData;
+  form_.TheSession().RomImage.RomPath = dir_.File("gone/game.nes");
   const std::string other = dir_.File("other.nes");
   WriteFileBytes(other, RomBytes(0x300, 9));
   QMimeData data;
@@ -204,10 +206,10 @@ TEST_F(SafeEditTest, ADroppedImageIsNotLoadedWhenTheSaveBeforeItFails) {
   EXPECT_EQ(LogViewLines(form_),
             (Lines{"Error: Could not open ROM '" + dir_.File("gone/game.nes") + "'.",
                    "       No such file or directory."}));
-  EXPECT_EQ(form_.RomImage.RomPath, dir_.File("gone/game.nes"));
-  ASSERT_TRUE(IsRomLoaded(form_.RomImage));
-  EXPECT_EQ(form_.RomImage.Buffers->RomData, changed);
-  EXPECT_TRUE(form_.RomImage.RomModified);
+  EXPECT_EQ(form_.TheSession().RomImage.RomPath, dir_.File("gone/game.nes"));
+  ASSERT_TRUE(IsRomLoaded(form_.TheSession().RomImage));
+  EXPECT_EQ(form_.TheSession().RomImage.Buffers->RomData, changed);
+  EXPECT_TRUE(form_.TheSession().RomImage.RomModified);
 }
 
 // --- Text encoding ----------------------------------------------------------------
@@ -226,7 +228,7 @@ TEST_F(SafeEditTest, ASwitchTheTextCannotTakeIsRefusedAndTheViewStaysAsItWas) {
     EXPECT_EQ(LogViewLines(form_),
               Lines{"Error: The text holds a character that one byte per character cannot "
                     "save; the text encoding was not switched."});
-    EXPECT_EQ(form_.ViewEncoding, TextEncoding::kLatin1);
+    EXPECT_EQ(form_.TheSession().ViewEncoding, TextEncoding::kLatin1);
     EXPECT_TRUE(form_.Latin1Encoding1->isChecked());
     EXPECT_FALSE(form_.Utf8Encoding1->isChecked());
     EXPECT_EQ(form_.vmText->toPlainText(), QStringLiteral("\u00E4 and \u20AC"));
@@ -240,7 +242,7 @@ TEST_F(SafeEditTest, ASwitchTheTextCannotTakeIsRefusedAndTheViewStaysAsItWas) {
   const std::string utf8Table = dir_.File("utf8.tbl");
   WriteFileText(utf8Table, "41=\xC3\x84\n");
   Open(form_.OpenTABLEfile1, utf8Table);
-  EXPECT_EQ(form_.ViewEncoding, TextEncoding::kLatin1);
+  EXPECT_EQ(form_.TheSession().ViewEncoding, TextEncoding::kLatin1);
   EXPECT_EQ(LogViewLines(form_).back(),
             "Error: The text holds a character that one byte per character cannot save; the "
             "text encoding was not switched.");
@@ -252,7 +254,7 @@ TEST_F(SafeEditTest, ASwitchTheTextCannotTakeIsRefusedAndTheViewStaysAsItWas) {
       BytesFromViewText(form_.vmText->document()->toRawText(), TextEncoding::kLatin1);
   ASSERT_TRUE(bytes.has_value());
   form_.Utf8Encoding1->trigger();
-  EXPECT_EQ(form_.ViewEncoding, TextEncoding::kUtf8);
+  EXPECT_EQ(form_.TheSession().ViewEncoding, TextEncoding::kUtf8);
   EXPECT_EQ(BytesFromViewText(form_.vmText->document()->toRawText(), TextEncoding::kUtf8), bytes);
 }
 
@@ -262,7 +264,7 @@ TEST_F(SafeEditTest, AnAllowedSwitchKeepsTheUndoHistoryAndTheCursor) {
   form_.vmText->moveCursor(QTextCursor::Left);
   const int at = form_.vmText->textCursor().position();
   form_.Utf8Encoding1->trigger();
-  EXPECT_EQ(form_.ViewEncoding, TextEncoding::kUtf8);
+  EXPECT_EQ(form_.TheSession().ViewEncoding, TextEncoding::kUtf8);
   EXPECT_TRUE(form_.vmText->document()->isUndoAvailable()) << "the same characters in both";
   EXPECT_EQ(form_.vmText->textCursor().position(), at);
   form_.vmText->undo();
@@ -376,7 +378,7 @@ TEST_F(SafeEditTest, DropsAreCopiesNeverMoves) {
   QApplication::sendEvent(form_.vmText->viewport(), &drop);
   EXPECT_TRUE(drop.isAccepted());
   EXPECT_EQ(drop.dropAction(), Qt::CopyAction);
-  EXPECT_EQ(form_.CharTable.TablePath, table_);
+  EXPECT_EQ(form_.TheSession().CharTable.TablePath, table_);
   EXPECT_TRUE(std::filesystem::exists(table_));
 }
 

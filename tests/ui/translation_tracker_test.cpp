@@ -79,7 +79,7 @@ TEST_F(TranslationTrackerTest, InsertionDoesNotUndoTheCount) {
   window_.saveAnswers.push_back(dir_.File("script.txt"));
   form_.DumpTEXTdatatoafile1->trigger();
   form_.InserttheviewsText1->trigger();
-  ASSERT_TRUE(form_.RomImage.RomModified);
+  ASSERT_TRUE(form_.TheSession().RomImage.RomModified);
   EXPECT_EQ(Progress(), "Translated: 2 of 29 strings");
 }
 

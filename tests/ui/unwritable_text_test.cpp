@@ -53,7 +53,8 @@ class UnwritableTextTest : public testing::TestWithParam<UnwritableCase> {
     test::WriteFileText(table, GetParam().utf8 ? "41=A\n42=\xC3\xA4\n" : "41=A\n");
     window_.openAnswers.push_back(table);
     form_.OpenTABLEfile1->trigger();
-    ASSERT_EQ(form_.ViewEncoding, GetParam().utf8 ? TextEncoding::kUtf8 : TextEncoding::kLatin1);
+    ASSERT_EQ(form_.TheSession().ViewEncoding,
+              GetParam().utf8 ? TextEncoding::kUtf8 : TextEncoding::kLatin1);
     form_.vmText->setPlainText(GetParam().text);
     form_.vmText->moveCursor(QTextCursor::End);
     form_.Log->clear();
@@ -97,11 +98,11 @@ TEST_P(UnwritableTextTest, SaveNamesThePlaceAndWritesNothing) {
 }
 
 TEST_P(UnwritableTextTest, InsertTheViewsTextNamesThePlace) {
-  const std::vector<std::uint8_t> before = form_.RomImage.Buffers->RomData;
+  const std::vector<std::uint8_t> before = form_.TheSession().RomImage.Buffers->RomData;
   form_.InserttheviewsText1->trigger();
   ExpectRefusedThere();
-  EXPECT_FALSE(form_.RomImage.RomModified);
-  EXPECT_TRUE(form_.RomImage.Buffers->RomData == before);
+  EXPECT_FALSE(form_.TheSession().RomImage.RomModified);
+  EXPECT_TRUE(form_.TheSession().RomImage.Buffers->RomData == before);
 }
 
 INSTANTIATE_TEST_SUITE_P(

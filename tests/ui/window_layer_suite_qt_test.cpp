@@ -56,7 +56,8 @@ class QtUnderTest : public WindowLayerUnderTest {
     return lines;
   }
   std::optional<std::string> TextBytes() override {
-    return BytesFromViewText(form_.vmText->document()->toRawText(), form_.ViewEncoding);
+    return BytesFromViewText(form_.vmText->document()->toRawText(),
+                             form_.TheSession().ViewEncoding);
   }
 
  private:

@@ -52,7 +52,7 @@ std::vector<std::uint8_t> DecodableImage() {
 }
 
 std::string ViewText(const TForm1& form) {
-  return BytesFromViewText(form.vmText->document()->toRawText(), form.ViewEncoding)
+  return BytesFromViewText(form.vmText->document()->toRawText(), form.TheSession().ViewEncoding)
       .value_or("<not bytes>");
 }
 
@@ -77,7 +77,7 @@ class WorkTest : public testing::Test {
     WriteFileBytes(path, bytes);
     window_.openAnswers.push_back(path);
     form_.OpenROMfile1->trigger();
-    EXPECT_TRUE(IsRomLoaded(form_.RomImage));
+    EXPECT_TRUE(IsRomLoaded(form_.TheSession().RomImage));
     return path;
   }
 
@@ -105,24 +105,25 @@ class WorkTest : public testing::Test {
 };
 
 TEST_F(WorkTest, TypingMarksTheTextChangedAndFillingOrSavingClearsIt) {
-  EXPECT_FALSE(form_.TextView.TextModified) << "the empty view at start is no work";
+  EXPECT_FALSE(form_.TheSession().TextView.TextModified) << "the empty view at start is no work";
   LoadRom(DecodableImage());
-  EXPECT_FALSE(form_.TextView.TextModified) << "loading an image leaves the view alone";
+  EXPECT_FALSE(form_.TheSession().TextView.TextModified)
+      << "loading an image leaves the view alone";
   Type("x");
-  EXPECT_TRUE(form_.TextView.TextModified);
+  EXPECT_TRUE(form_.TheSession().TextView.TextModified);
 
   window_.yesNoAnswers.push_back(false);
   form_.DecodeText1->trigger();
   EXPECT_EQ(Captions(), Lines{kTextCaption});
-  EXPECT_FALSE(form_.TextView.TextModified) << "the view was filled";
+  EXPECT_FALSE(form_.TheSession().TextView.TextModified) << "the view was filled";
   Type("y");
-  EXPECT_TRUE(form_.TextView.TextModified);
+  EXPECT_TRUE(form_.TheSession().TextView.TextModified);
 
   const std::string script = dir_.File("script.txt");
   window_.saveAnswers.push_back(script);
   form_.DumpTEXTdatatoafile1->trigger();
-  EXPECT_FALSE(form_.TextView.TextModified) << "the text was saved";
-  EXPECT_EQ(form_.TextView.TextPath, script);
+  EXPECT_FALSE(form_.TheSession().TextView.TextModified) << "the text was saved";
+  EXPECT_EQ(form_.TheSession().TextView.TextPath, script);
 
   Forget();
   form_.DecodeText1->trigger();
@@ -215,10 +216,10 @@ TEST_P(CloseWorkTest, AsksTextThenImageAndACancelOrFailedSaveKeepsTheWindowOpen)
   const std::vector<std::uint8_t> onDisk = DecodableImage();
   const std::string rom = LoadRom(onDisk);
   if (c.romChanged) {
-    form_.RomImage.Buffers->RomData[5] ^= 0xFF;
-    form_.RomImage.RomModified = true;
+    form_.TheSession().RomImage.Buffers->RomData[5] ^= 0xFF;
+    form_.TheSession().RomImage.RomModified = true;
   }
-  if (c.romSaveFails) form_.RomImage.RomPath = dir_.File("gone/game.nes");
+  if (c.romSaveFails) form_.TheSession().RomImage.RomPath = dir_.File("gone/game.nes");
   if (c.textChanged) Type("my translation");
   const std::string typed = ViewText(form_);
   Forget();
@@ -233,7 +234,7 @@ TEST_P(CloseWorkTest, AsksTextThenImageAndACancelOrFailedSaveKeepsTheWindowOpen)
   EXPECT_EQ(Captions(), c.captions);
   EXPECT_TRUE(window_.yesNoAnswers.empty()) << "every question expected was asked";
   EXPECT_EQ(form_.isVisible(), !c.closes);
-  EXPECT_EQ(form_.RomImage.Buffers.has_value(), !c.closes);
+  EXPECT_EQ(form_.TheSession().RomImage.Buffers.has_value(), !c.closes);
   if (c.textSave == TextSave::kToFile) {
     EXPECT_EQ(ReadFileBytes(script), std::vector<std::uint8_t>(typed.begin(), typed.end()));
   }
@@ -245,7 +246,7 @@ TEST_P(CloseWorkTest, AsksTextThenImageAndACancelOrFailedSaveKeepsTheWindowOpen)
 
   // The window kept its work: the text as typed, the image's changes.
   EXPECT_EQ(ViewText(form_), typed);
-  EXPECT_EQ(form_.RomImage.RomModified, c.romChanged);
+  EXPECT_EQ(form_.TheSession().RomImage.RomModified, c.romChanged);
   // The next close asks again about what is still unsaved; No to each closes.
   Forget();
   const bool textStillChanged = c.textChanged && c.textSave != TextSave::kToFile;
@@ -328,13 +329,13 @@ TEST_P(ReplaceWorkTest, AsksBeforeReplacingChangedTextAndEscapeKeepsIt) {
   }
   if (!c.replaces) {
     EXPECT_EQ(ViewText(form_), before) << "the text stays as typed";
-    EXPECT_TRUE(form_.TextView.TextModified);
+    EXPECT_TRUE(form_.TheSession().TextView.TextModified);
     return;
   }
-  EXPECT_FALSE(form_.TextView.TextModified);
+  EXPECT_FALSE(form_.TheSession().TextView.TextModified);
   if (route.opensAFile) {
     EXPECT_EQ(ViewText(form_), ".TEXT\r\nfrom yesterday\r\n.ENDT\r\n");
-    EXPECT_EQ(form_.TextView.TextPath, chapter);
+    EXPECT_EQ(form_.TheSession().TextView.TextPath, chapter);
   } else {
     ASSERT_TRUE(window_.text.has_value());
     EXPECT_EQ(ViewText(form_), *window_.text);
@@ -370,9 +371,9 @@ TEST_P(OpenRomWorkTest, EscapeKeepsTheChangedImage) {
   const OpenRomCase& c = GetParam();
   const std::vector<std::uint8_t> onDisk = DecodableImage();
   const std::string first = LoadRom(onDisk);
-  form_.RomImage.Buffers->RomData[7] ^= 0xFF;
-  form_.RomImage.RomModified = true;
-  if (c.saveFails) form_.RomImage.RomPath = dir_.File("gone/game.nes");
+  form_.TheSession().RomImage.Buffers->RomData[7] ^= 0xFF;
+  form_.TheSession().RomImage.RomModified = true;
+  if (c.saveFails) form_.TheSession().RomImage.RomPath = dir_.File("gone/game.nes");
   const std::string other = dir_.File("other.nes");
   WriteFileBytes(other, RomBytes(0x400, 1));
   Type("typed text");
@@ -383,8 +384,8 @@ TEST_P(OpenRomWorkTest, EscapeKeepsTheChangedImage) {
   form_.OpenROMfile1->trigger();
 
   EXPECT_EQ(Captions(), Lines{kRomCaption}) << "the text is not touched by Open ROM file";
-  EXPECT_EQ(form_.RomImage.RomPath == other, c.loadsTheOther);
-  EXPECT_EQ(form_.RomImage.RomModified, !c.loadsTheOther);
+  EXPECT_EQ(form_.TheSession().RomImage.RomPath == other, c.loadsTheOther);
+  EXPECT_EQ(form_.TheSession().RomImage.RomModified, !c.loadsTheOther);
   std::vector<std::uint8_t> expected = onDisk;
   if (c.savesTheFirst) expected[7] ^= 0xFF;
   EXPECT_EQ(ReadFileBytes(first), expected);
@@ -394,8 +395,9 @@ TEST_P(OpenRomWorkTest, EscapeKeepsTheChangedImage) {
   }
   if (c.saveFails) {
     EXPECT_EQ(window_.LogLines().size(), 2u) << "only the failed save's lines";
-    ASSERT_TRUE(IsRomLoaded(form_.RomImage)) << "the changed image is kept";
-    EXPECT_EQ(form_.RomImage.Buffers->RomData[7], static_cast<std::uint8_t>(onDisk[7] ^ 0xFF));
+    ASSERT_TRUE(IsRomLoaded(form_.TheSession().RomImage)) << "the changed image is kept";
+    EXPECT_EQ(form_.TheSession().RomImage.Buffers->RomData[7],
+              static_cast<std::uint8_t>(onDisk[7] ^ 0xFF));
   }
   window_.yesNoAnswers.push_back(false);
   window_.yesNoAnswers.push_back(false);
@@ -430,7 +432,7 @@ TEST_F(WorkTest, OpenTextFileThenSaveTextDataGivesAByteIdenticalFile) {
   window_.openAnswers.push_back(opened);
   form_.OpenTEXTfile1->trigger();
   EXPECT_EQ(window_.LogLines(), Lines{"Success: TEXT data loaded from '" + opened + "'."});
-  EXPECT_FALSE(form_.TextView.TextModified);
+  EXPECT_FALSE(form_.TheSession().TextView.TextModified);
 
   const std::string saved = dir_.File("today");
   window_.saveAnswers.push_back(saved);

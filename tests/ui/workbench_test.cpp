@@ -208,7 +208,7 @@ TEST_F(WorkbenchTest, RoomSaysBytesOverAndTheRomIsMarkedWhileChanged) {
   form_.vmText->setPlainText(kSmallRegion + ".TEXT\nAB\n.ENDT\n");
   const std::string path = SaveView("fits.txt");
   Insert(path);
-  EXPECT_TRUE(form_.RomImage.RomModified);
+  EXPECT_TRUE(form_.TheSession().RomImage.RomModified);
   EXPECT_EQ(Label("FileNames"), "game.nes*  |  game.tbl");
   EXPECT_EQ(Label("RoomMeter"), "Room: 2 of 5 bytes left");
 }
@@ -222,7 +222,7 @@ TEST_F(WorkbenchTest, FailedInsertionOfTheViewsFileGoesToTheLine) {
   const QString longComment = QStringLiteral(";") + QString(299, u'-') + u'\n';
   form_.vmText->setPlainText(kGameRegion + longComment + ".TEXT\nAB\n  BA~A\n.ENDT\n");
   const std::string path = SaveView("script.txt");
-  EXPECT_EQ(form_.TextView.TextPath, path);
+  EXPECT_EQ(form_.TheSession().TextView.TextPath, path);
   MoveCursorTo(1, 1);
   Insert(path);
 
@@ -272,19 +272,19 @@ TEST_F(WorkbenchTest, InsertTheViewsTextInsertsWhatTheViewShows) {
   form_.InserttheviewsText1->trigger();
   EXPECT_EQ(LogViewLines(form_),
             (std::vector<std::string>{"Inserting '(text view)'.", kProcessCompleted}));
-  EXPECT_TRUE(form_.RomImage.RomModified);
-  const std::vector<std::uint8_t> fromView = form_.RomImage.Buffers->RomData;
+  EXPECT_TRUE(form_.TheSession().RomImage.RomModified);
+  const std::vector<std::uint8_t> fromView = form_.TheSession().RomImage.Buffers->RomData;
 
   window_.yesNoAnswers.push_back(false);  // the image's changes are dropped
   LoadRom();
   form_.vmText->setPlainText(script);
   const std::string path = SaveView("script.txt");
   Insert(path);
-  EXPECT_TRUE(test::SameBytes(form_.RomImage.Buffers->RomData, fromView));
+  EXPECT_TRUE(test::SameBytes(form_.TheSession().RomImage.Buffers->RomData, fromView));
 
   // Now the view holds that file: the Log names it, and a failure moves the
   // cursor to its line and undoes the text's bytes.
-  const std::vector<std::uint8_t> before = form_.RomImage.Buffers->RomData;
+  const std::vector<std::uint8_t> before = form_.TheSession().RomImage.Buffers->RomData;
   form_.vmText->setPlainText(kGameRegion + ".TEXT\nAB~\n.ENDT\n");
   MoveCursorTo(1, 1);
   form_.Log->clear();
@@ -294,7 +294,7 @@ TEST_F(WorkbenchTest, InsertTheViewsTextInsertsWhatTheViewShows) {
   EXPECT_EQ(log.front(), "Inserting '" + path + "'.");
   EXPECT_EQ(log.back(), path + ":4:3: error: no table entry for the character '~' (byte 7E)");
   EXPECT_EQ(form_.vmText->textCursor().blockNumber(), 3);
-  EXPECT_TRUE(test::SameBytes(form_.RomImage.Buffers->RomData, before));
+  EXPECT_TRUE(test::SameBytes(form_.TheSession().RomImage.Buffers->RomData, before));
 }
 
 // Decode Text replaces the view's text: it holds the saved file no more, and
@@ -304,11 +304,12 @@ TEST_F(WorkbenchTest, DecodeTextLeavesTheViewWithoutAFile) {
   LoadTable();
   form_.vmText->setPlainText(kGameRegion + ".TEXT\n~\n");
   const std::string path = SaveView("script.txt");
-  EXPECT_EQ(form_.TextView.TextPath, path);
+  EXPECT_EQ(form_.TheSession().TextView.TextPath, path);
   LoadTable();
-  EXPECT_EQ(form_.TextView.TextPath, path) << "a command that leaves the view keeps its file";
+  EXPECT_EQ(form_.TheSession().TextView.TextPath, path)
+      << "a command that leaves the view keeps its file";
   form_.DecodeText1->trigger();
-  EXPECT_EQ(form_.TextView.TextPath, "");
+  EXPECT_EQ(form_.TheSession().TextView.TextPath, "");
   MoveCursorTo(1, 1);
   Insert(path);
   EXPECT_EQ(form_.TheWorkbench().MarkedLine(), 0);
@@ -339,7 +340,7 @@ const KeepFileRoute kKeepFileRoutes[] = {
      [](TForm1& form, test::FormWindow& window, const std::string&, const std::string& table) {
        window.openAnswers.push_back(table);
        form.OpenTABLEfile1->trigger();
-       EXPECT_EQ(form.ViewEncoding, TextEncoding::kUtf8);
+       EXPECT_EQ(form.TheSession().ViewEncoding, TextEncoding::kUtf8);
      }},
     {"ReplaceAll",
      [](TForm1& form, test::FormWindow&, const std::string&, const std::string&) {
@@ -347,7 +348,7 @@ const KeepFileRoute kKeepFileRoutes[] = {
        form.FindBar->findField->setText(QStringLiteral("AB"));
        form.FindBar->replaceField->setText(QStringLiteral("BA"));
        form.FindBar->replaceAllButton->click();
-       EXPECT_TRUE(form.TextView.TextModified);
+       EXPECT_TRUE(form.TheSession().TextView.TextModified);
      }},
 };
 
@@ -364,12 +365,13 @@ TEST_P(ViewKeepsItsFileTest, CommandsThatShowOtherTextKeepTheViewsFile) {
   test::WriteFileText(utf8Table, "0A=A\n0B=B\n0C=\xC3\xA9\n");
   window_.openAnswers.push_back(script);
   form_.OpenTEXTfile1->trigger();
-  ASSERT_EQ(form_.TextView.TextPath, script);
+  ASSERT_EQ(form_.TheSession().TextView.TextPath, script);
 
   GetParam().run(form_, window_, script, utf8Table);
 
-  EXPECT_EQ(form_.TextView.TextPath, script);
-  EXPECT_EQ(Label("TextName"), form_.TextView.TextModified ? "script.txt*" : "script.txt");
+  EXPECT_EQ(form_.TheSession().TextView.TextPath, script);
+  EXPECT_EQ(Label("TextName"),
+            form_.TheSession().TextView.TextModified ? "script.txt*" : "script.txt");
   MoveCursorTo(1, 1);
   Insert(script);
   EXPECT_EQ(form_.TheWorkbench().MarkedLine(), 4) << "the failure is in the view's file";
@@ -400,7 +402,7 @@ TEST_F(WorkbenchTest, FailedInsertionInAUtf8ViewGoesToTheCharacter) {
   test::WriteFileText(table, "41=A\n42=\xC3\xA9\n");
   window_.openAnswers.push_back(table);
   form_.OpenTABLEfile1->trigger();
-  ASSERT_EQ(form_.ViewEncoding, TextEncoding::kUtf8);
+  ASSERT_EQ(form_.TheSession().ViewEncoding, TextEncoding::kUtf8);
   form_.show();
   form_.vmText->setPlainText(kGameRegion + QStringLiteral(".TEXT\n\u00E9\u00E9~A\n.ENDT\n"));
   const std::string path = SaveView("script.txt");
@@ -460,7 +462,7 @@ TEST_F(WorkbenchTest, ViewMarksInTheViewsEncoding) {
   test::WriteFileText(table, "41=A\n42=\xC3\xA4\n");
   window_.openAnswers.push_back(table);
   form_.OpenTABLEfile1->trigger();
-  ASSERT_EQ(form_.ViewEncoding, TextEncoding::kUtf8);
+  ASSERT_EQ(form_.TheSession().ViewEncoding, TextEncoding::kUtf8);
   form_.vmText->setPlainText(QStringLiteral(".TEXT\n\u00E4A\u00F6A\n"));
   const QTextBlock line = form_.vmText->document()->findBlockByNumber(1);
   const auto formatAt = [&](int column) {

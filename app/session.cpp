@@ -1,0 +1,108 @@
+#include "app/session.h"
+
+#include <algorithm>
+#include <exception>
+#include <utility>
+
+namespace h4 {
+
+namespace {
+
+bool SameTable(const CharTable& a, const CharTable& b) {
+  return a.TablePath == b.TablePath && a.DecodeTable == b.DecodeTable &&
+         a.EncodeTable == b.EncodeTable;
+}
+
+}  // namespace
+
+Session::Session() = default;
+
+const EncodeIndex* Session::Index() {
+  if (!TableLoaded()) return nullptr;
+  if (!index_ || !SameTable(CharTable, indexed_)) {
+    indexed_ = CharTable;
+    index_.emplace(CharTable);
+  }
+  return &*index_;
+}
+
+Changes Session::SinceSeen() {
+  Changes changed;
+  const std::span<const std::uint8_t> bytes = ImageBytes(RomImage);
+  const std::uint64_t record = RomImage.Buffers ? RomImage.Buffers->Loaded.RecordNumber() : 0;
+  if (!std::equal(bytes.begin(), bytes.end(), seen_.bytes.begin(), seen_.bytes.end()) ||
+      record != seen_.record) {
+    seen_.bytes.assign(bytes.begin(), bytes.end());
+    seen_.record = record;
+    changed |= Change::kImageBytes;
+  }
+  if (seen_.loaded != IsRomLoaded(RomImage) || seen_.romPath != RomImage.RomPath ||
+      seen_.romModified != RomImage.RomModified) {
+    seen_.loaded = IsRomLoaded(RomImage);
+    seen_.romPath = RomImage.RomPath;
+    seen_.romModified = RomImage.RomModified;
+    changed |= Change::kImageFile;
+  }
+  if (!SameTable(seen_.table, CharTable)) {
+    seen_.table = CharTable;
+    changed |= Change::kTable;
+  }
+  if (seen_.ptrList != PtrListOffset) {
+    seen_.ptrList = PtrListOffset;
+    changed |= Change::kPointerList;
+  }
+  if (seen_.view.TextModified != TextView.TextModified ||
+      seen_.view.TextPath != TextView.TextPath) {
+    seen_.view = TextView;
+    changed |= Change::kViewFile;
+  }
+  if (seen_.encoding != ViewEncoding) {
+    seen_.encoding = ViewEncoding;
+    changed |= Change::kEncoding;
+  }
+  return changed;
+}
+
+Changes Session::Run(const std::function<void()>& command) {
+  ++depth_;
+  std::exception_ptr escaped;
+  try {
+    command();
+  } catch (...) {
+    escaped = std::current_exception();
+  }
+  Changes changed;
+  if (--depth_ == 0) {
+    changed = SinceSeen() | std::exchange(noted_, Changes());
+    if (changed.Any(Change::kTable)) static_cast<void>(Index());
+    Announce(changed);
+  }
+  if (escaped) std::rethrow_exception(escaped);
+  return changed;
+}
+
+void Session::Note(Changes changes) {
+  if (depth_ > 0) {
+    noted_ |= changes;
+  } else {
+    Announce(changes);
+  }
+}
+
+int Session::Listen(Listener listener) {
+  listeners_.push_back({nextNumber_, std::move(listener)});
+  return nextNumber_++;
+}
+
+void Session::Unlisten(int number) {
+  std::erase_if(listeners_, [number](const Entry& entry) { return entry.number == number; });
+}
+
+void Session::Announce(Changes changes) {
+  if (changes.Empty()) return;
+  // A listener may add or remove listeners: tell those there were.
+  const std::vector<Entry> told = listeners_;
+  for (const Entry& entry : told) entry.listener(changes);
+}
+
+}  // namespace h4
