@@ -217,6 +217,10 @@ int RunInsertSubcommand(const std::vector<std::string>& args, std::FILE* out, st
     for (const std::string& line : saved.WarningLines(*patchPath)) {
       WriteLine(err, line);
     }
+    // Beside the patch, the SHA-1 of the image it expects and of the one it makes.
+    for (const std::string& line : SavePatchChecksums(rom, *patchPath, patch, rom.RomPath, "")) {
+      WriteLine(err, line);
+    }
     return kExitSuccess;
   }
 

@@ -1,12 +1,8 @@
 #include "patch/apply_patch.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
-
+#include "common/file_access.h"
 #include "common/program.h"
 #include "common/reason_line.h"
-#include "common/unique_file.h"
 #include "patch/patch_reader.h"
 
 namespace h4 {
@@ -29,9 +25,8 @@ int ApplyPatchBytes(RomImage& rom, WindowLayer& window, const std::string& name,
     for (const std::string& line : patched.errorLines) window.AppendLog(line);
     return -1;
   }
-  if (patched.changesHeader &&
-      window.AskYesNo(HeaderChangeQuestion(name), "Apply patch...", EscapeAnswers::kCancelled) !=
-          YesNoAnswer::kYes) {
+  if (patched.changesHeader && window.AskYesNo(HeaderChangeQuestion(name), "Apply patch...",
+                                               EscapeAnswers::kCancelled) != YesNoAnswer::kYes) {
     window.AppendLog("The patch '" + name + "' was not applied; nothing was changed.");
     return -1;
   }
@@ -51,41 +46,20 @@ int ApplyPatchBytes(RomImage& rom, WindowLayer& window, const std::string& name,
   return 0;
 }
 
-std::optional<std::vector<std::uint8_t>> ReadPatchFile(const std::string& path) {
-  errno = 0;
-  const UniqueFile file(std::fopen(path.c_str(), "rb"));
-  if (!file) return std::nullopt;
-  if (struct stat st{}; ::fstat(::fileno(file.get()), &st) == 0 && S_ISDIR(st.st_mode)) {
-    errno = EISDIR;
-    return std::nullopt;
-  }
-  std::vector<std::uint8_t> bytes;
-  std::uint8_t buffer[65536];
-  while (true) {
-    const std::size_t read = std::fread(buffer, 1, sizeof buffer, file.get());
-    bytes.insert(bytes.end(), buffer, buffer + read);
-    if (read < sizeof buffer) break;
-  }
-  if (std::ferror(file.get()) != 0) {
-    if (errno == 0) errno = EIO;
-    return std::nullopt;
-  }
-  return bytes;
-}
-
 int ApplyPatchFile(RomImage& rom, WindowLayer& window, const std::string& path) {
   if (!IsRomLoaded(rom)) {
     window.AppendLog(kNoRomFileLoaded);
     return -1;
   }
-  const std::optional<std::vector<std::uint8_t>> patch = ReadPatchFile(path);
-  if (!patch) {
-    const int error = errno != 0 ? errno : EIO;
+  const WholeFile patch = ReadWholeFile(path);
+  if (!patch.Ok()) {
     window.AppendLog("Error: Could not open PATCH file '" + path + "'.");
-    window.AppendLog(ReasonLine(SystemReason(error)));
+    window.AppendLog(ReasonLine(SystemReason(patch.error)));
     return -1;
   }
-  return ApplyPatchBytes(rom, window, path, *patch);
+  return ApplyPatchBytes(
+      rom, window, path,
+      std::span(reinterpret_cast<const std::uint8_t*>(patch.bytes.data()), patch.bytes.size()));
 }
 
 void ApplyPatchCommand(RomImage& rom, WindowLayer& window, const std::string& StartDir) {

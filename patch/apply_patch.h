@@ -39,7 +39,4 @@ std::string HeaderChangeQuestion(const std::string& name);
 // dialog does nothing.
 void ApplyPatchCommand(RomImage& rom, WindowLayer& window, const std::string& StartDir);
 
-// The whole content of the file at `path`, or nullopt with errno set.
-std::optional<std::vector<std::uint8_t>> ReadPatchFile(const std::string& path);
-
 }  // namespace h4

@@ -11,18 +11,48 @@
 #include "common/reason_line.h"
 #include "patch/bps_patch.h"
 #include "patch/ips_patch.h"
+#include "patch/patch_checksums.h"
 
 namespace h4 {
 
+namespace {
+
+PatchSinceLoad MakePatch(const std::vector<std::uint8_t>& source,
+                         const std::vector<std::uint8_t>& now, PatchFormat format) {
+  if (format == PatchFormat::kBps) return {MakeBpsPatch(source, now), source, {}};
+  std::optional<std::vector<std::uint8_t>> ips = MakeIpsPatch(source, now);
+  if (!ips) return {std::nullopt, {}, {kIpsOutOfReach}};
+  return {std::move(ips), source, {}};
+}
+
+}  // namespace
+
 PatchSinceLoad MakePatchSinceLoad(const RomImage& rom, PatchFormat format) {
-  if (!IsRomLoaded(rom)) return {std::nullopt, {kNoRomFileLoaded}};
+  if (!IsRomLoaded(rom)) return {std::nullopt, {}, {kNoRomFileLoaded}};
   const std::vector<std::uint8_t>& now = rom.Buffers->RomData;
   const std::optional<std::vector<std::uint8_t>> loaded = rom.Buffers->Loaded.Rebuild(now);
-  if (!loaded) return {std::nullopt, {kLoadedBytesLost, kLoadedBytesLostHint}};
-  if (format == PatchFormat::kBps) return {MakeBpsPatch(*loaded, now), {}};
-  std::optional<std::vector<std::uint8_t>> ips = MakeIpsPatch(*loaded, now);
-  if (!ips) return {std::nullopt, {kIpsOutOfReach}};
-  return {std::move(ips), {}};
+  if (!loaded) return {std::nullopt, {}, {kLoadedBytesLost, kLoadedBytesLostHint}};
+  return MakePatch(*loaded, now, format);
+}
+
+PatchSinceLoad MakePatchFromBase(const RomImage& rom, const PatchBase& base, PatchFormat format) {
+  if (!IsRomLoaded(rom)) return {std::nullopt, {}, {kNoRomFileLoaded}};
+  return MakePatch(base.bytes, rom.Buffers->RomData, format);
+}
+
+std::vector<std::string> SavePatchChecksums(const RomImage& rom, const std::string& patchPath,
+                                            const PatchSinceLoad& patch,
+                                            const std::string& sourceName,
+                                            const std::string& resultName) {
+  const std::string path = PatchChecksumsPath(patchPath);
+  const std::string text =
+      PatchChecksumsText(patchPath, patch.source, sourceName, ImageBytes(rom),
+                         resultName.empty() ? PatchResultName(patchPath, sourceName) : resultName);
+  const ReplaceResult saved = ReplaceFileContent(
+      path, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+  if (saved.Ok()) return saved.WarningLines(path);
+  return {"Warning: The checksums of the patch could not be written to '" + path + "'.",
+          ReasonLine(saved.Reason())};
 }
 
 std::string SuggestedPatchName(const std::string& RomPath, PatchFormat format) {
@@ -33,7 +63,7 @@ std::string SuggestedPatchName(const std::string& RomPath, PatchFormat format) {
 }
 
 void ExportPatchCommand(const RomImage& rom, WindowLayer& window, const std::string& StartDir,
-                        PatchFormat format, WorkInputs inputs) {
+                        PatchFormat format, WorkInputs inputs, const PatchBase* base) {
   if (!IsRomLoaded(rom)) {
     window.AppendLog(kNoRomFileLoaded);
     return;
@@ -47,11 +77,11 @@ void ExportPatchCommand(const RomImage& rom, WindowLayer& window, const std::str
       .defaultSuffix = ips ? "ips" : "bps",
   });
   if (!path) return;
-  static_cast<void>(ExportPatch(rom, window, *path, format, std::move(inputs)));
+  static_cast<void>(ExportPatch(rom, window, *path, format, std::move(inputs), base));
 }
 
 int ExportPatch(const RomImage& rom, WindowLayer& window, const std::string& path,
-                PatchFormat format, WorkInputs inputs) {
+                PatchFormat format, WorkInputs inputs, const PatchBase* base) {
   if (!IsRomLoaded(rom)) {
     window.AppendLog(kNoRomFileLoaded);
     return -1;
@@ -59,7 +89,8 @@ int ExportPatch(const RomImage& rom, WindowLayer& window, const std::string& pat
   inputs.rom = rom.RomPath;
   if (!MayWriteTarget(window, path, OutputKind::kPatch, inputs)) return -1;
 
-  const PatchSinceLoad patch = MakePatchSinceLoad(rom, format);
+  const PatchSinceLoad patch =
+      base != nullptr ? MakePatchFromBase(rom, *base, format) : MakePatchSinceLoad(rom, format);
   if (!patch.bytes) {
     for (const std::string& line : patch.errorLines) window.AppendLog(line);
     return -1;
@@ -72,6 +103,11 @@ int ExportPatch(const RomImage& rom, WindowLayer& window, const std::string& pat
   window.AppendLog(std::string(format == PatchFormat::kIps ? "IPS" : "BPS") +
                    " patch was saved to '" + path + "'.");
   for (const std::string& line : saved.WarningLines(path)) window.AppendLog(line);
+  for (const std::string& line :
+       SavePatchChecksums(rom, path, patch, base != nullptr ? base->name : rom.RomPath,
+                          base != nullptr ? base->resultName : std::string())) {
+    window.AppendLog(line);
+  }
   window.AppendLog(kProcessCompleted);
   return 0;
 }

@@ -29,6 +29,9 @@ inline constexpr char kLoadedBytesLostHint[] = "       Open the ROM file again t
 struct PatchSinceLoad {
   // Empty when `errorLines` is not.
   std::optional<std::vector<std::uint8_t>> bytes;
+  // The image the patch starts from (the file as loaded); empty when there
+  // is no patch.
+  std::vector<std::uint8_t> source;
   // kNoRomFileLoaded without an image; kLoadedBytesLost and its hint when
   // the loaded bytes are lost; kIpsOutOfReach when IPS cannot hold the
   // changes. Empty when `bytes` holds the patch.
@@ -38,6 +41,20 @@ struct PatchSinceLoad {
 // The patch Export IPS/BPS patch writes, made from the image's LoadedBytes;
 // the image does not change. The only way any frontend makes such a patch.
 [[nodiscard]] PatchSinceLoad MakePatchSinceLoad(const RomImage& rom, PatchFormat format);
+
+// What a patch starts from when it is not the file as loaded: a project's
+// original image, by its file name, and the name of the image the patch
+// makes (the project's output), for the checksums file beside the patch.
+struct PatchBase {
+  std::vector<std::uint8_t> bytes;
+  std::string name;
+  std::string resultName;
+};
+
+// A patch from `base` (not the file as loaded) to the image as it is now;
+// `source` is base's bytes.
+[[nodiscard]] PatchSinceLoad MakePatchFromBase(const RomImage& rom, const PatchBase& base,
+                                               PatchFormat format);
 
 // The file name Export IPS/BPS patch offers for the image loaded from
 // `RomPath`: the cartridge file's name, without its folder, its extension
@@ -63,14 +80,31 @@ std::vector<std::string> PatchNotWrittenLines(const std::string& path, const Rep
 // file is checked first by MayWriteTarget against `inputs` (the image's own
 // file is always one of them): an input is refused with a Log line, an
 // existing file is replaced only after the user said Yes.
+// Beside the patch goes its checksums file (PatchChecksumsPath,
+// PatchChecksumsText), replaced without a question as part of the patch;
+// when it cannot be written, "Warning: " lines say so (the patch stands).
+// With `base`, the patch starts from base's bytes instead of the file as
+// loaded (a project's original).
 void ExportPatchCommand(const RomImage& rom, WindowLayer& window, const std::string& StartDir,
-                        PatchFormat format, WorkInputs inputs = {});
+                        PatchFormat format, WorkInputs inputs = {},
+                        const PatchBase* base = nullptr);
 
 // Export IPS/BPS patch... with `path` as the chosen file: the command above
 // from its check of the file on (no image: kNoRomFileLoaded, nothing
 // written). Returns 0 when the patch was written to `path`, -1 otherwise
 // (the reason logged, or the user declined to replace the file).
 [[nodiscard]] int ExportPatch(const RomImage& rom, WindowLayer& window, const std::string& path,
-                              PatchFormat format, WorkInputs inputs = {});
+                              PatchFormat format, WorkInputs inputs = {},
+                              const PatchBase* base = nullptr);
+
+// Writes the checksums file of the patch just written to `patchPath`
+// (turning `patch.source` into the image as it stands), returning the
+// "Warning: " lines of a file that could not be written (empty on success).
+// `sourceName` and `resultName` name the two images; an empty resultName
+// gives PatchResultName.
+std::vector<std::string> SavePatchChecksums(const RomImage& rom, const std::string& patchPath,
+                                            const PatchSinceLoad& patch,
+                                            const std::string& sourceName,
+                                            const std::string& resultName);
 
 }  // namespace h4
