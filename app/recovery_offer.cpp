@@ -21,11 +21,99 @@ std::string RecoveryQuestion(const RecoveryCopy& copy) {
 }
 // --- Offering and putting back -------------------------------------------------------
 
+std::string LeftWorkFiles(const RecoveryCopy& copy) {
+  std::string files;
+  for (const std::string* path : {&copy.RomPath, &copy.TablePath, &copy.TextPath}) {
+    if (path->empty()) continue;
+    files += (files.empty() ? "'" : ", '") + *path + "'";
+  }
+  if (copy.TextPath.empty() && !copy.Text.empty()) {
+    files += std::string(files.empty() ? "" : ", ") + "the text view";
+  }
+  return files.empty() ? std::string("the text view") : files;
+}
+
+namespace {
+
+std::string WorkNamed(const RecoveryCopy& copy) {
+  return "the unsaved work from " + LocalTimeText(copy.SavedAt) + " (" + LeftWorkFiles(copy) + ")";
+}
+
+// "Discard the unsaved work from <date and time> (<files>)? It cannot be
+// brought back.", each piece named.
+std::string DiscardQuestion(const std::vector<const RecoveryCopy*>& discarded) {
+  std::string pieces;
+  for (std::size_t i = 0; i < discarded.size(); ++i) {
+    std::string piece = WorkNamed(*discarded[i]);
+    if (i > 0) piece.replace(0, std::string("the unsaved work").size(), "");
+    pieces += (i == 0 ? "" : i + 1 == discarded.size() ? " and" : ",") + piece;
+  }
+  return "Discard " + pieces + "? It cannot be brought back.";
+}
+
+}  // namespace
+
+std::vector<LeftWorkAnswer> AskAboutLeftWork(WindowLayer& window,
+                                             const std::vector<RecoveryCopy>& left) {
+  std::vector<LeftWorkAnswer> answers;
+  if (left.empty()) return answers;
+  if (left.size() == 1) {
+    switch (window.AskYesNo(RecoveryQuestion(left.front()), kRecoveryCaption,
+                            EscapeAnswers::kCancelled)) {
+      case YesNoAnswer::kYes:
+        answers.push_back(LeftWorkAnswer::kRecover);
+        break;
+      case YesNoAnswer::kNo:
+        answers.push_back(LeftWorkAnswer::kDiscard);
+        break;
+      case YesNoAnswer::kCancelled:
+        answers.push_back(LeftWorkAnswer::kLater);
+        break;
+    }
+  } else {
+    std::vector<LeftWorkEntry> entries;
+    for (const RecoveryCopy& copy : left) {
+      entries.push_back({LocalTimeText(copy.SavedAt), LeftWorkFiles(copy)});
+    }
+    answers = window.AskLeftWork(std::to_string(left.size()) +
+                                     " pieces of unsaved work were found. Recover one of them; "
+                                     "discard the others, or keep them for the next start.",
+                                 kRecoveryCaption, entries);
+    answers.resize(left.size(), LeftWorkAnswer::kLater);
+    // One window holds one piece of work.
+    bool recovering = false;
+    for (LeftWorkAnswer& answer : answers) {
+      if (answer != LeftWorkAnswer::kRecover) continue;
+      if (recovering) answer = LeftWorkAnswer::kLater;
+      recovering = true;
+    }
+  }
+  std::vector<const RecoveryCopy*> discarded;
+  for (std::size_t i = 0; i < left.size(); ++i) {
+    if (answers[i] == LeftWorkAnswer::kDiscard) discarded.push_back(&left[i]);
+  }
+  if (discarded.empty()) return answers;
+  const bool sure = window.AskYesNo(DiscardQuestion(discarded), kRecoveryCaption,
+                                    EscapeAnswers::kCancelled) == YesNoAnswer::kYes;
+  for (std::size_t i = 0; i < left.size(); ++i) {
+    if (answers[i] != LeftWorkAnswer::kDiscard) continue;
+    if (!sure) {
+      answers[i] = LeftWorkAnswer::kLater;
+      continue;
+    }
+    std::string line = WorkNamed(left[i]);
+    line[0] = 'T';
+    window.AppendLog(line + " was discarded.");
+  }
+  return answers;
+}
+
 RecoveryOffer OfferLeftCopy(RecoveryStore& store, WindowLayer& window, RecoveryCopy& copy) {
-  std::vector<LeftCopy> left = store.ClaimLeftCopies();
+  std::vector<LeftCopy> found = store.ClaimLeftCopies();
   for (const std::string& line : store.TakeFolderLines()) window.AppendLog(line);
-  RecoveryOffer offer = RecoveryOffer::kNone;
-  for (LeftCopy& each : left) {
+  std::vector<const LeftCopy*> offered;
+  std::vector<RecoveryCopy> left;
+  for (const LeftCopy& each : found) {
     if (!each.Fault.empty()) {
       window.AppendLog("Error: The recovery copy '" + each.Path +
                        "' cannot be read whole: " + each.Fault + ".");
@@ -37,23 +125,33 @@ RecoveryOffer OfferLeftCopy(RecoveryStore& store, WindowLayer& window, RecoveryC
       }
       window.AppendLog("       Its text, read whole, is offered.");
     }
-    switch (
-        window.AskYesNo(RecoveryQuestion(each.Copy), kRecoveryCaption, EscapeAnswers::kCancelled)) {
-      case YesNoAnswer::kYes:
-        copy = std::move(each.Copy);
-        store.ChooseClaimed(each.Path);
-        return RecoveryOffer::kRecover;
-      case YesNoAnswer::kNo:
-        store.DeleteClaimed(each.Path);
+    offered.push_back(&each);
+    left.push_back(each.Copy);
+  }
+  const std::vector<LeftWorkAnswer> answers = AskAboutLeftWork(window, left);
+  RecoveryOffer offer = RecoveryOffer::kNone;
+  const LeftCopy* recovered = nullptr;
+  for (std::size_t i = 0; i < offered.size(); ++i) {
+    switch (answers[i]) {
+      case LeftWorkAnswer::kRecover:
+        recovered = offered[i];
+        break;
+      case LeftWorkAnswer::kDiscard:
+        store.DeleteClaimed(offered[i]->Path);
         if (offer == RecoveryOffer::kNone) offer = RecoveryOffer::kDeleted;
         break;
-      case YesNoAnswer::kCancelled:
+      case LeftWorkAnswer::kLater:
         offer = RecoveryOffer::kKept;
         break;
     }
   }
-  store.ReleaseClaimed();
-  return offer;
+  if (recovered == nullptr) {
+    store.ReleaseClaimed();
+    return offer;
+  }
+  copy = recovered->Copy;
+  store.ChooseClaimed(recovered->Path);
+  return RecoveryOffer::kRecover;
 }
 
 bool RestoreRecoveredImage(RomImage& rom, WindowLayer& window, const RecoveryCopy& copy) {

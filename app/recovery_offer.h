@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "app/recovery_format.h"
 #include "app/recovery_store.h"
@@ -26,19 +27,35 @@ inline constexpr char kRecoveryCaption[] = "Recover unsaved work...";
 enum class RecoveryOffer {
   kNone,     // no copy was offered
   kRecover,  // Yes: the caller puts the work back, then DeleteClaimed
-  kDeleted,  // No to every copy offered: they are gone
-  kKept,     // Escape to one at least: it stays for the next start
+  kDeleted,  // every copy offered was discarded: they are gone
+  kKept,     // one at least stays for the next start
 };
 
-// At start: claims the copies left by windows that are gone and offers them
-// newest first, one question each (RecoveryQuestion, caption
-// kRecoveryCaption): No deletes the copy, Escape keeps it for the next
-// start, and the next is offered; Yes gives `copy` that one and ends the
-// offer, its claim kept until the caller calls DeleteClaimed or
-// ReleaseClaimed. A copy that cannot be read whole is told in the Log with
-// its path, what is wrong and where it was kept aside, and what could be
-// read of it (its text) is offered. The folder's lines (TakeFolderLines)
-// come first.
+// The files `copy` belongs to, as the recovery's questions name them:
+// "'<image>', '<table>', '<script>'" (those it names), "the text view" for
+// typed text of no file.
+std::string LeftWorkFiles(const RecoveryCopy& copy);
+
+// What becomes of the work left behind, asked once, however many pieces
+// there are: one piece with RecoveryQuestion (caption kRecoveryCaption; Yes
+// recovers it, No discards it, Escape keeps it for the next start), several
+// with one list (WindowLayer::AskLeftWork) of Recover, Discard and Later
+// for each or for all. Work to discard is asked about again, naming what
+// would be lost ("Discard the unsaved work from <date and time> (<files>)?
+// It cannot be brought back."): Yes discards it, with a Log line for each
+// piece, No or Escape keeps it for later. One answer per piece, at most one
+// kRecover.
+std::vector<LeftWorkAnswer> AskAboutLeftWork(WindowLayer& window,
+                                             const std::vector<RecoveryCopy>& left);
+
+// At start: claims the copies left by windows that are gone and asks about
+// those there is something of to offer, newest first (AskAboutLeftWork):
+// a discarded copy is deleted, one kept for later is let go for the next
+// start, and the recovered one goes to `copy`, its claim kept until the
+// caller calls DeleteClaimed or ReleaseClaimed. A copy that cannot be read
+// whole is told in the Log first, with its path, what is wrong and where
+// it was kept aside, and what could be read of it (its text) is offered.
+// The folder's lines (TakeFolderLines) come first.
 [[nodiscard]] RecoveryOffer OfferLeftCopy(RecoveryStore& store, WindowLayer& window,
                                           RecoveryCopy& copy);
 

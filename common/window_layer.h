@@ -35,6 +35,23 @@ enum class EscapeAnswers {
   kCancelled  // a question before losing work: Escape cancels the action
 };
 
+// One piece of work left behind (by a window or a page that ended without
+// saving) as a list of them shows it: when it was kept, and the files it
+// belongs to.
+struct LeftWorkEntry {
+  std::string when;
+  std::string files;
+
+  bool operator==(const LeftWorkEntry&) const = default;
+};
+
+// What becomes of one piece of left work.
+enum class LeftWorkAnswer {
+  kRecover,  // put back into this window
+  kDiscard,  // deleted (after a question that names what would be lost)
+  kLater,    // kept for the next start
+};
+
 // Where a routine's Log lines go: the window's Log (every WindowLayer is
 // one), or a routine of the core's own that keeps or drops them (a trial
 // insertion the user is not shown). Routines that only ever log take this,
@@ -75,6 +92,20 @@ class WindowLayer : public LogSink {
   // only then.
   virtual YesNoAnswer AskYesNo(const std::string& text, const std::string& caption,
                                EscapeAnswers escape) = 0;
+
+  // Shows several pieces of left work as one list (`text` above it,
+  // captioned `caption`), each entry with Recover, Discard and Later, and
+  // the same for all entries at once; only one entry can be recovered, as
+  // a window holds one piece of work. Returns one answer per entry, in
+  // order. Escape, or closing the list, answers Later for every entry. A
+  // window layer that shows no such list keeps every entry for later.
+  virtual std::vector<LeftWorkAnswer> AskLeftWork(const std::string& text,
+                                                  const std::string& caption,
+                                                  const std::vector<LeftWorkEntry>& entries) {
+    static_cast<void>(text);
+    static_cast<void>(caption);
+    return std::vector<LeftWorkAnswer>(entries.size(), LeftWorkAnswer::kLater);
+  }
 
   // Replaces the whole content of the text view in one step; each byte of
   // `text` is one character of the view.

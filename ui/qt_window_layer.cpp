@@ -15,6 +15,7 @@
 
 #include "common/file_warning.h"
 #include "common/program.h"
+#include "ui/left_work_dialog.h"
 #include "ui/save_dialog.h"
 #include "ui/text_view_bytes.h"
 
@@ -167,6 +168,16 @@ YesNoAnswer QtWindowLayer::AskYesNo(const std::string& text, const std::string& 
   if (clicked == box.button(QMessageBox::Yes)) return YesNoAnswer::kYes;
   if (clicked == box.button(QMessageBox::No)) return YesNoAnswer::kNo;
   return escape == EscapeAnswers::kCancelled ? YesNoAnswer::kCancelled : YesNoAnswer::kNo;
+}
+
+std::vector<LeftWorkAnswer> QtWindowLayer::AskLeftWork(const std::string& text,
+                                                       const std::string& caption,
+                                                       const std::vector<LeftWorkEntry>& entries) {
+  LeftWorkDialog dialog(text, caption, entries, &mainWindow_);
+  if (dialog.exec() != QDialog::Accepted) {
+    return std::vector<LeftWorkAnswer>(entries.size(), LeftWorkAnswer::kLater);
+  }
+  return dialog.Answers();
 }
 
 void QtWindowLayer::AppendLog(const std::string& line) {

@@ -32,6 +32,9 @@ class QtWindowLayer final : public WindowLayer {
   void ShowMessage(const std::string& text) override;
   YesNoAnswer AskYesNo(const std::string& text, const std::string& caption,
                        EscapeAnswers escape) override;
+  // The list in a dialog of its own (LeftWorkDialog).
+  std::vector<LeftWorkAnswer> AskLeftWork(const std::string& text, const std::string& caption,
+                                          const std::vector<LeftWorkEntry>& entries) override;
   void AppendLog(const std::string& line) override;
   void ReplaceText(const std::string& text) override;
   void CloseMainWindow() override;

@@ -44,11 +44,19 @@ TEST(RecoveryQuestion, NamesTheLocalDateAndTime) {
   EXPECT_EQ(RecoveryQuestion(copy),
             "Unsaved work from " + std::string(text) + " was found. Recover it?");
 }
+
+std::string Discarded(std::int64_t savedAt, const std::string& files) {
+  return "The unsaved work from " + LocalTimeText(savedAt) + " (" + files + ") was discarded.";
+}
+
+// One copy left: the window's question, and No asks again before anything
+// is deleted.
 struct OfferCase {
   const char* name;
-  Reply reply;
+  std::vector<Reply> replies;
   RecoveryOffer offer;
   bool copyStays;
+  bool discarded;  // a Log line says so
 };
 
 void PrintTo(const OfferCase& row, std::ostream* out) { *out << row.name; }
@@ -58,30 +66,164 @@ class RecoveryOfferTest : public RecoveryStoreTest,
 
 TEST_P(RecoveryOfferTest, EachAnswerDoesWhatItSays) {
   const OfferCase& c = GetParam();
+  const std::string rom = dir_.File("game.nes");
   {
     RecoveryStore left(Folder());
-    ASSERT_TRUE(left.Write(Copy(1767225600, u"typed")).Ok());
+    RecoveryCopy kept = Copy(1767225600, u"typed");
+    kept.RomPath = rom;
+    ASSERT_TRUE(left.Write(kept).Ok());
   }
   RecoveryStore store(Folder());
   ScriptedWindow window;
-  window.yesNoAnswers.push_back(c.reply);
+  for (const Reply reply : c.replies) window.yesNoAnswers.push_back(reply);
   RecoveryCopy copy;
   EXPECT_EQ(OfferLeftCopy(store, window, copy), c.offer);
-  ASSERT_EQ(window.questions.size(), 1u);
+  ASSERT_EQ(window.questions.size(), c.replies.size());
   EXPECT_EQ(window.questions[0].text, RecoveryQuestion(Copy(1767225600, u"")));
-  EXPECT_EQ(window.questions[0].caption, "Recover unsaved work...");
-  EXPECT_EQ(window.questions[0].escape, EscapeAnswers::kCancelled);
+  for (const auto& question : window.questions) {
+    EXPECT_EQ(question.caption, "Recover unsaved work...");
+    EXPECT_EQ(question.escape, EscapeAnswers::kCancelled);
+  }
+  if (c.replies.size() > 1) {
+    EXPECT_EQ(window.questions[1].text, "Discard the unsaved work from " +
+                                            LocalTimeText(1767225600) + " ('" + rom +
+                                            "', the text view)? It cannot be brought back.");
+  }
+  EXPECT_TRUE(window.leftWorkLists.empty()) << "one copy is one question, not a list";
   EXPECT_EQ(copy.Text == u"typed", c.offer == RecoveryOffer::kRecover);
   if (c.offer == RecoveryOffer::kRecover) store.DeleteClaimed();
   EXPECT_EQ(CopiesInFolder(), c.copyStays ? 1u : 0u);
-  EXPECT_TRUE(window.LogLines().empty());
+  EXPECT_EQ(window.LogLines(),
+            c.discarded ? Lines{Discarded(1767225600, "'" + rom + "', the text view")} : Lines{});
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, RecoveryOfferTest,
-    testing::Values(OfferCase{"Yes", Reply::kYes, RecoveryOffer::kRecover, false},
-                    OfferCase{"No", Reply::kNo, RecoveryOffer::kDeleted, false},
-                    OfferCase{"Escape", Reply::kEscape, RecoveryOffer::kKept, true}),
+    testing::Values(
+        OfferCase{"Yes", {Reply::kYes}, RecoveryOffer::kRecover, false, false},
+        OfferCase{"NoThenYes", {Reply::kNo, Reply::kYes}, RecoveryOffer::kDeleted, false, true},
+        OfferCase{"NoThenNo", {Reply::kNo, Reply::kNo}, RecoveryOffer::kKept, true, false},
+        OfferCase{"NoThenEscape", {Reply::kNo, Reply::kEscape}, RecoveryOffer::kKept, true, false},
+        OfferCase{"Escape", {Reply::kEscape}, RecoveryOffer::kKept, true, false}),
+    test::CaseName());
+
+// Three copies left (written at 100, 200 and 300): one list, newest first,
+// whatever the answers; the copies go as the answers say.
+using Answer = LeftWorkAnswer;
+struct ManyCase {
+  const char* name;
+  std::vector<Answer> answers;           // to the list, newest first
+  std::optional<Reply> discardReply;     // to the question before discarding; nullopt: none
+  const char16_t* recovered;             // nullptr: none
+  std::vector<const char16_t*> staying;  // the texts of the copies that stay
+  RecoveryOffer offer;
+};
+
+void PrintTo(const ManyCase& row, std::ostream* out) { *out << row.name; }
+
+class ManyCopiesTest : public RecoveryStoreTest, public testing::WithParamInterface<ManyCase> {};
+
+TEST_P(ManyCopiesTest, AreOneListAndEachAnswerDoesWhatItSays) {
+  const ManyCase& c = GetParam();
+  const std::string script = dir_.File("script.txt");
+  for (auto [when, text] :
+       {std::pair{100, u"older"}, std::pair{300, u"newest"}, std::pair{200, u"middle"}}) {
+    RecoveryStore left(Folder());
+    RecoveryCopy kept = Copy(when, text);
+    if (when == 200) kept.TextPath = script;
+    ASSERT_TRUE(left.Write(kept).Ok());
+  }
+  RecoveryStore store(Folder());
+  ScriptedWindow window;
+  window.leftWorkAnswers.push_back(c.answers);
+  if (c.discardReply) window.yesNoAnswers.push_back(*c.discardReply);
+  RecoveryCopy copy;
+  EXPECT_EQ(OfferLeftCopy(store, window, copy), c.offer);
+
+  ASSERT_EQ(window.leftWorkLists.size(), 1u);
+  const ScriptedWindow::LeftWorkList& list = window.leftWorkLists[0];
+  EXPECT_EQ(list.caption, "Recover unsaved work...");
+  EXPECT_EQ(list.text,
+            "3 pieces of unsaved work were found. Recover one of them; discard the others, or "
+            "keep them for the next start.");
+  EXPECT_EQ(list.entries, (std::vector<LeftWorkEntry>{{LocalTimeText(300), "the text view"},
+                                                      {LocalTimeText(200), "'" + script + "'"},
+                                                      {LocalTimeText(100), "the text view"}}));
+  const std::string files[] = {"the text view", "'" + script + "'", "the text view"};
+  const std::int64_t times[] = {300, 200, 100};
+  std::string named;  // the discard question's list, and the Log's lines
+  Lines log;
+  std::size_t discards = 0;
+  for (std::size_t i = 0; i < 3; ++i) {
+    if (c.answers[i] != Answer::kDiscard) continue;
+    named += std::string(discards == 0 ? " the unsaved work"
+                         : i == 2      ? " and"
+                                       : ",") +
+             " from " + LocalTimeText(times[i]) + " (" + files[i] + ")";
+    ++discards;
+    log.push_back(Discarded(times[i], files[i]));
+  }
+  if (c.discardReply) {
+    ASSERT_EQ(window.questions.size(), 1u);
+    EXPECT_EQ(window.questions[0].text, "Discard" + named + "? It cannot be brought back.");
+  } else {
+    EXPECT_TRUE(window.questions.empty());
+  }
+  if (c.discardReply != Reply::kYes) log.clear();
+  EXPECT_EQ(window.LogLines(), log);
+
+  if (c.recovered == nullptr) {
+    EXPECT_TRUE(copy.Text.empty());
+  } else {
+    EXPECT_TRUE(copy.Text == c.recovered);
+    store.DeleteClaimed();
+  }
+  std::vector<std::u16string> staying;
+  for (const LeftCopy& left : RecoveryStore(Folder()).ClaimLeftCopies()) {
+    staying.push_back(left.Copy.Text);
+  }
+  EXPECT_EQ(staying, std::vector<std::u16string>(c.staying.begin(), c.staying.end()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, ManyCopiesTest,
+    testing::Values(ManyCase{"OneOfEach",
+                             {Answer::kLater, Answer::kRecover, Answer::kDiscard},
+                             Reply::kYes,
+                             u"middle",
+                             {u"newest"},
+                             RecoveryOffer::kRecover},
+                    ManyCase{"DiscardAllSure",
+                             {Answer::kDiscard, Answer::kDiscard, Answer::kDiscard},
+                             Reply::kYes,
+                             nullptr,
+                             {},
+                             RecoveryOffer::kDeleted},
+                    ManyCase{"DiscardAllThenNotSure",
+                             {Answer::kDiscard, Answer::kDiscard, Answer::kDiscard},
+                             Reply::kNo,
+                             nullptr,
+                             {u"newest", u"middle", u"older"},
+                             RecoveryOffer::kKept},
+                    ManyCase{"DiscardTwoThenEscape",
+                             {Answer::kDiscard, Answer::kLater, Answer::kDiscard},
+                             Reply::kEscape,
+                             nullptr,
+                             {u"newest", u"middle", u"older"},
+                             RecoveryOffer::kKept},
+                    ManyCase{"LaterForAll",
+                             {Answer::kLater, Answer::kLater, Answer::kLater},
+                             std::nullopt,
+                             nullptr,
+                             {u"newest", u"middle", u"older"},
+                             RecoveryOffer::kKept},
+                    // One window holds one piece of work: the first one chosen.
+                    ManyCase{"RecoverTwo",
+                             {Answer::kRecover, Answer::kRecover, Answer::kDiscard},
+                             Reply::kYes,
+                             u"newest",
+                             {u"middle"},
+                             RecoveryOffer::kRecover}),
     test::CaseName());
 
 TEST_F(RecoveryStoreTest, NoCopyLeftAsksNothing) {

@@ -53,6 +53,21 @@ YesNoAnswer ScriptedWindow::AskYesNo(const std::string& question, const std::str
   return escape == EscapeAnswers::kCancelled ? YesNoAnswer::kCancelled : YesNoAnswer::kNo;
 }
 
+std::vector<LeftWorkAnswer> ScriptedWindow::AskLeftWork(const std::string& listText,
+                                                        const std::string& caption,
+                                                        const std::vector<LeftWorkEntry>& entries) {
+  leftWorkLists.push_back({listText, caption, entries});
+  std::vector<LeftWorkAnswer> answers =
+      Take(leftWorkAnswers, "list of left work \"" + listText + "\"",
+           std::vector<LeftWorkAnswer>(entries.size(), LeftWorkAnswer::kLater));
+  if (answers.size() != entries.size()) {
+    ADD_FAILURE() << "the list of left work has " << entries.size() << " entries, the answers "
+                  << answers.size();
+    answers.resize(entries.size(), LeftWorkAnswer::kLater);
+  }
+  return answers;
+}
+
 void ScriptedWindow::AppendLog(const std::string& line) { log.Append(line); }
 
 void ScriptedWindow::ReplaceText(const std::string& content) {

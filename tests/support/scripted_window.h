@@ -43,10 +43,17 @@ class ScriptedWindow : public WindowLayer {
   std::deque<std::optional<std::vector<std::string>>> openManyAnswers;
   std::deque<std::optional<std::string>> saveAnswers;
   std::deque<ScriptedReply> yesNoAnswers;
+  std::deque<std::vector<LeftWorkAnswer>> leftWorkAnswers;
 
   // What the core showed.
   std::vector<Dialog> dialogs;
   std::vector<Question> questions;
+  struct LeftWorkList {
+    std::string text;
+    std::string caption;
+    std::vector<LeftWorkEntry> entries;
+  };
+  std::vector<LeftWorkList> leftWorkLists;
   std::vector<std::string> messages;
   Log log;
   std::optional<std::string> text;  // the text view; nullopt until replaced
@@ -59,6 +66,10 @@ class ScriptedWindow : public WindowLayer {
   void ShowMessage(const std::string& message) override;
   YesNoAnswer AskYesNo(const std::string& question, const std::string& caption,
                        EscapeAnswers escape) override;
+  // A queued list of answers of another length than the list fails the
+  // test.
+  std::vector<LeftWorkAnswer> AskLeftWork(const std::string& listText, const std::string& caption,
+                                          const std::vector<LeftWorkEntry>& entries) override;
   void AppendLog(const std::string& line) override;
   void ReplaceText(const std::string& content) override;
   void CloseMainWindow() override;

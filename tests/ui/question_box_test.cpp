@@ -4,11 +4,14 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 #include <filesystem>
 
@@ -124,6 +127,84 @@ INSTANTIATE_TEST_SUITE_P(
         AskCase{"PlainNo", EscapeAnswers::kNo, Action::kNo, YesNoAnswer::kNo},
         AskCase{"PlainEscapeIsNo", EscapeAnswers::kNo, Action::kEscape, YesNoAnswer::kNo},
         AskCase{"PlainBoxClosedIsNo", EscapeAnswers::kNo, Action::kCloseBox, YesNoAnswer::kNo}),
+    test::CaseName());
+
+// The list of left work: each row's choice, Recover one row's at most, the
+// buttons for all rows, and Escape keeping everything for later.
+using Answer = LeftWorkAnswer;
+struct ListCase {
+  const char* name;
+  std::vector<const char*> clicks;  // object names of the radio buttons, in order
+  const char* button;               // "OK", "DiscardAll", "LaterForAll" or "Escape"
+  std::vector<Answer> expected;
+};
+
+void PrintTo(const ListCase& row, std::ostream* out) { *out << row.name; }
+
+class QtLeftWorkTest : public testing::TestWithParam<ListCase> {};
+
+TEST_P(QtLeftWorkTest, AnswersAsTheRowsAndButtonsSay) {
+  const ListCase& c = GetParam();
+  TForm1 form;
+  form.show();
+  ModalDriver driver;
+  QStringList shown;
+  driver.Then([&](QWidget* dialog) {
+    EXPECT_EQ(dialog->objectName(), "LeftWorkDialog");
+    EXPECT_EQ(dialog->windowTitle(), "Recover unsaved work...");
+    for (const QLabel* label : dialog->findChildren<QLabel*>()) shown << label->text();
+    for (const char* name : c.clicks) {
+      auto* radio = dialog->findChild<QRadioButton*>(QString::fromLatin1(name));
+      ASSERT_NE(radio, nullptr) << name;
+      radio->click();
+    }
+    const std::string button = c.button;
+    if (button == "Escape") {
+      QTest::keyClick(dialog, Qt::Key_Escape);
+    } else if (button == "OK") {
+      dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    } else {
+      dialog->findChild<QPushButton*>(QString::fromStdString(button))->click();
+    }
+  });
+  const std::vector<Answer> answers = form.QtWindow().AskLeftWork(
+      "3 pieces of unsaved work were found.", "Recover unsaved work...",
+      {{"2027-01-04 01:00:00", "'/home/s\xC3\xA9verine/<b>game</b>.nes'"},
+       {"2027-01-03 23:00:00", "the text view"},
+       {"2027-01-02 12:00:00", "'/tmp/a.tbl'"}});
+  EXPECT_EQ(driver.Answered(), 1);
+  EXPECT_EQ(answers, c.expected);
+  EXPECT_TRUE(shown.contains(QStringLiteral("'/home/s\u00E9verine/<b>game</b>.nes'")))
+      << "a path as it is";
+  EXPECT_TRUE(shown.contains(QStringLiteral("2027-01-03 23:00:00")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, QtLeftWorkTest,
+    testing::Values(ListCase{"NothingChosenIsLater",
+                             {},
+                             "OK",
+                             {Answer::kLater, Answer::kLater, Answer::kLater}},
+                    ListCase{"OneOfEach",
+                             {"LeftWork1_0", "LeftWork2_1"},
+                             "OK",
+                             {Answer::kLater, Answer::kRecover, Answer::kDiscard}},
+                    ListCase{"RecoverMovesToTheLastRowChosen",
+                             {"LeftWork0_0", "LeftWork2_0"},
+                             "OK",
+                             {Answer::kLater, Answer::kLater, Answer::kRecover}},
+                    ListCase{"DiscardAll",
+                             {"LeftWork0_0"},
+                             "DiscardAll",
+                             {Answer::kDiscard, Answer::kDiscard, Answer::kDiscard}},
+                    ListCase{"LaterForAll",
+                             {"LeftWork0_0", "LeftWork1_1"},
+                             "LaterForAll",
+                             {Answer::kLater, Answer::kLater, Answer::kLater}},
+                    ListCase{"EscapeKeepsAll",
+                             {"LeftWork0_0", "LeftWork1_1"},
+                             "Escape",
+                             {Answer::kLater, Answer::kLater, Answer::kLater}}),
     test::CaseName());
 
 // The real close query: Escape at the image's question keeps the window open

@@ -193,7 +193,7 @@ TEST_F(ResumeTest, WorkSavedOrDroppedOnPurposeRemovesTheCopy) {
 
 struct RecoverCase {
   const char* name;
-  Reply reply;
+  std::vector<Reply> replies;  // No asks again before the work is discarded
   bool recovered;
   bool copyStays;
 };
@@ -210,13 +210,20 @@ TEST_P(RecoverTest, TheNextStartAsksAndEachAnswerDoesWhatItSays) {
   ASSERT_EQ(CopiesInFolder().size(), 1u);
 
   Window next;
-  next.layer.yesNoAnswers.push_back(c.reply);
+  for (const Reply reply : c.replies) next.layer.yesNoAnswers.push_back(reply);
   next.form.OfferRecovery();
-  ASSERT_EQ(next.layer.questions.size(), 1u);
+  ASSERT_EQ(next.layer.questions.size(), c.replies.size());
   EXPECT_EQ(next.layer.questions[0].caption, kRecoverCaption);
   const std::string& question = next.layer.questions[0].text;
   EXPECT_EQ(question.rfind("Unsaved work from ", 0), 0u) << question;
   EXPECT_NE(question.find(" was found. Recover it?"), std::string::npos) << question;
+  // The files the work belongs to, named before it is discarded.
+  const std::string files = " ('" + rom + "', '" + table + "', the text view)";
+  if (c.replies.size() > 1) {
+    const std::string& again = next.layer.questions[1].text;
+    EXPECT_EQ(again.rfind("Discard the unsaved work from ", 0), 0u) << again;
+    EXPECT_NE(again.find(files + "? It cannot be brought back."), std::string::npos) << again;
+  }
 
   if (c.recovered) {
     EXPECT_EQ(next.form.TheSession().RomImage.RomPath, rom);
@@ -248,21 +255,30 @@ TEST_P(RecoverTest, TheNextStartAsksAndEachAnswerDoesWhatItSays) {
     EXPECT_FALSE(IsRomLoaded(next.form.TheSession().RomImage));
     EXPECT_TRUE(next.form.TheSession().CharTable.TablePath.empty());
     EXPECT_EQ(ViewText(next.form), "");
-    EXPECT_TRUE(LogViewLines(next.form).empty());
+    const Lines log = LogViewLines(next.form);
+    if (c.copyStays) {
+      EXPECT_TRUE(log.empty());
+    } else {
+      ASSERT_EQ(log.size(), 1u);
+      EXPECT_EQ(log[0].rfind("The unsaved work from ", 0), 0u) << log[0];
+      EXPECT_NE(log[0].find(files + " was discarded."), std::string::npos) << log[0];
+    }
     EXPECT_EQ(CopiesInFolder().size(), c.copyStays ? 1u : 0u);
   }
 
   // The start after that asks again only when the copy was kept.
   Window third;
-  if (c.copyStays) third.layer.yesNoAnswers.push_back(false);
+  if (c.copyStays) third.layer.yesNoAnswers.push_back(Reply::kEscape);
   third.form.OfferRecovery();
   EXPECT_EQ(third.layer.questions.size(), c.copyStays ? 1u : 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, RecoverTest,
-                         testing::Values(RecoverCase{"Yes", Reply::kYes, true, false},
-                                         RecoverCase{"No", Reply::kNo, false, false},
-                                         RecoverCase{"Escape", Reply::kEscape, false, true}),
+                         testing::Values(RecoverCase{"Yes", {Reply::kYes}, true, false},
+                                         RecoverCase{"No", {Reply::kNo, Reply::kYes}, false, false},
+                                         RecoverCase{
+                                             "NoThenNo", {Reply::kNo, Reply::kNo}, false, true},
+                                         RecoverCase{"Escape", {Reply::kEscape}, false, true}),
                          test::CaseName());
 
 TEST_F(ResumeTest, TwoWindowsKeepTheirOwnCopiesAndARunningOneIsNotOffered) {
@@ -283,6 +299,43 @@ TEST_F(ResumeTest, TwoWindowsKeepTheirOwnCopiesAndARunningOneIsNotOffered) {
   first.CloseDroppingEverything();
   second.CloseDroppingEverything();
   EXPECT_TRUE(CopiesInFolder().empty());
+}
+
+// Work left by many windows is one list at the next start, not a question
+// for each: one is recovered, one discarded (asked again first), one kept.
+TEST_F(ResumeTest, ManyLeftCopiesAreOneListAtTheNextStart) {
+  const std::vector<std::string> texts = {"one", "two", "three"};
+  for (const std::string& text : texts) {
+    Window left;
+    ASSERT_TRUE(test::ShowWithTextViewFocused(left.form));
+    left.Type(text.c_str());
+    ASSERT_TRUE(left.form.Recovery().WriteNow());
+  }
+  ASSERT_EQ(CopiesInFolder().size(), 3u);
+
+  Window next;
+  next.layer.leftWorkAnswers.push_back(
+      {LeftWorkAnswer::kRecover, LeftWorkAnswer::kDiscard, LeftWorkAnswer::kLater});
+  next.layer.yesNoAnswers.push_back(Reply::kYes);  // discard it, sure
+  next.form.OfferRecovery();
+  ASSERT_EQ(next.layer.leftWorkLists.size(), 1u);
+  EXPECT_EQ(next.layer.leftWorkLists[0].entries.size(), 3u);
+  EXPECT_EQ(next.layer.leftWorkLists[0].caption, kRecoverCaption);
+  ASSERT_EQ(next.layer.questions.size(), 1u) << "only the question before discarding";
+  EXPECT_EQ(next.layer.questions[0].text.rfind("Discard the unsaved work from ", 0), 0u);
+  const std::string recovered = ViewText(next.form);
+  EXPECT_NE(std::find(texts.begin(), texts.end(), recovered), texts.end()) << recovered;
+  const Lines log = LogViewLines(next.form);
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_NE(log[0].find("(the text view) was discarded."), std::string::npos) << log[0];
+  EXPECT_EQ(log[1], "Recovered the unsaved text of the text view.");
+  EXPECT_EQ(CopiesInFolder().size(), 2u) << "this window's own, and the one kept for later";
+
+  Window third;
+  third.layer.yesNoAnswers.push_back(Reply::kEscape);
+  third.form.OfferRecovery();
+  EXPECT_EQ(third.layer.questions.size(), 1u) << "the one kept is asked alone";
+  EXPECT_TRUE(third.layer.leftWorkLists.empty());
 }
 
 // Recovered changes are no file's content: the view holds no file, as after
