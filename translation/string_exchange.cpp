@@ -172,9 +172,9 @@ std::string WriteStringTable(const std::vector<StringRow>& rows, TableSeparator 
   return out;
 }
 
-std::optional<std::vector<StringRow>> ReadStringTable(std::string_view bytes,
-                                                      TableSeparator separator,
-                                                      StringTableError& error) {
+std::optional<TableRecords> ReadTableRecords(std::string_view bytes, TableSeparator separator,
+                                             const std::vector<std::string_view>& needed,
+                                             StringTableError& error) {
   const char sep = static_cast<char>(separator);
   if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
   if (!IsValidUtf8(bytes)) {
@@ -182,9 +182,8 @@ std::optional<std::vector<StringRow>> ReadStringTable(std::string_view bytes,
     return std::nullopt;
   }
 
-  // The records, each a list of fields, and the row each began on.
+  // The records, each a list of fields.
   std::vector<std::vector<std::string>> records;
-  std::vector<std::int64_t> recordRows;
   std::vector<std::string> fields;
   std::string field;
   bool quoted = false;     // inside a quoted field
@@ -204,7 +203,6 @@ std::optional<std::vector<StringRow>> ReadStringTable(std::string_view bytes,
         std::all_of(fields.begin(), fields.end(), [](const std::string& f) { return f.empty(); });
     if (!empty) {
       records.push_back(std::move(fields));
-      recordRows.push_back(static_cast<std::int64_t>(records.size()));
     }
     fields.clear();
     any = false;
@@ -254,31 +252,43 @@ std::optional<std::vector<StringRow>> ReadStringTable(std::string_view bytes,
     error = {1, "it has no header row"};
     return std::nullopt;
   }
-  std::map<std::string, std::size_t> column;
+  TableRecords table;
   for (std::size_t i = 0; i < records.front().size(); ++i) {
-    column.emplace(records.front()[i], i);
+    table.columns.emplace(records.front()[i], i);
   }
-  for (const char* name : {"id", "original", "translation"}) {
-    if (!column.contains(name)) {
-      error = {recordRows.front(), std::string("its header row has no column \"") + name + "\""};
+  for (const std::string_view name : needed) {
+    if (!table.columns.contains(std::string(name))) {
+      error = {1, "its header row has no column \"" + std::string(name) + "\""};
       return std::nullopt;
     }
   }
-  const auto get = [&](const std::vector<std::string>& record, const char* name) {
-    const auto found = column.find(name);
-    if (found == column.end() || found->second >= record.size()) return std::string();
-    return record[found->second];
-  };
+  records.erase(records.begin());
+  table.records = std::move(records);
+  return table;
+}
+
+std::string TableRecords::Field(std::size_t record, std::string_view name) const {
+  const auto found = columns.find(std::string(name));
+  if (found == columns.end() || found->second >= records[record].size()) return {};
+  return records[record][found->second];
+}
+
+std::optional<std::vector<StringRow>> ReadStringTable(std::string_view bytes,
+                                                      TableSeparator separator,
+                                                      StringTableError& error) {
+  const std::optional<TableRecords> table =
+      ReadTableRecords(bytes, separator, {"id", "original", "translation"}, error);
+  if (!table) return std::nullopt;
   std::vector<StringRow> rows;
-  for (std::size_t r = 1; r < records.size(); ++r) {
+  for (std::size_t r = 0; r < table->records.size(); ++r) {
     StringRow& out = rows.emplace_back();
-    out.id = get(records[r], "id");
-    out.original = get(records[r], "original");
-    out.translation = get(records[r], "translation");
-    out.bytes = get(records[r], "bytes");
-    out.notes = get(records[r], "notes");
-    out.hasNotes = column.contains("notes");
-    out.where = recordRows[r];
+    out.id = table->Field(r, "id");
+    out.original = table->Field(r, "original");
+    out.translation = table->Field(r, "translation");
+    out.bytes = table->Field(r, "bytes");
+    out.notes = table->Field(r, "notes");
+    out.hasNotes = table->columns.contains("notes");
+    out.where = table->Row(r);
   }
   return rows;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -73,6 +74,26 @@ struct StringTableError {
   std::int64_t row = 0;
   std::string message;
 };
+
+// The records of a table, its header taken apart.
+struct TableRecords {
+  // The header's column names and where each stands.
+  std::map<std::string, std::size_t> columns;
+  // The records after the header, each a list of fields; records whose
+  // fields are all empty are left out.
+  std::vector<std::vector<std::string>> records;
+
+  // The field of record `record` in the column `name`; empty where the
+  // column or the field is missing.
+  std::string Field(std::size_t record, std::string_view name) const;
+  // The row of record `record` as StringRow::where counts them.
+  std::int64_t Row(std::size_t record) const { return static_cast<std::int64_t>(record) + 2; }
+};
+
+// Reads a table as ReadStringTable does, with the columns `needed`.
+std::optional<TableRecords> ReadTableRecords(std::string_view bytes, TableSeparator separator,
+                                             const std::vector<std::string_view>& needed,
+                                             StringTableError& error);
 
 // Reads a table that WriteStringTable or a spreadsheet wrote: a UTF-8
 // byte-order mark at the start is skipped, CR LF and LF both end a record,
