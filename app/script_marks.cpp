@@ -57,15 +57,29 @@ std::vector<ScriptMark> ScriptMarks(std::string_view text, const EncodeIndex* in
                        MarkSeverity::kWarning, warning.what});
     }
   }
-  if (trial != nullptr && trial->failure && trial->failure->line > 0) {
-    const InsertFailure& failure = *trial->failure;
+  // Its failures: the first, and those the trial met going on after it,
+  // each where it stands; at the place of an error span the failure's words
+  // replace the span's.
+  const auto markFailure = [&](const InsertFailure& failure) {
+    if (failure.line <= 0) return;
     const auto same = std::find_if(marks.begin(), marks.end(), [&](const ScriptMark& mark) {
-      return mark.line == failure.line && mark.column == failure.column;
+      return mark.line == failure.line && mark.column == failure.column &&
+             mark.severity == MarkSeverity::kError;
     });
-    if (same != marks.end() && same->severity == MarkSeverity::kError) {
+    if (same != marks.end()) {
       same->message = failure.what;
     } else {
       marks.push_back({failure.line, failure.column, MarkSeverity::kError, failure.what});
+    }
+  };
+  if (trial != nullptr && trial->failure) markFailure(*trial->failure);
+  if (trial != nullptr) {
+    for (const InsertFailure& failure : trial->laterFailures) markFailure(failure);
+    // What the trial could not judge says so where it stands.
+    for (const FileWarning& note : trial->unjudged) {
+      if (note.line <= 0) continue;
+      marks.push_back(
+          {note.line, std::max<std::int64_t>(note.column, 1), MarkSeverity::kWarning, note.what});
     }
   }
   std::stable_sort(marks.begin(), marks.end(), [](const ScriptMark& a, const ScriptMark& b) {

@@ -31,9 +31,11 @@ struct ScriptMark {
 // ended by LF or CR LF): one for each error span ClassifyScriptLine finds
 // (a character the table cannot encode, text outside a block, the part of a
 // text line past the insertion's 254-character read), at the span's first
-// byte; and the failure of `trial`, a dry run of the same text, when it has
-// a place (a string that does not fit, say, which no single line shows).
-// Each warning of `trial` that has a line is a mark of kWarning. The
+// byte; and the failures of `trial`, a dry run of the same text (its first
+// and those it met going on after it), each that has a place (a string that
+// does not fit, say, which no single line shows). What the trial could not
+// judge (InsertFileReport::unjudged) is a mark of kWarning where it stands.
+// Each warning of `trial` that has a line is a mark of kWarning. A
 // failure's words replace those of an error span mark at the same place. Every
 // line that would fail is marked, not only the first. `index` is null when
 // no table is loaded; `trial` null when there was no dry run. In the order

@@ -65,6 +65,9 @@ ViewTrial TryViewText(const RomImage& rom, const CharTable& table, const EncodeI
                     [](const ScriptMark& mark) { return mark.severity == MarkSeverity::kError; }));
   if (report != nullptr) {
     if (report->failure && report->failure->line <= 0) ++trial.errors;
+    for (const InsertFailure& failure : report->laterFailures) {
+      if (failure.line <= 0) ++trial.errors;
+    }
     trial.warnings = report->warnings.size();
   }
   trial.room = RoomMeterText(trial.measure, tried ? std::optional(trial.errors) : std::nullopt);

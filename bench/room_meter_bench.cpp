@@ -102,9 +102,12 @@ Script FillingScript(const EncodeIndex& index, const Slips& slips) {
     int bytes = Encoded(text, index);
     if (bytes < 0 && !loose) continue;
     if (loose) bytes = Encoded(text.substr(0, text.size() - 4), index) + 1;
-    // The character without a match counts no byte, and the rest of the
-    // line encodes as before.
-    if (script.strings == 0 && slips.error) text.insert(0, "~");
+    // The character without a match counts as its one byte, and the rest
+    // of the line encodes as before.
+    if (script.strings == 0 && slips.error) {
+      text.insert(0, "~");
+      ++bytes;
+    }
     if (script.used + 1 + bytes > room) break;
     char label[32];
     std::snprintf(label, sizeof label, "_Label_%08X",

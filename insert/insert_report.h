@@ -64,9 +64,10 @@ struct InsertWarning : FileWarning {
 // A file that failed is still measured to its end: from the failure on
 // nothing more is written or logged, but its strings, their lengths and
 // HighestWritePos go on as if every byte had been written (a character
-// without a match counts no byte), so the report tells how much room the
-// whole file needs. Only a failure before any .START-TEXT stops the count
-// for the strings that have no place yet.
+// without a match counts as its bytes in the script, one byte each, as the
+// user means it to stand for something), so the report tells how much room
+// the whole file needs. Only a failure before any .START-TEXT stops the
+// count for the strings that have no place yet.
 struct InsertFileReport {
   // The path as the file dialog gave it.
   std::string path;
@@ -98,6 +99,9 @@ struct InsertFileReport {
   // place (no .START-TEXT before them) and so take no room in the count,
   // pointers whose slot is unknown (no .PTRLIST). Nothing is logged of them.
   std::vector<FileWarning> unjudged;
+  // How many bytes of characters without a match the measure counts (each
+  // as one byte of its string).
+  std::int64_t unencodableBytes = 0;
   // The failure's own Log lines, as they were appended: those after the
   // file's "Inserting" line, up to the line saying the changes were undone
   // (not included). Empty when nothing failed or the file could not be

@@ -114,6 +114,8 @@ int EncodeLineTurns(std::string_view line, std::int64_t& WritePos, int& length,
           index.TableIsUtf8() ? std::max<std::size_t>(Utf8SequenceLength(line.substr(p)), 1) : 1;
       window.AppendLog("No match for for character '" + ShownText(line.substr(p, shown)) + "'.");
       if (!failed(EncodeStop::Reason::kNoMatch, p)) return -1;
+      ++WritePos;
+      ++length;
       ++p;
       continue;
     }

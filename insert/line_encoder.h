@@ -82,7 +82,8 @@ class EncodedLineTarget {
   virtual void Put(std::int64_t offset, std::uint8_t byte) = 0;
   // A turn that failed (its reason logged). True goes on through the rest
   // of the line without putting anything: a turn whose check failed counts
-  // its byte all the same, a character without a match counts none. False
+  // its byte all the same, a byte without a match counts as one byte of
+  // the string (WritePos and the length grow, nothing is put). False
   // stops the line there.
   virtual bool Failed(const EncodeStop& stop) = 0;
 };

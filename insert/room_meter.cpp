@@ -72,14 +72,22 @@ std::string RoomMeterText(const RoomMeasure& measure, std::optional<std::size_t>
       const std::int64_t left = measure.room - measure.used;
       text = left < 0 ? "Room: " + Bytes(-left) + " over"
                       : "Room: " + std::to_string(left) + " of " + Bytes(measure.room) + " left";
+      if (const std::int64_t n = measure.report.unencodableBytes; n > 0) {
+        text += " (counting " + Bytes(n) + " the table lacks as " +
+                (n == 1 ? "it stands)" : "they stand)");
+      }
       break;
     }
   }
-  if (const std::size_t n = errors.value_or(measure.report.failure ? 1 : 0); n > 0) {
+  const std::size_t failures = measure.report.failure ? 1 + measure.report.laterFailures.size() : 0;
+  if (const std::size_t n = errors.value_or(failures); n > 0) {
     text += ", " + std::to_string(n) + (n == 1 ? " error" : " errors");
   }
   if (const std::size_t n = measure.report.warnings.size(); n > 0) {
     text += ", " + std::to_string(n) + (n == 1 ? " warning" : " warnings");
+  }
+  if (const std::size_t n = measure.report.unjudged.size(); n > 0) {
+    text += ", " + std::to_string(n) + (n == 1 ? " place" : " places") + " not judged";
   }
   return text;
 }

@@ -53,12 +53,17 @@ RoomMeasure MeasureRoom(const RomImage& rom, const CharTable& table, const Encod
                         std::optional<std::int32_t> PtrListOffset, std::string_view text);
 
 // The room meter's text: "Room: 2708 of 3026 bytes left", "Room: 12 bytes
-// over", or why there is none ("Room: no ROM image loaded", "Room: no table
+// over" (either followed by " (counting 1 byte the table lacks as it
+// stands)", " (counting N bytes the table lacks as they stand)" when
+// characters without a match are counted as their bytes), or
+// why there is none ("Room: no ROM image loaded", "Room: no table
 // loaded", "Room: the view holds no script"). After a dry run (measured, or
 // a script without a region) the errors and the report's warnings follow:
 // ", 1 error", ", N errors", then ", 1 warning", ", N warnings". `errors`
-// counts the places that would fail (the report's failure among them);
-// nullopt counts the report's failure alone.
+// counts the places that would fail (the report's failures among them);
+// nullopt counts the report's failures (the first and the later ones). Then
+// ", 1 place not judged" or ", N places not judged" for what the dry run
+// could not judge (InsertFileReport::unjudged).
 std::string RoomMeterText(const RoomMeasure& measure,
                           std::optional<std::size_t> errors = std::nullopt);
 

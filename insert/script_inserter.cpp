@@ -397,6 +397,16 @@ class ScriptInserter {
   }
 
   void FailEncoding(const ScriptLine& line, const EncodeStop& stop) {
+    if (stop.reason == EncodeStop::Reason::kNoMatch) {
+      ++report_.unencodableBytes;
+      // Characters without a match that follow one another are one place
+      // (as the view marks them), the bytes of one UTF-8 character too.
+      const std::int64_t column = line.column + static_cast<std::int64_t>(stop.position);
+      const bool goesOn = line.fileLine == noMatchLine_ && column == noMatchNext_;
+      noMatchLine_ = line.fileLine;
+      noMatchNext_ = column + 1;
+      if (goesOn) return;
+    }
     if (stop.reason == EncodeStop::Reason::kStringTooLong) {
       // Once for each string.
       if (tooLongString_ == report_.strings.size()) return;
@@ -608,6 +618,9 @@ class ScriptInserter {
   // One more than the index of the last string found longer than 255 bytes.
   std::size_t tooLongString_ = 0;
   bool toldUnplaced_ = false;
+  // Where the last character without a match was, and the column after it.
+  std::int64_t noMatchLine_ = 0;
+  std::int64_t noMatchNext_ = 0;
   // The bytes written since the last .START-TEXT, and those before it.
   std::optional<WriteRun> run_;
   std::vector<WriteRun> runs_;

@@ -95,14 +95,16 @@ INSTANTIATE_TEST_SUITE_P(
             true,
             kRegion + u".TEXT\n\u00E9\u00E9~\n.ENDT\n",
             {{4, 5, 3, MarkSeverity::kError, "no table entry for the character '~' (byte 7E)"}},
-            "Room: 3023 of 3026 bytes left, 1 error"},
+            "Room: 3022 of 3026 bytes left (counting 1 byte the table lacks as it stands), 1 "
+            "error"},
         // A character no byte can stand for is named as what it is.
         TrialCase{"Latin1CharacterAboveFF",
                   false,
                   kRegion + u".TEXT\nA\u2019B\n.ENDT\n",
                   {{4, 2, 2, MarkSeverity::kError,
                     "the character '\xE2\x80\x99' (U+2019) is not a single byte"}},
-                  "Room: 3023 of 3026 bytes left, 1 error"},
+                  "Room: 3022 of 3026 bytes left (counting 1 byte the table lacks as it stands), 1 "
+                  "error"},
         // Every failing line counts, not only the first.
         TrialCase{
             "TwoErrorLines",
@@ -110,7 +112,8 @@ INSTANTIATE_TEST_SUITE_P(
             kRegion + u".TEXT\nA~\nB~\n.ENDT\n",
             {{4, 2, 2, MarkSeverity::kError, "no table entry for the character '~' (byte 7E)"},
              {5, 2, 2, MarkSeverity::kError, "no table entry for the character '~' (byte 7E)"}},
-            "Room: 3023 of 3026 bytes left, 2 errors"},
+            "Room: 3021 of 3026 bytes left (counting 2 bytes the table lacks as they stand), 2 "
+            "errors"},
         // A refusal no single line shows: the region read as offset 2.
         TrialCase{"RegionInTheHeader",
                   false,
@@ -127,6 +130,36 @@ INSTANTIATE_TEST_SUITE_P(
                   {},
                   "Room: the view holds no script, 1 warning"},
         TrialCase{"Empty", false, u"", {}, "Room: the view holds no script"},
+        // The trial goes on past its first error: a character the table
+        // lacks does not hide a later string of 300 bytes.
+        TrialCase{"UnencodableThenStringTooLong",
+                  false,
+                  kRegion + u".TEXT\nA\u00F6\n.ENDT\n.TEXT\n" + std::u16string(100, u'A') + u"\n" +
+                      std::u16string(100, u'A') + u"\n" + std::u16string(100, u'A') + u"\n.ENDT\n",
+                  {{4, 2, 2, MarkSeverity::kError,
+                    "no table entry for the character '\xC3\xB6' (byte F6)"},
+                   {9, 56, 56, MarkSeverity::kError, "the string is longer than 255 bytes"}},
+                  "Room: 2722 of 3026 bytes left (counting 1 byte the table lacks as it stands), 2 "
+                  "errors"},
+        // Nor does a string too long hide the region's overflow after it.
+        TrialCase{"StringTooLongThenOverflow",
+                  false,
+                  u".START-TEXT = $2F07D\n.END-TEXT = $2F1BE\n.TEXT\n" + std::u16string(150, u'A') +
+                      u"\n" + std::u16string(150, u'A') + u"\n.ENDT\n.TEXT\n" +
+                      std::u16string(100, u'B') + u"\n.ENDT\n",
+                  {{5, 106, 106, MarkSeverity::kError, "the string is longer than 255 bytes"},
+                   {8, 19, 19, MarkSeverity::kError,
+                    "the text does not fit in the region (.END-TEXT 0x2F1BE)"}},
+                  "Room: 82 bytes over, 2 errors"},
+        // A string with no place is not counted, and the trial says so.
+        TrialCase{"StringWithoutAPlace",
+                  false,
+                  u".END-TEXT = $2FC50\n.TEXT\nAB\n.ENDT\n",
+                  {{2, 1, 1, MarkSeverity::kError, "a string before the file's .START-TEXT"},
+                   {2, 1, 1, MarkSeverity::kWarning,
+                    "the strings before the file's .START-TEXT have no place: the room they take "
+                    "is not counted"}},
+                  "Room: the view holds no script, 1 error, 1 place not judged"},
         // A text line longer than one read is inserted whole when its split
         // changes nothing: no mark, no error.
         TrialCase{"LongLineSplitWithoutLoss",

@@ -714,7 +714,8 @@ TEST(InsertTextCommand, FailedSecondFileIsUndoneAndTheFirstStays) {
   EXPECT_EQ(run.reports[1].HighestWritePos, 0x2F082);
   ASSERT_EQ(run.reports[1].strings.size(), 1u);
   EXPECT_EQ(run.reports[1].strings[0].offset, 0x2F07D);
-  EXPECT_EQ(run.reports[1].strings[0].length, 7);
+  // "~" counts as its one byte.
+  EXPECT_EQ(run.reports[1].strings[0].length, 8);
   EXPECT_EQ(run.reports[1].strings[0].label, "_Label_B");
 }
 

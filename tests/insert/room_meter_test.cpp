@@ -80,7 +80,8 @@ INSTANTIATE_TEST_SUITE_P(
         // A character without a match counts no byte, and the rest is measured.
         MeterCase{"UnmatchedCharacter", true, true,
                   kRegion + ".TEXT\r\nA~B\r\n.TEXT\r\nA\r\n.ENDT\r\n",
-                  "Room: 3021 of 3026 bytes left, 1 error"},
+                  "Room: 3020 of 3026 bytes left (counting 1 byte the table lacks as it stands), "
+                  "1 error"},
         // Refusals that no line shows by itself: a region read as offset 2,
         // inside the iNES header; a pointer slot inside the header.
         MeterCase{"StartTextWithoutDollar", true, true,

@@ -7,6 +7,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "insert/insert_failure.h"
@@ -399,7 +400,8 @@ INSTANTIATE_TEST_SUITE_P(
 // --- A failed file is measured to its end ------------------------------------
 
 TEST(InsertScriptText, FileThatDoesNotFitIsMeasuredToItsEnd) {
-  // Room for five bytes (0x2F07D to 0x2F081); the strings need 3 + 4 + 1.
+  // Room for five bytes (0x2F07D to 0x2F081); the strings need 3 + 5 + 1,
+  // the "~" counted as its one byte.
   const std::string script =
       ".START-TEXT = $2F07D\r\n.END-TEXT = $2F083\r\n_Label_x:\r\n.TEXT\r\nBA\r\n.ENDT\r\n"
       ".TEXT\r\nA~B\r\nC\r\n.ENDT\r\n\r\n.TEXT\r\n.ENDT\r\n";
@@ -415,10 +417,44 @@ TEST(InsertScriptText, FileThatDoesNotFitIsMeasuredToItsEnd) {
   EXPECT_EQ(out.report.failure->kind, InsertFailureKind::kNoRoom);
   EXPECT_EQ(out.report.failure->line, 8);
   EXPECT_EQ(out.report.failure->column, 2);
-  EXPECT_EQ(out.report.HighestWritePos, 0x2F07D + 3 + 4 + 1);
+  EXPECT_EQ(out.report.HighestWritePos, 0x2F07D + 3 + 5 + 1);
   const std::vector<InsertedString> strings = {
-      {0x2F07D, 2, "_Label_x", 4, 6}, {0x2F080, 3, "", 7, 10}, {0x2F084, 0, "", 12, 13}};
+      {0x2F07D, 2, "_Label_x", 4, 6}, {0x2F080, 4, "", 7, 10}, {0x2F085, 0, "", 12, 13}};
   EXPECT_EQ(out.report.strings, strings);
+}
+
+// The insertion stops, logs and undoes at its first failure, as ever; its
+// report goes on to the end of the file and names every later one, each
+// once: the string too long at its 256th byte, the region overflowing at
+// its first byte past the end (and not again), a run of characters without
+// a match as one.
+TEST(InsertScriptText, FailedFileNamesEveryLaterFailureButLogsOnlyTheFirst) {
+  const std::string many(200, 'A');
+  const std::string script =
+      ".START-TEXT = $2F07D\r\n.END-TEXT = $2F1BE\r\n.TEXT\r\nA~\r\n.ENDT\r\n"
+      ".TEXT\r\n" +
+      many + "\r\n" + many + "\r\n.ENDT\r\n.TEXT\r\nB~~C\r\n" + many + "\r\n.ENDT\r\n";
+  const Outcome out = FromText(script, "s.txt");
+  EXPECT_EQ(out.result, -1);
+  EXPECT_TRUE(out.image == Canvas()) << "a failed file is undone";
+  EXPECT_EQ(out.log, (Lines{"Inserting 's.txt'.", "Insertion Error: 'STRING [A~]'.",
+                            "No match for for character '~'.",
+                            "       Changes from this file were undone."}));
+  ASSERT_TRUE(out.report.failure.has_value());
+  EXPECT_EQ(out.report.failure->kind, InsertFailureKind::kNoMatch);
+  EXPECT_EQ(out.report.failure->line, 4);
+  using Place = std::tuple<InsertFailureKind, std::int64_t, std::int64_t>;
+  std::vector<Place> later;
+  for (const InsertFailure& f : out.report.laterFailures)
+    later.emplace_back(f.kind, f.line, f.column);
+  // The region's last byte is the 320th after .START-TEXT: the second
+  // string's 316th byte, on its second line, already runs past it (the
+  // first string takes 3 bytes, "~" counted as its one).
+  const std::vector<Place> expected = {{InsertFailureKind::kStringTooLong, 8, 56},
+                                       {InsertFailureKind::kNoRoom, 8, 117},
+                                       {InsertFailureKind::kNoMatch, 11, 2}};
+  EXPECT_EQ(later, expected);
+  EXPECT_TRUE(out.report.failureLog == Lines(out.log.begin() + 1, out.log.end() - 1));
 }
 
 }  // namespace

@@ -574,7 +574,10 @@ TEST_F(WorkbenchTest, ErrorAndWarningMarksAreToldApartAndSayWhatTheyAre) {
   form_.vmText->setPlainText(kGameRegion + kPointerList +
                              QStringLiteral(".POINTER _Lable_A\n_Label_A:\n.TEXT\nA~B\n.ENDT\n"));
   form_.TheWorkbench().RecomputeRoom();
-  EXPECT_EQ(Label("RoomMeter"), "Room: 3023 of 3026 bytes left, 1 error, 1 warning");
+  EXPECT_EQ(
+      Label("RoomMeter"),
+      "Room: 3022 of 3026 bytes left (counting 1 byte the table lacks as it stands), 1 error, "
+      "1 warning");
 
   auto* view = qobject_cast<ScriptView*>(form_.vmText);
   ASSERT_NE(view, nullptr);
@@ -761,7 +764,8 @@ INSTANTIATE_TEST_SUITE_P(
                      kGameRegion + QStringLiteral(".TEXT\n[$]B[$41]\n.ENDT\n"),
                      {4},
                      {4},
-                     "Room: 3024 of 3026 bytes left, 1 error, 1 warning",
+                     "Room: 3020 of 3026 bytes left (counting 4 bytes the table lacks as they "
+                     "stand), 1 error, 1 warning",
                      4,
                      "(text view):4:6: error: no table entry for the character '$' (byte 24)"}),
     test::CaseName());

@@ -162,7 +162,10 @@ TEST(WebSession, AnalysisCountsAndPlacesWhatTheTrialFinds) {
   EXPECT_EQ(analysis.viewColumns[0], 3) << "characters, where the editor puts it";
   EXPECT_EQ(analysis.marks[0].severity, MarkSeverity::kError);
   EXPECT_EQ(analysis.marks[1].severity, MarkSeverity::kWarning);
-  EXPECT_EQ(analysis.room, "Room: 3022 of 3026 bytes left, 1 error, 1 warning");
+  EXPECT_EQ(
+      analysis.room,
+      "Room: 3021 of 3026 bytes left (counting 1 byte the table lacks as it stands), 1 error, "
+      "1 warning");
   EXPECT_EQ(
       analysis.failure.rfind("(text view):4:5: error: no table entry for the character '~'", 0), 0u)
       << analysis.failure;

@@ -241,6 +241,27 @@ describe("marks and failures", () => {
       marks: [{ line: 4, column: 1, severity: "error" }],
     },
     { what: "a script without a .TEXT block", script: "; a comment\n", room: "Room: the view holds no script, 1 warning", marks: [] },
+    // The trial goes on past its first error: a character the table lacks
+    // does not hide a later string of 300 bytes, nor that string the
+    // overflow of the region after it.
+    {
+      what: "a string too long after a character the table lacks",
+      script: `.START-TEXT = $2F07D\n.END-TEXT = $2FC50\n.TEXT\nA\u00a7\n.ENDT\n.TEXT\n${"A".repeat(100)}\n${"A".repeat(100)}\n${"A".repeat(100)}\n.ENDT\n`,
+      room: "Room: 2722 of 3026 bytes left (counting 1 byte the table lacks as it stands), 2 errors",
+      marks: [
+        { line: 4, column: 2, severity: "error" },
+        { line: 9, column: 56, severity: "error" },
+      ],
+    },
+    {
+      what: "the region's overflow after a string too long",
+      script: `.START-TEXT = $2F07D\n.END-TEXT = $2F1BE\n.TEXT\n${"A".repeat(150)}\n${"A".repeat(150)}\n.ENDT\n.TEXT\n${"B".repeat(100)}\n.ENDT\n`,
+      room: "Room: 82 bytes over, 2 errors",
+      marks: [
+        { line: 5, column: 106, severity: "error" },
+        { line: 8, column: 19, severity: "error" },
+      ],
+    },
   ]) {
     test(`the trial marks and counts ${what}`, async () => {
       const { s } = await loadedSession();
