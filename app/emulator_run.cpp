@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "common/file_access.h"
 #include "common/file_system.h"
 #include "common/program.h"
 #include "common/reason_line.h"
@@ -102,11 +103,12 @@ std::optional<std::string> FindEmulator(const std::string& setting,
 std::optional<EmulatorCopy> WriteEmulatorCopy(std::span<const std::uint8_t> bytes,
                                               const std::string& romPath, const std::string& base,
                                               int& error) {
-  std::string folder = Join(base, std::string(kFolderPrefix) + "XXXXXX");
-  if (::mkdtemp(folder.data()) == nullptr) {  // 0700
-    error = errno;
+  const PrivateFolder made = MakePrivateFolder(base, kFolderPrefix);
+  if (made.error != 0) {
+    error = made.error;
     return std::nullopt;
   }
+  const std::string& folder = made.path;
   EmulatorCopy copy{folder, Join(folder, CopyName(romPath))};
   const int fd =
       ::open(copy.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);

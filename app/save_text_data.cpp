@@ -8,6 +8,7 @@
 #include "common/output_target.h"
 #include "common/program.h"
 #include "common/reason_line.h"
+#include "rom/save_lines.h"
 
 namespace h4 {
 
@@ -61,7 +62,7 @@ int SaveTextData(const RomImage& rom, const CharTable& table, WindowLayer& windo
     return -1;
   }
   window.AppendLog("Success: TEXT data saved to '" + path + "'.");
-  for (const std::string& line : saved.WarningLines(path)) window.AppendLog(line);
+  for (const std::string& line : SaveWarningLines(path, saved)) window.AppendLog(line);
   view.TextPath = path;
   view.TextModified = false;
   return 0;

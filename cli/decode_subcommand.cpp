@@ -18,6 +18,7 @@
 #include "decode/decode_command.h"
 #include "rom/rom_commands.h"
 #include "rom/rom_image.h"
+#include "rom/save_lines.h"
 #include "table/char_table.h"
 #include "translation/filled_decode_command.h"
 
@@ -106,7 +107,7 @@ int RunDecodeSubcommand(const std::vector<std::string>& args, std::FILE* out, st
     }
     return kExitStepFailed;
   }
-  for (const std::string& line : saved.WarningLines(*scriptPath)) {
+  for (const std::string& line : SaveWarningLines(*scriptPath, saved)) {
     WriteLine(err, line);
   }
   return kExitSuccess;

@@ -26,6 +26,7 @@
 #include "patch/export_patch.h"
 #include "rom/rom_commands.h"
 #include "rom/rom_image.h"
+#include "rom/save_lines.h"
 #include "table/char_table.h"
 #include "translation/room_report.h"
 #include "translation/translation_progress.h"
@@ -214,7 +215,7 @@ int RunInsertSubcommand(const std::vector<std::string>& args, std::FILE* out, st
       }
       return kExitStepFailed;
     }
-    for (const std::string& line : saved.WarningLines(*patchPath)) {
+    for (const std::string& line : SaveWarningLines(*patchPath, saved)) {
       WriteLine(err, line);
     }
     // Beside the patch, the SHA-1 of the image it expects and of the one it makes.

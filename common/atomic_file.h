@@ -50,11 +50,9 @@ struct ReplaceResult {
 
   bool Ok() const { return status == ReplaceStatus::kOk; }
   // Why it failed, in the system's words ("No space left on device").
+  // The Log lines of its warnings are worded above this layer
+  // (rom/save_lines.h).
   std::string Reason() const;
-  // The Log lines that tell the warnings of a save of `path`: for each, one
-  // line that begins "Warning: " and names the file, then its reason line.
-  // Empty when there is none.
-  std::vector<std::string> WarningLines(const std::string& path) const;
 };
 
 // What the new file is called while it is written, in the target's folder,

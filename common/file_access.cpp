@@ -1,7 +1,14 @@
 #include "common/file_access.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <random>
 
 #include "common/unique_file.h"
 
@@ -25,6 +32,44 @@ WholeFile ReadWholeFile(const std::string& path) {
     whole.bytes.clear();
   }
   return whole;
+}
+
+std::string RandomName(std::size_t length) {
+  static constexpr char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  std::random_device seed;
+  std::mt19937 random(seed());
+  std::uniform_int_distribution<std::size_t> pick(0, sizeof(kChars) - 2);
+  std::string name;
+  for (std::size_t i = 0; i < length; ++i) name += kChars[pick(random)];
+  return name;
+}
+
+PrivateFolder MakePrivateFolder(const std::string& base, const std::string& prefix) {
+  std::string folder = base;
+  if (!folder.empty() && folder.back() != '/') folder += '/';
+  folder += prefix + "XXXXXX";
+  if (::mkdtemp(folder.data()) == nullptr) return {std::string(), errno};  // 0700
+  return {folder, 0};
+}
+
+int TryLockFile(int dirFd, const std::string& name) {
+  int fd = ::openat(dirFd, name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return -1;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
+      ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  // Another may have removed the lock file after its work before this one
+  // locked it: then the lock guards nothing.
+  struct stat atName {};
+  if (::fstatat(dirFd, name.c_str(), &atName, AT_SYMLINK_NOFOLLOW) != 0 ||
+      atName.st_ino != st.st_ino || atName.st_dev != st.st_dev) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
 }
 
 }  // namespace h4

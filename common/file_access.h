@@ -1,8 +1,20 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace h4 {
+
+// The program's one way to each of these, on any file it reads or keeps:
+//  - a whole-file read (ReadWholeFile, below);
+//  - a safe replace of a file's content (ReplaceFileContent in
+//    common/atomic_file.h; its siblings: common/named_descriptor.h for
+//    targets named through a descriptor, common/file_attributes.h for what
+//    the new file keeps of the old, common/temp_file_signals.h for the
+//    signals that remove a new file left half made);
+//  - a private folder with a random name (MakePrivateFolder) and the random
+//    part of a new file's name (RandomName);
+//  - a lock on a file kept in a folder (TryLockFile).
 
 // The whole content of a file, or why it could not be read.
 struct WholeFile {
@@ -18,5 +30,30 @@ struct WholeFile {
 // Reads the file at `path` from its start to its end, in pieces, whatever it
 // is: a regular file, a pipe, a terminal, a device (read until it ends).
 WholeFile ReadWholeFile(const std::string& path);
+
+// `length` characters picked at random among the 62 letters and digits, for
+// a name that must not be guessed or met by chance (a new file is still
+// made with O_EXCL: the name only needs to be free).
+std::string RandomName(std::size_t length);
+
+// A new folder only the user may enter (0700), `prefix` and six random
+// characters in `base` (the working folder when empty), or why none could
+// be made.
+struct PrivateFolder {
+  // The folder's path; empty when `error` is set.
+  std::string path;
+  // 0, or the errno value of the call that failed.
+  int error = 0;
+};
+PrivateFolder MakePrivateFolder(const std::string& base, const std::string& prefix);
+
+// Opens (making it, 0600, when missing) and locks the lock file `name` in
+// the folder open as `dirFd`, without waiting: the system's advisory lock
+// (flock), which ends with the descriptor, so with the program however it
+// ends. The descriptor that holds the lock, or -1 when another holds it,
+// or the name is a link or anything but the user's regular file, or was
+// removed by another between the open and the lock (then it guards
+// nothing).
+int TryLockFile(int dirFd, const std::string& name);
 
 }  // namespace h4

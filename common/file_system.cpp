@@ -205,6 +205,26 @@ int WriteAllBytes(FileSystem& fs, int fd, std::span<const std::uint8_t> bytes) {
   return 0;
 }
 
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+int FollowLinks(FileSystem& fs, const std::string& path, std::string& target) {
+  target = path;
+  for (int hop = 0;; ++hop) {
+    struct stat st {};
+    if (fs.Lstat(target, &st) != 0) return errno == ENOENT ? 0 : errno;
+    if (!S_ISLNK(st.st_mode)) return 0;
+    if (hop == kMaxLinks) return ELOOP;
+    std::string next;
+    if (fs.ReadLink(target, next) != 0) return errno;
+    target = next.starts_with('/') ? next : FolderOf(target) + "/" + next;
+  }
+}
+
 ScopedFileSystem::ScopedFileSystem(FileSystem& fs) : previous_(current) { current = &fs; }
 
 ScopedFileSystem::~ScopedFileSystem() { current = previous_; }

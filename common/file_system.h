@@ -66,6 +66,41 @@ FileSystem& CurrentFileSystem();
 // took nothing).
 int WriteAllBytes(FileSystem& fs, int fd, std::span<const std::uint8_t> bytes);
 
+// Owns a descriptor opened through `fs`, closing it when it goes.
+class OwnedDescriptor {
+ public:
+  OwnedDescriptor(FileSystem& fs, int fd) : fs_(fs), fd_(fd) {}
+  OwnedDescriptor(const OwnedDescriptor&) = delete;
+  OwnedDescriptor& operator=(const OwnedDescriptor&) = delete;
+  ~OwnedDescriptor() {
+    if (fd_ >= 0) fs_.Close(fd_);
+  }
+  int get() const { return fd_; }
+  bool valid() const { return fd_ >= 0; }
+  // Closes now; a close can report a deferred write error. 0 or -1.
+  int Close() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd < 0 ? 0 : fs_.Close(fd);
+  }
+
+ private:
+  FileSystem& fs_;
+  int fd_;
+};
+
+// How many symbolic links are followed before giving up (as the kernel does).
+inline constexpr int kMaxLinks = 40;
+
+// The folder part of `path`: what comes before its last "/" ("/" for a
+// file at the root, "." for a bare name).
+std::string FolderOf(const std::string& path);
+
+// The file a write to `path` really changes, into `target`: symbolic links
+// in the last part of the path followed, also when the file they end at
+// does not exist yet (a rename creates it there). 0, or an errno value.
+int FollowLinks(FileSystem& fs, const std::string& path, std::string& target);
+
 // Makes `fs` the current file system for as long as the object lives (for
 // tests; not for use from several threads at once).
 class ScopedFileSystem {

@@ -12,6 +12,7 @@
 #include "patch/bps_patch.h"
 #include "patch/ips_patch.h"
 #include "patch/patch_checksums.h"
+#include "rom/save_lines.h"
 
 namespace h4 {
 
@@ -102,7 +103,7 @@ int ExportPatch(const RomImage& rom, WindowLayer& window, const std::string& pat
   }
   window.AppendLog(std::string(format == PatchFormat::kIps ? "IPS" : "BPS") +
                    " patch was saved to '" + path + "'.");
-  for (const std::string& line : saved.WarningLines(path)) window.AppendLog(line);
+  for (const std::string& line : SaveWarningLines(path, saved)) window.AppendLog(line);
   for (const std::string& line :
        SavePatchChecksums(rom, path, patch, base != nullptr ? base->name : rom.RomPath,
                           base != nullptr ? base->resultName : std::string())) {

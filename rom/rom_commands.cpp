@@ -13,6 +13,7 @@
 #include "common/program.h"
 #include "common/reason_line.h"
 #include "common/unique_file.h"
+#include "rom/save_lines.h"
 
 namespace h4 {
 
@@ -193,7 +194,7 @@ int WriteRomFile(RomImage& rom, WindowLayer& window, const std::string& path) {
       break;
   }
   window.AppendLog("ROM data was saved to '" + FileNamePart(path) + "'.");
-  for (const std::string& line : saved.WarningLines(path)) window.AppendLog(line);
+  for (const std::string& line : SaveWarningLines(path, saved)) window.AppendLog(line);
   rom.RomModified = false;
   return 0;
 }

@@ -27,6 +27,7 @@
 #include <optional>
 #include <ostream>
 #include <thread>
+#include <utility>
 
 #include "common/file_system.h"
 #include "common/output_target.h"
@@ -48,6 +49,15 @@ using test::WriteFileText;
 using Bytes = std::vector<std::uint8_t>;
 
 const Bytes kOld = {1, 2, 3, 4, 5, 6, 7, 8};
+
+// What a save warned of, each warning's kind and errno value, in order.
+std::vector<std::pair<ReplaceWarningKind, int>> WarningsOf(const ReplaceResult& result) {
+  std::vector<std::pair<ReplaceWarningKind, int>> warnings;
+  for (const ReplaceWarning& warning : result.warnings) {
+    warnings.emplace_back(warning.kind, warning.error);
+  }
+  return warnings;
+}
 
 Bytes Pattern(std::size_t size, std::uint8_t seed) {
   Bytes bytes(size);
@@ -150,23 +160,12 @@ TEST(ReplaceFileContent, OwnerOrGroupThatCannotBeKeptTakesItsOwnBitsAlongAndIsSa
     }
     ASSERT_TRUE(result.Ok());
     EXPECT_EQ(StatOf(path).st_mode & 07777, c.mode);
-    // Each one not kept is said, with the system's reason.
-    std::vector<std::string> expected;
-    const std::string reason = ReasonLine(SystemReason(EPERM));
-    if (c.ownerRefused) {
-      expected.insert(expected.end(),
-                      {"Warning: '" + path +
-                           "' was saved, but its owner could not be kept: it now belongs to the "
-                           "user who saved it.",
-                       reason});
-    }
-    if (c.groupRefused) {
-      expected.insert(expected.end(), {"Warning: '" + path +
-                                           "' was saved, but its group could not be kept: the "
-                                           "group's rights were dropped.",
-                                       reason});
-    }
-    EXPECT_EQ(result.WarningLines(path), expected);
+    // Each one not kept is a warning, with the system's reason (their Log
+    // lines: SaveWarningLines).
+    std::vector<std::pair<ReplaceWarningKind, int>> expected;
+    if (c.ownerRefused) expected.emplace_back(ReplaceWarningKind::kOwnerNotKept, EPERM);
+    if (c.groupRefused) expected.emplace_back(ReplaceWarningKind::kGroupNotKept, EPERM);
+    EXPECT_EQ(WarningsOf(result), expected);
   }
 }
 
@@ -351,10 +350,6 @@ TEST_P(LateFailureTest, SavesAndWarns) {
     ASSERT_EQ(result.warnings.size(), 1u);
     EXPECT_EQ(result.warnings[0].kind, ReplaceWarningKind::kFolderNotFlushed);
     EXPECT_EQ(result.warnings[0].error, p.error);
-    EXPECT_EQ(result.WarningLines(path),
-              (std::vector<std::string>{
-                  "Warning: '" + path + "' was saved, but its folder could not be flushed to disk.",
-                  ReasonLine(SystemReason(p.error))}));
     EXPECT_TRUE(ReadFileBytes(path) == next) << "the new content is complete";
     EXPECT_EQ(NamesIn(dir.path()), std::vector<std::string>{"game.nes"});
   }
@@ -910,10 +905,8 @@ TEST(ReplaceFileContentAttributes, KeepsInodeFlagsOrWarns) {
   EXPECT_TRUE(fs.failed);
   ASSERT_TRUE(refused.Ok()) << refused.Reason();
   EXPECT_EQ(ReadFileBytes(path), (Bytes{8}));
-  EXPECT_EQ(refused.WarningLines(path),
-            (std::vector<std::string>{
-                "Warning: '" + path + "' was saved without its attribute flags (chattr).",
-                "       Operation not supported."}));
+  EXPECT_EQ(WarningsOf(refused), (std::vector<std::pair<ReplaceWarningKind, int>>{
+                                     {ReplaceWarningKind::kInodeFlagsNotKept, EOPNOTSUPP}}));
 }
 
 // Paths that name an open descriptor are written through it, wherever it
