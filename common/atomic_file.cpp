@@ -163,6 +163,11 @@ ReplaceResult ReplaceByRename(FileSystem& fs, const std::string& target, const s
     }
     watch->Release();
   }
+  // The other names of the old file still name it, with the old content.
+  if (old != nullptr && old->st_nlink > 1) {
+    result.warnings.push_back(
+        {ReplaceWarningKind::kHardLinksSplit, 0, static_cast<std::uint64_t>(old->st_nlink)});
+  }
 
   // Make the rename itself durable. The new content is in place whatever
   // happens here (a folder the user may write to but not read cannot be

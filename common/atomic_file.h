@@ -33,12 +33,18 @@ enum class ReplaceWarningKind {
   // The new file could not be given the old one's group: it has the saving
   // user's group, without the old group's rights.
   kGroupNotKept,
+  // The old file had other names (hard links): the saved name is a new
+  // file, and the others keep the old content. Nothing failed (`error` 0);
+  // `links` is how many names the old file had.
+  kHardLinksSplit,
 };
 
 struct ReplaceWarning {
   ReplaceWarningKind kind;
   // The errno value of the call that failed.
   int error = 0;
+  // kHardLinksSplit: the old file's count of names, this one included.
+  std::uint64_t links = 0;
 };
 
 struct ReplaceResult {
@@ -100,7 +106,8 @@ inline constexpr char kTempFilePrefix[] = ".h4tmp-";
 // link is followed and the file it names is replaced. The path is never
 // created, emptied or removed before the rename, so when any step up to the
 // rename fails the old file is exactly as it was and a missing file stays
-// missing. Other hard links to the old file keep the old content.
+// missing. Other hard links to the old file keep the old content: a
+// warning (kHardLinksSplit) with the old file's count of links.
 //
 // A character device, a FIFO, a socket or any other file that is not a
 // regular file (such as /dev/stdout) is not replaced: the bytes are written

@@ -1,5 +1,7 @@
 #include "rom/save_lines.h"
 
+#include <cstdint>
+
 #include "common/reason_line.h"
 
 namespace h4 {
@@ -25,6 +27,15 @@ std::vector<std::string> SaveWarningLines(const std::string& path, const Replace
                         "' was saved, but its group could not be kept: the group's rights were "
                         "dropped.");
         break;
+      case ReplaceWarningKind::kHardLinksSplit: {
+        const std::uint64_t others = warning.links - 1;
+        lines.push_back(
+            "Warning: '" + path + "' had " + std::to_string(warning.links) +
+            " hard links: it was saved as a new file, and the " +
+            (others == 1 ? "other link keeps" : std::to_string(others) + " other links keep") +
+            " the old content.");
+        continue;  // nothing failed: no reason line
+      }
     }
     lines.push_back(ReasonLine(SystemReason(warning.error)));
   }

@@ -201,6 +201,32 @@ TEST(ReplaceFileContent, HardLinkedNamesKeepTheOldContent) {
   EXPECT_EQ(ReadFileBytes(other), kOld);
 }
 
+// Splitting the names is said, with how many the old file had; a file with
+// one name, or none yet, warns of nothing.
+TEST(ReplaceFileContent, HardLinksSplitAreAWarningWithTheirCount) {
+  for (const int others : {0, 1, 2}) {
+    SCOPED_TRACE(others);
+    TempDir dir;
+    const std::string saved = dir.File("game.nes");
+    WriteFileBytes(saved, kOld);
+    for (int i = 0; i < others; ++i) {
+      ASSERT_EQ(::link(saved.c_str(), dir.File("link" + std::to_string(i)).c_str()), 0);
+    }
+    const ReplaceResult result = ReplaceFileContent(saved, {{7}});
+    ASSERT_TRUE(result.Ok());
+    std::vector<std::pair<ReplaceWarningKind, int>> expected;
+    if (others > 0) expected.emplace_back(ReplaceWarningKind::kHardLinksSplit, 0);
+    EXPECT_EQ(WarningsOf(result), expected);
+    if (others > 0) {
+      EXPECT_EQ(result.warnings[0].links, static_cast<std::uint64_t>(others + 1));
+    }
+    // Saved again, the new file has one name.
+    EXPECT_TRUE(ReplaceFileContent(saved, {{8}}).warnings.empty());
+  }
+  TempDir dir;
+  EXPECT_TRUE(ReplaceFileContent(dir.File("new.nes"), {{7}}).warnings.empty());
+}
+
 TEST(ReplaceFileContent, PathThatCannotBeOpenedForWriting) {
   TempDir dir;
   // A folder cannot be opened for writing, not even by root.

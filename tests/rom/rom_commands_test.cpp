@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
@@ -334,6 +335,24 @@ TEST_F(RomCommandsTest, SaveWhoseFolderCannotBeFlushedIsDoneWithAWarning) {
              "       Input/output error."}));
   EXPECT_FALSE(rom_.RomModified);
   EXPECT_EQ(ReadFileBytes(path_), rom_.Buffers->RomData);
+}
+
+// The cartridge's other name keeps the old image: Save ROM file says so.
+TEST_F(RomCommandsTest, SaveThatSplitsAHardLinkSaysSo) {
+  Open(path_);
+  const std::vector<std::uint8_t> old = rom_.Buffers->RomData;
+  const std::string backup = path_ + ".bak";
+  ASSERT_EQ(::link(path_.c_str(), backup.c_str()), 0);
+  rom_.Buffers->RomData.assign(rom_.Buffers->RomData.size(), 0xEE);
+  ResetRecords();
+  EXPECT_EQ(SaveRomFile(rom_, window_), 0);
+  EXPECT_EQ(window_.LogLines(),
+            (Lines{"ROM data was saved to 'game.nes'.",
+                   "Warning: '" + path_ +
+                       "' had 2 hard links: it was saved as a new file, and the other link "
+                       "keeps the old content."}));
+  EXPECT_EQ(ReadFileBytes(path_), rom_.Buffers->RomData);
+  EXPECT_EQ(ReadFileBytes(backup), old);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -32,5 +32,19 @@ TEST(SaveWarningLines, NameTheFileAndGiveEachReasonInOrder) {
   EXPECT_EQ(SaveWarningLines("/d/game.nes", ReplaceResult{}), std::vector<std::string>{});
 }
 
+// A split of hard links failed nothing: its line names the count, and no
+// reason follows.
+TEST(SaveWarningLines, HardLinksSplitNameTheirCount) {
+  ReplaceResult saved;
+  saved.warnings = {{ReplaceWarningKind::kHardLinksSplit, 0, 2},
+                    {ReplaceWarningKind::kHardLinksSplit, 0, 3}};
+  EXPECT_EQ(SaveWarningLines("/d/game.nes", saved),
+            (std::vector<std::string>{
+                "Warning: '/d/game.nes' had 2 hard links: it was saved as a new file, and the "
+                "other link keeps the old content.",
+                "Warning: '/d/game.nes' had 3 hard links: it was saved as a new file, and the 2 "
+                "other links keep the old content."}));
+}
+
 }  // namespace
 }  // namespace h4
