@@ -16,6 +16,7 @@
 #include "po/po_file.h"
 #include "rom/rom_commands.h"
 #include "rom/rom_image.h"
+#include "rom/save_lines.h"
 #include "table/char_table.h"
 #include "translation/script_strings.h"
 #include "translation/string_exchange.h"
@@ -59,7 +60,7 @@ bool WriteOutput(const std::string& path, const std::string& bytes, const char* 
                  ReasonLine(SystemReason(saved.error)).c_str());
     return false;
   }
-  for (const std::string& line : saved.WarningLines(path)) std::fprintf(err, "%s\n", line.c_str());
+  for (const std::string& line : SaveWarningLines(path, saved)) WriteLine(err, line);
   return true;
 }
 
