@@ -51,7 +51,7 @@ std::vector<std::string> SavePatchChecksums(const RomImage& rom, const std::stri
                          resultName.empty() ? PatchResultName(patchPath, sourceName) : resultName);
   const ReplaceResult saved = ReplaceFileContent(
       path, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
-  if (saved.Ok()) return saved.WarningLines(path);
+  if (saved.Ok()) return SaveWarningLines(path, saved);
   return {"Warning: The checksums of the patch could not be written to '" + path + "'.",
           ReasonLine(saved.Reason())};
 }
