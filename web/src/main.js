@@ -44,6 +44,7 @@ function ask(text, caption, escapeCancels) {
       dialog.hidden = true;
       for (const [id, handler] of handlers) $(id).removeEventListener("click", handler);
       document.removeEventListener("keydown", onKey, true);
+      document.removeEventListener("focusin", keepFocus, true);
       focused?.focus?.();
       resolve(value);
     };
@@ -54,6 +55,15 @@ function ask(text, caption, escapeCancels) {
     ];
     for (const [id, handler] of handlers) $(id).addEventListener("click", handler);
     const onKey = (event) => {
+      // The focus stays among the dialog's buttons until it is answered.
+      if (event.key === "Tab") {
+        const buttons = [...dialog.querySelectorAll("button")].filter((button) => !button.hidden);
+        const at = buttons.indexOf(document.activeElement);
+        const next = (at + (event.shiftKey ? -1 : 1) + buttons.length) % buttons.length;
+        event.preventDefault();
+        buttons[at < 0 ? 0 : next].focus();
+        return;
+      }
       if (event.key === "Escape") {
         event.preventDefault();
         event.stopPropagation();
@@ -61,6 +71,11 @@ function ask(text, caption, escapeCancels) {
       }
     };
     document.addEventListener("keydown", onKey, true);
+    // Nor does a click behind it take the focus away.
+    const keepFocus = (event) => {
+      if (!dialog.contains(event.target)) $("question-yes").focus();
+    };
+    document.addEventListener("focusin", keepFocus, true);
   });
 }
 
@@ -120,7 +135,14 @@ const analysisField = StateField.define({
 });
 
 // The editor as the page sets it up, and how it shows an analysis.
-const editorExtensions = [editorSetup, analysisField, markSymbolField, markGutter];
+const editorExtensions = [
+  editorSetup,
+  analysisField,
+  markSymbolField,
+  markGutter,
+  // Named for screen readers; a tab stop of its own, as it is anyway.
+  EditorView.contentAttributes.of({ "aria-label": "Script", tabindex: "0" }),
+];
 
 let settingText = false;
 const editor = new EditorView({
@@ -283,8 +305,12 @@ function showMarks() {
   for (const mark of marks) {
     const row = document.createElement("li");
     row.className = mark.severity;
-    row.textContent = `${mark.line}:${mark.column}: ${mark.severity}: ${mark.message}`;
-    row.addEventListener("click", () => moveCursor(mark.line, mark.editorColumn));
+    // A button: reached with Tab, pressed with Enter or Space.
+    const go = document.createElement("button");
+    go.type = "button";
+    go.textContent = `${mark.line}:${mark.column}: ${mark.severity}: ${mark.message}`;
+    go.addEventListener("click", () => moveCursor(mark.line, mark.editorColumn));
+    row.append(go);
     list.append(row);
   }
 }

@@ -3,7 +3,8 @@
 // answered in its dialog, and results downloaded and compared byte for byte
 // with the companion (h4text-cli).
 import assert from "node:assert/strict";
-import { cpSync, existsSync, readdirSync, rmSync, writeFileSync } from "node:fs";
+import { cpSync, existsSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { createRequire } from "node:module";
 import path from "node:path";
 import { pathToFileURL } from "node:url";
 import { after, before, describe, test } from "node:test";
@@ -354,6 +355,94 @@ describe("text encoding", () => {
     );
     assert.equal(await page.$eval("#encoding", (e) => e.value), "latin-1");
     assert.equal(await getScript(page), "Gr\u00fc\u00df dich!\u20ac");
+  }));
+});
+
+describe("accessibility", () => {
+  const axeSource = readFileSync(createRequire(import.meta.url).resolve("axe-core/axe.min.js"), "utf8");
+  // axe-core's serious and critical findings on the page as it stands.
+  async function axeFindings(page) {
+    if (!(await page.evaluate(() => typeof window.axe === "object"))) await page.addScriptTag({ content: axeSource });
+    const { violations } = await page.evaluate(() => window.axe.run(document, { resultTypes: ["violations"] }));
+    return violations
+      .filter((v) => v.impact === "serious" || v.impact === "critical")
+      .map((v) => `${v.id} (${v.impact}): ${v.nodes.map((n) => n.target.join(" ")).join(", ")}`);
+  }
+
+  test("axe-core finds nothing serious: empty, with errors listed, and with a question open", withPage(async ({ page }) => {
+    assert.deepEqual(await axeFindings(page), [], "empty");
+    await openDemo(page);
+    await clickAndWait(page, "#decode");
+    await setScript(page, `${await getScript(page)}\n\u20ac`);
+    await page.waitForSelector("#marks li");
+    assert.deepEqual(await axeFindings(page), [], "a long script, with errors");
+    await page.click("#decode-filled");
+    await question(page);
+    assert.deepEqual(await axeFindings(page), [], "a question open");
+  }));
+
+  test("the editor is named, the room and new errors are announced, the pickers name the file in use", withPage(async ({ page }) => {
+    const name = (selector) =>
+      page.evaluate(async (s) => {
+        const node = document.querySelector(s);
+        return node.getAttribute("aria-label") ?? node.labels?.[0]?.textContent.trim() ?? null;
+      }, selector);
+    assert.equal(await page.$eval(".cm-content", (e) => e.getAttribute("aria-label")), "Script");
+    // The room figure and the failure lie in a polite live region.
+    assert.equal(await page.$eval("#statusbar", (e) => e.getAttribute("role")), "status");
+    assert.equal(await page.$eval("#statusbar", (e) => e.getAttribute("aria-live")), "polite");
+    await openDemo(page);
+    // Each picker says which file is in use, on the screen and to a
+    // screen reader (its description).
+    for (const [input, file] of [["#rom-file", "demo.nes"], ["#table-file", "demo.tbl"]]) {
+      const described = await page.$eval(input, (e) =>
+        (e.getAttribute("aria-describedby") ?? "").split(" ").map((id) => document.getElementById(id)?.textContent ?? "").join(" "));
+      assert.match(described, new RegExp(file.replace(".", "\\.")), input);
+      const visible = await page.$eval(input, (e) => {
+        const r = e.getBoundingClientRect();
+        return r.width > 2 && r.height > 2 && getComputedStyle(e).opacity !== "0";
+      });
+      assert.equal(visible, false, `${input}: the browser's own "No file chosen" is not shown`);
+    }
+    assert.ok(await name("#rom-file"));
+  }));
+
+  test("the error list is reached and used with the keyboard; the question keeps the focus until answered", withPage(async ({ page }) => {
+    await openDemo(page);
+    await clickAndWait(page, "#decode");
+    const lines = (await getScript(page)).split("\n");
+    lines.push("\u20ac");
+    await setScript(page, lines.join("\n"));
+    await page.waitForSelector("#marks li");
+    // Tab from the editor's neighbours reaches the list's entry.
+    await page.focus("#play-start");
+    let reached = false;
+    for (let i = 0; i < 40 && !reached; ++i) {
+      await page.keyboard.press("Tab");
+      reached = await page.evaluate(() => document.activeElement?.closest("#marks") !== null);
+    }
+    assert.ok(reached, "Tab reaches the list of errors");
+    // The first entry; the next one Tab away.
+    const marks = await page.evaluate(() => window.h4text.marks());
+    assert.ok(marks.length >= 2);
+    await page.keyboard.press("Tab");
+    await page.keyboard.press("Enter");
+    assert.deepEqual(await page.evaluate(() => window.h4text.cursor()), { line: marks[1].line, column: marks[1].editorColumn });
+    assert.equal(await page.evaluate(() => document.activeElement?.classList.contains("cm-content")), true);
+
+    await page.click("#decode-filled");
+    await question(page);
+    const inDialog = () => page.evaluate(() => document.getElementById("question").contains(document.activeElement));
+    for (const key of ["Tab", "Tab", "Tab", "Tab", "Shift+Tab", "Shift+Tab", "Shift+Tab", "Shift+Tab"]) {
+      if (key.startsWith("Shift")) {
+        await page.keyboard.down("Shift");
+        await page.keyboard.press("Tab");
+        await page.keyboard.up("Shift");
+      } else await page.keyboard.press(key);
+      assert.equal(await inDialog(), true, key);
+    }
+    await page.keyboard.press("Escape");
+    await page.waitForSelector("#question", { hidden: true });
   }));
 });
 
