@@ -17,6 +17,7 @@
 #include "cli/info_subcommand.h"
 #include "cli/insert_subcommand.h"
 #include "cli/paths.h"
+#include "cli/preview_subcommand.h"
 #include "cli/progress_subcommand.h"
 #include "common/reason_line.h"
 
@@ -197,6 +198,27 @@ constexpr Subcommand kSubcommands[] = {
      "      --header  apply an IPS patch that changes the 16-byte iNES header\n"
      "                (the sizes and mapper); without it such a patch is refused.\n"
      "      Example: h4text-cli apply halcyra4.nes mapper.ips -o patched.nes --header\n"},
+    {"preview", h4::RunPreviewSubcommand,
+     "  h4text-cli preview ROM TABLE SCRIPT... --profile FILE -o PNG [--label NAME]\n",
+     "  preview ROM TABLE SCRIPT... --profile FILE -o PNG [--label NAME]\n"
+     "      Loads the cartridge image ROM and the character table TABLE and draws\n"
+     "      the strings of the script files SCRIPT... as the game draws them, in\n"
+     "      its font and text box, as the preview profile FILE (a .h4preview\n"
+     "      file) says, into the PNG picture PNG: a sheet of every string's\n"
+     "      pages, a row for each string in the scripts' order, its pages left\n"
+     "      to right, with a tile (8 pixels) of grey around and between them.\n"
+     "      What does not fit (a word longer than a line, more pages than the\n"
+     "      profile allows, a character the font has no tile for, a control\n"
+     "      code the profile gives no width) is told on standard error, one\n"
+     "      line each, FILE:LINE:COLUMN: warning: what, and does not fail the\n"
+     "      run. PNG must not be an input.\n"
+     "      Example: h4text-cli preview halcyra4.nes halcyra4.tbl script.txt --profile "
+     "halcyra4.h4preview -o sheet.png\n"
+     "      --label NAME  draw only the first page of the string at the label\n"
+     "                    NAME: the box's inside, 8 pixels a tile, scale 1,\n"
+     "                    with the warnings of that page.\n"
+     "      Example: h4text-cli preview halcyra4.nes halcyra4.tbl script.txt --profile "
+     "halcyra4.h4preview -o inn.png --label _Label_0000B117\n"},
 };
 
 constexpr char kIntro[] =

@@ -212,6 +212,10 @@ PreviewDrawing TextPreview::Draw(const std::vector<PreviewPiece>& pieces, const 
   const int lines = p.lines;
   const std::size_t n = items.size();
   std::size_t i = 0;
+  // The end of the last word found longer than a line.
+  std::size_t brokenWordEnd = 0;
+  // The most characters of such a word its warning shows.
+  constexpr std::size_t kWordShown = 30;
   const auto isWordItem = [&](std::size_t at) {
     return at < n && items[at].glyph != nullptr && !items[at].glyph->blank;
   };
@@ -285,14 +289,20 @@ PreviewDrawing TextPreview::Draw(const std::vector<PreviewPiece>& pieces, const 
           while (i < end) put(i++);
           continue;
         }
-        if (column != 0) break;  // the word goes on the next line
-        std::string word;
-        for (std::size_t w = i; w < end; ++w) word += items[w].glyph->character;
-        const int warning = warn(FitWarningKind::kWordLongerThanLine, item.place,
-                                 "the word '" + ShownText(word) + "' is longer than a line (" +
-                                     std::to_string(length) + " tiles of " +
-                                     std::to_string(columns) + "): the game breaks it");
-        if (items[i].warning < 0) items[i].warning = warning;
+        if (column != 0) break;    // the word goes on the next line
+        if (i >= brokenWordEnd) {  // once a word, not at each line it goes on
+          brokenWordEnd = end;
+          const bool shortened = end - i > kWordShown;
+          const std::size_t shown = shortened ? i + kWordShown - 3 : end;
+          std::string word;
+          for (std::size_t w = i; w < shown; ++w) word += items[w].glyph->character;
+          if (shortened) word += "...";
+          const int warning = warn(FitWarningKind::kWordLongerThanLine, item.place,
+                                   "the word '" + ShownText(word) + "' is longer than a line (" +
+                                       std::to_string(length) + " tiles of " +
+                                       std::to_string(columns) + "): the game breaks it");
+          if (items[i].warning < 0) items[i].warning = warning;
+        }
         while (column < columns) put(i++);
         if (i < n && items[i].glyph != nullptr && items[i].glyph->blank) ++i;
         break;

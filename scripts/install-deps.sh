@@ -12,19 +12,20 @@
 #   scripts/install-deps.sh all        every build and test (scripts/test.sh, the default)
 set -euo pipefail
 
-# A compiler, CMake, Ninja, Qt 6 and zlib: all that the window, the companion
-# and their installation need (tests and benchmarks are off by default); cc65
+# A compiler, CMake, Ninja, Qt 6, zlib, gettext's PO library and libpng (the
+# companion's preview pictures): all that the window, the companion and
+# their installation need (tests and benchmarks are off by default); cc65
 # assembles the demo cartridge's program.
-window=(g++ cmake ninja-build zlib1g-dev libgettextpo-dev qt6-base-dev cc65)
+window=(g++ cmake ninja-build zlib1g-dev libgettextpo-dev libpng-dev qt6-base-dev cc65)
 # The page's module is the core compiled by emscripten (which brings its own
 # compiler and no zlib); the page itself is put together by Node.js with
 # the npm packages of web/package-lock.json.
 web=(cmake ninja-build emscripten python3)
 # The page's tests also run the native companion and the demo kit (its
 # cartridge assembled by cc65), and the page itself in headless Chromium.
-web_test=("${web[@]}" g++ zlib1g-dev libgettextpo-dev cc65 chromium)
+web_test=("${web[@]}" g++ zlib1g-dev libgettextpo-dev libpng-dev cc65 chromium)
 # The fuzz targets: clang with libFuzzer and the sanitizers' runtime.
-fuzz=(clang libclang-rt-14-dev cmake ninja-build zlib1g-dev libgettextpo-dev)
+fuzz=(clang libclang-rt-14-dev cmake ninja-build zlib1g-dev libgettextpo-dev libpng-dev)
 # The window's screenshots: the window under a virtual X server, driven by
 # keys, the pictures cut with ImageMagick.
 screenshot=("${window[@]}" xvfb xauth xdotool imagemagick openbox)

@@ -684,9 +684,12 @@ draw_page:
   inc cursor + 1
 : rts
 
-.segment "RODATA"
-
+; The font at a place of its own, 0xF000 (file offset 0x3F010), where a
+; preview profile (examples/demo.h4preview) finds it.
+.segment "FONT"
 .include "font.s"
+
+.segment "RODATA"
 
 palette:
   .byte $0F, $30, $21, $11,  $0F, $30, $21, $11,  $0F, $30, $21, $11,  $0F, $30, $21, $11

@@ -203,6 +203,16 @@ TEST(TextPreview, WarnsOfWhatDoesNotFitAtItsPlace) {
          0,
          0,
          1}}},
+      {"a word over several lines, told once and shortened",
+       "abcdefghijklmnopqrstuvwxyzabcdefghij",
+       none,
+       {{K::kWordLongerThanLine,
+         {7, 1},
+         "the word 'abcdefghijklmnopqrstuvwxyza...' is longer than a line (36 tiles of 10): the "
+         "game breaks it",
+         0,
+         0,
+         0}}},
       {"more pages than allowed",
        "one two three four five six",
        [](PreviewProfile& p) {

@@ -47,7 +47,14 @@ export function boxLines(rows) {
 
 export class Cartridge {
   constructor(bytes) {
-    this.nes = new NES({ emulateSound: false });
+    // The last frame drawn: 256 by 240 pixels, row by row, as 0xBBGGRR.
+    this.screen = null;
+    this.nes = new NES({
+      emulateSound: false,
+      onFrame: (frame) => {
+        this.screen = frame.slice();
+      },
+    });
     this.nes.loadROM(new Uint8Array(bytes));
     this.frames(30);
   }
