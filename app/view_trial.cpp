@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "app/view_text.h"
+#include "preview/fit_report.h"
 
 namespace h4 {
 
@@ -24,7 +25,7 @@ std::string NotWritable(char16_t c, TextEncoding encoding) {
 
 ViewTrial TryViewText(const RomImage& rom, const CharTable& table, const EncodeIndex* index,
                       std::optional<std::int32_t> PtrListOffset, std::u16string_view text,
-                      TextEncoding encoding) {
+                      TextEncoding encoding, const TextPreview* preview) {
   ViewTrial trial;
   const std::string bytes = TrialBytesOfViewText(text, encoding);
   if (index != nullptr) {
@@ -35,6 +36,9 @@ ViewTrial TryViewText(const RomImage& rom, const CharTable& table, const EncodeI
   }
   const bool tried = trial.measure.state == RoomMeasure::State::kMeasured ||
                      trial.measure.state == RoomMeasure::State::kNoScript;
+  if (tried && preview != nullptr && index != nullptr) {
+    AddFitWarnings(trial.measure.report, *preview, bytes, *index);
+  }
   const InsertFileReport* report = tried ? &trial.measure.report : nullptr;
   trial.marks = ScriptMarks(bytes, index, report);
 

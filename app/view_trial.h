@@ -9,6 +9,7 @@
 #include "app/script_marks.h"
 #include "insert/line_encoder.h"
 #include "insert/room_meter.h"
+#include "preview/text_preview.h"
 #include "rom/rom_image.h"
 #include "table/char_table.h"
 #include "table/table_encoding.h"
@@ -41,9 +42,12 @@ struct ViewTrial {
 // view's text would insert it, on a copy of the image: nothing is logged and
 // nothing changes. `index` was built from `table`, or is null when no table
 // is loaded. A character that cannot be written stands as a byte no table
-// encodes (TrialBytesOfViewText), so the rest is still tried.
+// encodes (TrialBytesOfViewText), so the rest is still tried. With a
+// `preview` (a profile in use, built for the same table and image), what
+// does not fit the game's box is among the trial's warnings
+// (AddFitWarnings), marked and counted as the others are.
 ViewTrial TryViewText(const RomImage& rom, const CharTable& table, const EncodeIndex* index,
                       std::optional<std::int32_t> PtrListOffset, std::u16string_view text,
-                      TextEncoding encoding);
+                      TextEncoding encoding, const TextPreview* preview = nullptr);
 
 }  // namespace h4

@@ -14,6 +14,7 @@
 #include "cli/cli_window.h"
 #include "cli/exit_code.h"
 #include "cli/paths.h"
+#include "cli/preview_subcommand.h"
 #include "common/atomic_file.h"
 #include "common/file_access.h"
 #include "common/file_warning.h"
@@ -43,7 +44,7 @@ void UsageError(std::FILE* err, const std::string& reason) {
 
 int RunInsertSubcommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
   const ParsedArguments parsed =
-      ParseArguments(args, {"-o", "--ips", "--bps"}, {"--dry-run", "--strict"});
+      ParseArguments(args, {"-o", "--ips", "--bps", "--profile"}, {"--dry-run", "--strict"});
   // The Log goes to standard error: never into one of the files read.
   if (LogGoesIntoAnInput(err, args, parsed)) return kExitUsageUnsaid;
   if (!parsed.arguments) {
@@ -108,6 +109,13 @@ int RunInsertSubcommand(const std::vector<std::string>& args, std::FILE* out, st
     }
   }
 
+  // With a preview profile, what does not fit the game's box is warned of.
+  std::optional<PreviewProfile> profile;
+  if (const auto given = options.find("--profile"); given != options.end()) {
+    profile = LoadPreviewProfile(given->second, err);
+    if (!profile) return kExitStepFailed;
+  }
+
   CliWindow window(err);
   Session session;
   RomImage& rom = session.RomImage;
@@ -139,7 +147,11 @@ int RunInsertSubcommand(const std::vector<std::string>& args, std::FILE* out, st
   const InsertOutcome run =
       InsertTextSources(rom, table, session.PtrListOffset, window, window.StartDir(), sources);
   const int inserted = run.result;
-  const std::vector<InsertFileReport>& reports = run.reports;
+  std::vector<InsertFileReport> reports = run.reports;
+  if (profile) {
+    const TextPreview preview(*profile, table, ImageBytes(rom));
+    AddFitWarningsOfSources(reports, sources, preview, EncodeIndex(table));
+  }
   // Where each warning the Log told of is, and where the failure is, in the
   // form editors read, after the Log's lines.
   std::size_t warnings = tableWarnings.size();

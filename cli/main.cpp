@@ -124,7 +124,14 @@ constexpr Subcommand kSubcommands[] = {
      "      Example: h4text-cli insert halcyra4.nes halcyra4.tbl script.txt --dry-run\n"
      "      --strict     a warning fails the run like an error: nothing is\n"
      "                   written and the exit code is 1.\n"
-     "      Example: h4text-cli insert halcyra4.nes halcyra4.tbl script.txt --strict\n"},
+     "      Example: h4text-cli insert halcyra4.nes halcyra4.tbl script.txt --strict\n"
+     "      --profile FILE  also warn, as above, of what does not fit the game's\n"
+     "                   text box as the preview profile FILE draws it (see\n"
+     "                   preview): a word longer than a line, more pages than\n"
+     "                   allowed, a character without a tile, a control code\n"
+     "                   without a width.\n"
+     "      Example: h4text-cli insert halcyra4.nes halcyra4.tbl script.txt --dry-run --profile "
+     "halcyra4.h4preview\n"},
     {"progress", h4::RunProgressSubcommand, "  h4text-cli progress ROM TABLE SCRIPT... [--list]\n",
      "  progress ROM TABLE SCRIPT... [--list]\n"
      "      Loads the cartridge image ROM and the character table TABLE and tells\n"

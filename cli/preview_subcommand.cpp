@@ -17,6 +17,7 @@
 #include "common/output_target.h"
 #include "common/reason_line.h"
 #include "insert/line_encoder.h"
+#include "preview/fit_report.h"
 #include "preview/preview_profile.h"
 #include "preview/script_preview.h"
 #include "preview/text_preview.h"
@@ -65,6 +66,31 @@ std::vector<std::uint8_t> Sheet(const std::vector<DrawnString>& strings, int pag
 
 }  // namespace
 
+std::optional<PreviewProfile> LoadPreviewProfile(const std::string& path, std::FILE* err) {
+  const WholeFile file = ReadWholeFile(FullPath(path));
+  if (!file.Ok()) {
+    WriteLine(err, "h4text-cli: could not read the profile " + path + ".");
+    WriteLine(err, ReasonLine(SystemReason(file.error)));
+    return std::nullopt;
+  }
+  PreviewProfileRead read = ReadPreviewProfile(file.bytes, path);
+  for (const std::string& error : read.errors) WriteLine(err, error);
+  return std::move(read.profile);
+}
+
+void AddFitWarningsOfSources(std::vector<InsertFileReport>& reports,
+                             const std::vector<ScriptSource>& sources, const TextPreview& preview,
+                             const EncodeIndex& index) {
+  for (std::size_t i = 0; i < reports.size() && i < sources.size(); ++i) {
+    if (!reports[i].opened) continue;
+    if (sources[i].text) {
+      AddFitWarnings(reports[i], preview, *sources[i].text, index);
+    } else if (const WholeFile script = ReadWholeFile(sources[i].path); script.Ok()) {
+      AddFitWarnings(reports[i], preview, script.bytes, index);
+    }
+  }
+}
+
 int RunPreviewSubcommand(const std::vector<std::string>& args, std::FILE* /*out*/, std::FILE* err) {
   const ParsedArguments parsed = ParseArguments(args, {"--profile", "-o", "--label"});
   if (LogGoesIntoAnInput(err, args, parsed)) return kExitUsageUnsaid;
@@ -107,18 +133,9 @@ int RunPreviewSubcommand(const std::vector<std::string>& args, std::FILE* /*out*
   if (LoadTableFileFrom(table, window, FullPath(operands[1])) != 0) return kExitStepFailed;
   const EncodeIndex index(table);
 
-  const WholeFile profileFile = ReadWholeFile(FullPath(profilePath));
-  if (!profileFile.Ok()) {
-    WriteLine(err, "h4text-cli: could not read the profile " + profilePath + ".");
-    WriteLine(err, ReasonLine(SystemReason(profileFile.error)));
-    return kExitStepFailed;
-  }
-  const PreviewProfileRead profile = ReadPreviewProfile(profileFile.bytes, profilePath);
-  if (!profile.profile) {
-    for (const std::string& error : profile.errors) WriteLine(err, error);
-    return kExitStepFailed;
-  }
-  const TextPreview preview(*profile.profile, table, ImageBytes(rom));
+  const std::optional<PreviewProfile> profile = LoadPreviewProfile(profilePath, err);
+  if (!profile) return kExitStepFailed;
+  const TextPreview preview(*profile, table, ImageBytes(rom));
 
   std::vector<DrawnString> strings;
   for (std::size_t i = 0; i < scripts.size(); ++i) {
@@ -141,10 +158,9 @@ int RunPreviewSubcommand(const std::vector<std::string>& args, std::FILE* /*out*
     return kExitStepFailed;
   }
 
-  const int pageWidth = profile.profile->columns * 8;
-  const int pageHeight = profile.profile->lines * 8;
-  std::vector<std::uint32_t> colours(profile.profile->colours.begin(),
-                                     profile.profile->colours.end());
+  const int pageWidth = profile->columns * 8;
+  const int pageHeight = profile->lines * 8;
+  std::vector<std::uint32_t> colours(profile->colours.begin(), profile->colours.end());
   std::optional<std::vector<std::uint8_t>> png;
   if (labelOption != options.end()) {
     // The first page only: what the label's string shows first.

@@ -1,8 +1,14 @@
 #pragma once
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "insert/insert_command.h"
+#include "insert/insert_report.h"
+#include "preview/preview_profile.h"
+#include "preview/text_preview.h"
 
 namespace h4 {
 
@@ -23,5 +29,17 @@ namespace h4 {
 // NAME, or the PNG could not be written; kExitUsage after writing the reason
 // of a wrong command line to `err`.
 int RunPreviewSubcommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err);
+
+// The preview profile at `path` (as the user gave it), or nullopt after
+// writing why not to `err`: the system's reason, or each error of the file
+// named by its line.
+std::optional<PreviewProfile> LoadPreviewProfile(const std::string& path, std::FILE* err);
+
+// Adds to each report of a script that was opened what does not fit the
+// game's box in its strings (AddFitWarnings), the script's bytes read from
+// its source.
+void AddFitWarningsOfSources(std::vector<InsertFileReport>& reports,
+                             const std::vector<ScriptSource>& sources, const TextPreview& preview,
+                             const EncodeIndex& index);
 
 }  // namespace h4

@@ -48,6 +48,7 @@ enum class InsertWarningKind {
   kNulTrimmed,                   // zero bytes trimmed off a line's ends
   kLabelDefinedAgain,            // a label name declared twice, with pointers that name it
   kDirectiveFromLongerWord,      // a directive recognised by the start of a longer word (".TEXTT")
+  kDoesNotFitTheBox,  // text the game's box does not show as written (a preview profile's warning)
 };
 
 // Something the insertion did as the script says, but which the user may not
@@ -140,6 +141,7 @@ constexpr bool IsReadingWarning(InsertWarningKind kind) {
     case InsertWarningKind::kStartTextMovesBack:
     case InsertWarningKind::kFileEndsInsideBlock:
     case InsertWarningKind::kLabelDefinedAgain:
+    case InsertWarningKind::kDoesNotFitTheBox:
       return false;
   }
   return false;

@@ -169,6 +169,43 @@ INSTANTIATE_TEST_SUITE_P(
                   "Room: 2770 of 3026 bytes left"}),
     test::CaseName());
 
+// With a preview profile in use, what does not fit the game's box is a
+// warning mark at its place, counted in the room line; never an error.
+TEST(ViewTrial, WithAProfileWhatDoesNotFitTheBoxIsAWarning) {
+  const Bytes image = test::PatternImage(0x40010);
+  RomImage rom = test::LoadedImage(image);
+  const CharTable table = Latin1Table();
+  const EncodeIndex index(table);
+  PreviewProfile profile;
+  profile.fontOffset = 0x10;
+  profile.fontTiles = 0x0C;  // A and B have tiles, the code of é (0x0C) none
+  profile.columns = 3;
+  profile.lines = 1;
+  const TextPreview preview(profile, table, ImageBytes(rom));
+  const std::u16string text = kRegion + u".TEXT\nAB\n.ENDT\n.TEXT\nAAAA\u00E9\n.ENDT\n";
+
+  const ViewTrial trial =
+      TryViewText(rom, table, &index, std::nullopt, text, TextEncoding::kLatin1, &preview);
+  std::vector<TrialMark> marks;
+  for (std::size_t i = 0; i < trial.marks.size(); ++i) {
+    const ScriptMark& mark = trial.marks[i];
+    marks.push_back({mark.line, mark.column, trial.viewColumns[i], mark.severity, mark.message});
+  }
+  const std::vector<TrialMark> expected = {
+      {7, 1, 1, MarkSeverity::kWarning,
+       "the word 'AAAA\xE9' is longer than a line (5 tiles of 3): the game breaks it"},
+      {7, 5, 5, MarkSeverity::kWarning, "the font has no tile for '\xE9'"},
+  };
+  EXPECT_EQ(marks, expected);
+  EXPECT_EQ(trial.errors, 0u);
+  EXPECT_EQ(trial.room, "Room: 3017 of 3026 bytes left, 2 warnings");
+
+  const ViewTrial without =
+      TryViewText(rom, table, &index, std::nullopt, text, TextEncoding::kLatin1);
+  EXPECT_TRUE(without.marks.empty());
+  EXPECT_EQ(without.room, "Room: 3017 of 3026 bytes left");
+}
+
 TEST(ViewTrial, WithoutATableMarksWhatNeedsNone) {
   RomImage rom = test::LoadedImage(test::PatternImage(0x40010));
   const ViewTrial trial =

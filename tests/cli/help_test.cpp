@@ -83,8 +83,12 @@ INSTANTIATE_TEST_SUITE_P(
                              {"--ips", "--bps", "--dry-run", "insert ROM"}},
                     HelpCase{"Insert",
                              {"insert", "-h"},
-                             {"-o", "--ips", "--bps", "--dry-run", "--help", "--"},
-                             {"--filled", "decode ROM"}}),
+                             {"-o", "--ips", "--bps", "--dry-run", "--profile", "--help", "--"},
+                             {"--filled", "decode ROM"}},
+                    HelpCase{"Preview",
+                             {"preview", "--help"},
+                             {"--label", "--help", "--"},
+                             {"--filled", "--ips", "decode ROM"}}),
     test::CaseName());
 
 TEST(HelpOutputTest, HelpThatCannotBeWrittenIsAFailedStep) {

@@ -147,6 +147,34 @@ TEST_F(PreviewSubcommandTest, TheSheetHoldsEveryStringAndTellsWhatDoesNotFit) {
   EXPECT_EQ(sheet.rgb[0], 0x808080u);
 }
 
+// insert --profile: what does not fit is a warning line of the insertion,
+// in the dry run and the real one alike, and never fails it.
+TEST_F(PreviewSubcommandTest, InsertWithAProfileWarnsOfWhatDoesNotFit) {
+  const std::string edited = test::Substitute(script_, ".TEXT\r\nBuy\r\n",
+                                              ".TEXT\r\nSupercalifragilisticexpialidocious\r\n");
+  test::WriteFileText(dir_.File("script.txt"), edited);
+  const std::size_t line =
+      std::count(edited.begin(), edited.begin() + edited.find("Supercal"), '\n') + 1;
+  const std::string warning = "script.txt:" + std::to_string(line) +
+                              ":1: warning: the word 'Supercalifragilisticexpiali...' is longer "
+                              "than a line (34 tiles of 26): the game breaks it\n";
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--dry-run"}, std::vector<std::string>{"-o", "out.nes"}}) {
+    std::vector<std::string> run = {"insert", "demo.nes", table_, "script.txt"};
+    run.insert(run.end(), args.begin(), args.end());
+    const CliResult without = Run(run);
+    EXPECT_EQ(without.exitCode, 0) << without.err;
+    EXPECT_EQ(without.err.find("the game breaks it"), std::string::npos) << without.err;
+    run.push_back("--profile");
+    run.push_back(profile_);
+    const CliResult with = Run(run);
+    EXPECT_EQ(with.exitCode, 0) << with.err;
+    EXPECT_NE(with.err.find(warning), std::string::npos) << with.err;
+    run.push_back("--strict");  // asked for: then a warning is an error
+    EXPECT_EQ(Run(run).exitCode, 1);
+  }
+}
+
 TEST_F(PreviewSubcommandTest, RefusesWhatItCannotDrawWithTheReason) {
   test::WriteFileText(dir_.File("bad.h4preview"), "font-offset = 0x10\nfnt = 1\ncolumns = 2\n");
   struct Case {
