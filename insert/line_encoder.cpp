@@ -85,7 +85,18 @@ int EncodeLineTurns(std::string_view line, std::int64_t& WritePos, int& length,
     bool checked = true;
     if (WritePos < kInesHeaderSize || WritePos >= clearBelow || length >= kMaxStringBytes) {
       std::optional<EncodeStop::Reason> refused;
-      if (CheckWriteRoom(WritePos + 1, lineNumber, EndOffset, window) != 0) {
+      if (!target.Logging()) {
+        // The same checks, unworded.
+        if (WritePos + 1 >= EndOffset) {
+          refused = EncodeStop::Reason::kNoRoom;
+        } else if (WritePos < 0 || WritePos >= imageSize) {
+          refused = EncodeStop::Reason::kOutsideImage;
+        } else if (WritePos < kInesHeaderSize) {
+          refused = EncodeStop::Reason::kInHeader;
+        } else if (length >= kMaxStringBytes) {
+          refused = EncodeStop::Reason::kStringTooLong;
+        }
+      } else if (CheckWriteRoom(WritePos + 1, lineNumber, EndOffset, window) != 0) {
         refused = EncodeStop::Reason::kNoRoom;
       } else if (CheckWriteInImage(WritePos, lineNumber, imageSize, window) != 0) {
         refused = EncodeStop::Reason::kOutsideImage;
@@ -102,7 +113,7 @@ int EncodeLineTurns(std::string_view line, std::int64_t& WritePos, int& length,
     }
 
     const EncodedTurn turn = EncodeTurn(line.substr(p), index);
-    if (turn.byte < 0) {
+    if (turn.byte < 0 && target.Logging()) {
       // The line and the character as they stand, but a control character
       // (a zero byte, an escape code) written "\xNN", as no Log line holds it.
       window.AppendLog("Insertion Error: 'STRING [" + ShownText(line) + "]'.");
@@ -113,6 +124,8 @@ int EncodeLineTurns(std::string_view line, std::int64_t& WritePos, int& length,
       const std::size_t shown =
           index.TableIsUtf8() ? std::max<std::size_t>(Utf8SequenceLength(line.substr(p)), 1) : 1;
       window.AppendLog("No match for for character '" + ShownText(line.substr(p, shown)) + "'.");
+    }
+    if (turn.byte < 0) {
       if (!failed(EncodeStop::Reason::kNoMatch, p)) return -1;
       ++WritePos;
       ++length;

@@ -86,6 +86,9 @@ class EncodedLineTarget {
   // the string (WritePos and the length grow, nothing is put). False
   // stops the line there.
   virtual bool Failed(const EncodeStop& stop) = 0;
+  // Whether a failed turn's reason is to be logged: once nothing more is
+  // logged, the encoder does not word it at all.
+  virtual bool Logging() const { return true; }
 };
 
 // The turns of EncodeTextLine over one line, for a string that holds

@@ -362,6 +362,7 @@ class ScriptInserter {
       inserter_.FailEncoding(line_, stop);
       return true;
     }
+    bool Logging() const override { return !inserter_.Failed(); }
 
    private:
     ScriptInserter& inserter_;
@@ -411,6 +412,12 @@ class ScriptInserter {
       // Once for each string.
       if (tooLongString_ == report_.strings.size()) return;
       tooLongString_ = report_.strings.size();
+    }
+    // Past the region's end every byte fails: the words only once.
+    if (stop.reason == EncodeStop::Reason::kNoRoom &&
+        std::find(failedKinds_.begin(), failedKinds_.end(), InsertFailureKind::kNoRoom) !=
+            failedKinds_.end()) {
+      return;
     }
     Fail(EncoderFailure(line, stop));
   }

@@ -11,23 +11,34 @@ namespace h4 {
 
 namespace {
 
-// The block being read: its string's bytes and where the image's string
-// paired with it lies.
+// The block being read: how many bytes its string holds, whether they are
+// so far those of the image's string paired with it, and where that lies.
+// The bytes themselves are not kept: a block may hold any number of them,
+// the image's string at most 255.
 struct OpenBlock {
   int number = 0;
   std::int64_t line = 0;
   std::optional<std::int64_t> imageString;
-  std::vector<std::uint8_t> bytes;
+  std::int64_t bytes = 0;
+  bool sameSoFar = true;
   std::string firstText;
   bool hasText = false;
 };
 
+// Counts one more byte of the block's string, comparing it with the image's.
+void AddByte(std::span<const std::uint8_t> image, OpenBlock& block, std::uint8_t byte) {
+  if (block.sameSoFar) {
+    const std::int64_t at = block.imageString ? *block.imageString + 1 + block.bytes : -1;
+    block.sameSoFar = block.imageString && block.bytes < image[*block.imageString] &&
+                      at < static_cast<std::int64_t>(image.size()) &&
+                      image[static_cast<std::size_t>(at)] == byte;
+  }
+  ++block.bytes;
+}
+
 bool SameAsImage(std::span<const std::uint8_t> image, const OpenBlock& block) {
-  if (!block.imageString) return false;
-  const auto at = static_cast<std::size_t>(*block.imageString);
-  const std::size_t length = image[at];
-  if (length != block.bytes.size() || image.size() - at - 1 < length) return false;
-  return std::equal(block.bytes.begin(), block.bytes.end(), image.begin() + at + 1);
+  if (!block.imageString || !block.sameSoFar) return false;
+  return block.bytes == image[static_cast<std::size_t>(*block.imageString)];
 }
 
 TranslationProgress Measure(std::span<const std::uint8_t> image, const EncodeIndex& index,
@@ -43,7 +54,7 @@ TranslationProgress Measure(std::span<const std::uint8_t> image, const EncodeInd
 
   const auto close = [&] {
     if (!open) return;
-    if (!open->bytes.empty() && !SameAsImage(image, *open)) {
+    if (open->bytes > 0 && !SameAsImage(image, *open)) {
       ++progress.translated;
     } else {
       progress.untranslated.push_back({open->number, open->line, std::move(open->firstText)});
@@ -87,7 +98,7 @@ TranslationProgress Measure(std::span<const std::uint8_t> image, const EncodeInd
         }
         for (std::size_t p = 0; p < line.text.size();) {
           const EncodedTurn turn = EncodeTurn(std::string_view(line.text).substr(p), index);
-          if (turn.byte >= 0) open->bytes.push_back(static_cast<std::uint8_t>(turn.byte));
+          if (turn.byte >= 0) AddByte(image, *open, static_cast<std::uint8_t>(turn.byte));
           p += std::max<std::size_t>(turn.consumed, 1);
         }
         break;
