@@ -41,8 +41,12 @@ TAboutBox::TAboutBox(QWidget* parent)
   StaticText1->setGeometry(8, 236, 257, 32);
   StaticText1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   StaticText1->setAlignment(Qt::AlignCenter);
+  // The title, then the version, the licence and the credit.
   StaticText1->setText(QString::fromLatin1(kProgramTitle) +
-                       QStringLiteral("\nWritten by the h4text developers"));
+                       QStringLiteral("\nVersion " H4_VERSION ", MIT License, by the h4text team"));
+  StaticText1->setToolTip(QStringLiteral("h4text " H4_VERSION
+                                         "\nMIT License: free to use, change and share; no "
+                                         "warranty.\nWritten by the h4text developers"));
 
   OKButton = new QPushButton(QStringLiteral("OK"), this);
   OKButton->setObjectName(QStringLiteral("OKButton"));

@@ -16,6 +16,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QSplitter>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QVBoxLayout>
@@ -52,6 +53,8 @@
 #include "ui/status_bar.h"
 #include "ui/text_view_bytes.h"
 #include "ui/translation_tracker.h"
+#include "ui/view_menu.h"
+#include "ui/window_title.h"
 #include "ui/workbench.h"
 
 namespace h4 {
@@ -105,32 +108,46 @@ TForm1::TForm1(WindowLayer* window, QWidget* parent) : QMainWindow(parent) {
   move(kOpensAt);
   resize(kOuterSize);
 
+  // The text (with the find bar under it) above the Log, the split between
+  // them the user's to move.
   auto* client = new QWidget(this);
   auto* layout = new QVBoxLayout(client);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
-  vmText = MakeView(new ScriptView(client), "vmText");
+  Split1 = new QSplitter(Qt::Vertical, client);
+  Split1->setObjectName(QStringLiteral("Split1"));
+  Split1->setChildrenCollapsible(false);
+  // A handle that takes no room of its own: Qt gives it a grab area over
+  // the views' edges.
+  Split1->setHandleWidth(0);
+  auto* upper = new QWidget(Split1);
+  auto* upperLayout = new QVBoxLayout(upper);
+  upperLayout->setContentsMargins(0, 0, 0, 0);
+  upperLayout->setSpacing(0);
+  vmText = MakeView(new ScriptView(upper), "vmText");
   vmText->setFont(TextViewFont());
-  Log = MakeView(new QPlainTextEdit(client), "Log");
+  FindBar = new FindReplaceBar(*vmText, upper);
+  upperLayout->addWidget(vmText, 1);
+  upperLayout->addWidget(FindBar, 0);
+  Log = MakeView(new QPlainTextEdit(Split1), "Log");
   Log->setReadOnly(true);
-  Log->setFixedHeight(kLogHeight);
+  Log->setMinimumHeight(Log->fontMetrics().lineSpacing() + 2 * Log->frameWidth());
   QPalette buttonFace = Log->palette();
   buttonFace.setColor(QPalette::Base, buttonFace.color(QPalette::Button));
   Log->setPalette(buttonFace);
-  FindBar = new FindReplaceBar(*vmText, client);
-  layout->addWidget(vmText, 1);
-  layout->addWidget(FindBar, 0);
-  layout->addWidget(Log, 0);
+  Split1->addWidget(upper);
+  Split1->addWidget(Log);
+  // A taller or shorter window changes the text's room, not the Log's.
+  Split1->setStretchFactor(0, 1);
+  Split1->setStretchFactor(1, 0);
+  Split1->setSizes({kOuterSize.height(), kLogHeight});
+  layout->addWidget(Split1);
   setCentralWidget(client);
   setTabOrder(vmText, Log);
   // The menu's shortcuts come before the views' own keys (Ctrl+C clears the
   // Log, Ctrl+V shows or hides it, also in the text view).
   vmText->installEventFilter(this);
   Log->installEventFilter(this);
-
-  FOpen1 = MakeDialog(new OpenFileDialog(this), "FOpen1", QFileDialog::AcceptOpen);
-  FSave1 = MakeDialog(new SaveFileDialog(this), "FSave1", QFileDialog::AcceptSave);
-  FSave1->setFileMode(QFileDialog::AnyFile);
 
   MainMenu1 = menuBar();
   MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
@@ -183,8 +200,11 @@ TForm1::TForm1(WindowLayer* window, QWidget* parent) : QMainWindow(parent) {
   About1 = AddItem(Help1, "About1", "About...", QKeySequence(), &TForm1::About1Click);
 
   BuildEditorItems();
+  viewMenu_ = new ViewMenu(*this);
 
-  qtWindow_ = std::make_unique<QtWindowLayer>(*this, *vmText, *Log, *FOpen1, *FSave1);
+  qtWindow_ = std::make_unique<QtWindowLayer>(
+      *this, *vmText, *Log, [this]() -> QFileDialog& { return OpenDialog(); },
+      [this]() -> QFileDialog& { return SaveDialog(); });
   window_ = window != nullptr ? window : qtWindow_.get();
   workbench_ = new Workbench(*this, session_, *window_);
   tracker_ = new TranslationTracker(*this, session_);
@@ -214,6 +234,22 @@ TForm1::TForm1(WindowLayer* window, QWidget* parent) : QMainWindow(parent) {
 TForm1::~TForm1() = default;
 
 void TForm1::SetAboutBox(TAboutBox* box) { aboutBox_ = box; }
+
+QFileDialog& TForm1::OpenDialog() {
+  // Made when first shown: a dialog reads its folder as it is made.
+  if (FOpen1 == nullptr) {
+    FOpen1 = MakeDialog(new OpenFileDialog(this), "FOpen1", QFileDialog::AcceptOpen);
+  }
+  return *FOpen1;
+}
+
+QFileDialog& TForm1::SaveDialog() {
+  if (FSave1 == nullptr) {
+    FSave1 = MakeDialog(new SaveFileDialog(this), "FSave1", QFileDialog::AcceptSave);
+    FSave1->setFileMode(QFileDialog::AnyFile);
+  }
+  return *FSave1;
+}
 
 WindowLayer& TForm1::QtWindow() { return *qtWindow_; }
 
@@ -500,7 +536,7 @@ void TForm1::ShowViewIn(TextEncoding encoding) {
   const QTextCursor was = vmText->textCursor();
   const int line = was.blockNumber();
   const int column = was.positionInBlock();
-  vmText->setPlainText(QString::fromStdU16String(*shown->text));
+  ReplaceViewText(*vmText, QString::fromStdU16String(*shown->text));
   document->setModified(modified);
   QTextCursor cursor(document->findBlockByNumber(line));
   if (cursor.block().isValid()) {
@@ -768,6 +804,8 @@ void TForm1::ReopenLastFiles1Click() {
 }
 
 void TForm1::ShowTextState() {
+  setWindowTitle(MainWindowTitle(session_.TextView.TextPath, session_.TextView.TextModified));
+  setWindowModified(session_.TextView.TextModified);
   if (workbench_ == nullptr) return;
   workbench_->StatusBar()->ShowText(session_.TextView.TextPath, session_.TextView.TextModified);
 }

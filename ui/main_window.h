@@ -20,6 +20,7 @@ class QFileDialog;
 class QMenu;
 class QMenuBar;
 class QPlainTextEdit;
+class QSplitter;
 
 namespace h4 {
 
@@ -30,6 +31,7 @@ class TranslationTracker;
 class EmulatorRunner;
 class FindReplaceBar;
 class RecoveryKeeper;
+class ViewMenu;
 
 // The main window: the script's text view above the Log, the menu that runs
 // every command, and the two file dialogs. It holds the Session, whose
@@ -60,6 +62,10 @@ class TForm1 : public QMainWindow {
   // The working set the commands share for the whole run.
   ::h4::Session& TheSession() { return session_; }
   const ::h4::Session& TheSession() const { return session_; }
+
+  // The shared open dialog and the save dialog, made at their first use.
+  QFileDialog& OpenDialog();
+  QFileDialog& SaveDialog();
   // The current folder when the window was created: the folder every file
   // dialog opens in, every time.
   std::string StartDir;
@@ -68,13 +74,24 @@ class TForm1 : public QMainWindow {
   Workbench& TheWorkbench() { return *workbench_; }
   TranslationTracker& Tracker() { return *tracker_; }
   EmulatorRunner& Emulator() { return *emulator_; }
+  ViewMenu& TheViewMenu() { return *viewMenu_; }
+
+  // Puts the window where it was when the last run kept its place, and
+  // sets the split, word wrap and zoom it kept; before the window shows.
+  // False when nothing was kept (the window opens where it always does).
+  bool RestorePlace();
+  // Keeps the window's place for the next run (in the program's settings).
+  void KeepPlace() const;
 
   // The components, named as their Qt objects are.
   QPlainTextEdit* vmText;
   QPlainTextEdit* Log;
   QMenuBar* MainMenu1;
-  QFileDialog* FOpen1;
-  QFileDialog* FSave1;
+  // The two file dialogs, made when first shown (nullptr until then).
+  QFileDialog* FOpen1 = nullptr;
+  QFileDialog* FSave1 = nullptr;
+  // The split between the text view and the Log.
+  QSplitter* Split1;
   QMenu* File1;
   QAction* OpenROMfile1;
   QAction* OpenTABLEfile1;
@@ -218,6 +235,7 @@ class TForm1 : public QMainWindow {
   TAboutBox* aboutBox_ = nullptr;
   std::vector<QAction*> menuItems_;
   RecoveryKeeper* recovery_ = nullptr;
+  ViewMenu* viewMenu_ = nullptr;
   RecentFiles recent_;
   bool outerSizeSettled_ = false;
   mutable std::optional<UnwritableText> unwritable_;

@@ -12,6 +12,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStringDecoder>
+#include <QTextCursor>
+#include <QTextDocument>
 
 #include "common/file_warning.h"
 #include "common/program.h"
@@ -81,12 +83,12 @@ QString LogLineText(const std::string& line) {
 }
 
 QtWindowLayer::QtWindowLayer(QWidget& mainWindow, QPlainTextEdit& textView, QPlainTextEdit& logView,
-                             QFileDialog& openDialog, QFileDialog& saveDialog)
+                             DialogSource openDialog, DialogSource saveDialog)
     : mainWindow_(mainWindow),
       textView_(textView),
       logView_(logView),
-      openDialog_(openDialog),
-      saveDialog_(saveDialog) {}
+      openDialog_(std::move(openDialog)),
+      saveDialog_(std::move(saveDialog)) {}
 
 std::optional<std::vector<std::string>> QtWindowLayer::Run(QFileDialog& dialog,
                                                            const FileDialogSetup& setup,
@@ -115,26 +117,29 @@ std::optional<std::vector<std::string>> QtWindowLayer::Run(QFileDialog& dialog,
 
 std::optional<std::string> QtWindowLayer::AskOpenFile(const FileDialogSetup& setup) {
   // A name typed into the dialog need not exist.
-  openDialog_.setFileMode(QFileDialog::AnyFile);
-  std::optional<std::vector<std::string>> chosen = Run(openDialog_, setup, lastOpenName_);
+  QFileDialog& dialog = openDialog_();
+  dialog.setFileMode(QFileDialog::AnyFile);
+  std::optional<std::vector<std::string>> chosen = Run(dialog, setup, lastOpenName_);
   if (!chosen) return std::nullopt;
   return std::move(chosen->front());
 }
 
 std::optional<std::vector<std::string>> QtWindowLayer::AskOpenFiles(const FileDialogSetup& setup) {
-  openDialog_.setFileMode(QFileDialog::ExistingFiles);
-  return Run(openDialog_, setup, lastOpenName_);
+  QFileDialog& dialog = openDialog_();
+  dialog.setFileMode(QFileDialog::ExistingFiles);
+  return Run(dialog, setup, lastOpenName_);
 }
 
 std::optional<std::string> QtWindowLayer::AskSaveFile(const FileDialogSetup& setup) {
   // The dialog is shared: a command without an extension clears the last one's.
-  saveDialog_.setDefaultSuffix(FromFixedText(setup.defaultSuffix));
-  if (auto* save = qobject_cast<SaveFileDialog*>(&saveDialog_)) {
+  QFileDialog& dialog = saveDialog_();
+  dialog.setDefaultSuffix(FromFixedText(setup.defaultSuffix));
+  if (auto* save = qobject_cast<SaveFileDialog*>(&dialog)) {
     save->SetAskBeforeReplacing(setup.askBeforeReplacing, FromPath(setup.replacedWithoutAsking));
   } else {
-    saveDialog_.setOption(QFileDialog::DontConfirmOverwrite, !setup.askBeforeReplacing);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, !setup.askBeforeReplacing);
   }
-  std::optional<std::vector<std::string>> chosen = Run(saveDialog_, setup, lastSaveName_);
+  std::optional<std::vector<std::string>> chosen = Run(dialog, setup, lastSaveName_);
   if (!chosen) return std::nullopt;
   return std::move(chosen->front());
 }
@@ -184,10 +189,20 @@ void QtWindowLayer::AppendLog(const std::string& line) {
   logView_.appendPlainText(LogLineText(line));
 }
 
+void ReplaceViewText(QPlainTextEdit& view, const QString& text) {
+  view.setUpdatesEnabled(false);
+  QTextCursor all(view.document());
+  all.beginEditBlock();
+  all.select(QTextCursor::Document);
+  all.insertText(text);
+  all.endEditBlock();
+  // The cursor at the start, as a view that was filled anew.
+  view.moveCursor(QTextCursor::Start);
+  view.setUpdatesEnabled(true);
+}
+
 void QtWindowLayer::ReplaceText(const std::string& text) {
-  textView_.setUpdatesEnabled(false);
-  textView_.setPlainText(ViewTextFromBytes(text, textEncoding_));
-  textView_.setUpdatesEnabled(true);
+  ReplaceViewText(textView_, ViewTextFromBytes(text, textEncoding_));
 }
 
 void QtWindowLayer::CloseMainWindow() { mainWindow_.close(); }

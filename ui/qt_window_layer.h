@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,8 +24,11 @@ class QtWindowLayer final : public WindowLayer {
   // Borrows the main window's parts; they must outlive this object.
   // `openDialog` is the one open dialog that all opening commands share, so a
   // file name a command does not set is the one it held after its last use.
+  // The dialogs come from `openDialog` and `saveDialog` when first needed,
+  // the same one each time.
+  using DialogSource = std::function<QFileDialog&()>;
   QtWindowLayer(QWidget& mainWindow, QPlainTextEdit& textView, QPlainTextEdit& logView,
-                QFileDialog& openDialog, QFileDialog& saveDialog);
+                DialogSource openDialog, DialogSource saveDialog);
 
   std::optional<std::string> AskOpenFile(const FileDialogSetup& setup) override;
   std::optional<std::vector<std::string>> AskOpenFiles(const FileDialogSetup& setup) override;
@@ -52,13 +56,17 @@ class QtWindowLayer final : public WindowLayer {
   QWidget& mainWindow_;
   QPlainTextEdit& textView_;
   QPlainTextEdit& logView_;
-  QFileDialog& openDialog_;
-  QFileDialog& saveDialog_;
+  DialogSource openDialog_;
+  DialogSource saveDialog_;
   // Full path of the file each dialog held after its last use.
   QString lastOpenName_;
   QString lastSaveName_;
   TextEncoding textEncoding_ = TextEncoding::kLatin1;
 };
+
+// Replaces the whole text of `view` in one step that Undo takes back, the
+// undo history before it kept.
+void ReplaceViewText(QPlainTextEdit& view, const QString& text);
 
 // A filter of the form "description|pattern" (pairs may repeat, separated by
 // "|") as Qt's file dialogs take it: "Nes file|*.nes" gives "Nes file

@@ -3,17 +3,52 @@
 #include <QApplication>
 #include <QString>
 #include <QTimer>
+#include <algorithm>
+#include <cstdio>
 #include <exception>
+#include <filesystem>
+#include <string>
+#include <vector>
 
 #include "common/program.h"
 #include "ui/About.h"
+#include "ui/command_line.h"
 #include "ui/error_box.h"
 #include "ui/main_window.h"
 #include "ui/pictures.h"
 
 namespace h4 {
 
+namespace {
+
+// Names relative to the folder the program was started in, made whole.
+std::vector<std::string> AbsolutePaths(const std::vector<std::string>& files) {
+  std::vector<std::string> paths;
+  for (const std::string& file : files) {
+    std::error_code ec;
+    const std::filesystem::path path = std::filesystem::absolute(file, ec);
+    paths.push_back(ec ? file : path.lexically_normal().string());
+  }
+  return paths;
+}
+
+}  // namespace
+
 int RunWindowProgram(int argc, char* argv[], const StartAdditions& additions) {
+  // --help and --version answer on the terminal, before any display is needed.
+  const WindowCommandLine line =
+      ReadWindowCommandLine(std::vector<std::string>(argv + std::min(argc, 1), argv + argc));
+  switch (line.action) {
+    case WindowCommandLine::Action::kHelp:
+      return std::fputs(WindowUsage().c_str(), stdout) >= 0 && std::fflush(stdout) == 0 ? 0 : 1;
+    case WindowCommandLine::Action::kVersion:
+      return std::fputs(WindowVersion().c_str(), stdout) >= 0 && std::fflush(stdout) == 0 ? 0 : 1;
+    case WindowCommandLine::Action::kRefused:
+      std::fprintf(stderr, "%s\n%s", line.refusal.c_str(), WindowUsage().c_str());
+      return 2;
+    case WindowCommandLine::Action::kStart:
+      break;
+  }
   QApplication application(argc, argv);
   try {
     // The settings file and the state folder go by these names.
@@ -25,12 +60,16 @@ int RunWindowProgram(int argc, char* argv[], const StartAdditions& additions) {
     TAboutBox AboutBox;
     Form1.SetAboutBox(&AboutBox);
     if (additions.beforeShow) additions.beforeShow(Form1);
+    Form1.RestorePlace();
     Form1.show();
-    QTimer::singleShot(0, &Form1, [&Form1, &additions] {
+    QTimer::singleShot(0, &Form1, [&Form1, &additions, &line] {
       Form1.OfferRecovery();
+      // The files named, as if dropped on the window.
+      if (!line.files.empty()) Form1.OpenDroppedFiles(AbsolutePaths(line.files));
       if (additions.afterStart) additions.afterStart(Form1);
     });
     QApplication::exec();
+    Form1.KeepPlace();
   } catch (const std::exception& error) {
     ShowErrorBox(nullptr, QString::fromLocal8Bit(error.what()));
   } catch (...) {

@@ -44,7 +44,7 @@ TranslationTracker::TranslationTracker(TForm1& form, Session& session)
 
   timer_->setObjectName(QStringLiteral("ProgressTimer"));
   timer_->setSingleShot(true);
-  timer_->setInterval(kPauseMs);
+  timer_->setInterval(0);
   connect(timer_, &QTimer::timeout, this, &TranslationTracker::Recompute);
   connect(form.vmText, &QPlainTextEdit::textChanged, timer_, qOverload<>(&QTimer::start));
   Recompute();

@@ -18,15 +18,13 @@ class TForm1;
 
 // How far the translation in the text view has come: "Translated: N of M
 // strings" beside the room meter (measured by the core, MeasureLoadedTranslation,
-// once typing has paused, as the room is), and the panel "Not translated",
+// on the next idle turn after a change, as the room is), and the panel "Not translated",
 // shown by Project > Strings not yet translated, that lists each string not
 // yet translated and puts the cursor into its block when one is chosen.
 class TranslationTracker : public QObject {
   Q_OBJECT
 
  public:
-  static constexpr int kPauseMs = 250;
-
   // Over the working set of `session`, not owned.
   TranslationTracker(TForm1& form, Session& session);
 
@@ -34,7 +32,7 @@ class TranslationTracker : public QObject {
   // bytes, the table, the view's text or its encoding changed, or typed text
   // waits to be counted.
   void SessionChanged(Changes changes);
-  // Measures now, as the pause timer would.
+  // Measures now, as the idle turn after a change would.
   void Recompute();
   // How many times the progress was measured so far.
   int CountsMade() const { return countsMade_; }

@@ -44,7 +44,8 @@ Workbench::Workbench(TForm1& form, Session& session, WindowLayer& window)
   form.setStatusBar(statusBar_);
   roomTimer_->setObjectName(QStringLiteral("RoomTimer"));
   roomTimer_->setSingleShot(true);
-  roomTimer_->setInterval(kPauseMs);
+  // No pause: the next turn of the event loop with no input waiting.
+  roomTimer_->setInterval(0);
   connect(roomTimer_, &QTimer::timeout, this, &Workbench::RecomputeRoom);
   connect(form.vmText, &QPlainTextEdit::textChanged, this, &Workbench::TextChanged);
   connect(form.vmText, &QPlainTextEdit::cursorPositionChanged, this, &Workbench::ShowCursor);

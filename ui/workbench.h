@@ -32,15 +32,15 @@ class ScriptHighlighter;
 // the pointer rests on it), and the way from the Log's lines of a failure or
 // a warning to its line in the text view. It reads the window's working set
 // and views and changes nothing but the status bar, the view's colours, its
-// cursor and its marks; it reads the table's index from the Session. The room and the marks come
-// from one trial insertion by the core (TryViewText) of the view's text, once typing has paused for
-// kPauseMs, so typing never waits for it.
+// cursor and its marks; it reads the table's index from the Session. The
+// room and the marks come from one trial insertion by the core (TryViewText)
+// of the view's text, measured on the event loop's next idle turn after a
+// change: the key's character shows first, the meter follows in the same
+// frame, and a change made meanwhile replaces the measurement still waiting.
 class Workbench : public QObject {
   Q_OBJECT
 
  public:
-  static constexpr int kPauseMs = 250;
-
   // Sets up the status bar and the colours of `form`'s text view, over the
   // working set of `session`. `window` is where the form's commands reach
   // the user. Neither is owned.
@@ -64,7 +64,7 @@ class Workbench : public QObject {
   // the line, when `path` is the file the view holds. Returns whether it did.
   bool JumpTo(const std::string& path, std::int64_t line, std::int64_t column);
 
-  // Measures the room now, as the pause timer would.
+  // Measures the room now, as the idle turn after a change would.
   void RecomputeRoom();
   // How many trial insertions the room and the marks took so far.
   int TrialsRun() const { return trialsRun_; }

@@ -188,6 +188,11 @@ const MenuRow kMenu[] = {
     {"FindNext1", "Search1", 1, "Find &next", QKeySequence(Qt::Key_F3)},
     {"Replace1", "Search1", 2, "&Replace...", QKeySequence(Qt::CTRL | Qt::Key_H)},
     {"GoToLine1", "Search1", 3, "&Go to line...", QKeySequence(Qt::CTRL | Qt::Key_G)},
+    {"WordWrap1", "View1", 0, "&Word wrap", QKeySequence()},
+    {"N7", "View1", 1, "", QKeySequence()},
+    {"ZoomIn1", "View1", 2, "Zoom &in", QKeySequence(Qt::CTRL | Qt::Key_Plus)},
+    {"ZoomOut1", "View1", 3, "Zoom &out", QKeySequence(Qt::CTRL | Qt::Key_Minus)},
+    {"ZoomReset1", "View1", 4, "&Reset zoom", QKeySequence(Qt::CTRL | Qt::Key_0)},
     {"ClearLog1", "Miscellaneous1", 0, "&Clear Log", QKeySequence(Qt::CTRL | Qt::Key_C)},
     {"ViewLog1", "Miscellaneous1", 1, "&View data Log", QKeySequence(Qt::CTRL | Qt::Key_V)},
     {"N5", "Miscellaneous1", 2, "", QKeySequence()},
@@ -204,10 +209,11 @@ TEST_F(MainWindowTest, MenuHoldsEveryItemWithItsCaptionShortcutAndPlace) {
   const std::pair<const char*, const char*> menus[] = {{"File1", "&File"},
                                                        {"Edit1", "&Project"},
                                                        {"Search1", "&Search"},
+                                                       {"View1", "&View"},
                                                        {"Miscellaneous1", "&Miscellaneous"},
                                                        {"Help1", "&Help"}};
-  ASSERT_EQ(bar->actions().size(), 5);
-  for (int i = 0; i < 5; ++i) {
+  ASSERT_EQ(bar->actions().size(), 6);
+  for (int i = 0; i < 6; ++i) {
     QMenu* menu = form_.findChild<QMenu*>(menus[i].first);
     ASSERT_NE(menu, nullptr) << menus[i].first;
     EXPECT_EQ(bar->actions()[i], menu->menuAction()) << menus[i].first;

@@ -5,7 +5,8 @@
 //   H4TEXT_TEST_ANSWER ("yes" or "no") presses that button of every question;
 //   H4TEXT_TEST_TYPE is typed into the text view once the start is done;
 //   H4TEXT_TEST_DUMP names a file that then gets the view's text, a line
-//   "--- Log ---" and the Log.
+//   "--- Log ---" and the Log;
+//   H4TEXT_TEST_QUIT ("yes") then closes the window, which ends the program.
 #include <QApplication>
 #include <QFile>
 #include <QKeyEvent>
@@ -51,6 +52,7 @@ void TypeAndDump(h4::TForm1& form) {
   file.close();
   QFile::remove(dump);
   file.rename(dump);
+  if (qEnvironmentVariable("H4TEXT_TEST_QUIT") == QStringLiteral("yes")) form.close();
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QHelpEvent>
 #include <QLabel>
@@ -769,6 +770,46 @@ INSTANTIATE_TEST_SUITE_P(
                      4,
                      "(text view):4:6: error: no table entry for the character '$' (byte 24)"}),
     test::CaseName());
+
+}  // namespace
+}  // namespace h4
+
+namespace h4 {
+namespace {
+
+// The room meter, the string's length and the translation count follow each
+// key on the event loop's next idle turn, with no pause of their own: keys
+// that came together are measured once, as the last left the text.
+TEST_F(WorkbenchTest, MeterFollowsTheKeysOnTheNextIdleTurn) {
+  LoadRom();
+  LoadTable();
+  form_.vmText->setPlainText(kGameRegion + ".TEXT\nABing\n.ENDT\n");
+  form_.TheWorkbench().RecomputeRoom();
+  ASSERT_EQ(Label("RoomMeter"), "Room: 3022 of 3026 bytes left");
+  form_.vmText->setFocus();
+  MoveCursorTo(4, 6);
+  QTest::keyClicks(form_.vmText, "AB");
+  EXPECT_EQ(Label("RoomMeter"), "Room: 3022 of 3026 bytes left") << "the keys' own turn";
+  QCoreApplication::processEvents();
+  EXPECT_EQ(Label("RoomMeter"), "Room: 3020 of 3026 bytes left");
+  EXPECT_EQ(Label("StringLength"), "String: 5 bytes");
+  QTest::keyClick(form_.vmText, Qt::Key_Backspace);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(Label("RoomMeter"), "Room: 3021 of 3026 bytes left");
+}
+
+// The file dialogs are made when first shown: a dialog reads its folder as
+// it is made, and the start folder may hold thousands of files.
+TEST(LazyDialogsTest, NoFileDialogIsMadeBeforeItIsNeeded) {
+  TForm1 form;
+  EXPECT_EQ(form.FOpen1, nullptr);
+  EXPECT_EQ(form.FSave1, nullptr);
+  EXPECT_TRUE(form.findChildren<QFileDialog*>().isEmpty());
+  QFileDialog& open = form.OpenDialog();
+  EXPECT_EQ(&open, form.FOpen1);
+  EXPECT_EQ(&form.OpenDialog(), &open) << "one dialog, made once";
+  EXPECT_EQ(form.FSave1, nullptr);
+}
 
 }  // namespace
 }  // namespace h4
