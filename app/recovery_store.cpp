@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/file.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +12,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "common/file_access.h"
 #include "common/file_system.h"
 #include "common/reason_line.h"
 
@@ -36,23 +36,7 @@ void CloseFd(int& fd) {
 }
 
 std::string RandomPart(std::size_t length) {
-  static constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
-  std::vector<unsigned char> bytes(length);
-  std::size_t got = 0;
-  while (got < length) {
-    const ssize_t n = ::getrandom(bytes.data() + got, length - got, 0);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      // No random source: the name still only needs to be free, which
-      // O_EXCL decides.
-      for (; got < length; ++got) bytes[got] = static_cast<unsigned char>(std::rand());
-      break;
-    }
-    got += static_cast<std::size_t>(n);
-  }
-  std::string text;
-  for (const unsigned char b : bytes) text += kDigits[b % 36];
-  return text;
+  return RandomName(length, NameCharacters::kSmallAndDigits);
 }
 
 std::string NewCopyName() { return "window-" + RandomPart(16) + kCopySuffix; }
@@ -159,29 +143,6 @@ int OpenPrivateFolder(std::string state, std::string folder, bool make, bool tig
       CloseFd(fd);
       return -1;
     }
-  }
-  return fd;
-}
-
-// Opens (making it when missing) and locks the lock file `name` in the
-// folder without waiting; -1 when another holds the lock, or the name is a
-// link or anything but the user's regular file.
-int TryLock(int dirFd, const std::string& name) {
-  int fd = ::openat(dirFd, name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return -1;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
-      ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    CloseFd(fd);
-    return -1;
-  }
-  // Another start may have removed the lock file after its copy before this
-  // one locked it: then the lock guards nothing.
-  struct stat atName {};
-  if (::fstatat(dirFd, name.c_str(), &atName, AT_SYMLINK_NOFOLLOW) != 0 ||
-      atName.st_ino != st.st_ino || atName.st_dev != st.st_dev) {
-    CloseFd(fd);
-    return -1;
   }
   return fd;
 }
@@ -436,7 +397,7 @@ void RecoveryStore::ClaimIn(int dirFd, const std::string& folder, std::vector<Le
     Claim claim;
     claim.name = name;
     claim.folder = folder;
-    claim.lock = TryLock(dirFd, claim.LockName());
+    claim.lock = TryLockFile(dirFd, claim.LockName());
     if (claim.lock < 0) continue;  // its window is running (or the lock is no lock)
     claim.dirFd = ::dup(dirFd);
     if (claim.dirFd < 0) {

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <random>
+#include <string_view>
 
 #include "common/unique_file.h"
 
@@ -34,13 +35,17 @@ WholeFile ReadWholeFile(const std::string& path) {
   return whole;
 }
 
-std::string RandomName(std::size_t length) {
-  static constexpr char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+std::string RandomName(std::size_t length, NameCharacters characters) {
+  static constexpr std::string_view kLetters =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  static constexpr std::string_view kSmall = "0123456789abcdefghijklmnopqrstuvwxyz";
+  const std::string_view chars =
+      characters == NameCharacters::kLettersAndDigits ? kLetters : kSmall;
   std::random_device seed;
   std::mt19937 random(seed());
-  std::uniform_int_distribution<std::size_t> pick(0, sizeof(kChars) - 2);
+  std::uniform_int_distribution<std::size_t> pick(0, chars.size() - 1);
   std::string name;
-  for (std::size_t i = 0; i < length; ++i) name += kChars[pick(random)];
+  for (std::size_t i = 0; i < length; ++i) name += chars[pick(random)];
   return name;
 }
 

@@ -31,10 +31,17 @@ struct WholeFile {
 // is: a regular file, a pipe, a terminal, a device (read until it ends).
 WholeFile ReadWholeFile(const std::string& path);
 
-// `length` characters picked at random among the 62 letters and digits, for
-// a name that must not be guessed or met by chance (a new file is still
-// made with O_EXCL: the name only needs to be free).
-std::string RandomName(std::size_t length);
+// Which characters a random name is made of.
+enum class NameCharacters {
+  kLettersAndDigits,  // the 26 capitals, the 26 small letters and the 10 digits
+  kSmallAndDigits,    // the small letters and the digits, for names read aloud
+};
+
+// `length` characters picked at random, for a name that must not be
+// guessed or met by chance (a new file is still made with O_EXCL: the name
+// only needs to be free).
+std::string RandomName(std::size_t length,
+                       NameCharacters characters = NameCharacters::kLettersAndDigits);
 
 // A new folder only the user may enter (0700), `prefix` and six random
 // characters in `base` (the working folder when empty), or why none could

@@ -15,7 +15,7 @@
 #include "app/view_text.h"
 #include "app/view_trial.h"
 #include "common/atomic_file.h"
-#include "common/unique_file.h"
+#include "common/file_access.h"
 #include "decode/script_template.h"
 #include "insert/insert_command.h"
 #include "insert/insert_failure.h"
@@ -34,13 +34,9 @@ std::span<const std::uint8_t> AsBytes(const std::string& text) {
 
 // The whole content of the file at `path`; nullopt when it cannot be read.
 std::optional<std::string> ReadFile(const std::string& path) {
-  const UniqueFile file(std::fopen(path.c_str(), "rb"));
-  if (!file) return std::nullopt;
-  std::string bytes;
-  char buffer[64 * 1024];
-  std::size_t got = 0;
-  while ((got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) bytes.append(buffer, got);
-  return bytes;
+  WholeFile file = ReadWholeFile(path);
+  if (!file.Ok()) return std::nullopt;
+  return std::move(file.bytes);
 }
 
 // Which file lies at `path` now (a save puts a new one there); 0 for none.

@@ -6,6 +6,8 @@
 #include <system_error>
 #include <utility>
 
+#include "common/file_access.h"
+
 namespace h4 {
 
 namespace {
@@ -30,15 +32,15 @@ WebWindow::WebWindow(PageHooks hooks) : hooks_(std::move(hooks)) {
   filesFolder_ = kFilesFolder;
 #else
   std::error_code ec;
-  std::string pattern = (std::filesystem::temp_directory_path(ec) / "h4text-page-XXXXXX").string();
-  if (ec) pattern = "/tmp/h4text-page-XXXXXX";
-  if (::mkdtemp(pattern.data()) != nullptr) {
-    filesFolder_ = pattern;
+  std::string base = std::filesystem::temp_directory_path(ec).string();
+  if (ec) base = "/tmp";
+  if (const PrivateFolder made = MakePrivateFolder(base, "h4text-page-"); made.error == 0) {
+    filesFolder_ = made.path;
     ownsFilesFolder_ = true;
   } else {
     // Nowhere to keep a file: every command on a kept file then fails as
     // for a file that cannot be opened.
-    filesFolder_ = pattern.substr(0, pattern.size() - 6) + "unavailable";
+    filesFolder_ = base + "/h4text-page-unavailable";
   }
 #endif
 }
