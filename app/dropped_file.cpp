@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/file_access.h"
 #include "common/unique_file.h"
 #include "rom/rom_image.h"
 
@@ -72,7 +73,7 @@ std::optional<FileKind> SortDroppedFile(WindowLayer& window, const std::string& 
                                         const std::string& name) {
   const FileKind byName = KindOfDroppedFileName(name);
   if (byName != FileKind::kText) return byName;
-  const UniqueFile file(std::fopen(path.c_str(), "rb"));
+  const UniqueFile file(OpenToRead(path));
   if (!file) return FileKind::kText;
   std::vector<std::uint8_t> first(kDroppedFileFirstBytes);
   const std::size_t got = std::fread(first.data(), 1, first.size(), file.get());

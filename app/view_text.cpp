@@ -39,6 +39,15 @@ void PutUtf8(std::string& bytes, char32_t code) {
   }
 }
 
+// Characters of a UTF-8 file that the view shows as their bytes (each as
+// U+DC00 + b, as a byte of no valid sequence), as a text box would not keep
+// them: U+2028 and U+2029, which the view takes for line breaks and which
+// would come back as CR LF; and a byte-order mark at the very start, which
+// text boxes drop. So they come back byte for byte.
+bool KeptAsBytes(char32_t code, std::size_t at) {
+  return code == 0x2028 || code == 0x2029 || (code == 0xFEFF && at == 0);
+}
+
 bool IsLineBreak(char16_t c) { return c == u'\n' || c == 0x2028 || c == 0x2029; }
 
 // Appends the trial bytes of the character at text[i] (a surrogate pair is
@@ -73,13 +82,21 @@ std::u16string ViewTextOfBytes(std::string_view bytes, TextEncoding encoding) {
     for (const char b : bytes) text.push_back(static_cast<unsigned char>(b));
     return text;
   }
+  const auto escape = [&](std::size_t at, std::size_t length) {
+    for (std::size_t i = at; i < at + length; ++i) {
+      text.push_back(static_cast<char16_t>(kEscapeBase + static_cast<unsigned char>(bytes[i])));
+    }
+  };
   char32_t code = 0;
   for (std::size_t at = 0; at < bytes.size();) {
     const std::size_t length = Utf8SequenceAt(bytes, at, code);
     if (length == 0) {
       // Never ASCII: every byte below 0x80 is a valid sequence.
-      text.push_back(static_cast<char16_t>(kEscapeBase + static_cast<unsigned char>(bytes[at])));
+      escape(at, 1);
       ++at;
+    } else if (KeptAsBytes(code, at)) {
+      escape(at, length);
+      at += length;
     } else {
       PutUtf16(text, code);
       at += length;

@@ -23,7 +23,10 @@ namespace h4 {
 // UTF-8: each valid sequence shows as its character. A byte that begins no
 // valid sequence shows as the lone surrogate U+DC00 + b (U+DC80 to U+DCFF,
 // which no valid text holds), and is written back as that byte, so a file
-// that is not all UTF-8 still saves exactly as it was loaded.
+// that is not all UTF-8 still saves exactly as it was loaded. The same goes
+// for the bytes of U+2028 and U+2029 (which the view would take for line
+// breaks, saved as CR LF) and of a byte-order mark at the very start (which
+// text boxes drop): they come back as they were.
 //
 // CR and LF stay in the result as they are; the view splits lines at them.
 std::u16string ViewTextOfBytes(std::string_view bytes, TextEncoding encoding);

@@ -19,6 +19,7 @@
 #include "cli/paths.h"
 #include "cli/preview_subcommand.h"
 #include "cli/progress_subcommand.h"
+#include "common/file_access.h"
 #include "common/reason_line.h"
 
 namespace {
@@ -335,6 +336,8 @@ int UsageError(const std::string& reason) {
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
+  // A pipe on the command line (/dev/stdin, <(...)) is read to its end.
+  h4::LetStreamReadsWait(true);
   if (WantsHelp(args)) {
     std::string help = FullHelp();
     for (const Subcommand& subcommand : kSubcommands) {

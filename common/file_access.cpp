@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -15,10 +16,36 @@
 
 namespace h4 {
 
+namespace {
+
+std::atomic<bool> streamReadsWait{false};
+
+}  // namespace
+
+UniqueFile OpenToRead(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return nullptr;
+  struct stat st {};
+  const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  if (regular || streamReadsWait.load()) {
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  }
+  std::FILE* file = ::fdopen(fd, "rb");
+  if (file == nullptr) {
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+  }
+  return UniqueFile(file);
+}
+
+void LetStreamReadsWait(bool wait) { streamReadsWait.store(wait); }
+
 WholeFile ReadWholeFile(const std::string& path) {
   WholeFile whole;
   errno = 0;
-  const UniqueFile file(std::fopen(path.c_str(), "rb"));
+  const UniqueFile file(OpenToRead(path));
   if (!file) {
     whole.error = errno != 0 ? errno : EIO;
     return whole;

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <string>
 
+#include "common/unique_file.h"
+
 namespace h4 {
 
 // The program's one way to each of these, on any file it reads or keeps:
@@ -16,6 +18,22 @@ namespace h4 {
 //    part of a new file's name (RandomName);
 //  - a lock on a file kept in a folder (TryLockFile).
 
+// Opens the file at `path` for reading, as fopen(path, "rb") does, but
+// never waits in the open: a FIFO that nothing writes to yet opens at once
+// (and reads as ended). What the open gives is read as a stream: a regular
+// file as ever; a FIFO, a socket or a device, only while its reads wait
+// for their writer (StreamReadsWait), else each read takes what is there
+// and one with nothing there yet fails with EAGAIN ("Resource temporarily
+// unavailable"), so the window is never held by another program. Null,
+// with errno set, when it cannot be opened.
+UniqueFile OpenToRead(const std::string& path);
+
+// Whether reads of a FIFO, a socket or a device opened by OpenToRead wait
+// for their writer. False at start: the window's reads never wait. The
+// companion lets them, so that a pipe on its command line is read to its
+// end.
+void LetStreamReadsWait(bool wait);
+
 // The whole content of a file, or why it could not be read.
 struct WholeFile {
   // The file's bytes; meaningful only when `error` is 0.
@@ -28,7 +46,8 @@ struct WholeFile {
 };
 
 // Reads the file at `path` from its start to its end, in pieces, whatever it
-// is: a regular file, a pipe, a terminal, a device (read until it ends).
+// is: a regular file, a pipe, a terminal, a device (read until it ends), as
+// OpenToRead opens it.
 WholeFile ReadWholeFile(const std::string& path);
 
 // Which characters a random name is made of.

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/file_access.h"
 #include "common/file_warning.h"
 #include "common/program.h"
 #include "common/reason_line.h"
@@ -703,7 +704,7 @@ int InsertScriptFile(RomImage& rom, const EncodeIndex& index,
   report = InsertFileReport{};
   report.path = path;
   errno = 0;
-  const UniqueFile file(std::fopen(path.c_str(), "rb"));
+  const UniqueFile file(OpenToRead(path));
   if (!file) {
     const int error = errno;
     LogKeeper log(window);

@@ -10,6 +10,7 @@
 #include <new>
 
 #include "common/atomic_file.h"
+#include "common/file_access.h"
 #include "common/program.h"
 #include "common/reason_line.h"
 #include "common/unique_file.h"
@@ -75,7 +76,7 @@ void OpenRomFile(RomImage& rom, WindowLayer& window, const std::string& path, Lo
     window.AppendLog(ReasonLine(reason));
   };
   errno = 0;
-  UniqueFile file(std::fopen(rom.RomPath.c_str(), "rb"));
+  UniqueFile file(OpenToRead(rom.RomPath));
   if (!file) {
     cannotOpen(SystemReason(errno));
     return;

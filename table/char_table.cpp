@@ -10,6 +10,7 @@
 #include <optional>
 #include <unordered_map>
 
+#include "common/file_access.h"
 #include "common/hex_field.h"
 #include "common/program.h"
 #include "common/reason_line.h"
@@ -211,7 +212,7 @@ int LoadTableFileFrom(CharTable& table, WindowLayer& window, const std::string& 
   // The new table is built aside, so a file that cannot be read leaves the
   // table in use untouched.
   errno = 0;
-  const UniqueFile file(std::fopen(path.c_str(), "rb"));
+  const UniqueFile file(OpenToRead(path));
   CharTable loaded;
   std::vector<FileWarning> found;
   const TableFileRead read =

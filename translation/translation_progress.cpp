@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "common/file_access.h"
 #include "common/unique_file.h"
 #include "insert/script_reader.h"
 
@@ -121,7 +122,7 @@ TranslationProgress MeasureTranslation(std::span<const std::uint8_t> image,
 std::optional<TranslationProgress> MeasureTranslationFile(std::span<const std::uint8_t> image,
                                                           const EncodeIndex& index,
                                                           const std::string& path) {
-  const UniqueFile file(std::fopen(path.c_str(), "rb"));
+  const UniqueFile file(OpenToRead(path));
   if (!file) return std::nullopt;
   ScriptReader reader(file.get());
   TranslationProgress progress = Measure(image, index, reader);

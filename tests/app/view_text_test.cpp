@@ -46,7 +46,19 @@ INSTANTIATE_TEST_SUITE_P(
         ViewTextCase{"Utf8AboveLastCode", TextEncoding::kUtf8, "\xF4\x90\x80\x80",
                      u"\xDCF4\xDC90\xDC80\xDC80"},
         ViewTextCase{"Utf8EscapeBesideACharacter", TextEncoding::kUtf8, "\xC3\xA4\xA4",
-                     u"\u00E4\xDCA4"}),
+                     u"\u00E4\xDCA4"},
+        // What a text box would not keep is shown as its bytes: a leading
+        // byte-order mark, and U+2028 and U+2029, which would split the line.
+        ViewTextCase{"Utf8LeadingByteOrderMark", TextEncoding::kUtf8, "\xEF\xBB\xBF.TEXT",
+                     u"\xDCEF\xDCBB\xDCBF.TEXT"},
+        ViewTextCase{"Utf8ByteOrderMarkFurtherOn", TextEncoding::kUtf8, "a\xEF\xBB\xBF",
+                     u"a\uFEFF"},
+        ViewTextCase{"Utf8LineSeparator", TextEncoding::kUtf8, "a\xE2\x80\xA8z",
+                     u"a\xDCE2\xDC80\xDCA8z"},
+        ViewTextCase{"Utf8ParagraphSeparator", TextEncoding::kUtf8, "a\xE2\x80\xA9",
+                     u"a\xDCE2\xDC80\xDCA9"},
+        ViewTextCase{"Latin1ByteOrderMark", TextEncoding::kLatin1, "\xEF\xBB\xBF",
+                     u"\u00EF\u00BB\u00BF"}),
     test::CaseName());
 
 TEST(ViewText, LineBreaksBecomeCrLf) {

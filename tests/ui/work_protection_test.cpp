@@ -1,7 +1,10 @@
 // The window never drops the translator's work without asking: text typed
 // into the view and changes of the image are offered for saving before
 // anything replaces or drops them, and every question can be cancelled.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QAction>
 #include <QApplication>
@@ -9,8 +12,12 @@
 #include <QTest>
 #include <QTextDocument>
 #include <QWindow>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <ostream>
+#include <thread>
 
 #include "common/program.h"
 #include "form_window.h"
@@ -451,6 +458,77 @@ TEST_F(WorkTest, OpenTextFileThenSaveTextDataGivesAByteIdenticalFile) {
   window_.saveAnswers.push_back(std::nullopt);
   form_.DumpTEXTdatatoafile1->trigger();
   EXPECT_EQ(window_.dialogs.back().setup.fileName, saved) << "then the file last saved";
+}
+
+// In the UTF-8 view too: a leading byte-order mark, and U+2028 and U+2029
+// inside a line, come back as they were, and the line stays one line.
+TEST_F(WorkTest, OpenTextFileThenSaveTextDataKeepsByteOrderMarkAndSeparatorsInUtf8) {
+  LoadRom(DecodableImage());
+  form_.Utf8Encoding1->trigger();
+  ASSERT_EQ(form_.TheSession().ViewEncoding, TextEncoding::kUtf8);
+  const std::string script =
+      "\xEF\xBB\xBF.START-TEXT = "
+      "$0x2F07D\r\n.TEXT\r\nK\xC3\xA4ufen\xE2\x80\xA8und\xE2\x80\xA9mehr\r\n"
+      ".ENDT\r\n";
+  const std::string opened = dir_.File("bom.txt");
+  WriteFileBytes(opened, std::vector<std::uint8_t>(script.begin(), script.end()));
+  Forget();
+  window_.openAnswers.push_back(opened);
+  form_.OpenTEXTfile1->trigger();
+  ASSERT_EQ(window_.LogLines(), Lines{"Success: TEXT data loaded from '" + opened + "'."});
+  EXPECT_EQ(form_.vmText->document()->blockCount(), 5) << "no line was split";
+
+  const std::string saved = dir_.File("bom.saved");
+  window_.saveAnswers.push_back(saved);
+  form_.DumpTEXTdatatoafile1->trigger();
+  const std::vector<std::uint8_t> written = ReadFileBytes(saved);
+  EXPECT_EQ(std::string(written.begin(), written.end()), script);
+}
+
+// A FIFO picked as the image, the table or a text file never holds the
+// window: it is opened without waiting for a writer and read as far as it
+// goes. A helper thread opens each FIFO for writing after a while, so a
+// window that waits fails the test instead of hanging it.
+TEST_F(WorkTest, FifoPickedForAnyOpenNeverHoldsTheWindow) {
+  LoadRom(DecodableImage());
+  struct Pick {
+    const char* name;
+    QAction* action;
+    std::string firstLine;
+  };
+  const Pick picks[] = {
+      {"rom.nes", form_.OpenROMfile1, "       '" + dir_.File("rom.nes") + "'"},
+      {"table.tbl", form_.OpenTABLEfile1, "Table file '" + dir_.File("table.tbl") + "' loaded"},
+      {"text.txt", form_.OpenTEXTfile1, "Success: TEXT data loaded from '" + dir_.File("text.txt")},
+  };
+  for (const Pick& pick : picks) {
+    SCOPED_TRACE(pick.name);
+    const std::string fifo = dir_.File(pick.name);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::atomic<bool> returned{false};
+    std::atomic<bool> rescued{false};
+    std::thread rescue([&] {
+      for (int i = 0; i < 100 && !returned.load(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      }
+      if (returned.load()) return;
+      rescued = true;
+      const int fd = ::open(fifo.c_str(), O_WRONLY);
+      if (fd >= 0) ::close(fd);
+    });
+    Forget();
+    window_.openAnswers.push_back(fifo);
+    const auto started = std::chrono::steady_clock::now();
+    pick.action->trigger();
+    returned = true;
+    rescue.join();
+    EXPECT_FALSE(rescued.load()) << "the window waited for a writer";
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+    const Lines log = window_.LogLines();
+    EXPECT_TRUE(std::any_of(log.begin(), log.end(), [&](const std::string& line) {
+      return line.starts_with(pick.firstLine);
+    })) << testing::PrintToString(log);
+  }
 }
 
 // What holds for other line ends: every line break of the view is saved as
