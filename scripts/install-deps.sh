@@ -19,11 +19,12 @@ set -euo pipefail
 window=(g++ cmake ninja-build zlib1g-dev libgettextpo-dev libpng-dev qt6-base-dev cc65)
 # The page's module is the core compiled by emscripten (which brings its own
 # compiler and no zlib); the page itself is put together by Node.js with
-# the npm packages of web/package-lock.json.
-web=(cmake ninja-build emscripten python3)
+# the npm packages of web/package-lock.json; python3 serves it; cc65
+# assembles the program of the demo cartridge the page carries.
+web=(cmake ninja-build emscripten python3 cc65)
 # The page's tests also run the native companion and the demo kit (its
 # cartridge assembled by cc65), and the page itself in headless Chromium.
-web_test=("${web[@]}" g++ zlib1g-dev libgettextpo-dev libpng-dev cc65 chromium)
+web_test=("${web[@]}" g++ zlib1g-dev libgettextpo-dev libpng-dev chromium)
 # The fuzz targets: clang with libFuzzer and the sanitizers' runtime.
 fuzz=(clang libclang-rt-14-dev cmake ninja-build zlib1g-dev libgettextpo-dev libpng-dev)
 # The window's screenshots: the window under a virtual X server, driven by

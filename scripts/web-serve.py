@@ -4,11 +4,12 @@ browser accepts it: for NAME, the NAME.br or NAME.gz that web/build.mjs
 writes beside it is sent with its Content-Encoding when the request's
 Accept-Encoding takes that encoding (Brotli first); otherwise NAME as it is.
 
-    python3 scripts/web-serve.py PORT [FOLDER]
+    python3 scripts/web-serve.py [--say] PORT [FOLDER]
 
 PORT 0 takes a free port and prints its number on a line of its own once the
 server listens (the tests start it so: no other program can take the port
-between choosing and binding it).
+between choosing and binding it). --say prints, instead, the address it
+serves on for a person to open (scripts/web.sh).
 """
 import os
 import sys
@@ -85,14 +86,24 @@ class Handler(SimpleHTTPRequestHandler):
 
 
 def main():
-    if len(sys.argv) not in (2, 3):
+    args = sys.argv[1:]
+    say = bool(args) and args[0] == "--say"
+    if say:
+        args = args[1:]
+    if len(args) not in (1, 2):
         print(__doc__.strip(), file=sys.stderr)
         return 2
-    port = int(sys.argv[1])
-    folder = sys.argv[2] if len(sys.argv) == 3 else "."
+    port = int(args[0])
+    folder = args[1] if len(args) == 2 else "."
     os.chdir(folder)
     with ThreadingHTTPServer(("127.0.0.1", port), Handler) as server:
-        if port == 0:
+        if say:
+            print(
+                f"Serving it on http://127.0.0.1:{server.server_address[1]}, compressed where the "
+                "browser accepts it (Ctrl+C stops).",
+                flush=True,
+            )
+        elif port == 0:
             print(server.server_address[1], flush=True)
         try:
             server.serve_forever()

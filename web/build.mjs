@@ -5,7 +5,9 @@
 // module with its WebAssembly inlined: the third argument) that works opened
 // from disk, with no server and no network. Every file a server hands out
 // also gets its compressed forms beside it (NAME.gz, NAME.br), which
-// scripts/web-serve.py serves to a browser that accepts them.
+// scripts/web-serve.py serves to a browser that accepts them. Both pages
+// carry the demo kit (the fourth and fifth arguments: the demo image and
+// its table) for "Try the demo", the image gzip-compressed.
 import { copyFile, mkdir, readFile, writeFile } from "node:fs/promises";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
@@ -17,8 +19,9 @@ const here = path.dirname(fileURLToPath(import.meta.url));
 const out = path.resolve(process.argv[2] ?? path.join(here, "..", "build-web"));
 const module = process.argv[3];
 const singleModule = process.argv[4];
-if (!module || !singleModule) {
-  throw new Error("usage: node web/build.mjs OUT-FOLDER MODULE.js SINGLE-FILE-MODULE.js");
+const [demoRom, demoTable] = process.argv.slice(5, 7);
+if (!module || !singleModule || !demoRom || !demoTable) {
+  throw new Error("usage: node web/build.mjs OUT-FOLDER MODULE.js SINGLE-FILE-MODULE.js DEMO.nes DEMO.tbl");
 }
 await mkdir(out, { recursive: true });
 // @lezer/common (CodeMirror's syntax trees) does not say that importing it
@@ -59,9 +62,18 @@ await esbuild.build({
   outfile: path.join(out, "play.js"),
   logLevel: "warning",
 });
-for (const file of ["index.html", "style.css"]) {
-  await copyFile(path.join(here, file), path.join(out, file));
-}
+// The demo kit, as the page reads it (main.js, tryDemo).
+const demoKit = JSON.stringify({
+  rom: zlib.gzipSync(await readFile(demoRom), { level: 9 }).toString("base64"),
+  table: (await readFile(demoTable)).toString("base64"),
+});
+const withDemo = (html) => {
+  const at = '<script src="h4text.js"></script>';
+  if (!html.includes(at)) throw new Error(`index.html has no ${at}`);
+  return html.replace(at, () => `<script type="application/json" id="h4-demo-kit">${demoKit}</script>\n${at}`);
+};
+await writeFile(path.join(out, "index.html"), withDemo(await readFile(path.join(here, "index.html"), "utf8")));
+await copyFile(path.join(here, "style.css"), path.join(out, "style.css"));
 // Emscripten's own JavaScript, minified (its names are local to the
 // module's function; what the page calls goes through Module's string keys).
 async function minifiedModule(file) {
@@ -77,7 +89,7 @@ await copyFile(module.replace(/\.js$/, ".wasm"), path.join(out, "h4text.wasm"));
 
 // A script's text inside <script>: "</script" would end the element early.
 const inline = (text) => text.replaceAll("</script", "<\\/script");
-const html = await readFile(path.join(here, "index.html"), "utf8");
+const html = withDemo(await readFile(path.join(here, "index.html"), "utf8"));
 const style = await readFile(path.join(here, "style.css"), "utf8");
 const moduleText = await minifiedModule(singleModule);
 const app = await readFile(path.join(out, "app.js"), "utf8");

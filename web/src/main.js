@@ -673,6 +673,23 @@ async function openFile(command, file) {
   if (kept >= 0) await run(command, kept);
 }
 
+// "Try the demo": the demo image and its table, which the page carries
+// (web/build.mjs), opened as if picked.
+async function tryDemo() {
+  const kit = document.getElementById("h4-demo-kit");
+  if (!kit) {
+    appendLog("Error: this page was built without the demo kit.");
+    return;
+  }
+  const { rom, table } = JSON.parse(kit.textContent);
+  const bytes = (base64) => Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
+  const image = await new Response(
+    new Blob([bytes(rom)]).stream().pipeThrough(new DecompressionStream("gzip")),
+  ).arrayBuffer();
+  await openFile(Command.openRom, new File([image], "demo.nes"));
+  if (session.session.romName() === "demo.nes") await openFile(Command.openTable, new File([bytes(table)], "demo.tbl"));
+}
+
 // Insert waits here while the table it needs is being picked.
 let insertAfterTable = false;
 
@@ -743,6 +760,7 @@ function wireControls() {
     session.session.chooseFiles(kept.filter((id) => id >= 0));
     await run(Command.insertFiles);
   });
+  $("try-demo").addEventListener("click", tryDemo);
   $("decode").addEventListener("click", () => run(Command.decode));
   $("decode-filled").addEventListener("click", () => run(Command.decodeFilled));
   $("insert").addEventListener("click", insert);

@@ -802,6 +802,33 @@ async function pressKey(page, key) {
   await page.keyboard.up(key);
 }
 
+describe("the demo kit", () => {
+  test("Try the demo opens the demo image and table the page carries, offline from disk", async () => {
+    const browser = await launchBrowser();
+    try {
+      const { page, errors, requests } = await openOffline(browser, pathToFileURL(path.join(site, "h4text.html")).href);
+      await page.click("#try-demo");
+      await waitForLog(page, 3);
+      await page.waitForFunction(() => window.h4text.idle());
+      assert.deepEqual(await logLines(page), [
+        "'demo.nes' loaded successfully!",
+        COMPLETED,
+        "Table file 'demo.tbl' loaded successfully!",
+      ]);
+      assert.equal(await page.$eval("#rom-name", (e) => e.textContent), "demo.nes");
+      assert.equal(await page.$eval("#table-name", (e) => e.textContent), "demo.tbl");
+      // The same image as the native demo kit's, byte for byte.
+      assert.deepEqual(await downloadOf(page, "demo.nes", () => page.click("#download-rom")), read(demoRom));
+      await clickAndWait(page, "#decode-filled");
+      assert.deepEqual(crlf(await getScript(page)), cliOutput(["decode", demoRom, demoTable, "--filled"]));
+      assert.deepEqual(requests, []);
+      assert.deepEqual(errors, []);
+    } finally {
+      await browser.close();
+    }
+  });
+});
+
 describe("the Play panel", () => {
   test("plays the image as it stands, offline from disk: an inserted line is on the game's screen", async () => {
     const browser = await launchBrowser();

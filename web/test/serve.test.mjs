@@ -3,7 +3,9 @@
 // file of its own that Chromium fetches compressed.
 import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
+import { spawn } from "node:child_process";
 import { request } from "node:http";
+import { fileURLToPath } from "node:url";
 import path from "node:path";
 import zlib from "node:zlib";
 import { describe, test } from "node:test";
@@ -27,6 +29,29 @@ function get(url, headers) {
 }
 
 const DECODE = { br: zlib.brotliDecompressSync, gzip: zlib.gunzipSync, none: (bytes) => bytes };
+
+describe("scripts/web.sh", () => {
+  test("PORT=0 serves the page on a free port and says which", async () => {
+    const root = fileURLToPath(new URL("../..", import.meta.url));
+    const web = spawn("bash", ["scripts/web.sh"], { cwd: root, env: { ...process.env, PORT: "0" }, stdio: ["ignore", "pipe", "pipe"], detached: true });
+    try {
+      const url = await new Promise((resolve, reject) => {
+        let said = "";
+        web.stdout.on("data", (chunk) => {
+          said += chunk;
+          const line = said.match(/^Serving it on (http:\/\/127\.0\.0\.1:(\d+)), /m);
+          if (line && Number(line[2]) > 0) resolve(line[1]);
+        });
+        web.on("exit", (code) => reject(new Error(`scripts/web.sh ended (${code}) before it served:\n${said}`)));
+      });
+      const page = await get(`${url}/`, {});
+      assert.equal(page.status, 200);
+      assert.deepEqual(page.body, readFileSync(path.join(site, "index.html")));
+    } finally {
+      process.kill(-web.pid);
+    }
+  });
+});
 
 describe("the page's server", () => {
   const cases = [
