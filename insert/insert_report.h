@@ -49,6 +49,11 @@ enum class InsertWarningKind {
   kLabelDefinedAgain,            // a label name declared twice, with pointers that name it
   kDirectiveFromLongerWord,      // a directive recognised by the start of a longer word (".TEXTT")
   kDoesNotFitTheBox,  // text the game's box does not show as written (a preview profile's warning)
+  kPointerListOfEarlierFile,   // .POINTER lines of a file without a .PTRLIST of its own
+  kPointerListGoesOnCounting,  // a second .PTRLIST whose slots go on from the pointers before it
+  kDirectiveDropsText,         // text after .TEXT or .ENDT on its line, which is not read
+  kLabelInsideBlock,           // a line of a block read as a label: its text is not written
+  kBlankDroppedAtLineEnd,      // a blank at a line's end dropped, joining two words
 };
 
 // Something the insertion did as the script says, but which the user may not
@@ -131,6 +136,9 @@ constexpr bool IsReadingWarning(InsertWarningKind kind) {
     case InsertWarningKind::kLineSplitChangesText:
     case InsertWarningKind::kNulTrimmed:
     case InsertWarningKind::kDirectiveFromLongerWord:
+    case InsertWarningKind::kDirectiveDropsText:
+    case InsertWarningKind::kLabelInsideBlock:
+    case InsertWarningKind::kBlankDroppedAtLineEnd:
       return true;
     case InsertWarningKind::kOutsideTextBank:
     case InsertWarningKind::kPointerWithoutLabel:
@@ -142,6 +150,8 @@ constexpr bool IsReadingWarning(InsertWarningKind kind) {
     case InsertWarningKind::kFileEndsInsideBlock:
     case InsertWarningKind::kLabelDefinedAgain:
     case InsertWarningKind::kDoesNotFitTheBox:
+    case InsertWarningKind::kPointerListOfEarlierFile:
+    case InsertWarningKind::kPointerListGoesOnCounting:
       return false;
   }
   return false;

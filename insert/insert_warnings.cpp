@@ -84,6 +84,90 @@ std::vector<InsertWarning> ReadingWarnings(const ScriptLine& line, BlockState bl
   return warnings;
 }
 
+std::optional<InsertWarning> DroppedTextWarning(const ScriptLine& line) {
+  if (line.kind != LineKind::kText && line.kind != LineKind::kEndt) return std::nullopt;
+  // The word as written, then what follows it.
+  const std::string_view written = line.text;
+  std::size_t word = 0;
+  while (word < written.size() && !IsWhiteSpace(written[word])) ++word;
+  std::size_t rest = word;
+  while (rest < written.size() && IsWhiteSpace(written[rest])) ++rest;
+  if (rest >= written.size()) return std::nullopt;
+  const std::string_view dropped = written.substr(rest);
+  if (dropped.starts_with(";") || dropped.starts_with("//")) return std::nullopt;
+  std::string what = "'";
+  what += ShownText(dropped);
+  what += "' after ";
+  what += DirectivePrefix(line.kind);
+  what += " is not read: a ";
+  what += DirectivePrefix(line.kind);
+  what += " line holds nothing else";
+  return Warning(InsertWarningKind::kDirectiveDropsText, line.fileLine,
+                 line.column + static_cast<std::int64_t>(rest), std::move(what));
+}
+
+std::optional<InsertWarning> LabelInBlockCheck::Check(const ScriptLine& line, BlockState block) {
+  std::optional<InsertWarning> warning;
+  if (line.kind == LineKind::kEmpty || line.kind == LineKind::kComment) return warning;
+  if (pending_ && line.kind == LineKind::kTextLine && block == BlockState::kInside) {
+    warning = std::move(pending_);
+  }
+  pending_.reset();
+  if (line.kind != LineKind::kLabel || block != BlockState::kInside) return warning;
+  // The words after the name (and its ":") are not read at all.
+  const std::string_view written = line.text;
+  std::size_t name = 0;
+  while (name < written.size() && !IsWhiteSpace(written[name]) && written[name] != ':') ++name;
+  std::size_t rest = name < written.size() && written[name] == ':' ? name + 1 : name;
+  while (rest < written.size() && IsWhiteSpace(written[rest])) ++rest;
+  // Text after the label's name, as in "_label_x Kaufen", is lost now.
+  if (rest < written.size()) {
+    return Warning(InsertWarningKind::kLabelInsideBlock, line.fileLine, line.column,
+                   "this line of the block begins with '_Label_' and is read as a label: its "
+                   "text is not written");
+  }
+  // A label alone in a block is told when text of the same block follows it,
+  // the string's text going on around it.
+  pending_ = Warning(InsertWarningKind::kLabelInsideBlock, line.fileLine, line.column,
+                     "this line of the block begins with '_Label_' and is read as a label in "
+                     "the middle of the string, not as its text");
+  return warning;
+}
+
+std::optional<InsertWarning> BlankAtLineEndCheck::Check(const ScriptLine& line, BlockState block) {
+  std::optional<InsertWarning> warning;
+  if (line.kind == LineKind::kEmpty && block == BlockState::kInside) return warning;
+  if (line.kind == LineKind::kTextLine && block == BlockState::kInside) {
+    if (pending_ && !line.text.empty()) {
+      const auto first = static_cast<unsigned char>(line.text[0]);
+      const bool letter =
+          (first >= 'A' && first <= 'Z') || (first >= 'a' && first <= 'z') || first >= 0x80;
+      if (letter) {
+        std::size_t word = 0;
+        while (word < line.text.size() && !IsWhiteSpace(line.text[word])) ++word;
+        std::string what = "the blank at the end of line " + std::to_string(pending_->line) +
+                           " is dropped: the lines join as '";
+        what += ShownText(pending_->lastWord);
+        what += ShownText(std::string_view(line.text).substr(0, word));
+        what += '\'';
+        warning = Warning(InsertWarningKind::kBlankDroppedAtLineEnd, pending_->line,
+                          pending_->column, std::move(what));
+      }
+    }
+    pending_.reset();
+    // Blanks that end a physical line (not a piece that goes on).
+    if (!line.lineGoesOn && line.trimmedAtEnd > 0 && !line.text.empty()) {
+      std::size_t start = line.text.size();
+      while (start > 0 && !IsWhiteSpace(line.text[start - 1])) --start;
+      pending_ = Pending{line.fileLine, line.column + static_cast<std::int64_t>(line.text.size()),
+                         line.text.substr(start)};
+    }
+    return warning;
+  }
+  pending_.reset();
+  return warning;
+}
+
 InsertWarning LooseRawCodeWarning(const ScriptLine& line, std::size_t at,
                                   const EncodeIndex& index) {
   const std::string_view rest = std::string_view(line.text).substr(at);

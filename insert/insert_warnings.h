@@ -62,6 +62,41 @@ LastLabels LastLabelOf(std::span<const ScriptLabel> labels);
 // directive recognised by the start of a longer word.
 std::vector<InsertWarning> ReadingWarnings(const ScriptLine& line, BlockState block);
 
+// Text after .TEXT or .ENDT on its line (a remark after ";" or "//"
+// aside), which is not read.
+std::optional<InsertWarning> DroppedTextWarning(const ScriptLine& line);
+
+// Fed every line in order: a line inside a block read as a label where its
+// user meant text: one with words after the label's name, or one that the
+// block's text goes on after (a label that only comes before the next .TEXT
+// is a string's label, as in every template).
+class LabelInBlockCheck {
+ public:
+  // `block` is the state the line was read in.
+  std::optional<InsertWarning> Check(const ScriptLine& line, BlockState block);
+
+ private:
+  std::optional<InsertWarning> pending_;
+};
+
+// Fed every line in order: a blank (or other white space) trimmed off the
+// end of a text line inside a block, where the next text line of the block
+// begins with a letter, joins the two words: "the blank at the end of line
+// N is dropped: the lines join as 'her,und'", at the dropped blank.
+class BlankAtLineEndCheck {
+ public:
+  // `block` is the state the line was read in.
+  std::optional<InsertWarning> Check(const ScriptLine& line, BlockState block);
+
+ private:
+  struct Pending {
+    std::int64_t line;
+    std::int64_t column;  // of the first blank dropped
+    std::string lastWord;
+  };
+  std::optional<Pending> pending_;
+};
+
 // A "[$" at index `at` of a text line that is not a whole raw code.
 InsertWarning LooseRawCodeWarning(const ScriptLine& line, std::size_t at, const EncodeIndex& index);
 

@@ -105,6 +105,15 @@ class ScriptInserter {
     if (!sawUtf8_ && index_.TableIsUtf8()) sawUtf8_ = HoldsUtf8Character(line.text);
     for (InsertWarning& warning : ReadingWarnings(line, block_)) Warn(std::move(warning));
     if (std::optional<InsertWarning> split = split_.Check(line, block_)) Warn(std::move(*split));
+    if (std::optional<InsertWarning> dropped = DroppedTextWarning(line)) {
+      Warn(std::move(*dropped));
+    }
+    if (std::optional<InsertWarning> label = labelInBlock_.Check(line, block_)) {
+      Warn(std::move(*label));
+    }
+    if (std::optional<InsertWarning> joined = blankAtEnd_.Check(line, block_)) {
+      Warn(std::move(*joined));
+    }
     switch (line.kind) {
       case LineKind::kEmpty:
       case LineKind::kComment:
@@ -127,6 +136,11 @@ class ScriptInserter {
         EndOffset_ = line.value;
         return;
       case LineKind::kPtrList:
+        // Its first pointer takes the slot after the file's pointers so far.
+        if (!pointers_.empty()) {
+          laterList_ = PendingList{line.fileLine, line.column, line.value, pointers_.size()};
+        }
+        ptrListInFile_ = true;
         ptrList_ = line.value;
         if (!Failed()) PtrListOffset_ = line.value;
         return;
@@ -446,6 +460,22 @@ class ScriptInserter {
       Fail(InsertFailureKind::kInHeader, line, InHeaderWhat("pointer slot", slot));
       return;
     }
+    if (!ptrListInFile_ && !toldListOfEarlierFile_) {
+      toldListOfEarlierFile_ = true;
+      Warn(InsertWarningKind::kPointerListOfEarlierFile, line.fileLine, line.column,
+           "the file has no .PTRLIST of its own: its pointers go into the list declared before "
+           "it (" +
+               HexOffset(*ptrList_) + "), from its first slot, over the pointers written there");
+    }
+    if (laterList_) {
+      Warn(InsertWarningKind::kPointerListGoesOnCounting, laterList_->line, laterList_->column,
+           "the pointers of this .PTRLIST go on counting after the file's " +
+               std::to_string(laterList_->pointersBefore) +
+               (laterList_->pointersBefore == 1 ? " pointer" : " pointers") +
+               " before it: its first pointer takes slot " + HexOffset(slot) + ", not " +
+               HexOffset(laterList_->value));
+      laterList_.reset();
+    }
     pointers_.push_back(
         {line.name, static_cast<std::int32_t>(slot), line.lineNumber, line.fileLine, line.column});
   }
@@ -626,6 +656,19 @@ class ScriptInserter {
   // One more than the index of the last string found longer than 255 bytes.
   std::size_t tooLongString_ = 0;
   bool toldUnplaced_ = false;
+  // A .PTRLIST line has been read in this file.
+  bool ptrListInFile_ = false;
+  bool toldListOfEarlierFile_ = false;
+  // A .PTRLIST read after some of the file's pointers, until the next one.
+  struct PendingList {
+    std::int64_t line;
+    std::int64_t column;
+    std::int64_t value;
+    std::size_t pointersBefore;
+  };
+  std::optional<PendingList> laterList_;
+  BlankAtLineEndCheck blankAtEnd_;
+  LabelInBlockCheck labelInBlock_;
   // Where the last character without a match was, and the column after it.
   std::int64_t noMatchLine_ = 0;
   std::int64_t noMatchNext_ = 0;

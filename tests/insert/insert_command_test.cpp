@@ -495,9 +495,17 @@ Lines WarningsOf(const std::string& name) {
            ": the file ends inside the .TEXT block of line " + std::to_string(text) +
            ": it has no .ENDT.";
   };
-  if (name == "EmptyFile" || name == "OnlyPointerBeforeStartText" ||
-      name == "PointerListFromEarlierRun") {
+  // .POINTER lines of a file without its own .PTRLIST.
+  const auto earlierList = [](int line) {
+    return "Warning: line " + std::to_string(line) +
+           ": the file has no .PTRLIST of its own: its pointers go into the list declared before "
+           "it (0x2F067), from its first slot, over the pointers written there.";
+  };
+  if (name == "EmptyFile" || name == "OnlyPointerBeforeStartText") {
     return {"Warning: the script holds no .TEXT block."};
+  }
+  if (name == "PointerListFromEarlierRun") {
+    return {earlierList(1), "Warning: the script holds no .TEXT block."};
   }
   if (name == "PointerOnLastTwoBytesOfImage") {
     return {
@@ -526,11 +534,22 @@ Lines WarningsOf(const std::string& name) {
     return {open(4, 3)};
   }
   if (name == "StringOf255Bytes") return {open(11, 10)};
-  if (name == "SeveralPointersToOneLabel" || name == "PointerSlotFixedWhenRead") {
-    return {open(12, 11)};
+  if (name == "SeveralPointersToOneLabel") return {open(12, 11)};
+  // The second .PTRLIST's pointer is the file's second: its slot is the
+  // list's second too.
+  if (name == "PointerSlotFixedWhenRead") {
+    return {
+        "Warning: line 3: the pointers of this .PTRLIST go on counting after the file's 1 "
+        "pointer before it: its first pointer takes slot 0x2F102, not 0x2F100.",
+        open(12, 11)};
   }
-  if (name == "DirectivesInsideBlock") return {open(10, 5)};
-  if (name == "SecondFileUsesFirstFilesPointerList") return {open(6, 5)};
+  if (name == "DirectivesInsideBlock") {
+    return {
+        "Warning: line 7: this line of the block begins with '_Label_' and is read as a label "
+        "in the middle of the string, not as its text.",
+        open(10, 5)};
+  }
+  if (name == "SecondFileUsesFirstFilesPointerList") return {earlierList(3), open(6, 5)};
   if (name == "FirstFileEndsInsideBlock") return {open(8, 7)};
   return {};
 }

@@ -279,6 +279,47 @@ INSTANTIATE_TEST_SUITE_P(
                  kClean + " .TEXTT\nCD\n.ENDT\n",
                  {"Warning: line 9: '.TEXTT' is read as '.TEXT'."},
                  {"script.txt:9:2: warning: '.TEXTT' is read as '.TEXT'"}},
+        // Words the format drops without a word of its own.
+        SlipCase{"TextDirectiveWithTextAfterIt",
+                 kClean + ".TEXT CD\nAB\n.ENDT\n",
+                 {"Warning: line 9: 'CD' after .TEXT is not read: a .TEXT line holds nothing "
+                  "else."},
+                 {"script.txt:9:7: warning: 'CD' after .TEXT is not read: a .TEXT line holds "
+                  "nothing else"}},
+        SlipCase{"EndtWithTextAfterIt",
+                 kClean + ".TEXT\nAB\n  .ENDT  C D\n",
+                 {"Warning: line 11: 'C D' after .ENDT is not read: a .ENDT line holds nothing "
+                  "else."},
+                 {"script.txt:11:10: warning: 'C D' after .ENDT is not read: a .ENDT line holds "
+                  "nothing else"}},
+        SlipCase{"EndtWithARemarkAfterIt", kClean + ".TEXT\nAB\n.ENDT ; the end\n", {}, {}},
+        SlipCase{"TextLineReadAsALabel",
+                 kClean + ".TEXT\nAB\n_label_x CD\n.ENDT\n",
+                 {"Warning: line 11: this line of the block begins with '_Label_' and is read as "
+                  "a label: its text is not written."},
+                 {"script.txt:11:1: warning: this line of the block begins with '_Label_' and is "
+                  "read as a label: its text is not written"}},
+        // A label alone before the next .TEXT is that string's label.
+        SlipCase{"LabelBeforeTheNextBlockInsideABlock",
+                 kClean + ".TEXT\nAB\n_Label_B:\n\n.TEXT\nC\n.ENDT\n",
+                 {},
+                 {}},
+        SlipCase{"BlankAtALineEndJoinsTwoWords",
+                 kClean + ".TEXT\nAB. \n\nCD\n.ENDT\n",
+                 {"Warning: line 10: the blank at the end of line 10 is dropped: the lines join "
+                  "as 'AB.CD'."},
+                 {"script.txt:10:4: warning: the blank at the end of line 10 is dropped: the "
+                  "lines join as 'AB.CD'"}},
+        SlipCase{"BlankAtALineEndBeforeARawCode", kClean + ".TEXT\nAB \n[$40]\n.ENDT\n", {}, {}},
+        SlipCase{"SecondPointerListGoesOnCounting",
+                 ".START-TEXT = $2F07D\n.END-TEXT = $2FC50\n.PTRLIST = $2F067\n"
+                 ".POINTER _Label_A\n.PTRLIST = $2F100\n.POINTER _Label_A\n_Label_A:\n.TEXT\nAB\n"
+                 ".ENDT\n",
+                 {"Warning: line 5: the pointers of this .PTRLIST go on counting after the file's "
+                  "1 pointer before it: its first pointer takes slot 0x2F102, not 0x2F100."},
+                 {"script.txt:5:1: warning: the pointers of this .PTRLIST go on counting after "
+                  "the file's 1 pointer before it: its first pointer takes slot 0x2F102, not "
+                  "0x2F100"}},
         SlipCase{"PointerDirectiveRunIntoItsName",
                  kClean + ".POINTER_Label_A\n",
                  {"Warning: line 9: '.POINTER_Label_A' is read as '.POINTER'.",
