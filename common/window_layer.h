@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -52,6 +53,22 @@ enum class LeftWorkAnswer {
   kLater,    // kept for the next start
 };
 
+// What a Log line tells.
+enum class LogKind { kInfo, kWarning, kError };
+
+// One Log line of a command's report, with what it tells and, when it is
+// about a place in a script, where: the file as the command was given it,
+// the line and the column (in bytes) from 1; line 0 when it has no place.
+struct ReportLine {
+  LogKind kind = LogKind::kInfo;
+  std::string text;
+  std::string path;
+  std::int64_t line = 0;
+  std::int64_t column = 0;
+
+  friend bool operator==(const ReportLine&, const ReportLine&) = default;
+};
+
 // Where a routine's Log lines go: the window's Log (every WindowLayer is
 // one), or a routine of the core's own that keeps or drops them (a trial
 // insertion the user is not shown). Routines that only ever log take this,
@@ -62,6 +79,11 @@ class LogSink {
 
   // Appends one whole line to the Log.
   virtual void AppendLog(const std::string& line) = 0;
+
+  // Appends a report's line: its text, as AppendLog does. A frontend that
+  // can take the user to a line's place (the window, on a double click)
+  // keeps the place with the line; the place is never worded into the text.
+  virtual void AppendReportLine(const ReportLine& line) { AppendLog(line.text); }
 };
 
 // Everything the core needs of the window it runs in. The core never talks to

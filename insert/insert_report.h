@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/file_warning.h"
+#include "common/window_layer.h"
 #include "insert/insert_failure.h"
 
 namespace h4 {
@@ -120,8 +121,15 @@ struct InsertFileReport {
   // How many Log lines the file gave, one after the other: from its
   // "Inserting" line (or, for a file that could not be opened, its first
   // error line) to its last warning line or the line saying its changes were
-  // undone. A frontend finds each warning's line of the Log from these.
+  // undone.
   std::size_t logLines = 0;
+  // Those lines, each with its kind and its place (ReportLine): the
+  // "Inserting" line and any other line of a file that got through are
+  // kInfo without a place; the failure's own lines and the line saying the
+  // changes were undone are kError at the failure's place (none when the
+  // failure has none); each warning's line is kWarning at the warning's
+  // place. The Log got them as AppendReportLine, in this order.
+  std::vector<ReportLine> log;
 
   friend bool operator==(const InsertFileReport&, const InsertFileReport&) = default;
 };

@@ -35,24 +35,66 @@ namespace {
 constexpr char kNoStartingOffset[] =
     "File Write Request: No STARTING offse declared for insertion.";
 
-// Passes each Log line on, and keeps the lines, so that the report can
-// give a failure's own lines and count the file's lines from what was
-// logged.
+// Keeps the Log lines of one file until the file is done and each line's
+// kind and place are known (Send); then passes them on, with those, in
+// their order. Lines never sent (an error escaped the file) are passed on
+// as plain lines when the keeper goes.
 class LogKeeper final : public LogSink {
  public:
   explicit LogKeeper(LogSink& window) : window_(window) {}
-
-  void AppendLog(const std::string& line) override {
-    lines_.push_back(line);
-    window_.AppendLog(line);
+  LogKeeper(const LogKeeper&) = delete;
+  LogKeeper& operator=(const LogKeeper&) = delete;
+  ~LogKeeper() override {
+    if (sent_) return;
+    try {
+      for (const std::string& line : lines_) window_.AppendLog(line);
+    } catch (...) {
+      // The error that ended the file is the one the user is shown.
+    }
   }
+
+  void AppendLog(const std::string& line) override { lines_.push_back(line); }
 
   // Every line appended so far, the first one first.
   const std::vector<std::string>& Lines() const { return lines_; }
 
+  // Fills report.log from the lines kept and the report, and passes them on.
+  void Send(InsertFileReport& report) {
+    report.log.clear();
+    report.log.reserve(lines_.size());
+    const std::vector<InsertWarning> logged = LoggedWarnings(report);
+    // The warnings' lines end the file's lines; before them, on a failure,
+    // its own lines and the undo line, after the "Inserting" line (a file
+    // that could not be opened has none).
+    const std::size_t warningsFrom = lines_.size() - std::min(logged.size(), lines_.size());
+    const std::size_t failureFrom = report.opened ? 1 : 0;
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+      ReportLine line{LogKind::kInfo, lines_[i], report.path, 0, 0};
+      if (i >= warningsFrom) {
+        const InsertWarning& warning = logged[i - warningsFrom];
+        line.kind = LogKind::kWarning;
+        if (warning.line > 0) {
+          line.line = warning.line;
+          line.column = warning.column;
+        }
+      } else if (report.failure && i >= failureFrom) {
+        line.kind = LogKind::kError;
+        if (report.failure->line > 0) {
+          line.line = report.failure->line;
+          line.column = report.failure->column;
+        }
+      }
+      report.log.push_back(std::move(line));
+    }
+    report.logLines = report.log.size();
+    sent_ = true;
+    for (const ReportLine& line : report.log) window_.AppendReportLine(line);
+  }
+
  private:
   LogSink& window_;
   std::vector<std::string> lines_;
+  bool sent_ = false;
 };
 
 // Passes Log lines on to the window until the file has failed, and drops
@@ -729,12 +771,12 @@ int InsertScript(RomImage& rom, const EncodeIndex& index,
     for (const InsertWarning& warning : LoggedWarnings(report)) {
       log.AppendLog(WarningLogLine(warning));
     }
-    report.logLines = log.Lines().size();
+    log.Send(report);
     return -1;
   }
   for (const InsertWarning& warning : report.warnings) log.AppendLog(WarningLogLine(warning));
-  report.logLines = log.Lines().size();
   report.inserted = true;
+  log.Send(report);
   return 0;
 }
 
@@ -757,7 +799,7 @@ int InsertScriptFile(RomImage& rom, const EncodeIndex& index,
     log.AppendLog("       '" + path + "'");
     log.AppendLog(ReasonLine(SystemReason(error)));
     report.failure = InsertFailure{InsertFailureKind::kCannotOpen, 0, 0, "could not open the file"};
-    report.logLines = log.Lines().size();
+    log.Send(report);
     return -1;
   }
   ScriptReader reader(file.get());

@@ -12,8 +12,10 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStringDecoder>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <utility>
 
 #include "common/file_warning.h"
 #include "common/program.h"
@@ -185,6 +187,20 @@ std::vector<LeftWorkAnswer> QtWindowLayer::AskLeftWork(const std::string& text,
   return dialog.Answers();
 }
 
+namespace {
+
+// A report line's kind and place, kept with its block of the Log view.
+class ReportLineData final : public QTextBlockUserData {
+ public:
+  explicit ReportLineData(ReportLine line) : line_(std::move(line)) {}
+  const ReportLine& Line() const { return line_; }
+
+ private:
+  ReportLine line_;
+};
+
+}  // namespace
+
 void QtWindowLayer::AppendLog(const std::string& line) {
   logView_.appendPlainText(LogLineText(line));
 }
@@ -199,6 +215,17 @@ void ReplaceViewText(QPlainTextEdit& view, const QString& text) {
   // The cursor at the start, as a view that was filled anew.
   view.moveCursor(QTextCursor::Start);
   view.setUpdatesEnabled(true);
+}
+
+void QtWindowLayer::AppendReportLine(const ReportLine& line) {
+  AppendLog(line.text);
+  // The document owns the data, and drops it with the block.
+  logView_.document()->lastBlock().setUserData(new ReportLineData(line));
+}
+
+const ReportLine* ReportLineAt(const QTextBlock& block) {
+  const auto* data = dynamic_cast<const ReportLineData*>(block.userData());
+  return data == nullptr ? nullptr : &data->Line();
 }
 
 void QtWindowLayer::ReplaceText(const std::string& text) {

@@ -11,6 +11,7 @@
 #include "table/table_encoding.h"
 
 class QFileDialog;
+class QTextBlock;
 class QPlainTextEdit;
 class QWidget;
 
@@ -40,6 +41,8 @@ class QtWindowLayer final : public WindowLayer {
   std::vector<LeftWorkAnswer> AskLeftWork(const std::string& text, const std::string& caption,
                                           const std::vector<LeftWorkEntry>& entries) override;
   void AppendLog(const std::string& line) override;
+  // The line's place stays with its line of the Log view (ReportLineAt).
+  void AppendReportLine(const ReportLine& line) override;
   void ReplaceText(const std::string& text) override;
   void CloseMainWindow() override;
 
@@ -73,6 +76,10 @@ void ReplaceViewText(QPlainTextEdit& view, const QString& text);
 // (*.nes)". "*.*" stands for every file, as where these filters come from, so
 // it becomes "*" (names without a dot included).
 QStringList QtNameFilters(const std::string& filter);
+
+// The report line that AppendReportLine made `block` of the Log view;
+// nullptr for a line of no report (AppendLog).
+const ReportLine* ReportLineAt(const QTextBlock& block);
 
 // Text of a Log line, a question or a message: UTF-8 where the bytes are
 // valid UTF-8 (paths), else Latin-1, so that no byte is ever lost from the

@@ -17,20 +17,14 @@
 #include "insert/insert_command.h"
 #include "insert/insert_failure.h"
 #include "ui/main_window.h"
+#include "ui/qt_window_layer.h"
 #include "ui/script_highlighter.h"
 #include "ui/script_view.h"
 #include "ui/status_bar.h"
 
 namespace h4 {
 
-namespace {
-
-// The number of the Log's last line; -1 when the Log is empty.
-int LastLogLine(const QPlainTextEdit& log) {
-  return log.document()->isEmpty() ? -1 : log.document()->blockCount() - 1;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 Workbench::Workbench(TForm1& form, Session& session, WindowLayer& window)
     : QObject(&form),
@@ -103,40 +97,15 @@ void Workbench::ShowCursor() {
 }
 
 void Workbench::AfterInsertion(const std::vector<InsertFileReport>& reports) {
-  if (reports.empty()) return;
-  QPlainTextEdit& log = *form_.Log;
-  // The files' lines are the Log's last ones, one file after the other, and
-  // after a command that got through the "Process completed" line.
-  int end = LastLogLine(log) - (reports.back().inserted ? 1 : 0);
-  for (auto report = reports.rbegin(); report != reports.rend(); ++report) {
-    // Its logged warnings' lines end its lines, in the order of the warnings.
-    const std::vector<InsertWarning> logged = LoggedWarnings(*report);
-    int n = end - static_cast<int>(logged.size()) + 1;
-    for (const InsertWarning& warning : logged) {
-      if (n >= 0 && warning.line > 0) {
-        places_[n] = {log.document()->findBlockByNumber(n).text(), report->path, warning.line,
-                      warning.column};
-      }
-      ++n;
-    }
-    end -= static_cast<int>(report->logLines);
-  }
-
-  if (!reports.back().failure) return;
+  // Each report line of the Log keeps its place (ReportLineAt): a double
+  // click on it goes there. A failure with a place adds its line in the
+  // form editors read, and the cursor goes to it.
+  if (reports.empty() || !reports.back().failure) return;
   const InsertFileReport& failed = reports.back();
   const InsertFailure& failure = *failed.failure;
   if (failure.line <= 0) return;
-
-  // A failed file's lines are the Log's last ones: its "Inserting" line, the
-  // failure's own lines, the undo line, then its logged warnings.
-  const int undone = LastLogLine(log) - static_cast<int>(LoggedWarnings(failed).size());
-  const int first = undone - static_cast<int>(failed.failureLog.size()) - 1;
-  window_.AppendLog(FailureLine(failed.path, failure));
-  const int last = LastLogLine(log);
-  for (int n = std::max(first, 0); n <= last; n = n == undone ? last : n + 1) {
-    places_[n] = {log.document()->findBlockByNumber(n).text(), failed.path, failure.line,
-                  failure.column};
-  }
+  window_.AppendReportLine({LogKind::kError, FailureLine(failed.path, failure), failed.path,
+                            failure.line, failure.column});
   JumpTo(failed.path, failure.line, failure.column);
 }
 
@@ -278,13 +247,8 @@ bool Workbench::eventFilter(QObject* watched, QEvent* event) {
   }
   if (event->type() == QEvent::MouseButtonDblClick && watched == form_.Log->viewport()) {
     const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
-    const int n = form_.Log->cursorForPosition(at).blockNumber();
-    const auto place = places_.find(n);
-    // A Log cleared since holds other lines under the same numbers.
-    if (place != places_.end() &&
-        form_.Log->document()->findBlockByNumber(n).text() == place->second.logLine) {
-      JumpTo(place->second.path, place->second.line, place->second.column);
-    }
+    const ReportLine* line = ReportLineAt(form_.Log->cursorForPosition(at).block());
+    if (line != nullptr && line->line > 0) JumpTo(line->path, line->line, line->column);
   }
   return QObject::eventFilter(watched, event);
 }

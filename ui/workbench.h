@@ -54,10 +54,11 @@ class Workbench : public QObject {
 
   // After Insert TEXT data to ROM with the reports it gave: when a file
   // failed with a place, the Log gains "FILE:LINE:COLUMN: error: ..." (the
-  // file as the dialog gave it), its Log lines (the report tells how many)
-  // remember the place, and when the file is the one the view holds the
-  // cursor goes to the failing line, which is marked. Each "Warning: " line
-  // of a file that got through remembers its warning's place.
+  // file as the dialog gave it) at that place, and when the file is the one
+  // the view holds the cursor goes to the failing line, which is marked. A
+  // double click on a Log line of a report that has a place (a failure's
+  // lines, a warning's) goes to it; the place comes with the line
+  // (ReportLineAt), never from its words or its position in the Log.
   void AfterInsertion(const std::vector<InsertFileReport>& reports);
 
   // Puts the cursor at `line`, `column` (from 1) of the text view and marks
@@ -90,13 +91,6 @@ class Workbench : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  struct Place {
-    QString logLine;
-    std::string path;
-    std::int64_t line;
-    std::int64_t column;
-  };
-
   void ShowCursor();
   void TextChanged();
   void ClearMark();
@@ -112,8 +106,6 @@ class Workbench : public QObject {
   ScriptHighlighter* highlighter_;
   QTimer* roomTimer_;
   ViewTrial trial_;
-  // Log lines (by block number) of failures with a place.
-  std::map<int, Place> places_;
   int markedLine_ = 0;
   int trialsRun_ = 0;
   std::optional<QTextEdit::ExtraSelection> jumpMark_;

@@ -70,6 +70,11 @@ std::vector<LeftWorkAnswer> ScriptedWindow::AskLeftWork(const std::string& listT
 
 void ScriptedWindow::AppendLog(const std::string& line) { log.Append(line); }
 
+void ScriptedWindow::AppendReportLine(const ReportLine& line) {
+  log.Append(line.text);
+  reportLines.push_back(line);
+}
+
 void ScriptedWindow::ReplaceText(const std::string& content) {
   text = content;
   ++replaceCount;

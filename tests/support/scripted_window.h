@@ -56,6 +56,8 @@ class ScriptedWindow : public WindowLayer {
   std::vector<LeftWorkList> leftWorkLists;
   std::vector<std::string> messages;
   Log log;
+  // The lines that came as report lines, with their kinds and places.
+  std::vector<ReportLine> reportLines;
   std::optional<std::string> text;  // the text view; nullopt until replaced
   int replaceCount = 0;
   int closeRequests = 0;
@@ -71,6 +73,8 @@ class ScriptedWindow : public WindowLayer {
   std::vector<LeftWorkAnswer> AskLeftWork(const std::string& listText, const std::string& caption,
                                           const std::vector<LeftWorkEntry>& entries) override;
   void AppendLog(const std::string& line) override;
+  // Records the line in `log`, as AppendLog, and whole in `reportLines`.
+  void AppendReportLine(const ReportLine& line) override;
   void ReplaceText(const std::string& content) override;
   void CloseMainWindow() override;
 

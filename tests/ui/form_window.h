@@ -5,7 +5,8 @@
 namespace h4::test {
 
 // The scripted window layer for a real TForm1: dialogs and questions are
-// answered from the script and recorded, while the Log lines, the text view's
+// answered from the script and recorded, while the Log lines (report lines
+// with their places), the text view's
 // content and the close request also go to the form's own Qt layer, so the
 // window's views show what they would with real dialogs.
 class FormWindow : public ScriptedWindow {
@@ -15,6 +16,10 @@ class FormWindow : public ScriptedWindow {
   void AppendLog(const std::string& line) override {
     ScriptedWindow::AppendLog(line);
     if (qt != nullptr) qt->AppendLog(line);
+  }
+  void AppendReportLine(const ReportLine& line) override {
+    ScriptedWindow::AppendReportLine(line);
+    if (qt != nullptr) qt->AppendReportLine(line);
   }
   void ReplaceText(const std::string& content) override {
     ScriptedWindow::ReplaceText(content);
