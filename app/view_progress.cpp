@@ -9,9 +9,8 @@ std::optional<TranslationProgress> MeasureViewTranslation(const RomImage& rom,
                                                           const EncodeIndex* index,
                                                           std::u16string_view text,
                                                           TextEncoding encoding) {
-  if (index == nullptr) return std::nullopt;
   std::optional<TranslationProgress> progress =
-      MeasureLoadedTranslation(rom, table, *index, TrialBytesOfViewText(text, encoding));
+      MeasureLoadedTranslation(rom, table, index, TrialBytesOfViewText(text, encoding));
   if (progress && progress->strings == 0) return std::nullopt;
   return progress;
 }

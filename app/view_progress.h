@@ -15,8 +15,8 @@ namespace h4 {
 // `encoding`) has come, against the image as it was loaded, as the window
 // and the page show it beside the room meter: the text's bytes as the room
 // meter measures them (TrialBytesOfViewText) through MeasureLoadedTranslation.
-// nullopt without an image or a table (`index`, built from `table`, is null
-// then), when the image's bytes as loaded are lost, and when the text holds
+// nullopt without an image or a table (`index`, built from `table`, may be
+// null then), when the image's bytes as loaded are lost, and when the text holds
 // no string (no .TEXT block) to count.
 std::optional<TranslationProgress> MeasureViewTranslation(const RomImage& rom,
                                                           const CharTable& table,

@@ -132,12 +132,13 @@ std::optional<TranslationProgress> MeasureTranslationFile(std::span<const std::u
 
 std::optional<TranslationProgress> MeasureLoadedTranslation(const RomImage& rom,
                                                             const CharTable& table,
-                                                            const EncodeIndex& index,
+                                                            const EncodeIndex* index,
                                                             std::string_view text) {
+  // Without a table no string can be told translated: no count at all.
   if (table.TablePath.empty()) return std::nullopt;
   const std::optional<std::vector<std::uint8_t>> loaded = LoadedImageBytes(rom);
   if (!loaded) return std::nullopt;
-  return MeasureTranslation(*loaded, index, text);
+  return MeasureTranslation(*loaded, *index, text);
 }
 
 void AddProgress(TranslationProgress& total, const TranslationProgress& more) {

@@ -60,10 +60,12 @@ std::optional<TranslationProgress> MeasureTranslationFile(std::span<const std::u
 // The progress of `text` (a script's bytes, as they would be saved) against
 // `rom` as it was loaded, before any insertion changed it, as the window and
 // the page show it beside the room meter: nullopt without an image or a
-// table, or when the bytes as loaded are lost.
+// table, or when the bytes as loaded are lost. This is the one place of the
+// rule that nothing is counted without a table: `index` is `table`'s, and
+// may be null only while no table is loaded (TablePath empty).
 std::optional<TranslationProgress> MeasureLoadedTranslation(const RomImage& rom,
                                                             const CharTable& table,
-                                                            const EncodeIndex& index,
+                                                            const EncodeIndex* index,
                                                             std::string_view text);
 
 // Adds the progress of one more script file of the same insertion: both

@@ -138,6 +138,24 @@ INSTANTIATE_TEST_SUITE_P(
         SmallCase{"NoBlocks", kHead, 0, 0}),
     test::CaseName());
 
+// The count against the image as loaded needs a table in use: the same
+// texts with no table file loaded (TablePath empty) count nothing, even
+// with an index at hand.
+TEST(LoadedTranslationTest, NoCountWithoutATableInUse) {
+  const RomImage rom = LoadedRomImage(test::SampleBankImage(), "/game.nes");
+  CharTable table = test::SampleBankTable();
+  const EncodeIndex index(table);
+  const std::string script = kHead + ".TEXT\r\nAB[$40]A\r\n.ENDT\r\n";
+  table.TablePath = "/game.tbl";
+  const std::optional<TranslationProgress> loaded =
+      MeasureLoadedTranslation(rom, table, &index, script);
+  ASSERT_TRUE(loaded.has_value());
+  EXPECT_EQ(loaded->translated, 1);
+  table.TablePath.clear();
+  EXPECT_FALSE(MeasureLoadedTranslation(rom, table, &index, script).has_value());
+  EXPECT_FALSE(MeasureLoadedTranslation(rom, table, nullptr, script).has_value());
+}
+
 TEST(TranslationProgressText, SaysStringForOne) {
   EXPECT_EQ(TranslationProgressText({1, 0, {}}), "Translated: 0 of 1 string");
   EXPECT_EQ(TranslationProgressText({}), "Translated: 0 of 0 strings");

@@ -86,6 +86,12 @@ TEST_F(TranslationTrackerTest, InsertionDoesNotUndoTheCount) {
 TEST_F(TranslationTrackerTest, NoCountWithoutATable) {
   TForm1 bare(&window_);
   EXPECT_EQ(bare.findChild<QLabel*>(QStringLiteral("TranslationProgress"))->text(), QString());
+  // An image and a script in the view, but no table: still no count.
+  Decode("filled");
+  form_.Tracker().Recompute();
+  ASSERT_EQ(Progress(), "Translated: 0 of 29 strings");
+  form_.TheSession().Run([this] { form_.TheSession().CharTable = CharTable(); });
+  EXPECT_EQ(Progress(), "");
 }
 
 // The panel lists the strings not yet translated; choosing one puts the
