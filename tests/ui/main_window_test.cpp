@@ -18,6 +18,7 @@
 #include <QWindow>
 #include <csignal>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <stdexcept>
 
@@ -137,107 +138,113 @@ TEST_F(MainWindowTest, ViewsAreSetUpAsTheWindowNeedsThem) {
     next = next->nextInFocusChain();
   }
   EXPECT_EQ(next, log) << "the Log is second";
+  // The Log lies below the text, across the whole width, at the bottom;
+  // the text view takes the rest of the window, and only it grows with it.
   const QWidget* client = form_.centralWidget();
-  EXPECT_EQ(log->height(), 89);
-  EXPECT_EQ(log->width(), client->width());
-  EXPECT_EQ(log->geometry().bottom(), client->height() - 1) << "the Log sits at the bottom";
-  EXPECT_EQ(text->geometry(), QRect(0, 0, client->width(), client->height() - 89));
+  const auto placed = [&] {
+    EXPECT_EQ(text->geometry().top(), 0);
+    EXPECT_EQ(log->geometry().top(), text->geometry().bottom() + 1) << "the Log follows the text";
+    EXPECT_EQ(log->geometry().bottom(), client->height() - 1) << "the Log sits at the bottom";
+    EXPECT_EQ(log->width(), client->width());
+    EXPECT_EQ(text->width(), client->width());
+  };
+  placed();
+  const int logHeight = log->height();
+  EXPECT_GT(logHeight, 0);
+  EXPECT_LT(logHeight, text->height());
+  const int clientHeight = client->height();
+  form_.resize(form_.width() + 100, form_.height() + 120);
+  QTRY_VERIFY(client->height() > clientHeight);
+  placed();
+  EXPECT_EQ(log->height(), logHeight) << "the text view grows, not the Log";
+
+  // Typing into the Log changes nothing: it is read-only.
+  window_.qt->AppendLog("a line");
+  log->setFocus();
+  QTest::keyClicks(log, "typed");
+  QTest::keyClick(log, Qt::Key_Backspace);
+  EXPECT_EQ(log->toPlainText(), QStringLiteral("a line"));
 }
 
-struct MenuRow {
-  const char* name;
-  const char* menu;
-  int place;  // position in its menu
-  const char* caption;
-  QKeySequence shortcut;
+// The menus as the user sees them: each menu's captions in order ("-" for
+// a separator line), and the key of each item.
+struct MenuShown {
+  const char* title;
+  Lines captions;
 };
 
-const MenuRow kMenu[] = {
-    {"OpenROMfile1", "File1", 0, "&Open ROM file", QKeySequence(Qt::CTRL | Qt::Key_O)},
-    {"OpenTABLEfile1", "File1", 1, "Open &TABLE file", QKeySequence(Qt::CTRL | Qt::Key_T)},
-    {"OpenTEXTfile1", "File1", 2, "Open TE&XT file",
-     QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O)},
-    {"RecentFiles1", "File1", 3, "Recent &files", QKeySequence()},
-    {"ReopenLastFiles1", "File1", 4, "Reopen &last files",
-     QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R)},
-    {"N1", "File1", 5, "", QKeySequence()},
-    {"SaveROMfile1", "File1", 6, "&Save ROM file", QKeySequence(Qt::CTRL | Qt::Key_S)},
-    {"SaveROMfileas1", "File1", 7, "Save ROM file &as...",
-     QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)},
-    {"N4", "File1", 8, "", QKeySequence()},
-    {"ExportIPSpatch1", "File1", 9, "Export &IPS patch...", QKeySequence()},
-    {"ExportBPSpatch1", "File1", 10, "Export &BPS patch...", QKeySequence()},
-    {"N2", "File1", 11, "", QKeySequence()},
-    {"Exitprogram1", "File1", 12, "E&xit program", QKeySequence(Qt::ALT | Qt::Key_X)},
-    {"DecodeText1", "Edit1", 0, "D&ecode Text", QKeySequence(Qt::CTRL | Qt::Key_E)},
-    {"DecodeTextprefilled1", "Edit1", 1, "Decode Text, &pre-filled",
-     QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E)},
-    {"N3", "Edit1", 2, "", QKeySequence()},
-    {"DumpTEXTdatatoafile1", "Edit1", 3, "Save TEXT &DATA to a file",
-     QKeySequence(Qt::CTRL | Qt::Key_D)},
-    {"InsertTEXTdatatoROM1", "Edit1", 4, "&Insert TEXT data to ROM",
-     QKeySequence(Qt::CTRL | Qt::Key_I)},
-    {"InserttheviewsText1", "Edit1", 5, "Insert the &view's text",
-     QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_I)},
-    {"UntranslatedStrings1", "Edit1", 6, "Strings not yet &translated",
-     QKeySequence(Qt::CTRL | Qt::Key_U)},
-    {"N6", "Edit1", 7, "", QKeySequence()},
-    {"RunInEmulator1", "Edit1", 8, "&Run in emulator", QKeySequence(Qt::Key_F5)},
-    {"SetEmulator1", "Edit1", 9, "Set e&mulator...", QKeySequence()},
-    {"Find1", "Search1", 0, "&Find...", QKeySequence(Qt::CTRL | Qt::Key_F)},
-    {"FindNext1", "Search1", 1, "Find &next", QKeySequence(Qt::Key_F3)},
-    {"Replace1", "Search1", 2, "&Replace...", QKeySequence(Qt::CTRL | Qt::Key_H)},
-    {"GoToLine1", "Search1", 3, "&Go to line...", QKeySequence(Qt::CTRL | Qt::Key_G)},
-    {"WordWrap1", "View1", 0, "&Word wrap", QKeySequence()},
-    {"N7", "View1", 1, "", QKeySequence()},
-    {"ZoomIn1", "View1", 2, "Zoom &in", QKeySequence(Qt::CTRL | Qt::Key_Plus)},
-    {"ZoomOut1", "View1", 3, "Zoom &out", QKeySequence(Qt::CTRL | Qt::Key_Minus)},
-    {"ZoomReset1", "View1", 4, "&Reset zoom", QKeySequence(Qt::CTRL | Qt::Key_0)},
-    {"ClearLog1", "Miscellaneous1", 0, "&Clear Log", QKeySequence(Qt::CTRL | Qt::Key_C)},
-    {"ViewLog1", "Miscellaneous1", 1, "&View data Log", QKeySequence(Qt::CTRL | Qt::Key_V)},
-    {"N5", "Miscellaneous1", 2, "", QKeySequence()},
-    {"TextEncoding1", "Miscellaneous1", 3, "Text &encoding", QKeySequence()},
-    {"Latin1Encoding1", "TextEncoding1", 0, "&One byte per character (Latin-1)", QKeySequence()},
-    {"Utf8Encoding1", "TextEncoding1", 1, "&UTF-8", QKeySequence()},
-    {"About1", "Help1", 0, "About...", QKeySequence()},
+const MenuShown kMenus[] = {
+    {"&File",
+     {"&Open ROM file", "Open &TABLE file", "Open TE&XT file", "Recent &files",
+      "Reopen &last files", "-", "&Save ROM file", "Save ROM file &as...", "-",
+      "Export &IPS patch...", "Export &BPS patch...", "-", "E&xit program"}},
+    {"&Project",
+     {"D&ecode Text", "Decode Text, &pre-filled", "-", "Save TEXT &DATA to a file",
+      "&Insert TEXT data to ROM", "Insert the &view's text", "Strings not yet &translated", "-",
+      "&Run in emulator", "Set e&mulator..."}},
+    {"&Search", {"&Find...", "Find &next", "&Replace...", "&Go to line..."}},
+    {"&View", {"&Word wrap", "-", "Zoom &in", "Zoom &out", "&Reset zoom"}},
+    {"&Miscellaneous", {"&Clear Log", "&View data Log", "-", "Text &encoding"}},
+    {"&Help", {"About..."}},
 };
 
-TEST_F(MainWindowTest, MenuHoldsEveryItemWithItsCaptionShortcutAndPlace) {
-  QMenuBar* bar = form_.findChild<QMenuBar*>("MainMenu1");
-  ASSERT_NE(bar, nullptr);
-  EXPECT_EQ(bar, form_.menuBar());
-  const std::pair<const char*, const char*> menus[] = {{"File1", "&File"},
-                                                       {"Edit1", "&Project"},
-                                                       {"Search1", "&Search"},
-                                                       {"View1", "&View"},
-                                                       {"Miscellaneous1", "&Miscellaneous"},
-                                                       {"Help1", "&Help"}};
-  ASSERT_EQ(bar->actions().size(), 6);
-  for (int i = 0; i < 6; ++i) {
-    QMenu* menu = form_.findChild<QMenu*>(menus[i].first);
-    ASSERT_NE(menu, nullptr) << menus[i].first;
-    EXPECT_EQ(bar->actions()[i], menu->menuAction()) << menus[i].first;
-    EXPECT_EQ(menu->title().toStdString(), menus[i].second);
+const std::pair<const char*, QKeySequence> kKeys[] = {
+    {"&Open ROM file", QKeySequence(Qt::CTRL | Qt::Key_O)},
+    {"Open &TABLE file", QKeySequence(Qt::CTRL | Qt::Key_T)},
+    {"Open TE&XT file", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O)},
+    {"Reopen &last files", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R)},
+    {"&Save ROM file", QKeySequence(Qt::CTRL | Qt::Key_S)},
+    {"Save ROM file &as...", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)},
+    {"E&xit program", QKeySequence(Qt::ALT | Qt::Key_X)},
+    {"D&ecode Text", QKeySequence(Qt::CTRL | Qt::Key_E)},
+    {"Decode Text, &pre-filled", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E)},
+    {"Save TEXT &DATA to a file", QKeySequence(Qt::CTRL | Qt::Key_D)},
+    {"&Insert TEXT data to ROM", QKeySequence(Qt::CTRL | Qt::Key_I)},
+    {"Insert the &view's text", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_I)},
+    {"Strings not yet &translated", QKeySequence(Qt::CTRL | Qt::Key_U)},
+    {"&Run in emulator", QKeySequence(Qt::Key_F5)},
+    {"&Find...", QKeySequence(Qt::CTRL | Qt::Key_F)},
+    {"Find &next", QKeySequence(Qt::Key_F3)},
+    {"&Replace...", QKeySequence(Qt::CTRL | Qt::Key_H)},
+    {"&Go to line...", QKeySequence(Qt::CTRL | Qt::Key_G)},
+    {"Zoom &in", QKeySequence(Qt::CTRL | Qt::Key_Plus)},
+    {"Zoom &out", QKeySequence(Qt::CTRL | Qt::Key_Minus)},
+    {"&Reset zoom", QKeySequence(Qt::CTRL | Qt::Key_0)},
+    {"&Clear Log", QKeySequence(Qt::CTRL | Qt::Key_C)},
+    {"&View data Log", QKeySequence(Qt::CTRL | Qt::Key_V)},
+};
+
+Lines CaptionsOf(const QMenu& menu) {
+  Lines captions;
+  for (const QAction* item : menu.actions()) {
+    captions.push_back(item->isSeparator() ? "-" : item->text().toStdString());
   }
+  return captions;
+}
 
-  for (const MenuRow& row : kMenu) {
-    SCOPED_TRACE(row.name);
-    QAction* item = form_.findChild<QAction*>(row.name);
-    ASSERT_NE(item, nullptr);
-    QMenu* menu = form_.findChild<QMenu*>(row.menu);
+TEST_F(MainWindowTest, MenusShowTheirItemsInOrderWithTheirKeys) {
+  QMenuBar* bar = form_.menuBar();
+  ASSERT_EQ(bar->actions().size(), static_cast<qsizetype>(std::size(kMenus)));
+  std::map<std::string, QKeySequence> keys;
+  for (std::size_t i = 0; i < std::size(kMenus); ++i) {
+    QMenu* menu = bar->actions()[static_cast<qsizetype>(i)]->menu();
     ASSERT_NE(menu, nullptr);
-    ASSERT_GT(menu->actions().size(), row.place);
-    EXPECT_EQ(menu->actions()[row.place], item);
-    EXPECT_EQ(item->isSeparator(), std::string(row.caption).empty());
-    EXPECT_EQ(item->text().toStdString(), row.caption);
-    EXPECT_EQ(item->shortcut(), row.shortcut);
+    EXPECT_EQ(menu->title().toStdString(), kMenus[i].title);
+    EXPECT_EQ(CaptionsOf(*menu), kMenus[i].captions) << kMenus[i].title;
+    for (const QAction* item : menu->actions()) {
+      if (!item->isSeparator()) keys[item->text().toStdString()] = item->shortcut();
+    }
   }
-  int items = 0;
-  for (QMenu* menu : form_.findChildren<QMenu*>()) {
-    // The recent files are the user's, not items of the program.
-    if (menu->objectName() != "RecentFiles1") items += menu->actions().size();
+  const QMenu* encodings = form_.TextEncoding1;
+  EXPECT_EQ(CaptionsOf(*encodings), (Lines{"&One byte per character (Latin-1)", "&UTF-8"}));
+  for (const auto& [caption, key] : kKeys) {
+    ASSERT_TRUE(keys.contains(caption)) << caption;
+    EXPECT_EQ(keys[caption], key) << caption;
+    keys.erase(caption);
   }
-  EXPECT_EQ(items, static_cast<int>(std::size(kMenu))) << "no item beyond these";
+  for (const auto& [caption, key] : keys) {
+    EXPECT_TRUE(key.isEmpty()) << caption << " has a key no row names";
+  }
 }
 
 struct CommandRow {
@@ -281,7 +288,12 @@ INSTANTIATE_TEST_SUITE_P(
         CommandRow{
             "DecodeTextPreFilled", "DecodeTextprefilled1", {}, {"Error: ROM file not loaded."}},
         CommandRow{"OpenTextFile", "OpenTEXTfile1", {"Select a TEXT file to edit."}, {}},
-        CommandRow{"InsertText", "InsertTEXTdatatoROM1", {}, {"Error: ROM file not loaded."}}),
+        CommandRow{"InsertText", "InsertTEXTdatatoROM1", {}, {"Error: ROM file not loaded."}},
+        CommandRow{
+            "InsertTheViewsText", "InserttheviewsText1", {}, {"Error: ROM file not loaded."}},
+        CommandRow{"SaveRomFileAs", "SaveROMfileas1", {}, {"Error: No ROM file loaded!"}},
+        CommandRow{"ExportIpsPatch", "ExportIPSpatch1", {}, {"Error: No ROM file loaded!"}},
+        CommandRow{"ExportBpsPatch", "ExportBPSpatch1", {}, {"Error: No ROM file loaded!"}}),
     test::CaseName());
 
 TEST_F(MainWindowTest, ClearLogEmptiesTheLogOnly) {
@@ -359,17 +371,32 @@ TEST_P(ShortcutTest, MenuKeyWithTheTextViewFocusedRunsItsItem) {
   window_.openAnswers.push_back(std::nullopt);
   window_.openManyAnswers.push_back(std::nullopt);
 
+  // Every item of every menu, as the menu bar holds them.
+  std::vector<QAction*> items;
+  std::vector<QMenu*> menus;
+  for (QAction* top : form_.menuBar()->actions()) menus.push_back(top->menu());
+  while (!menus.empty()) {
+    QMenu* menu = menus.back();
+    menus.pop_back();
+    for (QAction* item : menu->actions()) {
+      if (item->menu() != nullptr) {
+        menus.push_back(item->menu());
+      } else if (!item->isSeparator()) {
+        items.push_back(item);
+      }
+    }
+  }
   std::vector<std::unique_ptr<QSignalSpy>> spies;
-  for (const MenuRow& menuRow : kMenu) {
-    spies.push_back(
-        std::make_unique<QSignalSpy>(form_.findChild<QAction*>(menuRow.name), &QAction::triggered));
+  for (QAction* item : items) {
+    spies.push_back(std::make_unique<QSignalSpy>(item, &QAction::triggered));
   }
   QTest::keyClick(form_.vmText, row.key, row.modifiers);
 
-  for (std::size_t i = 0; i < std::size(kMenu); ++i) {
-    const bool expected = std::string(kMenu[i].name) == row.item;
-    EXPECT_EQ(spies[i]->count(), expected ? 1 : 0) << kMenu[i].name;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const bool expected = items[i]->objectName().toStdString() == row.item;
+    EXPECT_EQ(spies[i]->count(), expected ? 1 : 0) << items[i]->text().toStdString();
   }
+  EXPECT_NE(form_.findChild<QAction*>(row.item), nullptr) << row.item;
 }
 
 INSTANTIATE_TEST_SUITE_P(
