@@ -459,7 +459,10 @@ describe("script files", () => {
     page.view = "\u20ac";
     const result = await run(Command.saveText);
     assert.deepEqual(result.downloads, []);
-    assert.equal(page.log.at(-1), "Error: TEXT data holds a character that is not a single byte.");
+    assert.equal(
+      page.log.at(-1),
+      "Error: TEXT data holds a character that is not a single byte. Line 1, column 1: '\u20ac' (U+20AC); 1 such character in all.",
+    );
   });
 
   test("a dropped script opens as a script, and the table stays", async () => {

@@ -182,7 +182,9 @@ describe("the page in Chromium", () => {
     const before = (await logLines(page)).length;
     await page.click("#insert");
     const log = await waitForLog(page, before + 1);
-    assert.deepEqual(log.slice(before), ["Error: TEXT data holds a character that is not a single byte."]);
+    assert.deepEqual(log.slice(before), [
+      "Error: TEXT data holds a character that is not a single byte. Line 2, column 1: '\u20ac' (U+20AC); 1 such character in all.",
+    ]);
     assert.deepEqual(await page.evaluate(() => window.h4text.marks()), [
       { line: 2, column: 1, editorColumn: 1, severity: "error", message: "the character '\u20ac' (U+20AC) is not a single byte" },
     ]);
