@@ -54,6 +54,30 @@ EM_ASYNC_JS(int, H4PageAsk, (const char* text, int textSize, const char* caption
   return answer === "yes" ? 1 : answer === "no" ? 2 : 0;
 });
 
+// The list of work left by tabs that are gone: `entries` holds each entry's
+// time and files, each ended by a zero byte; the answer for each goes to
+// `out` (0 Recover, 1 Discard, 2 Later).
+EM_ASYNC_JS(void, H4PageAskList, (const char* text, int textSize, const char* caption,
+                                  int captionSize, const char* entries, int entriesSize,
+                                  int count, char* out), {
+  const fields = [];
+  for (let at = entries, end = entries + entriesSize; at < end;) {
+    let stop = at;
+    while (HEAPU8[stop] !== 0) ++stop;
+    fields.push(HEAPU8.slice(at, stop));
+    at = stop + 1;
+  }
+  const list = [];
+  for (let i = 0; i + 1 < fields.length; i += 2) list.push({ when: fields[i], files: fields[i + 1] });
+  const answers = Module.h4page && Module.h4page.askList
+    ? await Module.h4page.askList(HEAPU8.slice(text, text + textSize),
+                                  HEAPU8.slice(caption, caption + captionSize), list)
+    : [];
+  for (let i = 0; i < count; ++i) {
+    HEAPU8[out + i] = answers[i] === "recover" ? 0 : answers[i] === "discard" ? 1 : 2;
+  }
+});
+
 // The editor's text, in a buffer the caller frees; its length in units.
 EM_JS(int, H4PageReadView, (char16_t** out), {
   const text = Module.h4page && Module.h4page.readView ? String(Module.h4page.readView()) : "";
@@ -82,6 +106,30 @@ struct AskThroughPage {
   }
 };
 
+// The page's list of left work, waited for; a type of its own for
+// asyncify-only.txt, as AskThroughPage.
+struct AskListThroughPage {
+  std::vector<LeftWorkAnswer> operator()(const std::string& text, const std::string& caption,
+                                         const std::vector<LeftWorkEntry>& entries) const {
+    std::string fields;
+    for (const LeftWorkEntry& entry : entries) {
+      // A name never holds a zero byte.
+      fields += entry.when + '\0' + entry.files + '\0';
+    }
+    std::string out(entries.size(), '\2');
+    H4PageAskList(text.data(), static_cast<int>(text.size()), caption.data(),
+                  static_cast<int>(caption.size()), fields.data(), static_cast<int>(fields.size()),
+                  static_cast<int>(entries.size()), out.data());
+    std::vector<LeftWorkAnswer> answers;
+    for (const char answer : out) {
+      answers.push_back(answer == 0   ? LeftWorkAnswer::kRecover
+                        : answer == 1 ? LeftWorkAnswer::kDiscard
+                                      : LeftWorkAnswer::kLater);
+    }
+    return answers;
+  }
+};
+
 PageHooks Hooks() {
   PageHooks hooks;
   hooks.appendLog = [](const std::string& line) {
@@ -91,6 +139,7 @@ PageHooks Hooks() {
     H4PageAlert(text.data(), static_cast<int>(text.size()));
   };
   hooks.ask = AskThroughPage{};
+  hooks.askList = AskListThroughPage{};
   return hooks;
 }
 
@@ -246,14 +295,35 @@ class Session {
     return script ? val(*script) : val::null();
   }
 
-  // The window's question for work that a tab which is gone left in the
-  // browser's storage at `seconds` (since 1970, UTC), and its caption.
-  val recoveryQuestion(double seconds) const {
-    RecoveryCopy copy;
-    copy.SavedAt = static_cast<std::int64_t>(seconds);
-    return ToUint8Array(RecoveryQuestion(copy));
+  // The work that tabs which are gone left, newest first, each as the
+  // storage keeps it (savedAt in seconds), for the next offerLeftWork
+  // command.
+  void setLeftWork(val list) {
+    std::vector<RecoveryCopy> left;
+    for (std::size_t i = 0; i < list["length"].as<std::size_t>(); ++i) {
+      const val item = list[i];
+      RecoveryCopy copy;
+      copy.SavedAt = static_cast<std::int64_t>(item["savedAt"].as<double>());
+      copy.RomPath = item["romName"].as<std::string>();
+      copy.TablePath = item["tableName"].as<std::string>();
+      copy.TextPath = item["textName"].as<std::string>();
+      copy.TextModified = item["textModified"].as<bool>();
+      if (item["hasText"].as<bool>()) copy.Text = u" ";
+      left.push_back(std::move(copy));
+    }
+    session_.SetLeftWork(std::move(left));
   }
-  val recoveryCaption() const { return ToUint8Array(std::string(kRecoveryCaption)); }
+  // What the user answered for each, in order: "recover", "discard" or
+  // "later".
+  val takeLeftWorkAnswers() {
+    val answers = val::array();
+    for (const LeftWorkAnswer answer : session_.TakeLeftWorkAnswers()) {
+      answers.call<void>("push", std::string(answer == LeftWorkAnswer::kRecover   ? "recover"
+                                             : answer == LeftWorkAnswer::kDiscard ? "discard"
+                                                                                  : "later"));
+    }
+    return answers;
+  }
 
   val stored() const {
     const StoredWork work = session_.Stored();
@@ -336,8 +406,8 @@ EMSCRIPTEN_BINDINGS(h4text) {
       .function("warmUp", &Session::warmUp)
       .function("stored", &Session::stored)
       .function("restore", &Session::restore)
-      .function("recoveryQuestion", &Session::recoveryQuestion)
-      .function("recoveryCaption", &Session::recoveryCaption);
+      .function("setLeftWork", &Session::setLeftWork)
+      .function("takeLeftWorkAnswers", &Session::takeLeftWorkAnswers);
 }
 
 }  // namespace h4

@@ -164,6 +164,9 @@ void WebSession::RunCommand(PageCommand command, const std::string& path) {
     case PageCommand::kInsertFiles:
       InsertFiles();
       return;
+    case PageCommand::kOfferLeftWork:
+      leftAnswers_ = AskAboutLeftWork(window_, std::exchange(left_, {}));
+      return;
   }
 }
 

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/recovery_format.h"
 #include "app/script_marks.h"
 #include "app/text_view.h"
 #include "insert/insert_report.h"
@@ -21,16 +22,17 @@ namespace h4 {
 
 // The window's commands as the page's controls run them.
 enum class PageCommand {
-  kOpenRom,       // Open ROM file, with a picked file
-  kOpenTable,     // Open TABLE file, with a picked file
-  kOpenText,      // Open TEXT file, with a picked file
-  kOpenDropped,   // a dropped file, opened as the window opens it
-  kDecode,        // Decode Text
-  kDecodeFilled,  // Decode Text, pre-filled
-  kSaveText,      // Save TEXT DATA to a file: a download
-  kSaveRom,       // the image written back to its file: a download
-  kInsert,        // Insert the view's text
-  kInsertFiles,   // Insert TEXT data to ROM, with the files ChooseFiles named
+  kOpenRom,        // Open ROM file, with a picked file
+  kOpenTable,      // Open TABLE file, with a picked file
+  kOpenText,       // Open TEXT file, with a picked file
+  kOpenDropped,    // a dropped file, opened as the window opens it
+  kDecode,         // Decode Text
+  kDecodeFilled,   // Decode Text, pre-filled
+  kSaveText,       // Save TEXT DATA to a file: a download
+  kSaveRom,        // the image written back to its file: a download
+  kInsert,         // Insert the view's text
+  kInsertFiles,    // Insert TEXT data to ROM, with the files ChooseFiles named
+  kOfferLeftWork,  // asks about the work SetLeftWork named (AskAboutLeftWork)
 };
 
 // A file the page hands to the user.
@@ -106,6 +108,12 @@ class WebSession {
   // The kept files (KeepFile's numbers) that the next kInsertFiles inserts,
   // in order.
   void ChooseFiles(std::vector<int> files) { chosen_ = std::move(files); }
+
+  // The work that tabs which are gone left in the browser's storage, newest
+  // first, for the next kOfferLeftWork; what the user answered for each,
+  // once it has run.
+  void SetLeftWork(std::vector<RecoveryCopy> left) { left_ = std::move(left); }
+  std::vector<LeftWorkAnswer> TakeLeftWorkAnswers() { return std::exchange(leftAnswers_, {}); }
 
   // Runs `command`, with the kept file `file` for those that take one. It
   // returns once the command is done, questions answered.
@@ -184,6 +192,8 @@ class WebSession {
   std::string tableBytes_;
   std::vector<std::string> kept_;
   std::vector<int> chosen_;
+  std::vector<RecoveryCopy> left_;
+  std::vector<LeftWorkAnswer> leftAnswers_;
   std::optional<std::u16string> viewText_;
   std::vector<PageDownload> downloads_;
   std::optional<EditorPlace> jump_;

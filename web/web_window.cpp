@@ -97,6 +97,15 @@ YesNoAnswer WebWindow::AskYesNo(const std::string& text, const std::string& capt
   return answer;
 }
 
+std::vector<LeftWorkAnswer> WebWindow::AskLeftWork(const std::string& text,
+                                                   const std::string& caption,
+                                                   const std::vector<LeftWorkEntry>& entries) {
+  if (!hooks_.askList) return WindowLayer::AskLeftWork(text, caption, entries);
+  std::vector<LeftWorkAnswer> answers = hooks_.askList(text, caption, entries);
+  answers.resize(entries.size(), LeftWorkAnswer::kLater);
+  return answers;
+}
+
 void WebWindow::AppendLog(const std::string& line) {
   if (hooks_.appendLog) hooks_.appendLog(WithDisplayNames(line));
 }

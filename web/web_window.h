@@ -23,6 +23,11 @@ struct PageHooks {
   std::function<YesNoAnswer(const std::string& text, const std::string& caption,
                             EscapeAnswers escape)>
       ask;
+  // The page's list of work left by tabs that are gone (AskLeftWork): one
+  // answer per entry, once the user has answered.
+  std::function<std::vector<LeftWorkAnswer>(const std::string& text, const std::string& caption,
+                                            const std::vector<LeftWorkEntry>& entries)>
+      askList;
   // The page's message box.
   std::function<void(const std::string& text)> alert;
 };
@@ -72,6 +77,8 @@ class WebWindow : public WindowLayer {
   void ShowMessage(const std::string& text) override;
   YesNoAnswer AskYesNo(const std::string& text, const std::string& caption,
                        EscapeAnswers escape) override;
+  std::vector<LeftWorkAnswer> AskLeftWork(const std::string& text, const std::string& caption,
+                                          const std::vector<LeftWorkEntry>& entries) override;
   void AppendLog(const std::string& line) override;
   void ReplaceText(const std::string& text) override;
   // A page has no main window to close; the request is ignored.

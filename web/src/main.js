@@ -79,6 +79,92 @@ function ask(text, caption, escapeCancels) {
   });
 }
 
+// The list of work that tabs which are gone left: each entry ({ when,
+// files }) with Recover, Discard and Later (Recover is one entry's at
+// most), and Discard all and Later for all; resolves to one answer per
+// entry, "recover", "discard" or "later". Every entry starts at Later, so
+// OK alone or Escape loses nothing.
+function askList(text, caption, entries) {
+  const overlay = document.createElement("div");
+  overlay.id = "left-work";
+  overlay.setAttribute("role", "dialog");
+  overlay.setAttribute("aria-modal", "true");
+  overlay.setAttribute("aria-labelledby", "left-work-caption");
+  overlay.style.cssText =
+    "position:fixed;inset:0;background:rgba(0,0,0,.35);display:flex;align-items:center;justify-content:center;z-index:10";
+  const box = document.createElement("div");
+  box.style.cssText =
+    "background:#fff;border:1px solid #888;border-radius:4px;padding:14px 18px;max-width:min(720px,95vw);max-height:90vh;overflow:auto";
+  const heading = document.createElement("h2");
+  heading.id = "left-work-caption";
+  heading.style.cssText = "margin:0 0 8px;font-size:15px";
+  heading.textContent = caption;
+  const intro = document.createElement("p");
+  intro.textContent = text;
+  const table = document.createElement("table");
+  const CHOICES = [["recover", "Recover"], ["discard", "Discard"], ["later", "Later"]];
+  const rows = entries.map((entry, i) => {
+    const row = table.insertRow();
+    row.insertCell().textContent = entry.when;
+    row.insertCell().textContent = entry.files;
+    const radios = CHOICES.map(([value, label]) => {
+      const cell = row.insertCell();
+      const name = document.createElement("label");
+      const radio = document.createElement("input");
+      radio.type = "radio";
+      radio.name = `left-work-${i}`;
+      radio.value = value;
+      radio.checked = value === "later";
+      radio.setAttribute("aria-label", `${label}: ${entry.when}, ${entry.files}`);
+      name.append(radio, ` ${label}`);
+      cell.append(name);
+      return radio;
+    });
+    return radios;
+  });
+  // One tab holds one piece of work.
+  rows.forEach((radios) =>
+    radios[0].addEventListener("change", () => {
+      for (const other of rows) if (other !== radios && other[0].checked) other[2].checked = true;
+    }),
+  );
+  const buttons = document.createElement("div");
+  buttons.style.cssText = "display:flex;gap:8px;justify-content:flex-end;margin-top:14px";
+  const button = (id, label) => {
+    const element = document.createElement("button");
+    element.id = id;
+    element.textContent = label;
+    buttons.append(element);
+    return element;
+  };
+  const discardAll = button("left-work-discard-all", "Discard all");
+  const laterAll = button("left-work-later-all", "Later for all");
+  const ok = button("left-work-ok", "OK");
+  box.append(heading, intro, table, buttons);
+  overlay.append(box);
+  document.body.append(overlay);
+  const focused = document.activeElement;
+  ok.focus();
+  return new Promise((resolve) => {
+    const answer = (all) => {
+      document.removeEventListener("keydown", onKey, true);
+      overlay.remove();
+      focused?.focus?.();
+      resolve(rows.map((radios) => all ?? radios.find((radio) => radio.checked).value));
+    };
+    const onKey = (event) => {
+      if (event.key !== "Escape") return;
+      event.preventDefault();
+      event.stopPropagation();
+      answer("later");
+    };
+    document.addEventListener("keydown", onKey, true);
+    ok.addEventListener("click", () => answer(null));
+    discardAll.addEventListener("click", () => answer("discard"));
+    laterAll.addEventListener("click", () => answer("later"));
+  });
+}
+
 // --- The editor -------------------------------------------------------------
 
 // The classes of the core's span kinds (SpanKind), in its order.
@@ -410,11 +496,7 @@ function restoreWork() {
       session.session.restore(work);
       showText(work.viewText ?? "");
     },
-    ask,
-    question: (seconds) => ({
-      text: logLineText(session.session.recoveryQuestion(seconds)),
-      caption: logLineText(session.session.recoveryCaption()),
-    }),
+    offer: (left) => session.offerLeftWork(left),
     warn: appendLog,
     busy: () => session.busy,
   });
@@ -831,6 +913,12 @@ async function start() {
     session = new PageSession(module, {
       log: (bytes) => appendLog(logLineText(bytes)),
       ask: (text, caption, escapeCancels) => ask(logLineText(text), logLineText(caption), escapeCancels),
+      askList: (text, caption, entries) =>
+        askList(
+          logLineText(text),
+          logLineText(caption),
+          entries.map(({ when, files }) => ({ when: logLineText(when), files: logLineText(files) })),
+        ),
       alert: (text) => window.alert(logLineText(text)),
       readView: getScript,
     });

@@ -14,6 +14,7 @@ export const Command = Object.freeze({
   saveRom: 7,
   insert: 8,
   insertFiles: 9,
+  offerLeftWork: 10,
 });
 
 // One Log line (or message) as the core wrote it, decoded on its own: UTF-8
@@ -33,6 +34,8 @@ export function logLineText(bytes) {
 
 // `page` is the page's side of the window layer: log(bytes), ask(text,
 // caption, escapeCancels) -> Promise of "yes" | "no" | "cancel",
+// askList(text, caption, [{ when, files }]) -> Promise of one "recover" |
+// "discard" | "later" per entry,
 // alert(bytes), readView() -> string.
 export class PageSession {
   constructor(module, page) {
@@ -45,6 +48,25 @@ export class PageSession {
   // Keeps a picked file's bytes in the module; its number for run().
   keep(name, bytes) {
     return this.session.keepFile(name, bytes);
+  }
+
+  // Asks about the work that tabs which are gone left (`left`, newest
+  // first: the storage's records, savedAt in milliseconds), with the
+  // window's questions; resolves to one answer per record: "recover",
+  // "discard" or "later".
+  async offerLeftWork(left) {
+    this.session.setLeftWork(
+      left.map((work) => ({
+        savedAt: Math.floor(work.savedAt / 1000),
+        romName: work.romName ?? "",
+        tableName: work.tableName ?? "",
+        textName: work.textName ?? "",
+        textModified: Boolean(work.textModified),
+        hasText: Boolean(work.viewText),
+      })),
+    );
+    const result = await this.run(Command.offerLeftWork);
+    return result === null ? left.map(() => "later") : this.session.takeLeftWorkAnswers();
   }
 
   // Runs a command; resolves, once it is done (questions answered), to what

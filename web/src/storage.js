@@ -196,10 +196,10 @@ function takeLock(name) {
 // --- The keeper ----------------------------------------------------------
 
 // The page's side: collect() -> the work as session.stored() gives it, with
-// viewText, the editor's text; restore(work); ask(text, caption,
-// escapeCancels) -> Promise of "yes" | "no" | "cancel"; question(seconds)
-// -> { text, caption } of the window's recovery question for work kept at
-// that time; warn(line) appends a Log line; busy() -> a command runs.
+// viewText, the editor's text; restore(work); offer(works) -> Promise of
+// one "recover" | "discard" | "later" per piece of left work (each with
+// savedAt, in milliseconds), asked as the window asks; warn(line) appends a
+// Log line; busy() -> a command runs.
 export class WorkKeeper {
   constructor(page) {
     this.page = page;
@@ -338,9 +338,11 @@ export class WorkKeeper {
   }
 
   // Every record of this place whose tab is gone and that holds unsaved
-  // work is offered, newest first, with the window's recovery question:
-  // Yes takes it into this tab, No deletes it, Cancel (Escape) keeps it for
-  // a later start. Gone tabs' records that hold nothing unsaved are deleted.
+  // work is claimed (its lock taken) and handed to the page's offer, newest
+  // first, which asks about them all at once: the one to recover is taken
+  // into this tab, those to discard are deleted, the others are let go for
+  // a later start. Gone tabs' records that hold nothing unsaved are
+  // deleted.
   async offerLeftWork() {
     if (!navigator.locks) return;
     let records;
@@ -350,26 +352,32 @@ export class WorkKeeper {
       return;
     }
     records.sort((a, b) => b.savedAt - a.savedAt);
+    const claimed = [];
     for (const record of records) {
       const release = await takeLock(LOCK_PREFIX + record.key);
       if (!release) continue;
-      const unsaved = record.work.romModified || record.work.textModified;
-      let answer = "no";
-      if (unsaved && !this.adopted) {
-        const { text, caption } = this.page.question(Math.floor(record.savedAt / 1000));
-        answer = await this.page.ask(text, caption, true);
-      } else if (unsaved) {
-        answer = "cancel";
+      if (holdsUnsavedWork(record.work)) {
+        claimed.push({ record, release });
+      } else {
+        await this.remove(record.key);
+        release();
       }
-      if (answer === "yes") {
-        if (this.restore(record.work)) {
-          this.adopted = { key: record.key, release };
-          this.changed({ image: true });
-          continue;
-        }
-        answer = "cancel";
+    }
+    if (claimed.length === 0) return;
+    let answers;
+    try {
+      answers = await this.page.offer(claimed.map(({ record }) => ({ ...record.work, savedAt: record.savedAt })));
+    } catch {
+      answers = [];
+    }
+    for (let i = 0; i < claimed.length; ++i) {
+      const { record, release } = claimed[i];
+      if (answers[i] === "recover" && this.restore(record.work)) {
+        this.adopted = { key: record.key, release };
+        this.changed({ image: true });
+        continue;
       }
-      if (answer === "no") await this.remove(record.key);
+      if (answers[i] === "discard") await this.remove(record.key);
       release();
     }
   }
@@ -537,6 +545,12 @@ export class WorkKeeper {
     this.broken = why;
     this.page.warn(`Warning: ${line}`);
   }
+}
+
+// Whether a record's work holds anything unsaved: a changed image or text,
+// or a change made after the record was written (its tab's dirty mark).
+function holdsUnsavedWork(work) {
+  return Boolean(work.romModified || work.textModified || work.changedAt);
 }
 
 function imageOf(work) {

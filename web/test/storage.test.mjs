@@ -26,6 +26,8 @@ if (!site) throw new Error("H4_SITE is not set: run the web tests through script
 const RESTORED = "Restored from this browser's storage: ";
 const RECOVERY_CAPTION = "Recover unsaved work...";
 const RECOVERY_QUESTION = /^Unsaved work from \d{4}-\d\d-\d\d \d\d:\d\d:\d\d was found\. Recover it\?$/;
+const DISCARD_QUESTION = /^Discard the unsaved work from \d{4}-\d\d-\d\d \d\d:\d\d:\d\d \(.*\)\? It cannot be brought back\.$/;
+const DISCARDED = /^The unsaved work from \d{4}-\d\d-\d\d \d\d:\d\d:\d\d \(.*\) was discarded\.$/;
 
 const romName = (page) => page.$eval("#rom-name", (e) => e.textContent);
 const stored = (page) => page.evaluate(() => window.h4text.stored());
@@ -106,25 +108,54 @@ async function closeTab(page) {
   if (own) await witness.close();
 }
 
-// The question the start asks, answered with `button`. The start may take
-// as long as waitUntilReady allows before it asks; one that finishes
-// without asking fails at once.
-async function answerRecovery(page, button) {
+// Waits until the page asks its question (resolves to its caption and
+// text) or is ready (null). The start may take as long as waitUntilReady
+// allows before it asks.
+async function nextQuestion(page) {
   await page.waitForFunction(
     () => !document.getElementById("question").hidden || document.body.dataset.ready === "true",
     { timeout: 60000 },
   );
-  assert.equal(await page.$eval("#question", (e) => e.hidden), false, "the start asks about the gone tab's work");
-  const [caption, text] = await page.evaluate(() => [
-    document.getElementById("question-caption").textContent,
-    document.getElementById("question-text").textContent,
-  ]);
-  assert.equal(caption, RECOVERY_CAPTION);
-  assert.match(text, RECOVERY_QUESTION);
+  return page.evaluate(() =>
+    document.getElementById("question").hidden
+      ? null
+      : [document.getElementById("question-caption").textContent, document.getElementById("question-text").textContent],
+  );
+}
+
+// Answers the question shown with `button`: a click through the page
+// itself, as after a reload puppeteer's own clicks can wait for a world
+// that is gone.
+async function answer(page, button) {
+  const asked = await page.$eval("#question-text", (e) => e.textContent);
   if (button === "escape") await page.keyboard.press("Escape");
-  // A click through the page itself: after a reload puppeteer's own
-  // clicks can wait for a world that is gone.
   else await page.evaluate((id) => document.getElementById(id).click(), `question-${button}`);
+  // Gone, or the next question in its place.
+  await page.waitForFunction(
+    (text) =>
+      document.getElementById("question").hidden || document.getElementById("question-text").textContent !== text,
+    { timeout: 60000 },
+    asked,
+  );
+}
+
+// The question the start asks, answered with `button`; one that finishes
+// without asking fails at once. No asks again before the work is
+// discarded, naming its files: `discard` answers that.
+async function answerRecovery(page, button, { discard = "yes", files = null } = {}) {
+  const asked = await nextQuestion(page);
+  assert.ok(asked, "the start asks about the gone tab's work");
+  assert.equal(asked[0], RECOVERY_CAPTION);
+  assert.match(asked[1], RECOVERY_QUESTION);
+  await answer(page, button);
+  if (button === "no") {
+    const again = await nextQuestion(page);
+    assert.ok(again, "No asks again before anything is discarded");
+    assert.equal(again[0], RECOVERY_CAPTION);
+    assert.match(again[1], DISCARD_QUESTION);
+    if (files !== null) assert.ok(again[1].includes(`(${files})?`), again[1]);
+    await answer(page, discard);
+  }
   await waitUntilReady(page);
 }
 
@@ -200,8 +231,14 @@ describe("each tab keeps its own work", () => {
       await answerRecovery(fourth, "escape");
       assert.equal(await getScript(fourth), "");
       await fourth.reload();
-      await answerRecovery(fourth, "no");
+      await answerRecovery(fourth, "no", { discard: "no", files: "'demo.nes', 'demo.tbl', the text view" });
+      assert.equal(await getScript(fourth), "", "not sure: kept for later");
+      await fourth.reload();
+      await answerRecovery(fourth, "no", { files: "'demo.nes', 'demo.tbl', the text view" });
       assert.equal(await getScript(fourth), "");
+      const discarded = await logLines(fourth);
+      assert.equal(discarded.length, 1, discarded.join("\n"));
+      assert.match(discarded[0], DISCARDED);
       await assertStartedEmpty(await newTab(browser, url));
     }));
 
@@ -214,6 +251,63 @@ describe("each tab keeps its own work", () => {
       const next = await newTab(browser, url);
       await answerRecovery(next, "yes");
       assert.equal(await getScript(next), typed);
+    }));
+
+  test("the work of many gone tabs is one list: one recovered, one discarded, one kept", () =>
+    withBrowser(async (browser, url) => {
+      // Three tabs live at once, each with its own work, then all gone.
+      const tabs = [];
+      const texts = [];
+      for (const word of ["one", "two", "three"]) {
+        const tab = await newTab(browser, url);
+        await assertStartedEmpty(tab);
+        await typeAtEnd(tab, `; ${word}`);
+        await stored(tab);
+        texts.push(await getScript(tab));
+        tabs.push(tab);
+      }
+      for (const tab of tabs) await closeTab(tab);
+      const next = await newTab(browser, url);
+      await next.waitForSelector("#left-work", { timeout: 60000 });
+      assert.equal(await next.$eval("#question", (e) => e.hidden), true, "no question before the list");
+      const list = await next.$eval("#left-work", (box) => ({
+        caption: box.querySelector("h2").textContent,
+        text: box.querySelector("p").textContent,
+        rows: [...box.querySelectorAll("tr")].map((row) => [...row.cells].map((cell) => cell.textContent.trim())),
+      }));
+      assert.equal(list.caption, RECOVERY_CAPTION);
+      assert.equal(
+        list.text,
+        "3 pieces of unsaved work were found. Recover one of them; discard the others, or keep them for the next start.",
+      );
+      assert.equal(list.rows.length, 3);
+      for (const row of list.rows) {
+        assert.match(row[0], /^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d$/);
+        assert.deepEqual(row.slice(1), ["the text view", "Recover", "Discard", "Later"]);
+      }
+      // Newest first: the second row is "two", the third "one".
+      texts.reverse();
+      await next.evaluate(() => {
+        document.querySelector('input[name="left-work-1"][value="recover"]').click();
+        document.querySelector('input[name="left-work-2"][value="discard"]').click();
+        document.getElementById("left-work-ok").click();
+      });
+      const again = await nextQuestion(next);
+      assert.ok(again, "discarding asks again");
+      assert.match(again[1], DISCARD_QUESTION);
+      await answer(next, "yes");
+      await waitUntilReady(next);
+      assert.equal(await getScript(next), texts[1]);
+      const log = await logLines(next);
+      assert.equal(log.length, 2, log.join("\n"));
+      assert.match(log[0], DISCARDED);
+      assert.ok(log[1].startsWith(RESTORED), log[1]);
+      await stored(next);
+
+      // The one kept for later is the only one left, asked alone.
+      const last = await newTab(browser, url);
+      await answerRecovery(last, "yes");
+      assert.equal(await getScript(last), texts[0]);
     }));
 
   test("two copies of the single file in two folders never share their work", async () => {
