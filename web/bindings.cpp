@@ -325,8 +325,8 @@ class Session {
     return answers;
   }
 
-  val stored() const {
-    const StoredWork work = session_.Stored();
+  val stored(bool withImage) const {
+    const StoredWork work = session_.Stored(withImage);
     val item = val::object();
     item.set("romName", work.romName);
     item.set("romLoaded", ToUint8Array(work.romLoaded));
@@ -351,10 +351,14 @@ class Session {
     work.textModified = item["textModified"].as<bool>();
     work.encoding =
         item["encoding"].as<std::string>() == "utf-8" ? TextEncoding::kUtf8 : TextEncoding::kLatin1;
-    if (!item["keptAt"].isUndefined() && !item["changedAt"].isUndefined()) {
+    if (!item["keptAt"].isUndefined()) {
       work.keptAt = static_cast<std::int64_t>(item["keptAt"].as<double>());
+    }
+    if (!item["changedAt"].isUndefined()) {
       work.changedAt = static_cast<std::int64_t>(item["changedAt"].as<double>());
     }
+    work.unsure = item["unsure"].isTrue();
+    work.hasText = item["viewText"].isString() && item["viewText"]["length"].as<std::size_t>() > 0;
     session_.Restore(work);
   }
 

@@ -299,10 +299,13 @@ std::optional<std::u16string> WebSession::WarmUp() {
   return ViewTextOfBytes(BuildScriptTemplate(copy, table_), encoding_);
 }
 
-StoredWork WebSession::Stored() const {
+StoredWork WebSession::Stored(bool withImage) const {
   StoredWork work;
   if (IsRomLoaded(rom_)) {
     work.romName = romName_;
+    work.romModified = rom_.RomModified;
+  }
+  if (IsRomLoaded(rom_) && withImage) {
     const std::span<const std::uint8_t> now = ImageBytes(rom_);
     work.romCurrent.assign(now.begin(), now.end());
     // Loaded bytes that are lost cannot be kept: the image as it stands
@@ -312,7 +315,6 @@ StoredWork WebSession::Stored() const {
     } else {
       work.romLoaded = work.romCurrent;
     }
-    work.romModified = rom_.RomModified;
   }
   if (TableLoaded()) {
     work.tableName = tableName_;
@@ -320,6 +322,7 @@ StoredWork WebSession::Stored() const {
   }
   work.textName = TextName();
   work.textModified = view_.TextModified;
+  work.hasText = !readView_().empty();
   work.encoding = encoding_;
   return work;
 }
@@ -360,8 +363,13 @@ void WebSession::Restore(const StoredWork& work) {
   const std::string textFile = FileOfViewText({work.textModified, work.textName});
   if (!textFile.empty()) view_.TextPath = window_.NewFilePath(textFile);
   view_.TextModified = work.textModified;
-  restored += std::string(restored.empty() ? "" : ", ") + "the text view" +
-              (work.textModified ? " (changed)" : "");
+  // The editor's text is named only when there is one to bring back.
+  if (work.hasText) {
+    restored += std::string(restored.empty() ? "" : ", ") + "the text view" +
+                (work.textModified ? " (changed)" : "");
+  }
+  if (restored.empty()) return;
+  const std::string kept = work.keptAt != 0 ? LocalTimeText(work.keptAt) : std::string();
   if (work.changedAt != 0) {
     // Never "Restored" for work older than what the user last saw.
     window_.AppendLog(
@@ -371,7 +379,15 @@ void WebSession::Restore(const StoredWork& work) {
         ".");
     return;
   }
-  window_.AppendLog("Restored from this browser's storage: " + restored + ".");
+  if (work.unsure) {
+    window_.AppendLog(
+        "Warning: This browser's storage could not note whether the work changed after " +
+        (kept.empty() ? std::string("it was kept") : kept) +
+        ": a change made after that may be lost. Back as it was then: " + restored + ".");
+    return;
+  }
+  window_.AppendLog("Restored from this browser's storage: " + restored +
+                    (kept.empty() ? "" : ", as kept at " + kept) + ".");
 }
 
 }  // namespace h4

@@ -86,11 +86,18 @@ struct StoredWork {
   std::string textName;
   bool textModified = false;
   TextEncoding encoding = TextEncoding::kLatin1;
-  // When the storage could not keep every change: the time this work was
-  // kept and the time of a later change that was lost (seconds since 1970,
-  // UTC, the same second maybe). changedAt is 0 when the work is the latest.
+  // Whether the editor's text (the page's to keep and put back) is not
+  // empty.
+  bool hasText = false;
+  // When this work was kept (seconds since 1970, UTC; 0 when not known),
+  // and when the storage could not keep every change, the time of a later
+  // change that was lost (the same second maybe). changedAt is 0 when the
+  // work is the latest.
   std::int64_t keptAt = 0;
   std::int64_t changedAt = 0;
+  // The storage could not note the changes made after this work was kept
+  // (its dirty mark failed): whether there were any is not known.
+  bool unsure = false;
 };
 
 // The program's state behind the page, and its commands as the page runs
@@ -160,7 +167,9 @@ class WebSession {
 
   // The work to keep, and the work kept on an earlier visit put back, with
   // a Log line that says so (the editor's text is the page's to put back).
-  StoredWork Stored() const;
+  // Without `withImage` the image's bytes are left out (a change of the text
+  // alone need not copy them).
+  StoredWork Stored(bool withImage = true) const;
   void Restore(const StoredWork& work);
 
  private:

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/recovery_offer.h"
 #include "insert/insert_command.h"
 #include "insert/script_spans.h"
 #include "support/case_name.h"
@@ -318,6 +319,61 @@ TEST(WebSession, RestoredWorkIsTheImageAsItStoodOverTheFileAsLoaded) {
   EXPECT_EQ(next.session.Patch(PatchFormat::kBps), page.session.Patch(PatchFormat::kBps));
   EXPECT_EQ(next.session.Stored().romLoaded, work.romLoaded);
 }
+
+// A restore names what it brought back and when it was kept, and never says
+// "Restored" for work that may be older than what the user last saw.
+struct RestoreLineCase {
+  const char* name;
+  bool hasText;
+  std::int64_t keptAt;
+  std::int64_t changedAt;
+  bool unsure;
+  const char* line;  // "@" stands for the kept time, "#" for the changed one
+};
+
+void PrintTo(const RestoreLineCase& row, std::ostream* out) { *out << row.name; }
+
+class RestoreLineTest : public testing::TestWithParam<RestoreLineCase> {};
+
+TEST_P(RestoreLineTest, SaysWhatCameBackAndFromWhen) {
+  const RestoreLineCase& c = GetParam();
+  Page page;
+  page.OpenImageAndTable();
+  StoredWork work = page.session.Stored();
+  work.hasText = c.hasText;
+  work.textModified = c.hasText;
+  work.keptAt = c.keptAt;
+  work.changedAt = c.changedAt;
+  work.unsure = c.unsure;
+  Page next;
+  next.session.Restore(work);
+  std::string line = c.line;
+  if (const std::size_t at = line.find('@'); at != std::string::npos) {
+    line.replace(at, 1, LocalTimeText(c.keptAt));
+  }
+  if (const std::size_t at = line.find('#'); at != std::string::npos) {
+    line.replace(at, 1, LocalTimeText(c.changedAt));
+  }
+  EXPECT_EQ(next.log, Lines{line});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Works, RestoreLineTest,
+    testing::Values(
+        RestoreLineCase{"NoTextNoTime", false, 0, 0, false,
+                        "Restored from this browser's storage: 'game.nes', table 'game.tbl'."},
+        RestoreLineCase{"TextAndTime", true, 1767225600, 0, false,
+                        "Restored from this browser's storage: 'game.nes', table 'game.tbl', the "
+                        "text view (changed), as kept at @."},
+        RestoreLineCase{"OlderThanTheLastChange", false, 1767225600, 1767225660, false,
+                        "Warning: This browser's storage held only an earlier state of the work, "
+                        "kept @; what was changed after it (until #) could not be kept. Back as it "
+                        "was then: 'game.nes', table 'game.tbl'."},
+        RestoreLineCase{"NotKnownWhetherOlder", true, 1767225600, 0, true,
+                        "Warning: This browser's storage could not note whether the work changed "
+                        "after @: a change made after that may be lost. Back as it was then: "
+                        "'game.nes', table 'game.tbl', the text view (changed)."}),
+    test::CaseName());
 
 }  // namespace
 }  // namespace h4

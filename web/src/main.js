@@ -486,8 +486,8 @@ const AFTER_PAINT_MS = 30;
 
 function restoreWork() {
   keeper = new WorkKeeper({
-    collect: () => {
-      const work = session.session.stored();
+    collect: (withImage = true) => {
+      const work = session.session.stored(withImage);
       work.viewText = getScript();
       return work;
     },

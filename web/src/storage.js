@@ -29,7 +29,7 @@ const LOCK_PREFIX = "h4text-work ";
 const PENDING_PREFIX = "h4text-pending ";
 const DIRTY_PREFIX = "h4text-dirty ";
 
-// How long a write waits after a change for the next one (typing).
+// How long a write waits while a command runs.
 const STORE_DELAY_MS = 300;
 
 // The page's place: two copies of the page are two places. For file: pages
@@ -195,8 +195,8 @@ function takeLock(name) {
 
 // --- The keeper ----------------------------------------------------------
 
-// The page's side: collect() -> the work as session.stored() gives it, with
-// viewText, the editor's text; restore(work); offer(works) -> Promise of
+// The page's side: collect(withImage) -> the work as session.stored() gives
+// it (the image's bytes only `withImage`), with viewText, the editor's text; restore(work); offer(works) -> Promise of
 // one "recover" | "discard" | "later" per piece of left work (each with
 // savedAt, in milliseconds), asked as the window asks; warn(line) appends a
 // Log line; busy() -> a command runs.
@@ -218,6 +218,8 @@ export class WorkKeeper {
     // A left record taken over on start: removed once this tab's own record
     // holds its work.
     this.adopted = null;
+    // The dirty mark could not be written: the records say so.
+    this.unmarked = false;
   }
 
   get key() {
@@ -431,21 +433,30 @@ export class WorkKeeper {
   }
 
   // The work changed: typed (the image stays) or a command ran (it may
-  // have changed the image). The write follows after a short while.
-  changed({ image = false, delay = STORE_DELAY_MS } = {}) {
+  // have changed the image). The first change since the last write is
+  // noted before anything else (the dirty mark, synchronously), so that a
+  // start that finds only older work says so; the write follows at once, or
+  // as soon as the one under way is done, so that a tab killed right after
+  // a change leaves it behind.
+  changed({ image = false, delay = 0 } = {}) {
     if (image) this.imageChanged = true;
     if (!this.db) return;
     if (this.seq === this.keptSeq) {
-      // The first change since the last write: noted synchronously, so that
-      // a start that finds only older work says so.
       try {
         localStorage.setItem(DIRTY_PREFIX + this.key, JSON.stringify({ seq: this.seq + 1, at: Date.now() }));
-      } catch {
-        // The write's own failure will be reported.
+      } catch (error) {
+        // Nothing then tells the next start that this tab's last changes
+        // were not kept: it says that it cannot know.
+        this.unmarked = true;
+        this.fail(
+          `This browser's storage cannot note that the work in this tab changed (${reasonOf(error)}): ` +
+            "a change made just before this tab closes may be lost, and the next start cannot tell.",
+          "mark",
+        );
       }
     }
     ++this.seq;
-    this.scheduleStore(delay);
+    if (!this.writing) this.scheduleStore(delay);
   }
 
   scheduleStore(delay) {
@@ -472,15 +483,15 @@ export class WorkKeeper {
   async write() {
     const seq = this.seq;
     const savedAt = Date.now();
-    const work = this.page.collect();
+    // Typing leaves the image as it was: its bytes are not fetched.
+    const work = this.page.collect(this.imageChanged);
     const { romLoaded, romCurrent, ...rest } = work;
-    // Typing leaves the image as it was; a command may have changed it, or
-    // left none.
+    // A command may have changed the image, or left none.
     const image = imageOf(work);
     const imageDiffers = this.imageChanged && !sameImage(image, this.imageKept);
     try {
       const transaction = this.db.transaction([WORK, IMAGES], "readwrite");
-      transaction.objectStore(WORK).put({ ...rest, place: this.place, seq, savedAt }, this.key);
+      transaction.objectStore(WORK).put({ ...rest, place: this.place, seq, savedAt, unmarked: this.unmarked }, this.key);
       if (imageDiffers) {
         if (image) transaction.objectStore(IMAGES).put({ seq, romLoaded, romCurrent }, this.key);
         else transaction.objectStore(IMAGES).delete(this.key);
@@ -515,7 +526,8 @@ export class WorkKeeper {
       await this.remove(key);
       release();
     }
-    if (this.seq !== this.keptSeq) this.scheduleStore(STORE_DELAY_MS);
+    // What changed while this write was under way goes next.
+    if (this.seq !== this.keptSeq) this.scheduleStore(0);
   }
 
   // The page is being left: what the last write has not kept goes into
@@ -523,9 +535,9 @@ export class WorkKeeper {
   keepNow() {
     clearTimeout(this.timer);
     if (this.seq === this.keptSeq || this.broken === "unavailable" || this.broken === "blocked") return;
-    const work = this.page.collect();
+    const work = this.page.collect(this.imageChanged);
     const { romLoaded, romCurrent, ...rest } = work;
-    const pending = { ...rest, place: this.place, seq: this.seq, savedAt: Date.now() };
+    const pending = { ...rest, place: this.place, seq: this.seq, savedAt: Date.now(), unmarked: this.unmarked };
     if (this.imageChanged && !sameImage(imageOf(work), this.imageKept)) {
       pending.romLoaded = toBase64(romLoaded ?? new Uint8Array());
       pending.romCurrent = toBase64(romCurrent ?? new Uint8Array());
@@ -563,10 +575,11 @@ function sameImage(a, b) {
 }
 
 function withImage(stored, image) {
-  const work = { ...stored };
+  const work = { ...stored, keptAt: Math.floor((stored.savedAt ?? 0) / 1000), unsure: Boolean(stored.unmarked) };
   delete work.place;
   delete work.seq;
   delete work.savedAt;
+  delete work.unmarked;
   if (image) {
     work.romLoaded = image.romLoaded;
     work.romCurrent = image.romCurrent;
@@ -587,10 +600,11 @@ function withoutImage(work) {
 
 // The pending record over the stored one it is newer than.
 function fromPending(pending, record) {
-  const work = { ...pending };
+  const work = { ...pending, keptAt: Math.floor((pending.savedAt ?? 0) / 1000), unsure: Boolean(pending.unmarked) };
   delete work.place;
   delete work.seq;
   delete work.savedAt;
+  delete work.unmarked;
   delete work.image;
   work.tableBytes = fromBase64(pending.tableBytes ?? "");
   if (pending.image) {

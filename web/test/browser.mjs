@@ -31,11 +31,14 @@ export async function startServer(folder) {
   return { url, stop: () => server.kill() };
 }
 
-export function launchBrowser(width = 1200, height = 860) {
+// `userDataDir`: the browser's profile (its storage), kept across launches;
+// by default a fresh one each time.
+export function launchBrowser(width = 1200, height = 860, { userDataDir } = {}) {
   const executablePath = process.env.H4_CHROMIUM || "/usr/bin/chromium";
   return puppeteer.launch({
     executablePath,
     headless: true,
+    userDataDir,
     // Chromium's sandbox does not run as root.
     args: ["--no-sandbox", "--disable-dev-shm-usage", `--window-size=${width},${height}`],
     defaultViewport: { width, height },

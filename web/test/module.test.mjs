@@ -559,7 +559,8 @@ describe("encodings refused", () => {
 describe("work kept in the browser", () => {
   test("the stored work restores the image as loaded and as changed, the table and the text's state", async () => {
     const { s, page } = await translatedSession();
-    const work = s.stored();
+    // As the page keeps it: with the image's bytes, and the editor's text.
+    const work = { ...s.stored(true), viewText: page.view };
     const other = await newSession();
     other.s.restore(work);
     assert.deepEqual(Buffer.from(other.s.romBytes()), Buffer.from(s.romBytes()));
@@ -568,6 +569,7 @@ describe("work kept in the browser", () => {
     assert.equal(other.s.romName(), "demo.nes");
     assert.equal(other.s.tableName(), "demo.tbl");
     assert.equal(other.s.textModified(), s.textModified());
+    assert.ok(page.view.length > 0);
     assert.deepEqual(other.page.log, [
       "Restored from this browser's storage: 'demo.nes' (changed), table 'demo.tbl', the text view" +
         (s.textModified() ? " (changed)." : "."),

@@ -644,9 +644,12 @@ describe("work kept in the browser", () => {
     await page.reload();
     await waitUntilReady(page);
     assert.ok(dialogs.includes("beforeunload"), dialogs.join(", "));
-    assert.deepEqual(await logLines(page), [
-      "Restored from this browser's storage: 'demo.nes' (changed), table 'demo.tbl', the text view (changed).",
-    ]);
+    const restored = await logLines(page);
+    assert.equal(restored.length, 1, restored.join("\n"));
+    assert.match(
+      restored[0],
+      /^Restored from this browser's storage: 'demo\.nes' \(changed\), table 'demo\.tbl', the text view \(changed\), as kept at \d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.$/,
+    );
     assert.equal(await getScript(page), typed);
     assert.equal(await page.$eval("#rom-name", (e) => e.textContent), "demo.nes (changed)");
     assert.deepEqual(await download(page, "#download-rom", "demo.nes"), image);

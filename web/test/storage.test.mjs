@@ -29,6 +29,15 @@ const RECOVERY_QUESTION = /^Unsaved work from \d{4}-\d\d-\d\d \d\d:\d\d:\d\d was
 const DISCARD_QUESTION = /^Discard the unsaved work from \d{4}-\d\d-\d\d \d\d:\d\d:\d\d \(.*\)\? It cannot be brought back\.$/;
 const DISCARDED = /^The unsaved work from \d{4}-\d\d-\d\d \d\d:\d\d:\d\d \(.*\) was discarded\.$/;
 
+// Asserts that `log` is the one line of a restore that brought back `what`,
+// and says when it was kept.
+function assertRestored(log, what) {
+  assert.equal(log.length, 1, log.join("\n"));
+  const kept = ", as kept at ";
+  assert.ok(log[0].startsWith(`${RESTORED}${what}${kept}`), log[0]);
+  assert.match(log[0].slice(RESTORED.length + what.length + kept.length), /^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.$/);
+}
+
 const romName = (page) => page.$eval("#rom-name", (e) => e.textContent);
 const stored = (page) => page.evaluate(() => window.h4text.stored());
 
@@ -200,15 +209,13 @@ describe("each tab keeps its own work", () => {
 
       await first.reload();
       await waitUntilReady(first);
-      assert.deepEqual(await logLines(first), [`${RESTORED}'demo.nes', table 'demo.tbl', the text view (changed).`]);
+      assertRestored(await logLines(first), "'demo.nes', table 'demo.tbl', the text view (changed)");
       assert.equal(await getScript(first), firstText);
       assert.equal(await romName(first), "demo.nes");
 
       await second.reload();
       await waitUntilReady(second);
-      assert.deepEqual(await logLines(second), [
-        `${RESTORED}'demo.nes' (changed), table 'demo.tbl', the text view (changed).`,
-      ]);
+      assertRestored(await logLines(second), "'demo.nes' (changed), table 'demo.tbl', the text view (changed)");
       assert.equal(await getScript(second), secondText);
 
       // The second tab closes: the next tab is asked about its work. Yes
@@ -463,6 +470,122 @@ describe("a storage that fails says what is no longer kept", () => {
     }));
 });
 
+describe("a restore says what it brought back", () => {
+  const TIME = "\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d";
+
+  test("with the image no longer kept, a reload names the earlier state's files and no text it had not", () =>
+    withBrowser(async (browser, url) => {
+      const big = path.join(tempDir(), "big.nes");
+      const bigImage = randomBytes(3 << 20);
+      bigImage.write("NES\x1a", "latin1");
+      writeFileSync(big, bigImage);
+      const { page } = await openPage(browser, url);
+      const cdp = await page.createCDPSession();
+      await cdp.send("Storage.overrideQuotaForOrigin", { origin: new URL(url).origin, quotaSize: 2 << 20 });
+      // Kept: the demo image and table, and an empty editor.
+      await openDemo(page);
+      await stored(page);
+      await (await page.$("#rom-file")).uploadFile(big);
+      await waitForLastLog(page, COMPLETED);
+      await stored(page);
+      await clickAndWait(page, "#decode");
+      await stored(page);
+      await page.evaluate(() => {
+        Storage.prototype.setItem = () => {
+          throw new DOMException("the quota has been exceeded", "QuotaExceededError");
+        };
+      });
+      await page.reload();
+      await waitUntilReady(page);
+      assert.equal(await getScript(page), "");
+      const log = await logLines(page);
+      assert.equal(log.length, 1, log.join("\n"));
+      assert.match(
+        log[0],
+        new RegExp(
+          `^Warning: This browser's storage held only an earlier state of the work, kept ${TIME}; what was changed after it \\(until ${TIME}\\) could not be kept\\. Back as it was then: 'demo\\.nes', table 'demo\\.tbl'\\.$`,
+        ),
+      );
+    }));
+
+  test("a reload says when the work it restores was kept", () =>
+    withBrowser(async (browser, url) => {
+      const { page } = await openPage(browser, url);
+      await openDemo(page);
+      await stored(page);
+      await page.reload();
+      await waitUntilReady(page);
+      assert.match(
+        (await logLines(page)).join("\n"),
+        new RegExp(`^${RESTORED}'demo\\.nes', table 'demo\\.tbl', as kept at ${TIME}\\.$`),
+      );
+    }));
+
+  test("with localStorage refusing every write, the first change is a Warning line and a reload never says Restored", () =>
+    withBrowser(async (browser, url) => {
+      const refuseLocal = () => {
+        const setItem = Storage.prototype.setItem;
+        Storage.prototype.setItem = function (key, value) {
+          if (this === window.localStorage) throw new DOMException("the quota has been exceeded", "QuotaExceededError");
+          return setItem.call(this, key, value);
+        };
+      };
+      const { page } = await openPage(browser, url, { setUp: (p) => p.evaluateOnNewDocument(refuseLocal) });
+      await openDemo(page);
+      await clickAndWait(page, "#decode");
+      await stored(page);
+      const warnings = (await logLines(page)).filter((line) => line.startsWith("Warning: "));
+      assert.equal(warnings.length, 1, warnings.join("\n"));
+      assert.match(
+        warnings[0],
+        /^Warning: This browser's storage cannot note that the work in this tab changed \(QuotaExceededError: .*\): a change made just before this tab closes may be lost, and the next start cannot tell\.$/,
+      );
+      await typeAtEnd(page, "; typed");
+      await page.reload();
+      await waitUntilReady(page);
+      // The restore, then this tab's own note that it cannot mark changes.
+      const log = await logLines(page);
+      assert.equal(log.length, 2, log.join("\n"));
+      assert.ok(!log.some((line) => line.startsWith(RESTORED)), log.join("\n"));
+      assert.match(
+        log[0],
+        new RegExp(
+          `^Warning: This browser's storage could not note whether the work changed after ${TIME}: a change made after that may be lost\\. Back as it was then: 'demo\\.nes', table 'demo\\.tbl', the text view( \\(changed\\))?\\.$`,
+        ),
+      );
+      assert.equal(log[1], warnings[0]);
+    }));
+});
+
+describe("a browser killed right after a change", () => {
+  test("leaves the change to the next start, offered with the window's question", async () => {
+    const profile = tempDir();
+    const server = await startServer(site);
+    let browser = await launchBrowser(1200, 860, { userDataDir: profile });
+    try {
+      const { page } = await openPage(browser, server.url);
+      await openDemo(page);
+      await clickAndWait(page, "#decode");
+      // Kept: a decoded script, nothing unsaved.
+      await stored(page);
+      await typeAtEnd(page, "; typed right before the kill");
+      const typed = await getScript(page);
+      await new Promise((resolve) => setTimeout(resolve, 100));
+      const gone = new Promise((resolve) => browser.process().once("exit", resolve));
+      browser.process().kill("SIGKILL");
+      await gone;
+
+      browser = await launchBrowser(1200, 860, { userDataDir: profile });
+      const next = await newTab(browser, server.url);
+      await answerRecovery(next, "yes");
+      assert.equal(await getScript(next), typed);
+    } finally {
+      await browser.close();
+      server.stop();
+    }
+  });
+});
+
 describe("a reload right after a change keeps it", () => {
   test("an image inserted just before a reload, and text typed just before each of five more", () =>
     withBrowser(async (browser, url) => {
@@ -481,9 +604,7 @@ describe("a reload right after a change keeps it", () => {
         await page.reload();
         await waitUntilReady(page);
         assert.equal(await getScript(page), typed, `round ${round}`);
-        assert.deepEqual(await logLines(page), [
-          `${RESTORED}'demo.nes' (changed), table 'demo.tbl', the text view (changed).`,
-        ]);
+        assertRestored(await logLines(page), "'demo.nes' (changed), table 'demo.tbl', the text view (changed)");
       }
       assert.ok(dialogs.includes("beforeunload"), dialogs.join(", "));
     }));
