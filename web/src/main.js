@@ -299,10 +299,20 @@ let marks = [];
 
 // The room meter, the failure, the colours and the marks of the editor's
 // text: one trial insertion and the core's reading of each line.
-let analysisTimer = 0;
+// It runs once in the next frame, for the text as it stands then: a key
+// press shows its room and marks in the frame that shows the key, and
+// several changes within one frame make one analysis, never a stale one.
+let analysisFrame = 0;
 function scheduleAnalysis() {
-  clearTimeout(analysisTimer);
-  analysisTimer = setTimeout(analyze, 250);
+  if (analysisFrame) return;
+  analysisFrame = requestAnimationFrame(() => {
+    analysisFrame = 0;
+    analyze();
+  });
+}
+function cancelAnalysis() {
+  cancelAnimationFrame(analysisFrame);
+  analysisFrame = 0;
 }
 
 // The marks of an analysis, their messages as text.
@@ -364,7 +374,7 @@ function analysisEffects(doc, spans, marks) {
 // editor's text in the same update); false when the analysis has to wait
 // (no module yet, or a command running).
 function analyze(replacement = null) {
-  clearTimeout(analysisTimer);
+  cancelAnalysis();
   if (!session) return false;
   if (session.busy) {
     scheduleAnalysis();
@@ -380,7 +390,7 @@ function analyze(replacement = null) {
   marks = marksOf(analysis);
   editor.dispatch({ ...replacing, effects: analysisEffects(doc, analysis.spans, marks) });
   // The replacement's own change asked for the analysis done here.
-  clearTimeout(analysisTimer);
+  cancelAnalysis();
   showMarks();
   return true;
 }

@@ -702,6 +702,33 @@ describe("the editor", () => {
     assert.deepEqual(crlf(await getScript(page)), cliOutput(["decode", demoRom, demoTable]));
   }));
 
+  test("the room figure follows each key press within a frame, also while one keeps typing", withPage(async ({ page }) => {
+    await openDemo(page);
+    await clickAndWait(page, "#decode-filled");
+    const lines = (await getScript(page)).split("\n");
+    const at = lines.indexOf("Buy");
+    assert.ok(at > 0);
+    const left = async () => Number((await page.$eval("#room", (e) => e.textContent)).match(/^Room: (\d+) of/)[1]);
+    await page.evaluate(() => window.h4text.setScript(window.h4text.getScript()));
+    await page.waitForFunction(() => document.getElementById("room").textContent.startsWith("Room: "));
+    const start = await left();
+    // The cursor after "Buy", then letters typed one frame apart.
+    await page.click(".cm-content");
+    await page.keyboard.down("Control");
+    await page.keyboard.press("Home");
+    await page.keyboard.up("Control");
+    for (let i = 0; i < at; ++i) await page.keyboard.press("ArrowDown");
+    await page.keyboard.press("End");
+    assert.deepEqual(await page.evaluate(() => window.h4text.cursor()), { line: at + 1, column: 4 });
+    const twoFrames = () => page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+    for (let typed = 1; typed <= 6; ++typed) {
+      await page.keyboard.type("x");
+      await twoFrames();
+      assert.equal(await left(), start - typed, `after ${typed} key presses`);
+    }
+    assert.equal((await getScript(page)).split("\n")[at], "Buyxxxxxx");
+  }));
+
   test("the window's shortcuts run its commands", withPage(async ({ page }) => {
     await openDemo(page);
     const press = async (key, shift = false) => {
