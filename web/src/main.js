@@ -637,13 +637,20 @@ function handedOverLine(name) {
   return `'${name}' was handed to the browser as a download; the work stays marked as changed until you say the file is safe.`;
 }
 
+// `name` ending in the suffix of its kind, added as the window's save
+// dialog adds it to a name typed without one.
+function withSuffix(name, kind) {
+  const dot = name.lastIndexOf(".");
+  return dot > 0 && dot < name.length - 1 ? name : `${name.replace(/\.$/, "")}.${kind}`;
+}
+
 // The name the core offers for the script (the view's file, else the
 // image's name with .txt).
 function scriptName() {
   const s = session.session;
-  if (s.textName()) return s.textName();
+  if (s.textName()) return withSuffix(s.textName(), "txt");
   const rom = s.romName();
-  if (!rom) return "unnamed";
+  if (!rom) return "unnamed.txt";
   const dot = rom.lastIndexOf(".");
   return `${dot > 0 ? rom.slice(0, dot) : rom}.txt`;
 }
@@ -668,7 +675,7 @@ async function saveRom() {
     await run(Command.saveRom);
     return;
   }
-  const name = s.romName();
+  const name = withSuffix(s.romName(), "nes");
   if (hasSavePicker()) {
     let handle;
     try {
@@ -681,7 +688,7 @@ async function saveRom() {
       return;
     }
     const { held } = await runHeld(Command.saveRom);
-    for (const line of renamed(held, name, handle.name)) appendLog(line);
+    for (const line of renamed(held, s.romName(), handle.name)) appendLog(line);
     forgetUnconfirmed("rom");
     return;
   }
@@ -729,8 +736,8 @@ async function saveText() {
     forgetUnconfirmed("text");
     return;
   }
-  download(file.bytes, file.name);
-  appendLog(handedOverLine(file.name));
+  download(file.bytes, withSuffix(file.name, "txt"));
+  appendLog(handedOverLine(withSuffix(file.name, "txt")));
   // Still changed until the user says the file is safe.
   s.setTextModified();
   updateNames();
@@ -795,17 +802,21 @@ async function insert() {
   await run(Command.insert);
 }
 
-function downloadIps() {
-  if (!session.session.romLoaded()) return;
+// Export IPS/BPS patch as a download. A patch of an image that has not
+// changed since it was loaded changes nothing: a Warning line says so.
+function downloadPatch(kind) {
+  const s = session.session;
+  if (!s.romLoaded() || session.busy) return;
   // Without a patch, the core has said why in the Log.
-  const patch = session.session.ipsPatch();
-  if (patch !== null) download(patch, session.session.ipsPatchName());
-}
-
-function downloadBps() {
-  if (!session.session.romLoaded()) return;
-  const patch = session.session.bpsPatch();
-  if (patch !== null) download(patch, session.session.bpsPatchName());
+  const patch = kind === "ips" ? s.ipsPatch() : s.bpsPatch();
+  if (patch === null) return;
+  const name = withSuffix(kind === "ips" ? s.ipsPatchName() : s.bpsPatchName(), kind);
+  const { romLoaded, romCurrent } = s.stored();
+  if (romLoaded.length === romCurrent.length && sameBytes(romLoaded, romCurrent)) {
+    appendLog(`Warning: The image has not changed since '${s.romName()}' was loaded: the patch '${name}' changes nothing.`);
+  }
+  download(patch, name);
+  appendLog(`'${name}' was handed to the browser as a download.`);
 }
 
 // Dropped files, each opened as the window opens a dropped file.
@@ -860,8 +871,8 @@ function wireControls() {
   $("download-rom").addEventListener("click", saveRom);
   $("save-check-rom-done").addEventListener("click", () => confirmSaved("rom"));
   $("save-check-text-done").addEventListener("click", () => confirmSaved("text"));
-  $("download-ips").addEventListener("click", downloadIps);
-  $("download-bps").addEventListener("click", downloadBps);
+  $("download-ips").addEventListener("click", () => downloadPatch("ips"));
+  $("download-bps").addEventListener("click", () => downloadPatch("bps"));
   $("clear-log").addEventListener("click", () => logPanel.replaceChildren());
   $("encoding").addEventListener("change", (event) => {
     if (session.busy) return;

@@ -834,6 +834,45 @@ async function pressKey(page, key) {
   await page.keyboard.up(key);
 }
 
+describe("small things", () => {
+  test("the page has an icon of its own: no request of it fails", async () => {
+    const server = await startServer(site);
+    const browser = await launchBrowser();
+    try {
+      const failed = [];
+      const { page } = await openPage(browser, server.url, {
+        setUp: (p) => p.on("response", (response) => response.status() >= 400 && failed.push(`${response.status()} ${response.url()}`)),
+      });
+      await new Promise((resolve) => setTimeout(resolve, 500));
+      assert.ok(await page.$('link[rel="icon"]'));
+      assert.deepEqual(failed, []);
+    } finally {
+      await browser.close();
+      server.stop();
+    }
+  });
+
+  test("files are named after the image with their suffix; a patch of an unchanged image says so", withPage(async ({ page }) => {
+    const dir = tempDir();
+    const rom = path.join(dir, "game");
+    cpSync(demoRom, rom);
+    await pick(page, "#rom-file", rom);
+    await waitForLog(page, 2);
+    await pick(page, "#table-file", demoTable);
+    await waitForLog(page, 3);
+    await clickAndWait(page, "#decode");
+    for (const [button, name] of [["#download-rom", "game.nes"], ["#download-script", "game.txt"], ["#download-ips", "game.ips"], ["#download-bps", "game.bps"]]) {
+      await downloadOf(page, name, () => page.click(button));
+    }
+    const log = await logLines(page);
+    for (const kind of ["ips", "bps"]) {
+      const at = log.indexOf(`'game.${kind}' was handed to the browser as a download.`);
+      assert.ok(at > 0, log.join("\n"));
+      assert.equal(log[at - 1], `Warning: The image has not changed since 'game' was loaded: the patch 'game.${kind}' changes nothing.`);
+    }
+  }));
+});
+
 describe("the demo kit", () => {
   test("Try the demo opens the demo image and table the page carries, offline from disk", async () => {
     const browser = await launchBrowser();
