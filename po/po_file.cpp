@@ -13,6 +13,21 @@
 
 #include "common/file_access.h"
 
+// gettext's library leaks the msgctxt of every message it frees (its
+// message_free keeps it): a few bytes a string, once per export or import.
+// The leak checker of the sanitizer builds is told so, rather than failing
+// every program that reads or writes a PO file.
+#if defined(__SANITIZE_ADDRESS__)
+#define H4_LEAK_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define H4_LEAK_CHECKED 1
+#endif
+#endif
+#ifdef H4_LEAK_CHECKED
+extern "C" const char* __lsan_default_suppressions() { return "leak:libgettextpo.so\n"; }
+#endif
+
 namespace h4 {
 
 namespace {
