@@ -46,6 +46,7 @@
 #include "ui/fonts.h"
 #include "ui/open_dialog.h"
 #include "ui/pictures.h"
+#include "ui/preview_panel.h"
 #include "ui/qt_window_layer.h"
 #include "ui/recovery_keeper.h"
 #include "ui/save_dialog.h"
@@ -124,10 +125,14 @@ TForm1::TForm1(WindowLayer* window, QWidget* parent) : QMainWindow(parent) {
   auto* upperLayout = new QVBoxLayout(upper);
   upperLayout->setContentsMargins(0, 0, 0, 0);
   upperLayout->setSpacing(0);
-  vmText = MakeView(new ScriptView(upper), "vmText");
+  // The text view, and beside it the preview of the string under its cursor.
+  auto* editors = new QSplitter(Qt::Horizontal, upper);
+  editors->setObjectName(QStringLiteral("Editors"));
+  editors->setChildrenCollapsible(false);
+  vmText = MakeView(new ScriptView(editors), "vmText");
   vmText->setFont(TextViewFont());
   FindBar = new FindReplaceBar(*vmText, upper);
-  upperLayout->addWidget(vmText, 1);
+  upperLayout->addWidget(editors, 1);
   upperLayout->addWidget(FindBar, 0);
   Log = MakeView(new QPlainTextEdit(Split1), "Log");
   Log->setReadOnly(true);
@@ -209,6 +214,10 @@ TForm1::TForm1(WindowLayer* window, QWidget* parent) : QMainWindow(parent) {
   workbench_ = new Workbench(*this, session_, *window_);
   tracker_ = new TranslationTracker(*this, session_);
   emulator_ = new EmulatorRunner(*this, *window_);
+  preview_ = new PreviewPanel(*this, session_, *window_, *workbench_, editors);
+  editors->addWidget(preview_);
+  editors->setStretchFactor(0, 3);
+  editors->setStretchFactor(1, 2);
   recovery_ = new RecoveryKeeper(*this, session_, *window_, DefaultRecoveryPlace());
   session_.Listen([this](Changes changes) { SessionChanged(changes); });
   // A command that replaces the view's text says so through the view; the
@@ -287,6 +296,7 @@ void TForm1::RunCommand(Command&& command) {
 void TForm1::SessionChanged(Changes changes) {
   if (workbench_ != nullptr) workbench_->SessionChanged(changes);
   if (tracker_ != nullptr) tracker_->SessionChanged(changes);
+  if (preview_ != nullptr) preview_->SessionChanged(changes);
   if (changes.Any(Change::kViewFile)) ShowTextState();
   // Unsaved work is the image's and the view's; a table or an encoding
   // alone only changes what the copy records with them.

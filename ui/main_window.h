@@ -32,6 +32,7 @@ class EmulatorRunner;
 class FindReplaceBar;
 class RecoveryKeeper;
 class ViewMenu;
+class PreviewPanel;
 
 // The main window: the script's text view above the Log, the menu that runs
 // every command, and the two file dialogs. It holds the Session, whose
@@ -82,6 +83,8 @@ class TForm1 : public QMainWindow {
   bool RestorePlace();
   // Keeps the window's place for the next run (in the program's settings).
   void KeepPlace() const;
+  // The preview beside the text view.
+  PreviewPanel& Preview() { return *preview_; }
 
   // The components, named as their Qt objects are.
   QPlainTextEdit* vmText;
@@ -232,6 +235,7 @@ class TForm1 : public QMainWindow {
   Workbench* workbench_ = nullptr;
   TranslationTracker* tracker_ = nullptr;
   EmulatorRunner* emulator_ = nullptr;
+  PreviewPanel* preview_ = nullptr;
   TAboutBox* aboutBox_ = nullptr;
   std::vector<QAction*> menuItems_;
   RecoveryKeeper* recovery_ = nullptr;

@@ -15,6 +15,7 @@
 #include "common/window_layer.h"
 #include "insert/insert_report.h"
 #include "insert/line_encoder.h"
+#include "preview/text_preview.h"
 #include "table/char_table.h"
 
 class QTimer;
@@ -67,6 +68,9 @@ class Workbench : public QObject {
 
   // Measures the room now, as the idle turn after a change would.
   void RecomputeRoom();
+  // The preview of a profile in use (not owned; null for none): what does
+  // not fit the game's box is among the trial's warnings.
+  void SetPreview(const TextPreview* preview) { preview_ = preview; }
   // How many trial insertions the room and the marks took so far.
   int TrialsRun() const { return trialsRun_; }
 
@@ -106,6 +110,7 @@ class Workbench : public QObject {
   ScriptHighlighter* highlighter_;
   QTimer* roomTimer_;
   ViewTrial trial_;
+  const TextPreview* preview_ = nullptr;
   int markedLine_ = 0;
   int trialsRun_ = 0;
   std::optional<QTextEdit::ExtraSelection> jumpMark_;

@@ -141,12 +141,19 @@ TEST_F(MainWindowTest, ViewsAreSetUpAsTheWindowNeedsThem) {
   // The Log lies below the text, across the whole width, at the bottom;
   // the text view takes the rest of the window, and only it grows with it.
   const QWidget* client = form_.centralWidget();
+  const QWidget* preview = form_.findChild<QWidget*>("PreviewPanel");
+  ASSERT_NE(preview, nullptr);
   const auto placed = [&] {
     EXPECT_EQ(text->geometry().top(), 0);
     EXPECT_EQ(log->geometry().top(), text->geometry().bottom() + 1) << "the Log follows the text";
     EXPECT_EQ(log->geometry().bottom(), client->height() - 1) << "the Log sits at the bottom";
     EXPECT_EQ(log->width(), client->width());
-    EXPECT_EQ(text->width(), client->width());
+    // The text view has the left of the row above the Log, the preview
+    // panel the rest of it.
+    EXPECT_EQ(text->mapTo(client, QPoint(0, 0)), QPoint(0, 0));
+    EXPECT_GT(text->width(), client->width() / 2);
+    EXPECT_EQ(preview->mapTo(client, QPoint(preview->width(), 0)).x(), client->width());
+    EXPECT_GT(preview->mapTo(client, QPoint(0, 0)).x(), text->width() - 1);
   };
   placed();
   const int logHeight = log->height();
@@ -183,7 +190,9 @@ const MenuShown kMenus[] = {
       "&Insert TEXT data to ROM", "Insert the &view's text", "Strings not yet &translated", "-",
       "&Run in emulator", "Set e&mulator..."}},
     {"&Search", {"&Find...", "Find &next", "&Replace...", "&Go to line..."}},
-    {"&View", {"&Word wrap", "-", "Zoom &in", "Zoom &out", "&Reset zoom"}},
+    {"&View",
+     {"&Word wrap", "-", "Zoom &in", "Zoom &out", "&Reset zoom", "-", "Show &preview",
+      "Open preview p&rofile...", "&Tile view..."}},
     {"&Miscellaneous", {"&Clear Log", "&View data Log", "-", "Text &encoding"}},
     {"&Help", {"About..."}},
 };
@@ -210,6 +219,7 @@ const std::pair<const char*, QKeySequence> kKeys[] = {
     {"Zoom &in", QKeySequence(Qt::CTRL | Qt::Key_Plus)},
     {"Zoom &out", QKeySequence(Qt::CTRL | Qt::Key_Minus)},
     {"&Reset zoom", QKeySequence(Qt::CTRL | Qt::Key_0)},
+    {"Show &preview", QKeySequence(Qt::Key_F6)},
     {"&Clear Log", QKeySequence(Qt::CTRL | Qt::Key_C)},
     {"&View data Log", QKeySequence(Qt::CTRL | Qt::Key_V)},
 };

@@ -1,0 +1,154 @@
+// The preview beside the text view: the string under the cursor as the demo
+// cartridge draws it, following each key press and the cursor, its warnings
+// among the room meter's, a click on a page back to its place, and the tile
+// view that writes a new profile.
+
+#include "ui/preview_panel.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QTextBlock>
+#include <string>
+
+#include "form_window.h"
+#include "support/temp_dir.h"
+#include "ui/main_window.h"
+#include "ui/status_bar.h"
+#include "ui/workbench.h"
+#include "ui_test_support.h"
+
+namespace h4 {
+namespace {
+
+using test::FormWindow;
+using test::TempDir;
+
+class PreviewPanelTest : public testing::Test {
+ protected:
+  PreviewPanelTest() : form_(&window_) { window_.qt = &form_.QtWindow(); }
+
+  // The demo kit open, its pre-filled script decoded, the demo's profile
+  // opened through the View menu.
+  void OpenDemo() {
+    test::OpenDemoKit(form_, window_, dir_);
+    form_.DecodeTextprefilled1->trigger();
+    window_.openAnswers.push_back(std::string(H4_EXAMPLES_DIR) + "/demo.h4preview");
+    form_.Preview().OpenPreviewProfile1->trigger();
+    ASSERT_TRUE(form_.Preview().Profile()) << test::LogViewLines(form_).back();
+  }
+  // Puts the cursor at the start of the first line that reads `text`.
+  int CursorTo(const QString& text) {
+    QTextDocument* document = form_.vmText->document();
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+      if (block.text() == text) {
+        QTextCursor cursor(block);
+        form_.vmText->setTextCursor(cursor);
+        return block.blockNumber() + 1;
+      }
+    }
+    ADD_FAILURE() << "no line " << text.toStdString();
+    return 0;
+  }
+
+  TempDir dir_;
+  FormWindow window_;
+  TForm1 form_;
+};
+
+TEST_F(PreviewPanelTest, WithoutAProfileSaysWhatOneIs) {
+  EXPECT_EQ(form_.Preview().Caption().toStdString(),
+            "No preview: a profile (.h4preview) says how the game draws its text; open one with "
+            "View > Open preview profile.");
+  EXPECT_TRUE(form_.Preview().Drawing().pages.empty());
+}
+
+TEST_F(PreviewPanelTest, ShowsTheStringUnderTheCursorAndFollowsEachKey) {
+  OpenDemo();
+  PreviewPanel& panel = form_.Preview();
+  EXPECT_EQ(test::LogViewLines(form_).back(), "Preview profile '" + std::string(H4_EXAMPLES_DIR) +
+                                                  "/demo.h4preview' loaded successfully!");
+  const int line = CursorTo(QStringLiteral("Buy"));
+  EXPECT_EQ(panel.Caption().toStdString(), "_Label_0000B0A1: 1 page");
+  ASSERT_EQ(panel.Drawing().pages.size(), 1u);
+  EXPECT_EQ(panel.Drawing().pages[0].cells[0], (ScriptPlace{line, 1}));
+  EXPECT_EQ(panel.Drawing().pages[0].cells[3], ScriptPlace{}) << "Buy is three tiles";
+
+  // Each key redraws at once, with no pause: a word longer than the box's
+  // line is a warning on the preview and a warning mark once measured.
+  QTextCursor cursor = form_.vmText->textCursor();
+  cursor.movePosition(QTextCursor::EndOfBlock);
+  form_.vmText->setTextCursor(cursor);
+  const int before = panel.Redraws();
+  QTest::keyClicks(form_.vmText, "ingsupercalifragilisticexpialidocious");
+  EXPECT_GE(panel.Redraws(), before + 36);
+  EXPECT_EQ(panel.Caption().toStdString(), "_Label_0000B0A1: 1 page, 1 warning");
+  ASSERT_EQ(panel.Drawing().warnings.size(), 1u);
+  EXPECT_EQ(panel.Drawing().warnings[0].kind, FitWarningKind::kWordLongerThanLine);
+  form_.TheWorkbench().RecomputeRoom();
+  const std::vector<int> warned = form_.TheWorkbench().WarningLines();
+  EXPECT_NE(std::find(warned.begin(), warned.end(), line), warned.end());
+
+  // Another string under the cursor: its own pages.
+  CursorTo(QStringLiteral("Sell"));
+  EXPECT_EQ(panel.Caption().toStdString(), "_Label_0000B0A5: 1 page");
+}
+
+TEST_F(PreviewPanelTest, AClickOnAPageGoesToItsPlace) {
+  OpenDemo();
+  const int line = CursorTo(QStringLiteral("You have [Gold] gold pieces."));
+  PreviewPanel& panel = form_.Preview();
+  form_.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form_));
+  // "You have [Gold] gold " fills the first line; "pieces." is the second.
+  PreviewPages* pages = panel.Pages();
+  const QPoint second =
+      pages->PageOrigin(0) + QPoint(2 * 8 * PreviewPages::kScale + 3, 8 * PreviewPages::kScale + 3);
+  QTest::mouseClick(pages, Qt::LeftButton, Qt::NoModifier, second);
+  const QTextCursor cursor = form_.vmText->textCursor();
+  EXPECT_EQ(cursor.blockNumber() + 1, line);
+  EXPECT_EQ(cursor.positionInBlock(), 23) << "the 'e' of pieces";
+}
+
+TEST_F(PreviewPanelTest, HiddenFromTheViewMenu) {
+  OpenDemo();
+  form_.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form_));
+  EXPECT_TRUE(form_.Preview().isVisible());
+  form_.Preview().ShowPreview1->trigger();
+  EXPECT_FALSE(form_.Preview().isVisible());
+  form_.Preview().ShowPreview1->trigger();
+  EXPECT_TRUE(form_.Preview().isVisible());
+}
+
+TEST_F(PreviewPanelTest, ProfileErrorsAreLoggedAndTheOldProfileStays) {
+  OpenDemo();
+  test::WriteFileText(dir_.File("bad.h4preview"), "font-offset = 0x10\nlines = 0\n");
+  EXPECT_FALSE(form_.Preview().OpenProfile(dir_.File("bad.h4preview")));
+  const std::vector<std::string> log = test::LogViewLines(form_);
+  ASSERT_GE(log.size(), 3u);
+  const std::string bad = "Error: " + dir_.File("bad.h4preview");
+  EXPECT_EQ(std::vector<std::string>(log.end() - 3, log.end()),
+            (std::vector<std::string>{bad + ":2: lines: 0 is not between 1 and 64",
+                                      bad + ": no columns", bad + ": no lines"}));
+  EXPECT_EQ(form_.Preview().ProfilePath(), std::string(H4_EXAMPLES_DIR) + "/demo.h4preview");
+}
+
+TEST_F(PreviewPanelTest, TheTileViewFindsTheFontAndWritesAProfile) {
+  test::OpenDemoKit(form_, window_, dir_);
+  TileViewDialog view(form_.Preview(), form_.TheSession(), window_, &form_);
+  EXPECT_EQ(view.OffsetText().toStdString(), "File offset 0x00010, 2 bits a pixel, 16 tiles a row");
+  view.MoveBy(0x3F000);
+  view.SetBits(1);
+  EXPECT_EQ(view.OffsetText().toStdString(), "File offset 0x3F010, 1 bit a pixel, 16 tiles a row");
+  ASSERT_TRUE(view.WriteProfile(dir_.File("new.h4preview")));
+  ASSERT_TRUE(form_.Preview().OpenProfile(dir_.File("new.h4preview")));
+  EXPECT_EQ(form_.Preview().Profile()->fontOffset, 0x3F010);
+  EXPECT_EQ(form_.Preview().Profile()->fontBits, 1);
+  EXPECT_EQ(form_.Preview().Profile()->columns, 26);
+}
+
+}  // namespace
+}  // namespace h4

@@ -1,0 +1,159 @@
+#pragma once
+
+#include <QImage>
+#include <QWidget>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/session.h"
+#include "common/window_layer.h"
+#include "preview/preview_profile.h"
+#include "preview/script_preview.h"
+#include "preview/text_preview.h"
+
+class QAction;
+class QLabel;
+class QMenu;
+class QScrollArea;
+
+namespace h4 {
+
+class TForm1;
+class Workbench;
+
+// The pages of one string as pictures: each page's indexed pixels shown
+// through QImage at twice their size, one under the other, with a frame
+// around each cell that a warning is about (its words show when the pointer
+// rests on it). A click on a page tells the place in the script of the cell
+// under it.
+class PreviewPages : public QWidget {
+  Q_OBJECT
+
+ public:
+  static constexpr int kScale = 2;
+  static constexpr int kGap = 8;
+
+  explicit PreviewPages(QWidget* parent);
+  void Show(const PreviewDrawing& drawing, const PreviewProfile& profile);
+  // The page and the cell at `at` (widget coordinates); page -1 for none.
+  struct Cell {
+    int page = -1;
+    int column = 0;
+    int line = 0;
+  };
+  Cell CellAt(const QPoint& at) const;
+  // The top left corner of page `page`'s picture.
+  QPoint PageOrigin(int page) const;
+  QSize sizeHint() const override;
+
+ signals:
+  void PlaceClicked(ScriptPlace place);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  bool event(QEvent* event) override;
+
+ private:
+  std::vector<QImage> images_;
+  PreviewDrawing drawing_;
+  int pageWidth_ = 0;
+  int pageHeight_ = 0;
+};
+
+// The preview beside the text view: the string under the cursor as the game
+// draws it, every page, through a preview profile (NAME.h4preview) and the
+// core's TextPreview, redrawn at each change of the text or the cursor (no
+// pause: a string's pages take well under a millisecond). Without a profile
+// it says in one line what one is and how to open one. Its View menu shows
+// or hides it, opens a profile (remembered with the last files: Reopen last
+// files opens it again) and shows the tile view, where a font's place is
+// found and written into a new profile. What does not fit is also given to
+// the Workbench, whose trial marks and counts it.
+class PreviewPanel : public QWidget {
+  Q_OBJECT
+
+ public:
+  PreviewPanel(TForm1& form, Session& session, WindowLayer& window, Workbench& workbench,
+               QWidget* parent);
+  ~PreviewPanel() override;
+
+  void SessionChanged(Changes changes);
+
+  // Opens the profile at `path`: on errors the Log gets each, named by file
+  // and line, and the profile in use stays. Returns whether it opened.
+  bool OpenProfile(const std::string& path);
+
+  // The profile in use and its path; the pages shown.
+  const std::optional<PreviewProfile>& Profile() const { return profile_; }
+  const std::string& ProfilePath() const { return profilePath_; }
+  const PreviewDrawing& Drawing() const { return drawing_; }
+  // The label above the pages: the string's label and its page count, or
+  // what a profile is when there is none.
+  QString Caption() const;
+  PreviewPages* Pages() const { return pages_; }
+  // How many times the pages were drawn.
+  int Redraws() const { return redraws_; }
+
+  QMenu* View1;  // the window's View menu, which these items end
+  QAction* ShowPreview1;
+  QAction* OpenPreviewProfile1;
+  QAction* TileView1;
+
+ public slots:
+  void OpenPreviewProfile1Click();
+  void TileView1Click();
+  // Draws the string under the text view's cursor again.
+  void Redraw();
+
+ private:
+  void Rebuild();
+  void GoTo(ScriptPlace place);
+
+  TForm1& form_;
+  Session& session_;
+  WindowLayer& window_;
+  Workbench& workbench_;
+  std::optional<PreviewProfile> profile_;
+  std::string profilePath_;
+  std::unique_ptr<TextPreview> preview_;
+  PreviewDrawing drawing_;
+  QLabel* caption_;
+  QScrollArea* scroll_;
+  PreviewPages* pages_;
+  int redraws_ = 0;
+};
+
+// The image's bytes as tiles, 16 a row, from an offset moved by a byte, a
+// tile or a bank, in one or two bits a pixel: where a game's font is. Write
+// profile... asks for a file and writes a new profile with that offset
+// (the box of the profile in use, or 26 by 6), then opens it.
+class TileViewDialog : public QWidget {
+  Q_OBJECT
+
+ public:
+  TileViewDialog(PreviewPanel& panel, Session& session, WindowLayer& window, QWidget* parent);
+  std::int64_t Offset() const { return offset_; }
+  int Bits() const { return bits_; }
+  void MoveBy(std::int64_t bytes);
+  void SetBits(int bits);
+  // Writes a new profile at `path` with the offset shown; false when it
+  // could not be written (the Log says why).
+  bool WriteProfile(const std::string& path);
+  QString OffsetText() const;
+
+ private:
+  void Draw();
+
+  PreviewPanel& panel_;
+  Session& session_;
+  WindowLayer& window_;
+  std::int64_t offset_ = 0x10;
+  int bits_ = 2;
+  QLabel* offsetLabel_;
+  QLabel* picture_;
+};
+
+}  // namespace h4
