@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -127,6 +128,18 @@ class WindowLayer : public LogSink {
     static_cast<void>(text);
     static_cast<void>(caption);
     return std::vector<LeftWorkAnswer>(entries.size(), LeftWorkAnswer::kLater);
+  }
+
+  // Asks a question (question icon) whose answers are the buttons
+  // `choices`, in order, the first one the default. Returns the index of
+  // the one pressed; nullopt for Escape or closing the box, which cancel
+  // the action. A window layer that shows no such question cancels.
+  virtual std::optional<std::size_t> AskChoice(const std::string& text, const std::string& caption,
+                                               const std::vector<std::string>& choices) {
+    static_cast<void>(text);
+    static_cast<void>(caption);
+    static_cast<void>(choices);
+    return std::nullopt;
   }
 
   // Replaces the whole content of the text view in one step; each byte of

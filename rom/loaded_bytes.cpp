@@ -13,11 +13,24 @@ void LoadedBytes::Record(std::span<const std::uint8_t> data) {
   number_ = ++records;
   size_ = data.size();
   kept_.clear();
-  pageCrcs_.clear();
-  pageCrcs_.reserve((data.size() + kPageSize - 1) / kPageSize);
-  for (std::size_t at = 0; at < data.size(); at += kPageSize) {
-    pageCrcs_.push_back(Crc32(data.subspan(at, std::min(kPageSize, data.size() - at))));
+  pageCrcs_ = PageCrcs(data);
+  diskCrcs_ = pageCrcs_;
+  written_.clear();
+}
+
+void LoadedBytes::MarkOnDisk(std::span<const std::uint8_t> data) {
+  if (!recorded_ || data.size() != size_) return;
+  diskCrcs_ = PageCrcs(data);
+  written_.clear();
+}
+
+std::vector<std::uint32_t> PageCrcs(std::span<const std::uint8_t> data) {
+  std::vector<std::uint32_t> crcs;
+  crcs.reserve((data.size() + LoadedBytes::kPageSize - 1) / LoadedBytes::kPageSize);
+  for (std::size_t at = 0; at < data.size(); at += LoadedBytes::kPageSize) {
+    crcs.push_back(Crc32(data.subspan(at, std::min(LoadedBytes::kPageSize, data.size() - at))));
   }
+  return crcs;
 }
 
 void LoadedBytes::KeepBefore(std::span<const std::uint8_t> data, std::size_t from, std::size_t to) {
@@ -25,6 +38,7 @@ void LoadedBytes::KeepBefore(std::span<const std::uint8_t> data, std::size_t fro
   to = std::min(to, data.size());
   if (from >= to) return;
   for (std::size_t page = from / kPageSize; page * kPageSize < to; ++page) {
+    written_.insert(page);
     if (kept_.contains(page)) continue;
     const std::size_t at = page * kPageSize;
     const std::span<const std::uint8_t> bytes =

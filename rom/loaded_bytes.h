@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <span>
 #include <vector>
 
@@ -39,6 +40,17 @@ class LoadedBytes {
   // KeepBefore): then the loaded bytes are lost, and nothing is guessed.
   std::optional<std::vector<std::uint8_t>> Rebuild(std::span<const std::uint8_t> data) const;
 
+  // What the file holds, as far as this program knows: the image as it was
+  // last read from it or written to it. Record takes the loaded bytes as
+  // that; MarkOnDisk takes `data`, the image just saved to the file. The
+  // pages written since (every KeepBefore, kept or not) are this program's
+  // changes not yet on disk.
+  void MarkOnDisk(std::span<const std::uint8_t> data);
+  // The CRC-32 of each page of the file as it last held the image.
+  const std::vector<std::uint32_t>& DiskPageCrcs() const { return diskCrcs_; }
+  // The pages written since the file last held the image, in order.
+  const std::set<std::size_t>& PagesWrittenSinceDisk() const { return written_; }
+
  private:
   bool recorded_ = false;
   std::uint64_t number_ = 0;
@@ -46,6 +58,12 @@ class LoadedBytes {
   std::vector<std::uint32_t> pageCrcs_;
   // Page number to the page's loaded bytes.
   std::map<std::size_t, std::vector<std::uint8_t>> kept_;
+  std::vector<std::uint32_t> diskCrcs_;
+  std::set<std::size_t> written_;
 };
+
+// The CRC-32 of each LoadedBytes::kPageSize page of `data`, the last one
+// perhaps shorter.
+std::vector<std::uint32_t> PageCrcs(std::span<const std::uint8_t> data);
 
 }  // namespace h4

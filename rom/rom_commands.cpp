@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include "common/program.h"
 #include "common/reason_line.h"
 #include "common/unique_file.h"
+#include "rom/disk_change.h"
 #include "rom/save_lines.h"
 
 namespace h4 {
@@ -113,6 +115,7 @@ void OpenRomFile(RomImage& rom, WindowLayer& window, const std::string& path, Lo
   errno = 0;
   const std::size_t read = std::fread(data.data(), 1, data.size(), file.get());
   const int readError = std::ferror(file.get()) != 0 ? (errno != 0 ? errno : EIO) : 0;
+  const std::optional<FileStamp> loadedStamp = StampOfDescriptor(::fileno(file.get()));
   file.reset();
   if (read != data.size()) {
     FreeRomBuffers(rom);
@@ -123,6 +126,7 @@ void OpenRomFile(RomImage& rom, WindowLayer& window, const std::string& path, Lo
     return;
   }
   if (record == LoadedRecord::kRecord) rom.Buffers->Loaded.Record(data);
+  rom.DiskStamp = loadedStamp;
   rom.RomModified = false;
 
   window.AppendLog("'" + rom.RomPath + "' loaded successfully!");
@@ -147,7 +151,48 @@ void SaveRomFileCommand(RomImage& rom, WindowLayer& window) {
 
 int SaveRomFile(RomImage& rom, WindowLayer& window) {
   if (!rom.Buffers || rom.RomPath.empty()) return 0;
-  return WriteRomFile(rom, window, rom.RomPath);
+  // Another program's change since the file was read is never written over
+  // without a word.
+  bool ownChangesOnly = false;
+  if (DiskChange change = FindDiskChange(rom); change.changed) {
+    const std::optional<std::vector<std::uint8_t>> merged =
+        change.now ? OwnChangesOver(rom, *change.now) : std::nullopt;
+    switch (AskAboutDiskChange(window, rom.RomPath, merged.has_value())) {
+      case DiskChangeAnswer::kWriteOver:
+        break;
+      case DiskChangeAnswer::kWriteOwnChanges: {
+        // The image takes the other program's change: it is what the file
+        // will hold, and the next save keeps it.
+        std::vector<std::uint8_t>& data = rom.Buffers->RomData;
+        for (std::size_t at = 0; at < data.size(); at += LoadedBytes::kPageSize) {
+          const std::size_t end = std::min(at + LoadedBytes::kPageSize, data.size());
+          if (std::equal(data.begin() + static_cast<std::ptrdiff_t>(at),
+                         data.begin() + static_cast<std::ptrdiff_t>(end),
+                         merged->begin() + static_cast<std::ptrdiff_t>(at))) {
+            continue;
+          }
+          rom.Buffers->Loaded.KeepBefore(data, at, end);
+          std::copy(merged->begin() + static_cast<std::ptrdiff_t>(at),
+                    merged->begin() + static_cast<std::ptrdiff_t>(end),
+                    data.begin() + static_cast<std::ptrdiff_t>(at));
+        }
+        ownChangesOnly = true;
+        break;
+      }
+      case DiskChangeAnswer::kCancel:
+        window.AppendLog("'" + rom.RomPath +
+                         "' was not saved: another program changed it since it was read.");
+        return -1;
+    }
+  }
+  const int written = WriteRomFile(rom, window, rom.RomPath);
+  if (written != 0) return written;
+  NoteOnDisk(rom);
+  if (ownChangesOnly) {
+    window.AppendLog("Only this program's changes were written: the other program's change to '" +
+                     rom.RomPath + "' stays.");
+  }
+  return 0;
 }
 
 void SaveRomFileAsCommand(RomImage& rom, WindowLayer& window, const std::string& StartDir,
@@ -175,7 +220,10 @@ int SaveRomFileAs(RomImage& rom, WindowLayer& window, const std::string& path,
   }
   if (!MayWriteTarget(window, path, OutputKind::kImage, inputs)) return -1;
   const int written = WriteRomFile(rom, window, path);
-  if (written == 0) rom.RomPath = path;
+  if (written == 0) {
+    rom.RomPath = path;
+    NoteOnDisk(rom);
+  }
   window.AppendLog(kProcessCompleted);
   return written;
 }

@@ -14,6 +14,19 @@
 
 namespace h4 {
 
+// Which file lies at a path, and as it was when looked at: another program
+// that writes the file changes its time, its size or (saving by rename) its
+// identity.
+struct FileStamp {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::int64_t size = 0;
+  std::int64_t modifiedSeconds = 0;
+  std::int64_t modifiedNanoseconds = 0;
+
+  friend bool operator==(const FileStamp&, const FileStamp&) = default;
+};
+
 // Size of CpuView: indexed by 16-bit CPU address, with room to spare.
 inline constexpr std::int32_t kCpuViewSize = 0x20000;
 
@@ -47,6 +60,10 @@ struct RomImage {
   // Set whenever the insertion writes into RomData; cleared by a load and by
   // a successful SaveRomFile.
   bool RomModified = false;
+  // The file at RomPath as the program last read or wrote it (which file,
+  // its size and time), for Save ROM file to notice another program's
+  // change; nullopt when not known.
+  std::optional<FileStamp> DiskStamp;
 };
 
 // True when RomPath is not empty and the buffers are present. Every command

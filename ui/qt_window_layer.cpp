@@ -187,6 +187,29 @@ std::vector<LeftWorkAnswer> QtWindowLayer::AskLeftWork(const std::string& text,
   return dialog.Answers();
 }
 
+std::optional<std::size_t> QtWindowLayer::AskChoice(const std::string& text,
+                                                    const std::string& caption,
+                                                    const std::vector<std::string>& choices) {
+  QMessageBox box(QMessageBox::Question, FromFixedText(caption), LogLineText(text),
+                  QMessageBox::NoButton, &mainWindow_);
+  // A path is shown as it is, never read as markup.
+  box.setTextFormat(Qt::PlainText);
+  std::vector<QAbstractButton*> buttons;
+  for (const std::string& choice : choices) {
+    buttons.push_back(box.addButton(FromFixedText(choice), QMessageBox::AcceptRole));
+  }
+  if (!buttons.empty()) box.setDefaultButton(static_cast<QPushButton*>(buttons.front()));
+  // Escape and the box's close button press a button that is never shown.
+  QPushButton* cancel = box.addButton(QString(), QMessageBox::RejectRole);
+  cancel->hide();
+  box.setEscapeButton(cancel);
+  box.exec();
+  for (std::size_t i = 0; i < buttons.size(); ++i) {
+    if (box.clickedButton() == buttons[i]) return i;
+  }
+  return std::nullopt;
+}
+
 namespace {
 
 // A report line's kind and place, kept with its block of the Log view.

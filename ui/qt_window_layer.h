@@ -40,6 +40,8 @@ class QtWindowLayer final : public WindowLayer {
   // The list in a dialog of its own (LeftWorkDialog).
   std::vector<LeftWorkAnswer> AskLeftWork(const std::string& text, const std::string& caption,
                                           const std::vector<LeftWorkEntry>& entries) override;
+  std::optional<std::size_t> AskChoice(const std::string& text, const std::string& caption,
+                                       const std::vector<std::string>& choices) override;
   void AppendLog(const std::string& line) override;
   // The line's place stays with its line of the Log view (ReportLineAt).
   void AppendReportLine(const ReportLine& line) override;

@@ -68,6 +68,19 @@ std::vector<LeftWorkAnswer> ScriptedWindow::AskLeftWork(const std::string& listT
   return answers;
 }
 
+std::optional<std::size_t> ScriptedWindow::AskChoice(const std::string& question,
+                                                     const std::string& caption,
+                                                     const std::vector<std::string>& choices) {
+  choiceQuestions.push_back({question, caption, choices});
+  const std::optional<std::size_t> answer =
+      Take(choiceAnswers, "question \"" + question + "\"", std::optional<std::size_t>());
+  if (answer && *answer >= choices.size()) {
+    ADD_FAILURE() << "answer " << *answer << " to a question of " << choices.size() << " choices";
+    return std::nullopt;
+  }
+  return answer;
+}
+
 void ScriptedWindow::AppendLog(const std::string& line) { log.Append(line); }
 
 void ScriptedWindow::AppendReportLine(const ReportLine& line) {

@@ -44,6 +44,8 @@ class ScriptedWindow : public WindowLayer {
   std::deque<std::optional<std::string>> saveAnswers;
   std::deque<ScriptedReply> yesNoAnswers;
   std::deque<std::vector<LeftWorkAnswer>> leftWorkAnswers;
+  // AskChoice: the index of the button pressed; nullopt is Escape.
+  std::deque<std::optional<std::size_t>> choiceAnswers;
 
   // What the core showed.
   std::vector<Dialog> dialogs;
@@ -54,6 +56,12 @@ class ScriptedWindow : public WindowLayer {
     std::vector<LeftWorkEntry> entries;
   };
   std::vector<LeftWorkList> leftWorkLists;
+  struct ChoiceQuestion {
+    std::string text;
+    std::string caption;
+    std::vector<std::string> choices;
+  };
+  std::vector<ChoiceQuestion> choiceQuestions;
   std::vector<std::string> messages;
   Log log;
   // The lines that came as report lines, with their kinds and places.
@@ -72,6 +80,8 @@ class ScriptedWindow : public WindowLayer {
   // test.
   std::vector<LeftWorkAnswer> AskLeftWork(const std::string& listText, const std::string& caption,
                                           const std::vector<LeftWorkEntry>& entries) override;
+  std::optional<std::size_t> AskChoice(const std::string& question, const std::string& caption,
+                                       const std::vector<std::string>& choices) override;
   void AppendLog(const std::string& line) override;
   // Records the line in `log`, as AppendLog, and whole in `reportLines`.
   void AppendReportLine(const ReportLine& line) override;

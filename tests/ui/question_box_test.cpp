@@ -91,6 +91,49 @@ TEST_P(QtQuestionTest, AnswersAsTheButtonOrEscapeSays) {
   EXPECT_EQ(buttons, (QStringList{"No", "Yes"})) << "Yes and No, nothing else shown";
 }
 
+// A question of several answers: each button answers its place in the
+// list, the first is the default, and Escape or closing the box cancels.
+TEST(QtQuestion, ChoiceAnswersTheButtonPressedAndEscapeCancels) {
+  TForm1 form;
+  form.show();
+  const std::vector<std::string> choices = {"Write over it", "Write only this program's changes",
+                                            "Cancel"};
+  for (int action = 0; action < 5; ++action) {
+    SCOPED_TRACE(action);
+    ModalDriver driver;
+    QStringList buttons;
+    driver.Then([&](QWidget* dialog) {
+      auto* box = qobject_cast<QMessageBox*>(dialog);
+      ASSERT_NE(box, nullptr);
+      EXPECT_EQ(box->windowTitle(), "Save ROM data...");
+      EXPECT_EQ(box->icon(), QMessageBox::Question);
+      EXPECT_EQ(box->defaultButton()->text(), "Write over it");
+      buttons = VisibleButtons(box);
+      if (action < 3) {
+        for (QAbstractButton* button : box->buttons()) {
+          if (button->text() == QString::fromStdString(choices[static_cast<std::size_t>(action)])) {
+            button->click();
+          }
+        }
+      } else if (action == 3) {
+        QTest::keyClick(dialog, Qt::Key_Escape);
+      } else {
+        dialog->close();
+      }
+    });
+    const std::optional<std::size_t> answer =
+        form.QtWindow().AskChoice("'/d/game.nes' was changed.", "Save ROM data...", choices);
+    EXPECT_EQ(driver.Answered(), 1);
+    if (action < 3) {
+      EXPECT_EQ(answer, std::optional<std::size_t>(static_cast<std::size_t>(action)));
+    } else {
+      EXPECT_EQ(answer, std::nullopt);
+    }
+    EXPECT_EQ(buttons,
+              (QStringList{"Cancel", "Write only this program's changes", "Write over it"}));
+  }
+}
+
 // A question names a path as the Log does: "s\u00E9verine" stays itself,
 // and a '<' in it is no markup.
 TEST(QtQuestion, ShowsAPathAsTheLogDoes) {
