@@ -280,6 +280,65 @@ class ScriptInserter {
     }
   }
 
+  // When the strings did not fit the region, the failure that says so is
+  // put on the string whose growth made them overflow, rather than on the
+  // first byte past the end (which is the last string's, a filler's, when
+  // a string before it grew); the Log keeps its lines. The file's strings
+  // lie back to back from the first one's offset,
+  // as the image's strings before the file did, paired in order: the string
+  // named is the first that, with every string after it keeping its length
+  // from before, would still run past the region. Run before Undo: the
+  // image's bytes from before the file come from the journal.
+  void NameTheStringThatGrew() {
+    const std::vector<InsertedString>& strings = report_.strings;
+    const bool overflowed = std::find(failedKinds_.begin(), failedKinds_.end(),
+                                      InsertFailureKind::kNoRoom) != failedKinds_.end();
+    if (!overflowed || strings.empty() || EndOffset_ <= 0 || imageSize_ == 0) return;
+    const std::int64_t end = std::int64_t{EndOffset_} - 1;  // the first offset past the room
+    // Back to back, as the walk wrote them.
+    for (std::size_t i = 1; i < strings.size(); ++i) {
+      if (std::int64_t{strings[i].offset} !=
+          std::int64_t{strings[i - 1].offset} + 1 + strings[i - 1].length) {
+        return;
+      }
+    }
+    // The lengths before the file, each string where the one before it ended;
+    // they all fitted the region.
+    std::vector<int> before(strings.size());
+    std::vector<std::uint8_t> byte;
+    std::int64_t at = strings.front().offset;
+    for (std::size_t i = 0; i < strings.size(); ++i) {
+      if (at < kInesHeaderSize || at >= end || at >= imageSize_) return;
+      journal_.Before(at, at + 1, byte);
+      before[i] = byte[0];
+      at += 1 + before[i];
+    }
+    if (at > end) return;
+    // The room the strings after each one took before the file.
+    std::int64_t tail = 0;
+    std::vector<std::int64_t> after(strings.size());
+    for (std::size_t i = strings.size(); i-- > 0;) {
+      after[i] = tail;
+      tail += 1 + before[i];
+    }
+    for (std::size_t i = 0; i < strings.size(); ++i) {
+      const InsertedString& string = strings[i];
+      if (std::int64_t{string.offset} + 1 + string.length + after[i] <= end) continue;
+      if (string.length <= before[i]) return;
+      InsertFailure* overflow = &*report_.failure;
+      for (InsertFailure& later : report_.laterFailures) {
+        if (overflow->kind != InsertFailureKind::kNoRoom) overflow = &later;
+      }
+      if (overflow->kind != InsertFailureKind::kNoRoom) return;
+      overflow->line = string.firstLine;
+      overflow->column = stringColumns_[i];
+      overflow->what = NoRoomWhat() + ": this string grew from " + std::to_string(before[i]) +
+                       " to " + std::to_string(string.length) +
+                       " bytes, and the strings after it no longer fit";
+      return;
+    }
+  }
+
   // Puts back every byte the file wrote, and RomModified as it was.
   void Undo() { journal_.Restore(); }
 
@@ -760,6 +819,7 @@ int InsertScript(RomImage& rom, const EncodeIndex& index,
     }
   }
   inserter.Finish();
+  inserter.NameTheStringThatGrew();
   const bool inserted = !inserter.Failed();
   inserter.FillReport();
   inserter.AddFileWarnings(reader);

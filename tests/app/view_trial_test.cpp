@@ -148,8 +148,12 @@ INSTANTIATE_TEST_SUITE_P(
                       u"\n" + std::u16string(150, u'A') + u"\n.ENDT\n.TEXT\n" +
                       std::u16string(100, u'B') + u"\n.ENDT\n",
                   {{5, 106, 106, MarkSeverity::kError, "the string is longer than 255 bytes"},
-                   {8, 19, 19, MarkSeverity::kError,
-                    "the text does not fit in the region (.END-TEXT 0x2F1BE)"}},
+                   // On the string that grew past the room (the region's
+                   // strings were empty), not on its 19th byte, the first
+                   // past the end.
+                   {7, 1, 1, MarkSeverity::kError,
+                    "the text does not fit in the region (.END-TEXT 0x2F1BE): this string grew "
+                    "from 0 to 100 bytes, and the strings after it no longer fit"}},
                   "Room: 82 bytes over, 2 errors"},
         // A string with no place is not counted, and the trial says so.
         TrialCase{"StringWithoutAPlace",
@@ -204,6 +208,52 @@ TEST(ViewTrial, WithAProfileWhatDoesNotFitTheBoxIsAWarning) {
       TryViewText(rom, table, &index, std::nullopt, text, TextEncoding::kLatin1);
   EXPECT_TRUE(without.marks.empty());
   EXPECT_EQ(without.room, "Room: 3017 of 3026 bytes left");
+}
+
+// Four strings of three bytes fill the region; the second grows by two, so
+// the last one (a filler) runs past the end: the error is on the second,
+// which grew, and says by how much; the Log's lines are the insertion's.
+TEST(ViewTrial, DoesNotFitPointsAtTheStringThatGrew) {
+  test::Bytes image = test::PatternImage(0x40010);
+  for (std::size_t k = 0; k < 4; ++k) {
+    image[0x2F07D + 4 * k] = 3;
+    std::fill_n(image.begin() + 0x2F07E + 4 * k, 3, 0x0A);
+  }
+  RomImage rom = test::LoadedImage(image);
+  const CharTable table = Latin1Table();
+  const EncodeIndex index(table);
+  struct Case {
+    const char* name;
+    std::u16string second;
+    std::int64_t line;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"second grew", u"AAAAA", 6,
+       "the text does not fit in the region (.END-TEXT 0x2F08E): this string grew from 3 to 5 "
+       "bytes, and the strings after it no longer fit"},
+      {"none grew", u"AAA", 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // .END-TEXT leaves 16 bytes: the four strings as they are.
+    const std::u16string text =
+        u".START-TEXT = $2F07D\n.END-TEXT = $2F08E\n.TEXT\nAAA\n.ENDT\n"
+        u".TEXT\n" +
+        c.second + u"\n.ENDT\n.TEXT\nAAA\n.ENDT\n.TEXT\nAAA\n.ENDT\n";
+    const ViewTrial trial =
+        TryViewText(rom, table, &index, std::nullopt, text, TextEncoding::kLatin1);
+    if (c.line == 0) {
+      EXPECT_TRUE(trial.marks.empty());
+      EXPECT_EQ(trial.room, "Room: 0 of 16 bytes left");
+      continue;
+    }
+    ASSERT_EQ(trial.marks.size(), 1u);
+    EXPECT_EQ(trial.marks[0].line, c.line);
+    EXPECT_EQ(trial.marks[0].column, 1);
+    EXPECT_EQ(trial.marks[0].message, c.message);
+    EXPECT_EQ(trial.room, "Room: 2 bytes over, 1 error");
+  }
 }
 
 TEST(ViewTrial, WithoutATableMarksWhatNeedsNone) {

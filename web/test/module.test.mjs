@@ -259,7 +259,7 @@ describe("marks and failures", () => {
       room: "Room: 82 bytes over, 2 errors",
       marks: [
         { line: 5, column: 106, severity: "error" },
-        { line: 8, column: 19, severity: "error" },
+        { line: 7, column: 1, severity: "error" },
       ],
     },
   ]) {
