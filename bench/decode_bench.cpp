@@ -3,6 +3,7 @@
 // every code (or through none).
 
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <cstdint>
 #include <string>
@@ -18,8 +19,8 @@ constexpr std::int64_t kRegionBytes = h4::TextEnd - h4::TextStart;
 // An image whose text region is filled with strings of 0 to 40 codes, the
 // way the game's menus and messages look, and whose pointers name eleven of
 // their starts.
-h4::RomImage FullRegionImage() {
-  std::vector<std::uint8_t> data(0x40010);
+h4::RomImage FullRegionImage(std::size_t size = 0x40010) {
+  std::vector<std::uint8_t> data(size);
 
   std::uint32_t seed = 12345;
   auto next = [&seed] {
@@ -97,5 +98,39 @@ void BM_BuildFilledScript_NoTable(benchmark::State& state) {
   RunBuild(state, h4::CharTable(), h4::BuildFilledScript);
 }
 BENCHMARK(BM_BuildFilledScript_NoTable);
+
+// The same bank in images of 256 KiB to 64 MiB: what decoding costs past
+// the text bank should not grow with the image (its marks are indexed by
+// 16-bit CPU addresses). The peak resident memory after the first build is
+// reported beside the time (the image's own RomData is in it); the template
+// must be the one the game-sized image gives.
+void BM_BuildScriptTemplate_ImageSize(benchmark::State& state) {
+  const h4::CharTable table = FullTable();
+  h4::RomImage reference = FullRegionImage();
+  const std::string expected = h4::BuildScriptTemplate(reference, table);
+  h4::RomImage rom = FullRegionImage(static_cast<std::size_t>(state.range(0)));
+  std::string text = h4::BuildScriptTemplate(rom, table);
+  rusage after{};
+  getrusage(RUSAGE_SELF, &after);
+  for (auto _ : state) {
+    text = h4::BuildScriptTemplate(rom, table);
+    benchmark::DoNotOptimize(text.data());
+  }
+  if (text != expected) {
+    state.SkipWithError("the template differs from the game-sized image's");
+    return;
+  }
+  state.SetBytesProcessed(state.iterations() * kRegionBytes);
+  state.counters["image_mib"] = static_cast<double>(state.range(0)) / (1 << 20);
+  state.counters["template_bytes"] = static_cast<double>(text.size());
+  // Peak resident memory after the first build: the image's RomData, and
+  // whatever the build made resident.
+  state.counters["peak_rss_mib"] = static_cast<double>(after.ru_maxrss) / 1024;
+}
+BENCHMARK(BM_BuildScriptTemplate_ImageSize)
+    ->Arg(256 << 10)
+    ->Arg(4 << 20)
+    ->Arg(64 << 20)
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "insert/insert_command.h"
 
 #include "common/program.h"
+#include "insert/earlier_strings.h"
 #include "insert/line_encoder.h"
 #include "insert/script_inserter.h"
 
@@ -34,14 +35,16 @@ int InsertChosenFiles(RomImage& rom, const CharTable& table,
                       const std::vector<ScriptSource>& sources,
                       std::vector<InsertFileReport>& reports) {
   const EncodeIndex index(table);
+  // The strings of the files inserted so far, for each file's pointer slots.
+  EarlierStrings earlier;
   for (const ScriptSource& source : sources) {
     InsertFileReport& report = reports.emplace_back();
-    const std::span<const InsertFileReport> earlier(reports.data(), reports.size() - 1);
     const int inserted = source.text ? InsertScriptText(rom, index, PtrListOffset, source.path,
-                                                        *source.text, window, report, earlier)
+                                                        *source.text, window, report, &earlier)
                                      : InsertScriptFile(rom, index, PtrListOffset, source.path,
-                                                        window, report, earlier);
+                                                        window, report, &earlier);
     if (inserted != 0) return -1;
+    earlier.Add(report);
   }
   window.AppendLog(kProcessCompleted);
   return 0;

@@ -362,23 +362,32 @@ std::optional<InsertWarning> PointerSlotsOutsideTextBank(std::span<const ScriptP
 
 std::optional<InsertWarning> PointerSlotOnEarlierFile(std::span<const ScriptPointer> pointers,
                                                       const WrittenSlots& slots,
-                                                      std::span<const InsertFileReport> earlier) {
-  // The latest file that wrote there is the one whose string is there.
-  std::optional<SlotHit> hit;
-  const InsertFileReport* hitFile = nullptr;
-  for (auto file = earlier.rbegin(); file != earlier.rend(); ++file) {
-    const std::optional<SlotHit> found = FirstSlotOn(slots, file->strings);
-    if (found && (!hit || found->pointer < hit->pointer)) {
+                                                      const EarlierStrings& earlier) {
+  if (earlier.empty()) return std::nullopt;
+  // Of the slot's two bytes, the one the latest file wrote over, and of one
+  // file's strings the first.
+  std::optional<std::size_t> pointer;
+  std::optional<EarlierStrings::Hit> hit;
+  for (const auto& [slot, p] : slots) {
+    if (pointer && p > *pointer) continue;
+    std::optional<EarlierStrings::Hit> found = earlier.At(slot);
+    if (const std::optional<EarlierStrings::Hit> second = earlier.At(std::int64_t{slot} + 1)) {
+      if (!found || second->file > found->file ||
+          (second->file == found->file && second->index < found->index)) {
+        found = second;
+      }
+    }
+    if (found) {
+      pointer = p;
       hit = found;
-      hitFile = &*file;
     }
   }
   if (!hit) return std::nullopt;
-  const ScriptPointer& pointer = pointers[hit->pointer];
-  return Warning(InsertWarningKind::kPointerSlotOnEarlierFile, pointer.fileLine, pointer.column,
-                 "pointer slot " + HexOffset(pointer.slot) + " inside a string that '" +
-                     hitFile->path + "' wrote (" + HexOffset(hit->string->offset) + " to " +
-                     HexOffset(std::int64_t{hit->string->offset} + hit->string->length) + ")");
+  const ScriptPointer& at = pointers[*pointer];
+  return Warning(InsertWarningKind::kPointerSlotOnEarlierFile, at.fileLine, at.column,
+                 "pointer slot " + HexOffset(at.slot) + " inside a string that '" + *hit->path +
+                     "' wrote (" + HexOffset(hit->string.offset) + " to " +
+                     HexOffset(std::int64_t{hit->string.offset} + hit->string.length) + ")");
 }
 
 std::vector<InsertWarning> LabelsDefinedAgain(std::span<const ScriptLabel> labels,

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "insert/earlier_strings.h"
 #include "insert/insert_report.h"
 #include "insert/line_encoder.h"
 #include "insert/script_reader.h"
@@ -166,11 +167,12 @@ std::optional<SlotHit> FirstSlotOn(const WrittenSlots& slots,
 std::optional<InsertWarning> PointerSlotsOutsideTextBank(std::span<const ScriptPointer> pointers,
                                                          const LastLabels& labels);
 
-// One warning for the first written slot that lands on a string an earlier
-// file of the command wrote (the latest file that wrote there).
+// One warning for the first written slot, in declaration order, that lands
+// on a string an earlier file of the command wrote (the latest file that
+// wrote there).
 std::optional<InsertWarning> PointerSlotOnEarlierFile(std::span<const ScriptPointer> pointers,
                                                       const WrittenSlots& slots,
-                                                      std::span<const InsertFileReport> earlier);
+                                                      const EarlierStrings& earlier);
 
 // One warning for each label name declared more than once that pointers
 // name, at its first label line: the pointers get the last one's address.

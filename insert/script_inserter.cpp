@@ -126,7 +126,7 @@ class ScriptInserter {
  public:
   ScriptInserter(RomImage& rom, const EncodeIndex& index,
                  std::optional<std::int32_t>& PtrListOffset, LogSink& window,
-                 InsertFileReport& report, std::span<const InsertFileReport> earlier)
+                 InsertFileReport& report, const EarlierStrings* earlier)
       : earlier_(earlier),
         rom_(rom),
         imageSize_(WritableImageSize(rom)),
@@ -256,8 +256,10 @@ class ScriptInserter {
       if (auto warning = PointerSlotsOutsideTextBank(pointers_, lastLabels_)) {
         Warn(std::move(*warning));
       }
-      if (auto warning = PointerSlotOnEarlierFile(pointers_, WrittenSlotsOfFile(), earlier_)) {
-        Warn(std::move(*warning));
+      if (earlier_ != nullptr) {
+        if (auto warning = PointerSlotOnEarlierFile(pointers_, WrittenSlotsOfFile(), *earlier_)) {
+          Warn(std::move(*warning));
+        }
       }
       for (InsertWarning& warning : LabelsDefinedAgain(labels_, pointers_, lastLabels_)) {
         Warn(std::move(warning));
@@ -711,7 +713,7 @@ class ScriptInserter {
   }
 
   // The reports of the files inserted before this one in the same command.
-  std::span<const InsertFileReport> earlier_;
+  const EarlierStrings* earlier_;
   RomImage& rom_;
   // How many bytes of the image a write may reach (WritableImageSize).
   std::int64_t imageSize_;
@@ -784,7 +786,7 @@ class ScriptInserter {
 // memory, from the "Inserting" line on.
 int InsertScript(RomImage& rom, const EncodeIndex& index,
                  std::optional<std::int32_t>& PtrListOffset, ScriptReader& reader, LogSink& window,
-                 InsertFileReport& report, std::span<const InsertFileReport> earlier) {
+                 InsertFileReport& report, const EarlierStrings* earlier) {
   report.opened = true;
   LogKeeper log(window);
   log.AppendLog("Inserting '" + report.path + "'.");
@@ -844,8 +846,7 @@ int InsertScript(RomImage& rom, const EncodeIndex& index,
 
 int InsertScriptFile(RomImage& rom, const EncodeIndex& index,
                      std::optional<std::int32_t>& PtrListOffset, const std::string& path,
-                     LogSink& window, InsertFileReport& report,
-                     std::span<const InsertFileReport> earlier) {
+                     LogSink& window, InsertFileReport& report, const EarlierStrings* earlier) {
   report = InsertFileReport{};
   report.path = path;
   errno = 0;
@@ -869,7 +870,7 @@ int InsertScriptFile(RomImage& rom, const EncodeIndex& index,
 int InsertScriptText(RomImage& rom, const EncodeIndex& index,
                      std::optional<std::int32_t>& PtrListOffset, const std::string& path,
                      std::string_view text, LogSink& window, InsertFileReport& report,
-                     std::span<const InsertFileReport> earlier) {
+                     const EarlierStrings* earlier) {
   report = InsertFileReport{};
   report.path = path;
   ScriptReader reader(text);

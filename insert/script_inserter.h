@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "common/window_layer.h"
+#include "insert/earlier_strings.h"
 #include "insert/insert_report.h"
 #include "insert/line_encoder.h"
 #include "rom/rom_image.h"
@@ -58,9 +59,9 @@ namespace h4 {
 // (WarningLogLine) after the file's other lines; of a file that failed,
 // those LoggedWarnings gives, after the line saying its changes were undone.
 //
-// `earlier` holds the reports of the files inserted before this one in the
-// same command: a pointer slot this file writes onto one of their strings is
-// warned about.
+// `earlier` (when given) holds the strings of the files inserted before this
+// one in the same command: a pointer slot this file writes onto one of them
+// is warned about.
 //
 // Returns 0 when the whole file got through. On any failure after the
 // "Inserting" line (the failure's own lines logged, the file closed) every
@@ -75,7 +76,7 @@ namespace h4 {
                                    std::optional<std::int32_t>& PtrListOffset,
                                    const std::string& path, LogSink& window,
                                    InsertFileReport& report,
-                                   std::span<const InsertFileReport> earlier = {});
+                                   const EarlierStrings* earlier = nullptr);
 
 // The same insertion for a script held in memory: `text` is read exactly as
 // the same bytes in a file would be (254-character reads, CRs dropped, 0x1A
@@ -87,6 +88,6 @@ namespace h4 {
                                    std::optional<std::int32_t>& PtrListOffset,
                                    const std::string& path, std::string_view text, LogSink& window,
                                    InsertFileReport& report,
-                                   std::span<const InsertFileReport> earlier = {});
+                                   const EarlierStrings* earlier = nullptr);
 
 }  // namespace h4

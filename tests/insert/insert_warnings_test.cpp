@@ -126,8 +126,13 @@ TEST(InsertWarnings, PointerSlotOnEarlierFileNamesTheLatestFileThatWroteThere) {
   apart.path = "apart.txt";
   apart.strings = {String(0x2F200, 4, 1)};
 
-  const std::vector<InsertFileReport> earlier = {first, second, apart};
-  const std::optional<InsertWarning> warning = PointerSlotOnEarlierFile(pointers, slots, earlier);
+  const auto earlierOf = [](const std::vector<InsertFileReport>& files) {
+    EarlierStrings earlier;
+    for (const InsertFileReport& file : files) earlier.Add(file);
+    return earlier;
+  };
+  const std::optional<InsertWarning> warning =
+      PointerSlotOnEarlierFile(pointers, slots, earlierOf({first, second, apart}));
   ASSERT_TRUE(warning.has_value());
   EXPECT_EQ(warning->line, 4);
   EXPECT_EQ(warning->column, 7);
@@ -141,9 +146,18 @@ TEST(InsertWarnings, PointerSlotOnEarlierFileNamesTheLatestFileThatWroteThere) {
     r.strings = {String(0x2F068, 0, 1)};
     return r;
   }()};
-  EXPECT_TRUE(PointerSlotOnEarlierFile(pointers, slots, touching).has_value());
-  EXPECT_FALSE(
-      PointerSlotOnEarlierFile(pointers, slots, std::vector<InsertFileReport>{apart}).has_value());
+  EXPECT_TRUE(PointerSlotOnEarlierFile(pointers, slots, earlierOf(touching)).has_value());
+  EXPECT_FALSE(PointerSlotOnEarlierFile(pointers, slots, earlierOf({apart})).has_value());
+  // A later file over the same bytes is the one named; of one file's strings
+  // over a slot, the first.
+  InsertFileReport twice;
+  twice.path = "twice.txt";
+  twice.strings = {String(0x2F0FE, 8, 1), String(0x2F100, 1, 5)};
+  const std::optional<InsertWarning> latest =
+      PointerSlotOnEarlierFile(pointers, slots, earlierOf({first, twice}));
+  ASSERT_TRUE(latest.has_value());
+  EXPECT_EQ(latest->what,
+            "pointer slot 0x2F100 inside a string that 'twice.txt' wrote (0x2F0FE to 0x2F106)");
 }
 
 TEST(InsertWarnings, OutsideTextBankGivesTheWholeRange) {

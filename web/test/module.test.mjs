@@ -243,7 +243,8 @@ describe("marks and failures", () => {
     { what: "a script without a .TEXT block", script: "; a comment\n", room: "Room: the view holds no script, 1 warning", marks: [] },
     // The trial goes on past its first error: a character the table lacks
     // does not hide a later string of 300 bytes, nor that string the
-    // overflow of the region after it.
+    // overflow of the region after it, told on the string that grew past
+    // the room (the demo's first, which held far fewer bytes).
     {
       what: "a string too long after a character the table lacks",
       script: `.START-TEXT = $2F07D\n.END-TEXT = $2FC50\n.TEXT\nA\u00a7\n.ENDT\n.TEXT\n${"A".repeat(100)}\n${"A".repeat(100)}\n${"A".repeat(100)}\n.ENDT\n`,
@@ -258,8 +259,8 @@ describe("marks and failures", () => {
       script: `.START-TEXT = $2F07D\n.END-TEXT = $2F1BE\n.TEXT\n${"A".repeat(150)}\n${"A".repeat(150)}\n.ENDT\n.TEXT\n${"B".repeat(100)}\n.ENDT\n`,
       room: "Room: 82 bytes over, 2 errors",
       marks: [
+        { line: 3, column: 1, severity: "error" },
         { line: 5, column: 106, severity: "error" },
-        { line: 7, column: 1, severity: "error" },
       ],
     },
   ]) {
