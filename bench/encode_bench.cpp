@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "full_table.h"
@@ -76,12 +77,53 @@ void BM_BuildEncodeIndex(benchmark::State& state) {
     const EncodeIndex index(table);
     benchmark::DoNotOptimize(&index);
   }
-  // Every entry of the table is indexed: check that the index finds them.
+  // Every entry of the table is indexed: the index gives each code whose
+  // text the encoder's rules give it (the lowest index of a text; not "the"
+  // where "th" comes first), as a plain reading of those rules over the
+  // table finds them, no more and no fewer.
   const EncodeIndex index(table);
+  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+  const auto begins = [&](const std::string& text, const std::string& entry, bool anyCase) {
+    if (entry.empty() || entry.size() > text.size()) return false;
+    for (std::size_t i = 0; i < entry.size(); ++i) {
+      if (anyCase ? lower(text[i]) != lower(entry[i]) : text[i] != entry[i]) return false;
+    }
+    return true;
+  };
+  // The code and the length the rules take at the start of `text`.
+  const auto plainTurn = [&](const std::string& text) -> std::pair<int, std::size_t> {
+    if (text[0] == '[') {
+      for (int i = 0; i < kTableEntries; ++i) {
+        const std::string& entry = table.EncodeTable[static_cast<std::size_t>(i)];
+        if (!entry.empty() && entry[0] == '[' && begins(text, entry, true))
+          return {i, entry.size()};
+      }
+    }
+    for (int i = 0; i < kTableEntries; ++i) {
+      const std::string& entry = table.EncodeTable[static_cast<std::size_t>(i)];
+      if (begins(text, entry, false)) return {i, entry.size()};
+    }
+    for (int i = 0; i < kTableEntries; ++i) {
+      const std::string& entry = table.DecodeTable[static_cast<std::size_t>(i)];
+      if (entry.size() == 1 && entry[0] == text[0]) return {i, 1};
+    }
+    return {-1, 1};
+  };
   int found = 0;
+  int expected = 0;
   for (int code = 0; code < kTableEntries; ++code) {
     const std::string& text = table.DecodeTable[static_cast<std::size_t>(code)];
-    if (!text.empty() && EncodeTurn(text, index).consumed == text.size()) ++found;
+    if (text.empty()) continue;
+    const EncodedTurn turn = EncodeTurn(text, index);
+    if (turn.byte == code && turn.consumed == text.size()) ++found;
+    const auto [plainCode, plainLength] = plainTurn(text);
+    if (plainCode == code && plainLength == text.size()) ++expected;
+  }
+  if (found != expected || expected == 0) {
+    state.SkipWithError(("the index finds " + std::to_string(found) +
+                         " of the table's entries, not " + std::to_string(expected))
+                            .c_str());
+    return;
   }
   state.counters["entries_found"] = found;
 }

@@ -19,6 +19,7 @@
 #include "insert/insert_command.h"
 #include "insert/line_encoder.h"
 #include "rom/rom_image.h"
+#include "rom/text_bank.h"
 #include "script_lines.h"
 #include "silent_window.h"
 
@@ -178,6 +179,114 @@ BENCHMARK(BM_InsertTextCommand_WideRegion)
     ->Range(64 << 10, 4 << 20)
     ->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oN);
+
+// The text bank's region, filled as the demo's script fills it, times N: a
+// region of N times its 3,026 bytes from one script. An insertion should
+// cost N times the demo's, not bend as N grows.
+void BM_InsertTextCommand_DemoRegionTimes(benchmark::State& state) {
+  RunInsertion(state, WideRegion(static_cast<std::int32_t>(state.range(0) * 3026)));
+  state.counters["times_the_demo"] = static_cast<double>(state.range(0));
+}
+BENCHMARK(BM_InsertTextCommand_DemoRegionTimes)
+    ->Arg(1000)
+    ->Arg(4000)
+    ->Arg(16000)
+    ->Unit(benchmark::kMillisecond);
+
+// N strings of one pointer each, inserted as N script files of one string
+// (each with its own .START-TEXT and .PTRLIST) or as one script of all N:
+// the same bytes either way, which the benchmark checks. N files should
+// cost about what one file of the same strings costs.
+// In the text bank, as translators' scripts write: 4,000 strings of one
+// letter and their pointers take 16,000 of its 16,384 bytes.
+constexpr std::int32_t kManyStart = TextBankOffset;
+
+std::vector<ScriptSource> ManyScripts(int strings, bool oneFile) {
+  const std::int32_t list = kManyStart + 2 * strings;  // after the strings, "A" each
+  // The last byte a string can take is .END-TEXT - 2.
+  const std::string region = "\r\n.END-TEXT = " + Hex(list + 1) + "\r\n";
+  std::vector<ScriptSource> sources;
+  std::string whole =
+      ".START-TEXT = " + Hex(kManyStart) + region + ".PTRLIST = " + Hex(list) + "\r\n";
+  for (int n = 0; n < strings; ++n) whole += ".POINTER _Label_" + std::to_string(n) + "\r\n";
+  for (int n = 0; n < strings; ++n) {
+    const std::string label = "_Label_" + std::to_string(n);
+    const std::string block = label + ":\r\n.TEXT\r\nA\r\n.ENDT\r\n";
+    if (oneFile) {
+      whole += block;
+      continue;
+    }
+    sources.push_back({"script" + std::to_string(n) + ".txt",
+                       ".START-TEXT = " + Hex(kManyStart + 2 * n) + region + ".PTRLIST = " +
+                           Hex(list + 2 * n) + "\r\n.POINTER " + label + "\r\n" + block});
+  }
+  if (oneFile) sources.push_back({"script.txt", whole});
+  return sources;
+}
+
+void RunManyScripts(benchmark::State& state, bool oneFile) {
+  const int strings = static_cast<int>(state.range(0));
+  CharTable table = bench::FullTable();
+  table.TablePath = "bench.tbl";
+  const std::vector<ScriptSource> sources = ManyScripts(strings, oneFile);
+  RomImage rom = LoadedRomImage(std::vector<std::uint8_t>(0x100000, 0xA5), "bench.nes");
+  const std::vector<std::uint8_t> before = rom.Buffers->RomData;
+  SilentWindow window;
+  std::optional<std::int32_t> PtrListOffset;
+  InsertOutcome outcome;
+  for (auto _ : state) {
+    state.PauseTiming();
+    rom.Buffers->RomData = before;
+    state.ResumeTiming();
+    outcome = InsertTextSources(rom, table, PtrListOffset, window, "/", sources);
+    if (outcome.result != 0) {
+      const bool logged = !outcome.reports.empty() && !outcome.reports.back().failureLog.empty();
+      state.SkipWithError(("the insertion failed: " +
+                           (logged ? outcome.reports.back().failureLog.front() : window.LastLog()))
+                              .c_str());
+      return;
+    }
+    benchmark::DoNotOptimize(rom.Buffers->RomData.data());
+  }
+  // The bytes either way: each string's length byte and "A", each pointer
+  // its string's address.
+  const EncodeIndex index(table);
+  const int a = index.MatchSingle('A');
+  std::vector<std::uint8_t> expected = before;
+  const std::int32_t list = kManyStart + 2 * strings;
+  for (int n = 0; n < strings; ++n) {
+    const std::int32_t at = kManyStart + 2 * n;
+    expected[static_cast<std::size_t>(at)] = 1;
+    expected[static_cast<std::size_t>(at) + 1] = static_cast<std::uint8_t>(a);
+    const std::uint16_t address = FileOffsetToCpu(at);
+    expected[static_cast<std::size_t>(list + 2 * n)] = static_cast<std::uint8_t>(address & 0xFF);
+    expected[static_cast<std::size_t>(list + 2 * n) + 1] = static_cast<std::uint8_t>(address >> 8);
+  }
+  std::size_t inserted = 0;
+  for (const InsertFileReport& report : outcome.reports) inserted += report.strings.size();
+  if (a < 0 || rom.Buffers->RomData != expected || inserted != static_cast<std::size_t>(strings)) {
+    state.SkipWithError("the image is not the strings and pointers the scripts say");
+    return;
+  }
+  state.counters["files"] = static_cast<double>(outcome.reports.size());
+  state.counters["strings"] = static_cast<double>(inserted);
+}
+
+void BM_InsertTextSources_ManyFiles(benchmark::State& state) { RunManyScripts(state, false); }
+BENCHMARK(BM_InsertTextSources_ManyFiles)
+    ->Arg(1000)
+    ->Arg(2000)
+    ->Arg(4000)
+    ->Unit(benchmark::kMillisecond);
+
+void BM_InsertTextSources_OneFileOfTheSameStrings(benchmark::State& state) {
+  RunManyScripts(state, true);
+}
+BENCHMARK(BM_InsertTextSources_OneFileOfTheSameStrings)
+    ->Arg(1000)
+    ->Arg(2000)
+    ->Arg(4000)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace h4

@@ -73,7 +73,7 @@ bool HoldsTextBank(const RomImage& rom) {
   const RomBuffers& buffers = *rom.Buffers;
   return buffers.RomData.size() >= static_cast<std::size_t>(MinimumRomSize) &&
          buffers.CpuView.size() >= static_cast<std::size_t>(TextBankBase + TextBankSize) &&
-         buffers.TargetMarks.size() > 0xFFFF;
+         buffers.TargetMarks.size() >= kCpuAddresses;
 }
 
 std::string BuildScriptTemplate(RomImage& rom, const CharTable& table) {
@@ -96,7 +96,10 @@ std::string BuildScriptWithBlocks(RomImage& rom, const CharTable& table,
   out.reserve(32 * 1024);
   out += kHeader;
 
-  std::fill(marks.begin(), marks.end(), std::uint8_t{0});
+  // The marks are indexed by 16-bit CPU address: only the first 64 KiB of
+  // the buffer (which is as large as the image) is ever used, so only they
+  // are cleared, whatever the image's size.
+  std::fill_n(marks.begin(), kCpuAddresses, std::uint8_t{0});
   for (int n = 0; n < PointerCount; ++n) {
     const std::size_t slot = static_cast<std::size_t>(PointerListOffset + 2 * n);
     const auto pointer = static_cast<std::uint16_t>(data[slot] | data[slot + 1] << 8);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -16,6 +17,10 @@ namespace h4 {
 // entry for every 16-bit CPU address.
 bool HoldsTextBank(const RomImage& rom);
 
+// How many entries of TargetMarks the decoder uses: one per 16-bit CPU
+// address.
+inline constexpr std::size_t kCpuAddresses = 0x10000;
+
 // Builds the script template of the text bank: the directives, one .POINTER
 // line per entry of the pointer list, then for every string of the text
 // region its label declaration (when a pointer holds its address), two
@@ -24,9 +29,11 @@ bool HoldsTextBank(const RomImage& rom);
 // empty shows as "[$HH]"; table texts are copied byte for byte.
 //
 // Fills CpuView (indices 0x8000 to 0xBFFF receive the bank) and TargetMarks
-// (every entry cleared, then one mark per pointer value); changes nothing
-// else, RomData and RomModified included. The result depends only on RomData
-// and the table.
+// (its entries 0 to 0xFFFF, one per CPU address, cleared, then one mark per
+// pointer value; the entries past them, which no CPU address reaches, are
+// left as they are, so that decoding costs the same in an image of any
+// size); changes nothing else, RomData and RomModified included. The result
+// depends only on RomData and the table.
 //
 // Precondition: HoldsTextBank(rom). When it does not hold, throws
 // std::invalid_argument and touches nothing.

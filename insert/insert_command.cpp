@@ -44,7 +44,7 @@ int InsertChosenFiles(RomImage& rom, const CharTable& table,
                                      : InsertScriptFile(rom, index, PtrListOffset, source.path,
                                                         window, report, &earlier);
     if (inserted != 0) return -1;
-    earlier.Add(report);
+    if (&source != &sources.back()) earlier.Add(report);
   }
   window.AppendLog(kProcessCompleted);
   return 0;

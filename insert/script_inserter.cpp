@@ -646,15 +646,19 @@ class ScriptInserter {
         std::int64_t{EndOffset_} - 1, static_cast<std::int64_t>(rom_.Buffers->RomData.size()));
     if (from >= to) return;
     // The bytes from before the file, a piece at a time as the pairing goes,
-    // rather than a copy of the whole region.
-    constexpr std::int64_t kPiece = 0x10000;
+    // rather than a copy of the whole region: small pieces first (a file of
+    // a few strings reads a few bytes), each one twice the last, up to
+    // 64 KiB.
+    constexpr std::int64_t kLargestPiece = 0x10000;
+    std::int64_t pieceSize = 0x100;
     std::vector<std::uint8_t> piece;
     std::int64_t pieceFrom = 0;
     const auto byteBefore = [&](std::int64_t offset) {
       if (piece.empty() || offset < pieceFrom ||
           offset >= pieceFrom + static_cast<std::int64_t>(piece.size())) {
         pieceFrom = offset;
-        journal_.Before(offset, std::min(offset + kPiece, to), piece);
+        journal_.Before(offset, std::min(offset + pieceSize, to), piece);
+        pieceSize = std::min(pieceSize * 2, kLargestPiece);
       }
       return piece[static_cast<std::size_t>(offset - pieceFrom)];
     };

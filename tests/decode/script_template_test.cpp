@@ -101,6 +101,7 @@ TEST(ScriptTemplate, FillsTheWorkBuffersAndLeavesTheImageAlone) {
   RomImage rom = LoadedImage(image);
   rom.RomModified = true;
   const ZeroedBytes cpuViewBefore = rom.Buffers->CpuView;
+  const ZeroedBytes marksBefore = rom.Buffers->TargetMarks;
 
   BuildScriptTemplate(rom, test::SampleBankTable());
 
@@ -112,12 +113,16 @@ TEST(ScriptTemplate, FillsTheWorkBuffersAndLeavesTheImageAlone) {
   ASSERT_EQ(marks.size(), image.size());
   const unsigned targets[] = {0xB06D, 0xB074, 0xB0A0, 0xB0C3, 0xB100, 0xB180,
                               0xB200, 0xB300, 0xB400, 0xB500, 0xB6A2};
+  // One entry per CPU address, cleared and marked; past them, entries no
+  // CPU address reaches, left as they were (decoding costs the same in an
+  // image of any size).
   int wrong = 0;
   for (std::size_t i = 0; i < marks.size(); ++i) {
     const bool target = std::find(std::begin(targets), std::end(targets), i) != std::end(targets);
-    if (marks[i] != (target ? 1 : 0) && ++wrong <= 5) {
+    const int expected = i < kCpuAddresses ? (target ? 1 : 0) : marksBefore[i];
+    if (marks[i] != expected && ++wrong <= 5) {
       ADD_FAILURE() << std::hex << std::uppercase << "TargetMarks[0x" << i << "] = 0x"
-                    << int{marks[i]} << ", expected " << (target ? 1 : 0);
+                    << int{marks[i]} << ", expected " << expected;
     }
   }
   EXPECT_EQ(wrong, 0);
