@@ -28,6 +28,7 @@ class TAboutBox;
 class QtWindowLayer;
 class Workbench;
 class TranslationTracker;
+class StringsPanel;
 class EmulatorRunner;
 class FindReplaceBar;
 class RecoveryKeeper;
@@ -74,6 +75,7 @@ class TForm1 : public QMainWindow {
   // The status bar, the script's colours and the way to a failure's line.
   Workbench& TheWorkbench() { return *workbench_; }
   TranslationTracker& Tracker() { return *tracker_; }
+  StringsPanel& Strings() { return *strings_; }
   EmulatorRunner& Emulator() { return *emulator_; }
   ViewMenu& TheViewMenu() { return *viewMenu_; }
 
@@ -234,6 +236,7 @@ class TForm1 : public QMainWindow {
   WindowLayer* window_;
   Workbench* workbench_ = nullptr;
   TranslationTracker* tracker_ = nullptr;
+  StringsPanel* strings_ = nullptr;
   EmulatorRunner* emulator_ = nullptr;
   PreviewPanel* preview_ = nullptr;
   TAboutBox* aboutBox_ = nullptr;

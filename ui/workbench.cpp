@@ -85,6 +85,7 @@ void Workbench::RecomputeRoom() {
   statusBar_->ShowRoom(trial_.room);
   MarkTrial();
   ShowCursor();
+  emit TrialMeasured();
 }
 
 void Workbench::ShowCursor() {

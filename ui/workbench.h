@@ -73,6 +73,8 @@ class Workbench : public QObject {
   void SetPreview(const TextPreview* preview) { preview_ = preview; }
   // How many trial insertions the room and the marks took so far.
   int TrialsRun() const { return trialsRun_; }
+  // The last trial of the view's text.
+  const ViewTrial& Trial() const { return trial_; }
 
   TextStatusBar* StatusBar() const { return statusBar_; }
   ScriptHighlighter* Highlighter() const { return highlighter_; }
@@ -90,6 +92,10 @@ class Workbench : public QObject {
   // the cursor was taken to: each unlike the warning's colour.
   static QTextCharFormat ErrorMarkFormat();
   static QColor FailedLineColour();
+
+ signals:
+  // A trial of the view's text was measured: Trial() is new.
+  void TrialMeasured();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
