@@ -91,16 +91,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       Require(table.TablePath == previous.TablePath && table.DecodeTable == previous.DecodeTable &&
                   table.EncodeTable == previous.EncodeTable,
               "a refused table file changed the table in use");
-    } else if (std::find(bytes.begin(), bytes.end(), 0) != bytes.end()) {
-      // A binary file: its warning alone, and the table in use stays.
-      Require(LoadTableFile(table, window, "/start") == -1, "a binary table file was loaded");
-      if (window.log != std::vector<std::string>{BinaryTableLine(file.path())}) {
-        Fail("the binary file did not log exactly its warning");
-      }
-      const CharTable previous = PreviousTable();
-      Require(table.TablePath == previous.TablePath && table.DecodeTable == previous.DecodeTable &&
-                  table.EncodeTable == previous.EncodeTable,
-              "a binary table file changed the table in use");
     } else {
       Require(LoadTableFile(table, window, "/start") == 0, "a readable table file failed to load");
       // Its success line, then only warnings (a table without entries, an
@@ -111,6 +101,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       }
       for (std::size_t i = 1; i < window.log.size(); ++i) {
         if (!window.log[i].starts_with("Warning: ")) Fail("the load logged more than warnings");
+      }
+      // A file with NUL bytes loads too, and says so right after its success.
+      const bool binary = std::find(bytes.begin(), bytes.end(), 0) != bytes.end();
+      if (binary != (window.log.size() > 1 && window.log[1] == BinaryTableLine(file.path()))) {
+        Fail("NUL bytes were not told exactly when the file holds them");
       }
       Require(table.TablePath == file.path(), "TablePath is not the chosen path");
       CheckShape(table);

@@ -185,7 +185,7 @@ int LoadTableFile(CharTable& table, WindowLayer& window, const std::string& Star
 
 std::string BinaryTableLine(const std::string& path) {
   return "Warning: '" + path +
-         "' holds NUL bytes: it is a binary file, not a table, and was not loaded.";
+         "' holds NUL bytes: is it a table? A zero byte ends the text of the entry it stands in.";
 }
 
 namespace {
@@ -225,16 +225,15 @@ int LoadTableFileFrom(CharTable& table, WindowLayer& window, const std::string& 
     if (read == TableFileRead::kReadError) window.AppendLog(ReasonLine(SystemReason(error)));
     return -1;
   }
-  // Taken as a table, a cartridge image (whose 0x1A in "NES" 1A ends a
-  // table file) would replace the good table with an empty one.
-  if (HoldsNulBytes(file.get())) {
-    window.AppendLog(BinaryTableLine(path));
-    return -1;
-  }
+  // Loaded all the same, each zero byte ending its entry's text; a file
+  // picked by mistake (a cartridge image, whose 0x1A in "NES" 1A ends a
+  // table file, a picture) is named by the warning.
+  const bool binary = HoldsNulBytes(file.get());
   loaded.TablePath = path;
   table = std::move(loaded);
 
   window.AppendLog("Table file '" + table.TablePath + "' loaded successfully!");
+  if (binary) window.AppendLog(BinaryTableLine(path));
   for (const FileWarning& warning : found) window.AppendLog(WarningLogLine(warning));
   if (warnings != nullptr) *warnings = std::move(found);
   return 0;

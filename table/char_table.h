@@ -57,17 +57,19 @@ enum class TableFileRead {
 
 // Open TABLE file: asks for a table file and loads it. Returns 0 when a table
 // was loaded, -1 when the dialog was cancelled or the file could not be read
-// or is UTF-16 text (after logging why), or is a regular file that holds NUL
-// bytes anywhere, after the 0x1A that ends a table file too (BinaryTableLine:
-// a cartridge image or a picture picked by mistake); the table in use before
-// then stays in use. A table that loaded with warnings (see ReadTableFile) is loaded;
-// after its success line the Log gets each warning's line (WarningLogLine),
-// and `warnings` (when given) is replaced by them.
+// or is UTF-16 text (after logging why); the table in use before then stays
+// in use. A regular file that holds NUL bytes anywhere, after the 0x1A that
+// ends a table file too, is loaded (a zero byte ends the text of the entry
+// line it stands in) and its success line is followed by BinaryTableLine (a
+// cartridge image or a picture picked by mistake loads as an empty table).
+// A table that loaded with warnings (see ReadTableFile) is loaded; after its
+// success line the Log gets each warning's line (WarningLogLine), and
+// `warnings` (when given) is replaced by them.
 [[nodiscard]] int LoadTableFile(CharTable& table, WindowLayer& window, const std::string& StartDir,
                                 std::vector<FileWarning>* warnings = nullptr);
 
-// The Log line of a chosen table file that holds NUL bytes, which is not
-// loaded.
+// The Warning line of a chosen table file that holds NUL bytes, after its
+// success line.
 std::string BinaryTableLine(const std::string& path);
 
 // Open TABLE file from its third step on, with `path` as the chosen file (a

@@ -221,42 +221,51 @@ TEST_F(LoadTableFileTest, UnreadableFileKeepsLoadedTable) {
   }
 }
 
-// A binary file picked as the table (a cartridge image, a picture) is not
-// taken: its entries would be garbage, or none (a 0x1A ends a table file,
-// and "NES" 1A begins a cartridge). The good table stays, and the Log says
-// why.
-TEST_F(LoadTableFileTest, BinaryFileKeepsTheTableInUse) {
+// A file that holds NUL bytes loads as a table all the same, each zero byte
+// ending the text of the entry it stands in; a Warning line says so, naming
+// the file (a cartridge image or a picture picked by mistake: a 0x1A ends a
+// table file, and "NES" 1A begins a cartridge).
+TEST_F(LoadTableFileTest, FileWithNulBytesLoadsAndSaysSo) {
   const std::string good = dir_.File("game.tbl");
   WriteFileText(good, "41=A\n24=ing\n");
-  ASSERT_EQ(Load(good), 0);
   struct Case {
     const char* name;
     std::string bytes;
+    Entries entries;  // DecodeTable's; EncodeTable holds none
   };
   const Case cases[] = {
-      {"cartridge image", std::string("NES\x1A\x10\x08\0\0\n41=x\n", 13)},
-      {"picture", std::string("\x89PNG\r\n\x1A\n\0\0\0\x0DIHDR", 16)},
-      {"NUL in an entry", std::string("41=B\n42=b\0c\n", 12)},
-      {"NUL far into the file", std::string(100'000, 'x') + std::string("\n41=B\0", 7)},
-      {"binary junk", std::string("\x01\x02\xFF\xFE\x00\x13\n\x7F", 8)},
-      {"UTF-16 without its mark", std::string("4\0"
-                                              "1\0=\0A\0\n\0",
-                                              10)},
+      // A zero byte ends the text of the entry it stands in.
+      {"NUL in an entry", std::string("41=B\n42=b\0c\n43=\0d\n", 18), {{0x41, "B"}, {0x42, "b"}}},
+      {"NUL far into the file",
+       std::string(100'000, 'x') + std::string("\n41=B\0", 7),
+       {{0x41, "B"}}},
+      // Files picked by mistake load as empty tables.
+      {"cartridge image", std::string("NES\x1A\x10\x08\0\0\n41=x\n", 13), {}},
+      {"picture", std::string("\x89PNG\r\n\x1A\n\0\0\0\x0DIHDR", 16), {}},
+      {"binary junk", std::string("\x01\x02\xFF\xFE\x00\x13\n\x7F", 8), {}},
+      {"UTF-16 without its mark",
+       std::string("4\0"
+                   "1\0=\0A\0\n\0",
+                   10),
+       {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    ASSERT_EQ(Load(good), 0);
     const std::string path = dir_.File("picked.tbl");
     WriteFileText(path, c.bytes);
     window_.log.Clear();
-    EXPECT_EQ(Load(path), -1);
-    EXPECT_EQ(window_.LogLines(), (Lines{BinaryTableLine(path)}));
-    EXPECT_EQ(table_.TablePath, good);
-    EXPECT_EQ(NonEmpty(table_.DecodeTable), (Entries{{0x41, "A"}, {0x24, "ing"}}));
-    EXPECT_EQ(NonEmpty(table_.EncodeTable), (Entries{{0x24, "ing"}}));
+    EXPECT_EQ(Load(path), 0);
+    Lines expected{"Table file '" + path + "' loaded successfully!", BinaryTableLine(path)};
+    if (c.entries.empty()) expected.push_back("Warning: the table holds no entries.");
+    EXPECT_EQ(window_.LogLines(), expected);
+    EXPECT_EQ(table_.TablePath, path);
+    EXPECT_EQ(NonEmpty(table_.DecodeTable), c.entries);
+    EXPECT_EQ(NonEmpty(table_.EncodeTable), Entries{});
   }
   EXPECT_EQ(BinaryTableLine("/w/game.nes"),
-            "Warning: '/w/game.nes' holds NUL bytes: it is a binary file, not a table, and was "
-            "not loaded.");
+            "Warning: '/w/game.nes' holds NUL bytes: is it a table? A zero byte ends the text of "
+            "the entry it stands in.");
 }
 
 TEST_F(LoadTableFileTest, UnreadableFirstTableLeavesNone) {

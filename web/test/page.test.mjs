@@ -873,6 +873,29 @@ describe("small things", () => {
   }));
 });
 
+describe("tables", () => {
+  test("a table with a NUL byte loads, the byte ending its entry's text, and a Warning line says so", withPage(async ({ page }) => {
+    await (await page.$("#rom-file")).uploadFile(demoRom);
+    await waitForLog(page, 2);
+    const dir = tempDir();
+    const table = path.join(dir, "nul.tbl");
+    // The demo table, its entry for "B" cut short by a zero byte after it.
+    const demo = read(demoTable).toString("latin1");
+    const line = demo.split("\n").find((entry) => /^[0-9A-Fa-f]{2}=B\r?$/.test(entry));
+    assert.ok(line, "the demo table has an entry for B");
+    writeFileSync(table, Buffer.from(demo.replace(line, `${line.slice(0, 4)}\0uy`), "latin1"));
+    await pick(page, "#table-file", table);
+    const log = await waitForLog(page, 4);
+    assert.deepEqual(log.slice(2), [
+      "Table file 'nul.tbl' loaded successfully!",
+      "Warning: 'nul.tbl' holds NUL bytes: is it a table? A zero byte ends the text of the entry it stands in.",
+    ]);
+    assert.equal(await page.$eval("#table-name", (e) => e.textContent), "nul.tbl");
+    await clickAndWait(page, "#decode-filled");
+    assert.deepEqual(crlf(await getScript(page)), cliOutput(["decode", demoRom, demoTable, "--filled"]));
+  }));
+});
+
 describe("the demo kit", () => {
   test("Try the demo opens the demo image and table the page carries, offline from disk", async () => {
     const browser = await launchBrowser();
