@@ -394,7 +394,8 @@ std::vector<InsertWarning> LabelsDefinedAgain(std::span<const ScriptLabel> label
                                               std::span<const ScriptPointer> pointers,
                                               const LastLabels& lastLabels) {
   std::vector<InsertWarning> warnings;
-  if (pointers.empty()) return warnings;
+  // A name declared twice needs two labels, and a pointer that names it.
+  if (pointers.empty() || lastLabels.size() == labels.size()) return warnings;
   std::unordered_set<std::string_view> named;
   for (const ScriptPointer& pointer : pointers) named.insert(pointer.name);
   std::unordered_set<std::string_view> told;

@@ -46,6 +46,25 @@ void WriteJournal::Increment(std::int64_t offset) {
 
 void WriteJournal::IndexFirstSaves() const {
   if (indexedSpans_ == spans_.size()) return;
+  // Spans that follow one another up the image, as a file's strings are
+  // written, are their own first saves.
+  bool ascending = true;
+  std::size_t lastEnd =
+      firstSaves_.empty() ? 0 : firstSaves_.back().offset + firstSaves_.back().size;
+  for (std::size_t i = indexedSpans_; i < spans_.size() && ascending; ++i) {
+    ascending = spans_[i].offset >= lastEnd;
+    lastEnd = spans_[i].offset + spans_[i].size;
+  }
+  if (ascending) {
+    std::size_t savedAt = indexedBytes_;
+    for (std::size_t i = indexedSpans_; i < spans_.size(); ++i) {
+      firstSaves_.push_back({spans_[i].offset, spans_[i].size, savedAt});
+      savedAt += spans_[i].size;
+    }
+    indexedSpans_ = spans_.size();
+    indexedBytes_ = savedAt;
+    return;
+  }
   // Earliest span first: each adds the stretches of its range that no
   // earlier span covers.
   std::map<std::size_t, Segment> covered;
