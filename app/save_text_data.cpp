@@ -44,6 +44,21 @@ int SaveTextData(const RomImage& rom, const CharTable& table, WindowLayer& windo
     window.AppendLog(RefusedTargetLine(path, *input));
     return -1;
   }
+  // Another program changed the view's file since the view read it: its
+  // changes would be lost without a word.
+  const bool ownFile = path == view.TextPath || SameExistingFile(path, view.TextPath);
+  if (ownFile && ViewFileChangedOnDisk(view) && StampOfFile(path)) {
+    switch (window.AskYesNo("'" + path +
+                                "' was changed by another program since the text view read it. "
+                                "Replace it with the text view's text?",
+                            kChangedOnDiskCaption, EscapeAnswers::kCancelled)) {
+      case YesNoAnswer::kYes:
+        break;
+      case YesNoAnswer::kNo:
+      case YesNoAnswer::kCancelled:
+        return -1;
+    }
+  }
   const TextViewBytes text = read();
   if (!text) {
     window.AppendLog(TextNotSingleByteLine(text));
@@ -65,6 +80,7 @@ int SaveTextData(const RomImage& rom, const CharTable& table, WindowLayer& windo
   for (const std::string& line : SaveWarningLines(path, saved)) window.AppendLog(line);
   view.TextPath = path;
   view.TextModified = false;
+  view.TextFileStamp = StampOfBytes(*text);
   return 0;
 }
 

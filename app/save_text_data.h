@@ -19,8 +19,11 @@ namespace h4 {
 // by their own commands. The dialog offers view.TextPath, which it replaces
 // without a question; any other existing file only after the dialog's own
 // question. A file is never left half written: a failed write leaves it as it
-// was. A successful save sets view.TextPath to the file written and clears
-// view.TextModified.
+// was. A successful save sets view.TextPath to the file written, clears
+// view.TextModified and stamps the file (view.TextFileStamp). Before it
+// writes over the view's own file that another program changed since the
+// view read or wrote it, it asks (caption kChangedOnDiskCaption); No or
+// Escape writes nothing and returns -1.
 //
 // Logs "Error: ROM file not loaded.", "Error: TEXT file not opened. '<path>'."
 // and the system's reason (ReasonLine) when the chosen path cannot be opened
@@ -31,6 +34,8 @@ namespace h4 {
 // throws std::runtime_error: the window shows the error box.
 //
 // Returns 0 when the file was written, -1 otherwise (nothing written).
+inline constexpr char kChangedOnDiskCaption[] = "File changed on disk...";
+
 [[nodiscard]] int SaveTextDataCommand(const RomImage& rom, const CharTable& table,
                                       WindowLayer& window, const std::string& StartDir,
                                       TextViewState& view, const ReadTextView& read);

@@ -1,10 +1,65 @@
 #include "app/text_view.h"
 
+#include <algorithm>
+#include <fstream>
+#include <span>
+
 #include "app/save_text_data.h"
+#include "common/crc32.h"
 #include "common/output_target.h"
 #include "insert/insert_command.h"
 
 namespace h4 {
+
+FileStamp StampOfBytes(std::string_view bytes) {
+  return {bytes.size(),
+          Crc32(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()))};
+}
+
+std::optional<FileStamp> StampOfFile(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return std::nullopt;
+  FileStamp stamp;
+  std::uint32_t crc = 0;
+  char buffer[64 * 1024];
+  while (file.read(buffer, sizeof buffer) || file.gcount() > 0) {
+    const auto got = static_cast<std::size_t>(file.gcount());
+    crc = Crc32(std::span(reinterpret_cast<const std::uint8_t*>(buffer), got), crc);
+    stamp.size += got;
+  }
+  if (file.bad()) return std::nullopt;
+  stamp.crc = crc;
+  return stamp;
+}
+
+bool ViewFileChangedOnDisk(const TextViewState& view) {
+  if (view.TextPath.empty() || !view.TextFileStamp) return false;
+  return StampOfFile(view.TextPath) != view.TextFileStamp;
+}
+
+bool OfferToSaveInsertedView(const RomImage& rom, const CharTable& table, WindowLayer& window,
+                             TextViewState& view, const ReadTextView& read,
+                             const std::vector<std::string>& chosen) {
+  if (!view.TextModified || view.TextPath.empty()) return true;
+  const auto held = std::find_if(chosen.begin(), chosen.end(), [&view](const std::string& path) {
+    return path == view.TextPath || SameExistingFile(path, view.TextPath);
+  });
+  if (held == chosen.end()) return true;
+  const std::string question =
+      "'" + *held +
+      "' is open in the text view with changes that are not saved to it.\n"
+      "Yes saves the text view to it and inserts it; No inserts the file as it is on disk; "
+      "Escape cancels the insertion.";
+  switch (window.AskYesNo(question, kInsertViewCaption, EscapeAnswers::kCancelled)) {
+    case YesNoAnswer::kYes:
+      return SaveTextData(rom, table, window, view.TextPath, view, read) == 0;
+    case YesNoAnswer::kNo:
+      return true;
+    case YesNoAnswer::kCancelled:
+      break;
+  }
+  return false;
+}
 
 std::string FileOfViewText(const TextViewState& view) {
   return view.TextModified ? std::string() : view.TextPath;

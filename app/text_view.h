@@ -1,8 +1,11 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "common/view_bytes.h"
 #include "common/window_layer.h"
@@ -15,6 +18,20 @@ namespace h4 {
 using ReadTextView = std::function<TextViewBytes()>;
 
 // What the window knows about the text in its view, besides the text itself.
+// What a file held when the view last read or wrote it: its size and the
+// CRC-32 of its bytes, so that a change by another program is told from the
+// view's own save (which writes what the stamp says) and from a file only
+// touched.
+struct FileStamp {
+  std::uint64_t size = 0;
+  std::uint32_t crc = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+FileStamp StampOfBytes(std::string_view bytes);
+// The stamp of the file at `path` as it is now; nullopt when it cannot be
+// read (gone, renamed away, unreadable).
+std::optional<FileStamp> StampOfFile(const std::string& path);
+
 struct TextViewState {
   // The text changed since the view was last filled (Decode Text, Decode
   // Text, pre-filled, Open TEXT file) or saved (Save TEXT DATA to a file).
@@ -24,7 +41,15 @@ struct TextViewState {
   // Full path of the file last opened into the view or saved from it; empty
   // until then. Save TEXT DATA to a file offers this name.
   std::string TextPath;
+  // What TextPath held when the view last read it or wrote it; nullopt
+  // when not known (no file, or one not read since).
+  std::optional<FileStamp> TextFileStamp = std::nullopt;
 };
+
+// Whether the view's file was changed by another program since the view read
+// or wrote it: it holds other bytes than its stamp says, or it is gone. False
+// without a view file or a stamp.
+bool ViewFileChangedOnDisk(const TextViewState& view);
 
 // The file whose content the view holds: the view's file while the text is
 // unchanged since it was opened or saved; empty when the text has changes
@@ -49,6 +74,19 @@ bool ReportIsOfView(const std::string& path, const TextViewState& view);
 // the text is unchanged, was saved, or the user answered No. Returns false
 // when the user cancelled the question or the save dialog, or the save
 // failed (its own Log line says why).
+// Insert TEXT data to ROM of files `chosen` while the view may hold one of
+// them: when the view's file is among them and the view holds changes not
+// saved to it, asks (caption kInsertViewCaption; Yes, No, Escape cancels)
+// whether to save the view to it first. Yes saves it (SaveTextData, with its
+// question when the file changed on disk) and the saved file is inserted; No
+// inserts the file as it is on disk; Escape cancels. Returns whether the
+// insertion may go on.
+[[nodiscard]] bool OfferToSaveInsertedView(const RomImage& rom, const CharTable& table,
+                                           WindowLayer& window, TextViewState& view,
+                                           const ReadTextView& read,
+                                           const std::vector<std::string>& chosen);
+inline constexpr char kInsertViewCaption[] = "Insert TEXT data to ROM...";
+
 [[nodiscard]] bool OfferToSaveText(const RomImage& rom, const CharTable& table, WindowLayer& window,
                                    const std::string& StartDir, TextViewState& view,
                                    const ReadTextView& read);

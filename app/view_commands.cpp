@@ -24,6 +24,7 @@ void DecodeTextIntoViewCommand(RomImage& rom, const CharTable& table, WindowLaye
   // The decoded script is no file's content: the view holds no file now.
   view.TextModified = false;
   view.TextPath.clear();
+  view.TextFileStamp.reset();
 }
 
 void OpenTextFileCommand(const RomImage& rom, const CharTable& table, WindowLayer& window,
@@ -53,6 +54,7 @@ void OpenTextFile(const RomImage& rom, const CharTable& table, WindowLayer& wind
   window.ReplaceText(file.bytes);
   view.TextModified = false;
   view.TextPath = path;
+  view.TextFileStamp = StampOfBytes(file.bytes);
   window.AppendLog("Success: TEXT data loaded from '" + path + "'.");
 }
 

@@ -38,10 +38,12 @@
 #include "patch/export_patch.h"
 #include "rom/rom_commands.h"
 #include "ui/About.h"
+#include "ui/checked_open_files.h"
 #include "ui/drop_handler.h"
 #include "ui/elided_label.h"
 #include "ui/emulator_runner.h"
 #include "ui/error_box.h"
+#include "ui/file_watch.h"
 #include "ui/find_replace.h"
 #include "ui/fonts.h"
 #include "ui/open_dialog.h"
@@ -221,6 +223,15 @@ TForm1::TForm1(WindowLayer* window, QWidget* parent) : QMainWindow(parent) {
   editors->setStretchFactor(0, 3);
   editors->setStretchFactor(1, 2);
   recovery_ = new RecoveryKeeper(*this, session_, *window_, DefaultRecoveryPlace());
+  fileWatch_ = new ViewFileWatch(
+      this, session_, *window_,
+      [this] {
+        // The user chose the file over the view's changes.
+        const std::string path = session_.TextView.TextPath;
+        session_.TextView.TextModified = false;
+        OpenFileOfKind(FileKind::kText, path);
+      },
+      [this] { vmText->document()->setModified(true); });
   session_.Listen([this](Changes changes) { SessionChanged(changes); });
   // A command that replaces the view's text says so through the view; the
   // user's typing is no command (the panels wait for a pause in it).
@@ -299,7 +310,10 @@ void TForm1::SessionChanged(Changes changes) {
   if (workbench_ != nullptr) workbench_->SessionChanged(changes);
   if (tracker_ != nullptr) tracker_->SessionChanged(changes);
   if (preview_ != nullptr) preview_->SessionChanged(changes);
-  if (changes.Any(Change::kViewFile)) ShowTextState();
+  if (changes.Any(Change::kViewFile)) {
+    ShowTextState();
+    if (fileWatch_ != nullptr) fileWatch_->Follow();
+  }
   // Unsaved work is the image's and the view's; a table or an encoding
   // alone only changes what the copy records with them.
   if (recovery_ != nullptr &&
@@ -393,9 +407,16 @@ void TForm1::DumpTEXTdatatoafile1Click() {
 
 void TForm1::InsertTEXTdatatoROM1Click() {
   RunCommand([this] {
+    // A chosen script the view holds with unsaved changes is saved first,
+    // or inserted as it is on disk, as the user says.
+    CheckedOpenFiles window(Window(), [this](const std::vector<std::string>& chosen) {
+      return OfferToSaveInsertedView(
+          session_.RomImage, session_.CharTable, Window(), session_.TextView,
+          [this] { return ViewBytes(); }, chosen);
+    });
     // The reports tell what failed, and where; the Log has the rest.
     const InsertOutcome run = InsertTextCommand(session_.RomImage, session_.CharTable,
-                                                session_.PtrListOffset, Window(), StartDir);
+                                                session_.PtrListOffset, window, StartDir);
     workbench_->AfterInsertion(run.reports);
   });
 }
@@ -696,7 +717,11 @@ void TForm1::OfferRecovery() {
     vmText->setPlainText(QString::fromStdU16String(copy.Text));
     vmText->document()->setModified(copy.TextModified);
     session_.TextView.TextModified = copy.TextModified;
-    session_.TextView.TextPath = FileOfViewText({copy.TextModified, copy.TextPath});
+    // Changed or not, the text is that file's: Save TEXT DATA offers it, and
+    // the file as it is now is what the text's changes are told against.
+    session_.TextView.TextPath = copy.TextPath;
+    session_.TextView.TextFileStamp =
+        copy.TextPath.empty() ? std::nullopt : StampOfFile(copy.TextPath);
     const std::string name = copy.TextPath.empty() ? "the text view" : "'" + copy.TextPath + "'";
     Window().AppendLog(copy.TextModified ? "Recovered the unsaved text of " + name + "."
                                          : "Recovered the text of " + name + ".");

@@ -34,6 +34,7 @@ class FindReplaceBar;
 class RecoveryKeeper;
 class ViewMenu;
 class PreviewPanel;
+class ViewFileWatch;
 
 // The main window: the script's text view above the Log, the menu that runs
 // every command, and the two file dialogs. It holds the Session, whose
@@ -78,6 +79,8 @@ class TForm1 : public QMainWindow {
   StringsPanel& Strings() { return *strings_; }
   EmulatorRunner& Emulator() { return *emulator_; }
   ViewMenu& TheViewMenu() { return *viewMenu_; }
+  // The watch on the view's file.
+  ViewFileWatch& FileWatch() { return *fileWatch_; }
 
   // Puts the window where it was when the last run kept its place, and
   // sets the split, word wrap and zoom it kept; before the window shows.
@@ -243,6 +246,7 @@ class TForm1 : public QMainWindow {
   std::vector<QAction*> menuItems_;
   RecoveryKeeper* recovery_ = nullptr;
   ViewMenu* viewMenu_ = nullptr;
+  ViewFileWatch* fileWatch_ = nullptr;
   RecentFiles recent_;
   bool outerSizeSettled_ = false;
   mutable std::optional<UnwritableText> unwritable_;

@@ -338,9 +338,10 @@ TEST_F(ResumeTest, ManyLeftCopiesAreOneListAtTheNextStart) {
   EXPECT_TRUE(third.layer.leftWorkLists.empty());
 }
 
-// Recovered changes are no file's content: the view holds no file, as after
-// Decode Text, and the Log names the file they were made to.
-TEST_F(ResumeTest, ARecoveredTextKeepsItsEncodingAndIsNoFilesContent) {
+// Recovered changes keep the file they were made to: the view holds it (Save
+// TEXT DATA offers it), the text counts as changed, so it is no file's
+// content (inserted, it is "(text view)"), and the Log names the file.
+TEST_F(ResumeTest, ARecoveredTextKeepsItsEncodingAndItsFile) {
   {
     Window left;
     const std::string script = dir_.File("script.txt");
@@ -355,8 +356,11 @@ TEST_F(ResumeTest, ARecoveredTextKeepsItsEncodingAndIsNoFilesContent) {
   next.layer.yesNoAnswers.push_back(true);
   next.form.OfferRecovery();
   EXPECT_EQ(next.form.TheSession().ViewEncoding, TextEncoding::kUtf8);
-  EXPECT_EQ(next.form.TheSession().TextView.TextPath, "");
+  EXPECT_EQ(next.form.TheSession().TextView.TextPath, dir_.File("script.txt"));
   EXPECT_TRUE(next.form.TheSession().TextView.TextModified);
+  EXPECT_EQ(FileOfViewText(next.form.TheSession().TextView), "");
+  EXPECT_EQ(next.form.windowTitle().toStdString(), std::string("script.txt[*] - ") + kProgramTitle);
+  EXPECT_TRUE(next.form.isWindowModified());
   EXPECT_EQ(ViewText(next.form), "K\xC3\xA4ufer\r\n\xE2\x82\xAC");
   EXPECT_EQ(LogViewLines(next.form),
             Lines{"Recovered the unsaved text of '" + dir_.File("script.txt") + "'."});

@@ -1,0 +1,89 @@
+#include "ui/file_watch.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
+#include <QTimer>
+
+#include "app/save_text_data.h"
+
+namespace h4 {
+
+ViewFileWatch::ViewFileWatch(QObject* parent, Session& session, WindowLayer& window, Reload reload,
+                             KeepAsChanged keepAsChanged)
+    : QObject(parent),
+      session_(session),
+      window_(window),
+      reload_(std::move(reload)),
+      keepAsChanged_(std::move(keepAsChanged)),
+      watcher_(new QFileSystemWatcher(this)),
+      settle_(new QTimer(this)) {
+  setObjectName(QStringLiteral("ViewFileWatch"));
+  settle_->setObjectName(QStringLiteral("ViewFileSettle"));
+  settle_->setSingleShot(true);
+  settle_->setInterval(kSettleMs);
+  connect(settle_, &QTimer::timeout, this, &ViewFileWatch::CheckNow);
+  connect(watcher_, &QFileSystemWatcher::fileChanged, this, &ViewFileWatch::Changed);
+  // An editor that saves by renaming a new file over the old one replaces
+  // the file watched: its folder tells.
+  connect(watcher_, &QFileSystemWatcher::directoryChanged, this, &ViewFileWatch::Changed);
+}
+
+void ViewFileWatch::Follow() {
+  const std::string& now = session_.TextView.TextPath;
+  if (now == path_) return;
+  if (!watcher_->files().isEmpty()) watcher_->removePaths(watcher_->files());
+  if (!watcher_->directories().isEmpty()) watcher_->removePaths(watcher_->directories());
+  path_ = now;
+  kept_.reset();
+  if (path_.empty()) return;
+  const QString file = QFile::decodeName(path_.c_str());
+  watcher_->addPath(file);
+  watcher_->addPath(QFileInfo(file).absolutePath());
+}
+
+void ViewFileWatch::Changed() {
+  if (!path_.empty()) settle_->start();
+}
+
+void ViewFileWatch::CheckNow() {
+  if (path_.empty() || session_.TextView.TextPath != path_) return;
+  // Not in the middle of a command, a question or a dialog: later.
+  if (asking_ || session_.Running() || QApplication::activeModalWidget() != nullptr) {
+    settle_->start();
+    return;
+  }
+  const QString file = QFile::decodeName(path_.c_str());
+  if (QFileInfo::exists(file) && !watcher_->files().contains(file)) watcher_->addPath(file);
+  const std::optional<FileStamp> now = StampOfFile(path_);
+  // The view's own save, or a file only touched.
+  if (now == session_.TextView.TextFileStamp) return;
+  if (kept_ && *kept_ == now) return;
+  kept_ = now;
+  if (!now) {
+    window_.AppendLog("Warning: '" + path_ +
+                      "' was removed or renamed by another program; the text view keeps its "
+                      "text, not saved to any file.");
+    keepAsChanged_();
+    return;
+  }
+  const std::string question =
+      session_.TextView.TextModified
+          ? "'" + path_ +
+                "' was changed by another program, and the text view holds changes not saved "
+                "to it. Reload the file and drop the text view's changes?"
+          : "'" + path_ + "' was changed by another program. Reload it?";
+  asking_ = true;
+  const YesNoAnswer answer =
+      window_.AskYesNo(question, kChangedOnDiskCaption, EscapeAnswers::kCancelled);
+  asking_ = false;
+  if (answer == YesNoAnswer::kYes) {
+    kept_.reset();
+    reload_();
+  } else {
+    keepAsChanged_();
+  }
+}
+
+}  // namespace h4

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QObject>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "app/session.h"
+#include "common/window_layer.h"
+
+class QFileSystemWatcher;
+class QTimer;
+
+namespace h4 {
+
+// Watches the file the text view holds. When another program (another
+// editor, another window of this program) changes it, the window asks before
+// it reloads: Yes reloads it (dropping the view's unsaved changes, which the
+// question names), No keeps the view's text, which then counts as changed, so
+// that nothing closes without asking and a save over the file asks first
+// (SaveTextData). A file removed or renamed away gets a Log line and the
+// view's text counts as changed. The window's own saves, and a file only
+// touched, ask nothing: the file still holds what the view wrote or read
+// (TextViewState::TextFileStamp). The question waits while a command runs
+// or another question or dialog is open.
+class ViewFileWatch : public QObject {
+  Q_OBJECT
+
+ public:
+  // How long a burst of writes to the file is waited out before it is read.
+  static constexpr int kSettleMs = 100;
+
+  using Reload = std::function<void()>;
+  using KeepAsChanged = std::function<void()>;
+
+  // `reload` opens the view's file anew without asking about the view's
+  // text; `keepAsChanged` marks the view's text as changed. None is owned.
+  ViewFileWatch(QObject* parent, Session& session, WindowLayer& window, Reload reload,
+                KeepAsChanged keepAsChanged);
+
+  // After a command: watches the view's file, when it is another one now.
+  void Follow();
+  // Reads the file and asks, as a change seen on disk leads to.
+  void CheckNow();
+
+  // The file watched; empty when none.
+  const std::string& Watched() const { return path_; }
+
+ private:
+  void Changed();
+
+  Session& session_;
+  WindowLayer& window_;
+  Reload reload_;
+  KeepAsChanged keepAsChanged_;
+  QFileSystemWatcher* watcher_;
+  QTimer* settle_;
+  std::string path_;
+  // What the file held when the user last kept the view's text over it
+  // (nullopt: it was gone), so that the same bytes are not asked about again.
+  std::optional<std::optional<FileStamp>> kept_;
+  bool asking_ = false;
+};
+
+}  // namespace h4
