@@ -47,7 +47,7 @@ int SaveTextData(const RomImage& rom, const CharTable& table, WindowLayer& windo
   // Another program changed the view's file since the view read it: its
   // changes would be lost without a word.
   const bool ownFile = path == view.TextPath || SameExistingFile(path, view.TextPath);
-  if (ownFile && ViewFileChangedOnDisk(view) && StampOfFile(path)) {
+  if (ownFile && ViewFileChangedOnDisk(view) && ContentStampOfFile(path)) {
     switch (window.AskYesNo("'" + path +
                                 "' was changed by another program since the text view read it. "
                                 "Replace it with the text view's text?",
@@ -80,7 +80,7 @@ int SaveTextData(const RomImage& rom, const CharTable& table, WindowLayer& windo
   for (const std::string& line : SaveWarningLines(path, saved)) window.AppendLog(line);
   view.TextPath = path;
   view.TextModified = false;
-  view.TextFileStamp = StampOfBytes(*text);
+  view.TextFileStamp = ContentStampOfBytes(*text);
   return 0;
 }
 

@@ -11,15 +11,15 @@
 
 namespace h4 {
 
-FileStamp StampOfBytes(std::string_view bytes) {
+ContentStamp ContentStampOfBytes(std::string_view bytes) {
   return {bytes.size(),
           Crc32(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()))};
 }
 
-std::optional<FileStamp> StampOfFile(const std::string& path) {
+std::optional<ContentStamp> ContentStampOfFile(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
   if (!file) return std::nullopt;
-  FileStamp stamp;
+  ContentStamp stamp;
   std::uint32_t crc = 0;
   char buffer[64 * 1024];
   while (file.read(buffer, sizeof buffer) || file.gcount() > 0) {
@@ -34,7 +34,7 @@ std::optional<FileStamp> StampOfFile(const std::string& path) {
 
 bool ViewFileChangedOnDisk(const TextViewState& view) {
   if (view.TextPath.empty() || !view.TextFileStamp) return false;
-  return StampOfFile(view.TextPath) != view.TextFileStamp;
+  return ContentStampOfFile(view.TextPath) != view.TextFileStamp;
 }
 
 bool OfferToSaveInsertedView(const RomImage& rom, const CharTable& table, WindowLayer& window,
@@ -47,18 +47,12 @@ bool OfferToSaveInsertedView(const RomImage& rom, const CharTable& table, Window
   if (held == chosen.end()) return true;
   const std::string question =
       "'" + *held +
-      "' is open in the text view with changes that are not saved to it.\n"
-      "Yes saves the text view to it and inserts it; No inserts the file as it is on disk; "
-      "Escape cancels the insertion.";
-  switch (window.AskYesNo(question, kInsertViewCaption, EscapeAnswers::kCancelled)) {
-    case YesNoAnswer::kYes:
-      return SaveTextData(rom, table, window, view.TextPath, view, read) == 0;
-    case YesNoAnswer::kNo:
-      return true;
-    case YesNoAnswer::kCancelled:
-      break;
-  }
-  return false;
+      "' is open in the text view with changes that are not saved to it. Save the text view "
+      "to it and insert it, or insert the file as it is on disk?";
+  const std::optional<std::size_t> answer = window.AskChoice(
+      question, kInsertViewCaption, {"&Save and insert", "Insert the file on &disk", "Cancel"});
+  if (answer == 0u) return SaveTextData(rom, table, window, view.TextPath, view, read) == 0;
+  return answer == 1u;
 }
 
 std::string FileOfViewText(const TextViewState& view) {

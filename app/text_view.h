@@ -22,15 +22,15 @@ using ReadTextView = std::function<TextViewBytes()>;
 // CRC-32 of its bytes, so that a change by another program is told from the
 // view's own save (which writes what the stamp says) and from a file only
 // touched.
-struct FileStamp {
+struct ContentStamp {
   std::uint64_t size = 0;
   std::uint32_t crc = 0;
-  bool operator==(const FileStamp&) const = default;
+  bool operator==(const ContentStamp&) const = default;
 };
-FileStamp StampOfBytes(std::string_view bytes);
+ContentStamp ContentStampOfBytes(std::string_view bytes);
 // The stamp of the file at `path` as it is now; nullopt when it cannot be
 // read (gone, renamed away, unreadable).
-std::optional<FileStamp> StampOfFile(const std::string& path);
+std::optional<ContentStamp> ContentStampOfFile(const std::string& path);
 
 struct TextViewState {
   // The text changed since the view was last filled (Decode Text, Decode
@@ -43,7 +43,7 @@ struct TextViewState {
   std::string TextPath;
   // What TextPath held when the view last read it or wrote it; nullopt
   // when not known (no file, or one not read since).
-  std::optional<FileStamp> TextFileStamp = std::nullopt;
+  std::optional<ContentStamp> TextFileStamp = std::nullopt;
 };
 
 // Whether the view's file was changed by another program since the view read
@@ -76,11 +76,11 @@ bool ReportIsOfView(const std::string& path, const TextViewState& view);
 // failed (its own Log line says why).
 // Insert TEXT data to ROM of files `chosen` while the view may hold one of
 // them: when the view's file is among them and the view holds changes not
-// saved to it, asks (caption kInsertViewCaption; Yes, No, Escape cancels)
-// whether to save the view to it first. Yes saves it (SaveTextData, with its
-// question when the file changed on disk) and the saved file is inserted; No
-// inserts the file as it is on disk; Escape cancels. Returns whether the
-// insertion may go on.
+// saved to it, asks (caption kInsertViewCaption) with three answers: "Save
+// and insert" saves the view to it (SaveTextData, with its question when the
+// file changed on disk) and the saved file is inserted; "Insert the file on
+// disk" inserts it as it is; "Cancel", or Escape, inserts nothing. Returns
+// whether the insertion may go on.
 [[nodiscard]] bool OfferToSaveInsertedView(const RomImage& rom, const CharTable& table,
                                            WindowLayer& window, TextViewState& view,
                                            const ReadTextView& read,

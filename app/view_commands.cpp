@@ -54,7 +54,7 @@ void OpenTextFile(const RomImage& rom, const CharTable& table, WindowLayer& wind
   window.ReplaceText(file.bytes);
   view.TextModified = false;
   view.TextPath = path;
-  view.TextFileStamp = StampOfBytes(file.bytes);
+  view.TextFileStamp = ContentStampOfBytes(file.bytes);
   window.AppendLog("Success: TEXT data loaded from '" + path + "'.");
 }
 

@@ -37,6 +37,10 @@ class CheckedOpenFiles final : public WindowLayer {
                        EscapeAnswers escape) override {
     return inner_.AskYesNo(text, caption, escape);
   }
+  std::optional<std::size_t> AskChoice(const std::string& text, const std::string& caption,
+                                       const std::vector<std::string>& choices) override {
+    return inner_.AskChoice(text, caption, choices);
+  }
   std::vector<LeftWorkAnswer> AskLeftWork(const std::string& text, const std::string& caption,
                                           const std::vector<LeftWorkEntry>& entries) override {
     return inner_.AskLeftWork(text, caption, entries);

@@ -56,7 +56,7 @@ void ViewFileWatch::CheckNow() {
   }
   const QString file = QFile::decodeName(path_.c_str());
   if (QFileInfo::exists(file) && !watcher_->files().contains(file)) watcher_->addPath(file);
-  const std::optional<FileStamp> now = StampOfFile(path_);
+  const std::optional<ContentStamp> now = ContentStampOfFile(path_);
   // The view's own save, or a file only touched.
   if (now == session_.TextView.TextFileStamp) return;
   if (kept_ && *kept_ == now) return;

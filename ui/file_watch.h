@@ -58,7 +58,7 @@ class ViewFileWatch : public QObject {
   std::string path_;
   // What the file held when the user last kept the view's text over it
   // (nullopt: it was gone), so that the same bytes are not asked about again.
-  std::optional<std::optional<FileStamp>> kept_;
+  std::optional<std::optional<ContentStamp>> kept_;
   bool asking_ = false;
 };
 

@@ -721,7 +721,7 @@ void TForm1::OfferRecovery() {
     // the file as it is now is what the text's changes are told against.
     session_.TextView.TextPath = copy.TextPath;
     session_.TextView.TextFileStamp =
-        copy.TextPath.empty() ? std::nullopt : StampOfFile(copy.TextPath);
+        copy.TextPath.empty() ? std::nullopt : ContentStampOfFile(copy.TextPath);
     const std::string name = copy.TextPath.empty() ? "the text view" : "'" + copy.TextPath + "'";
     Window().AppendLog(copy.TextModified ? "Recovered the unsaved text of " + name + "."
                                          : "Recovered the text of " + name + ".");

@@ -78,9 +78,10 @@ std::string ImageBytesAt(const TForm1& form, std::size_t offset, std::size_t cou
 
 struct InsertCase {
   const char* name;
-  Reply reply;
-  // What is inserted at the region's start ("" when nothing is), and what
-  // the file holds afterwards.
+  // The button pressed (nullopt: Escape).
+  std::optional<std::size_t> answer;
+  // What is inserted after the first string's length byte ("" when nothing
+  // is), and what the file holds afterwards.
   std::string inserted;
   std::string file;
   bool stillChanged;
@@ -97,35 +98,39 @@ TEST_P(InsertHeldScriptTest, AsksWhetherToSaveTheViewFirst) {
   const std::string script = dir.File("script.txt");
   test::WriteFileText(script, std::string(kRegion) + ".TEXT\r\nAB\r\n.ENDT\r\n");
   window.Open(script);
-  // The view says "BA", the file still "AB" (each string after its length).
+  // The view says "BA", the file still "AB".
   QTextCursor cursor = window.form.vmText->document()->find(QStringLiteral("AB"));
   cursor.insertText(QStringLiteral("BA"));
   ASSERT_TRUE(window.form.TheSession().TextView.TextModified);
   const std::string before = ImageBytesAt(window.form, 0x2F07E, 2);
 
-  window.layer.yesNoAnswers.push_back(c.reply);
+  window.layer.choiceAnswers.push_back(c.answer);
   window.layer.openManyAnswers.push_back(std::vector<std::string>{script});
   window.form.InsertTEXTdatatoROM1->trigger();
 
-  ASSERT_EQ(window.layer.questions.size(), 1u);
-  EXPECT_EQ(window.layer.questions[0].caption, kInsertViewCaption);
-  EXPECT_NE(window.layer.questions[0].text.find("'" + script + "' is open in the text view"),
-            std::string::npos)
-      << window.layer.questions[0].text;
-  EXPECT_EQ(window.layer.questions[0].escape, EscapeAnswers::kCancelled);
+  ASSERT_EQ(window.layer.choiceQuestions.size(), 1u);
+  const auto& asked = window.layer.choiceQuestions[0];
+  EXPECT_EQ(asked.caption, kInsertViewCaption);
+  EXPECT_EQ(asked.text, "'" + script +
+                            "' is open in the text view with changes that are not saved to it. "
+                            "Save the text view to it and insert it, or insert the file as it is "
+                            "on disk?");
+  EXPECT_EQ(asked.choices,
+            (std::vector<std::string>{"&Save and insert", "Insert the file on &disk", "Cancel"}));
+  EXPECT_TRUE(window.layer.questions.empty());
   EXPECT_EQ(ImageBytesAt(window.form, 0x2F07E, 2), c.inserted.empty() ? before : c.inserted);
   EXPECT_EQ(test::ReadFileString(script), std::string(kRegion) + c.file);
   EXPECT_EQ(window.form.TheSession().TextView.TextModified, c.stillChanged);
 }
 
-INSTANTIATE_TEST_SUITE_P(Answers, InsertHeldScriptTest,
-                         testing::Values(InsertCase{"YesSavesAndInsertsTheView", Reply::kYes,
-                                                    "\x0B\x0A", ".TEXT\r\nBA\r\n.ENDT\r\n", false},
-                                         InsertCase{"NoInsertsTheFileOnDisk", Reply::kNo,
-                                                    "\x0A\x0B", ".TEXT\r\nAB\r\n.ENDT\r\n", true},
-                                         InsertCase{"EscapeInsertsNothing", Reply::kEscape, "",
-                                                    ".TEXT\r\nAB\r\n.ENDT\r\n", true}),
-                         test::CaseName());
+INSTANTIATE_TEST_SUITE_P(
+    Answers, InsertHeldScriptTest,
+    testing::Values(InsertCase{"SaveAndInsert", 0u, "\x0B\x0A", ".TEXT\r\nBA\r\n.ENDT\r\n", false},
+                    InsertCase{"InsertTheFileOnDisk", 1u, "\x0A\x0B", ".TEXT\r\nAB\r\n.ENDT\r\n",
+                               true},
+                    InsertCase{"Cancel", 2u, "", ".TEXT\r\nAB\r\n.ENDT\r\n", true},
+                    InsertCase{"Escape", std::nullopt, "", ".TEXT\r\nAB\r\n.ENDT\r\n", true}),
+    test::CaseName());
 
 // The view unchanged, or holding another file: nothing to ask.
 TEST(InsertHeldScript, AnUnchangedViewOrAnotherFileAsksNothing) {
@@ -142,7 +147,7 @@ TEST(InsertHeldScript, AnUnchangedViewOrAnotherFileAsksNothing) {
   window.Type(QStringLiteral("; a note"));
   window.layer.openManyAnswers.push_back(std::vector<std::string>{other});
   window.form.InsertTEXTdatatoROM1->trigger();
-  EXPECT_TRUE(window.layer.questions.empty());
+  EXPECT_TRUE(window.layer.choiceQuestions.empty());
   EXPECT_EQ(ImageBytesAt(window.form, 0x2F07E, 2), "\x0A\x0B");
 }
 

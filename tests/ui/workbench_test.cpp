@@ -374,12 +374,11 @@ TEST_P(ViewKeepsItsFileTest, CommandsThatShowOtherTextKeepTheViewsFile) {
   EXPECT_EQ(Label("TextName"),
             form_.TheSession().TextView.TextModified ? "script.txt*" : "script.txt");
   MoveCursorTo(1, 1);
-  // Changed text asks first; No inserts the file as it is on disk.
+  // Changed text asks first; the file is inserted as it is on disk.
   const bool changed = form_.TheSession().TextView.TextModified;
-  if (changed) window_.yesNoAnswers.push_back(false);
+  if (changed) window_.choiceAnswers.push_back(1u);
   Insert(script);
-  EXPECT_EQ(window_.questions.size(), changed ? 1u : 0u);
-  window_.questions.clear();
+  EXPECT_EQ(window_.choiceQuestions.size(), changed ? 1u : 0u);
   EXPECT_EQ(form_.TheWorkbench().MarkedLine(), 4) << "the failure is in the view's file";
   EXPECT_EQ(form_.vmText->textCursor().blockNumber(), 3);
 
