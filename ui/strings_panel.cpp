@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDockWidget>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -147,10 +148,20 @@ StringsPanel::StringsPanel(TForm1& form, Session& session, Workbench& workbench)
   table_->setSelectionMode(QAbstractItemView::SingleSelection);
   table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   table_->verticalHeader()->hide();
+  table_->setWordWrap(false);
+  table_->setTextElideMode(Qt::ElideMiddle);
+  // One line a string, and columns sized once for their usual contents: a
+  // size taken from every row on each key press would cost the time of a
+  // frame with a thousand strings.
+  const QFontMetrics metrics(table_->font());
+  table_->verticalHeader()->setDefaultSectionSize(metrics.height() + 6);
+  const int widths[] = {4, 17, 24, 24, 5, 5, 12};
+  for (int column = 0; column < static_cast<int>(std::size(widths)); ++column) {
+    table_->setColumnWidth(column, metrics.averageCharWidth() * widths[column] + 12);
+  }
   table_->horizontalHeader()->setSectionsClickable(true);
   table_->horizontalHeader()->setSortIndicatorShown(true);
   table_->horizontalHeader()->setSortIndicator(0, Qt::AscendingOrder);
-  table_->horizontalHeader()->setStretchLastSection(true);
   note_->setObjectName(QStringLiteral("StringNote"));
   note_->setPlaceholderText(QStringLiteral("Note for the chosen string"));
   note_->setEnabled(false);
@@ -169,7 +180,15 @@ StringsPanel::StringsPanel(TForm1& form, Session& session, Workbench& workbench)
   form.Edit1->addAction(toggle);
 
   connect(panel_, &QDockWidget::visibilityChanged, this, [this](bool shown) {
-    if (shown) Recompute();
+    if (!shown) return;
+    // Shown the first time, the list takes a good part of the window, so
+    // that its texts can be read without dragging its edge first.
+    if (!sized_ && !panel_->isFloating()) {
+      sized_ = true;
+      form_.resizeDocks({panel_}, {std::max(panel_->width(), form_.width() * 2 / 5)},
+                        Qt::Horizontal);
+    }
+    Recompute();
   });
   connect(&workbench_, &Workbench::TrialMeasured, this, &StringsPanel::Recompute);
   connect(filter_, &QLineEdit::textChanged, this, &StringsPanel::Recompute);

@@ -91,6 +91,7 @@ class StringsPanel : public QObject {
   // The chosen string's number, for the note field.
   int chosen_ = 0;
   int built_ = 0;
+  bool sized_ = false;
 };
 
 }  // namespace h4
