@@ -73,6 +73,9 @@ Changes Session::Run(const std::function<void()>& command) {
   }
   Changes changed;
   if (--depth_ == 0) {
+    // A project lasts as long as its image: another image opened, or the
+    // image released, ends it.
+    if (Project && OriginalOf(RomImage) == nullptr) Project.reset();
     changed = SinceSeen() | std::exchange(noted_, Changes());
     if (changed.Any(Change::kTable)) static_cast<void>(Index());
     Announce(changed);

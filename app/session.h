@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/project_file.h"
 #include "app/text_view.h"
 #include "insert/line_encoder.h"
 #include "rom/rom_image.h"
@@ -89,7 +90,10 @@ class Session {
   TextViewState TextView;
   // How the text view shows the script's bytes.
   TextEncoding ViewEncoding = TextEncoding::kLatin1;
-  // A project, once the program has them, joins the working set here.
+  // The open translation project (NAME.h4project), if any: with one, the
+  // image's original (RomBuffers::Original) is the project's base, and
+  // RomPath is its output.
+  std::optional<::h4::Project> Project;
 
   // Whether a table is loaded (TablePath not empty).
   bool TableLoaded() const { return !CharTable.TablePath.empty(); }

@@ -35,7 +35,9 @@ enum class OutputKind {
 };
 
 // The input an output would replace.
-enum class ReplacedInput { kRom, kTable, kScript };
+// kOriginal is a project's original image, which nothing is ever written
+// over (the image's writers and the patch writers check it themselves).
+enum class ReplacedInput { kRom, kTable, kScript, kOriginal };
 
 // Whether the two paths name the same existing file (links and relative forms
 // resolved). False when either is empty or does not exist.
@@ -107,6 +109,10 @@ inline std::string RefusedTargetLine(const std::string& target, ReplacedInput in
       return "Error: '" + target + "' is the TABLE file in use; it was not replaced.";
     case ReplacedInput::kScript:
       return "Error: '" + target + "' is the TEXT file in the view; it was not replaced.";
+    case ReplacedInput::kOriginal:
+      return "Error: '" + target +
+             "' is the project's original ROM file, which is never written; it was not "
+             "replaced.";
   }
   return {};
 }

@@ -20,6 +20,12 @@ bool ReadyToDecode(const RomImage& rom, WindowLayer& window) {
 std::optional<std::string> DecodeTextCommand(RomImage& rom, const CharTable& table,
                                              WindowLayer& window) {
   if (!ReadyToDecode(rom, window)) return std::nullopt;
+  // With a project, the comments give the original's text, never the
+  // translation the image holds now.
+  if (const OriginalImage* original = OriginalOf(rom)) {
+    RomImage base = LoadedRomImage(original->bytes, original->path);
+    if (HoldsTextBank(base)) return BuildScriptTemplate(base, table);
+  }
   return BuildScriptTemplate(rom, table);
 }
 

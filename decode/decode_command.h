@@ -14,7 +14,9 @@ namespace h4 {
 // file too small to hold the text bank.") and changes nothing else.
 [[nodiscard]] bool ReadyToDecode(const RomImage& rom, WindowLayer& window);
 
-// Decode Text: the script template of the loaded image (BuildScriptTemplate),
+// Decode Text: the script template of the loaded image (BuildScriptTemplate;
+// with a project, of its original, so that the comments keep the original's
+// text and pointers whatever the image holds now),
 // which the window puts into its text view in one step (DecodeTextInto-
 // ViewCommand) and the companion writes out. Logs nothing on success.
 // Without a loaded image, or with an image too small to hold the text bank,

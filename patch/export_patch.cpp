@@ -28,10 +28,17 @@ PatchSinceLoad MakePatch(const std::vector<std::uint8_t>& source,
 
 }  // namespace
 
+std::string SourceName(const RomImage& rom, const PatchBase* base) {
+  if (base != nullptr) return base->name;
+  if (const OriginalImage* original = OriginalOf(rom)) return original->path;
+  return rom.RomPath;
+}
+
 PatchSinceLoad MakePatchSinceLoad(const RomImage& rom, PatchFormat format) {
   if (!IsRomLoaded(rom)) return {std::nullopt, {}, {kNoRomFileLoaded}};
   const std::vector<std::uint8_t>& now = rom.Buffers->RomData;
-  const std::optional<std::vector<std::uint8_t>> loaded = rom.Buffers->Loaded.Rebuild(now);
+  // With a project, from its original.
+  const std::optional<std::vector<std::uint8_t>> loaded = LoadedImageBytes(rom);
   if (!loaded) return {std::nullopt, {}, {kLoadedBytesLost, kLoadedBytesLostHint}};
   return MakePatch(*loaded, now, format);
 }
@@ -88,6 +95,11 @@ int ExportPatch(const RomImage& rom, WindowLayer& window, const std::string& pat
     return -1;
   }
   inputs.rom = rom.RomPath;
+  if (const OriginalImage* original = OriginalOf(rom);
+      original != nullptr && SameExistingFile(path, original->path)) {
+    window.AppendLog(RefusedTargetLine(path, ReplacedInput::kOriginal));
+    return -1;
+  }
   if (!MayWriteTarget(window, path, OutputKind::kPatch, inputs)) return -1;
 
   const PatchSinceLoad patch =
@@ -105,7 +117,7 @@ int ExportPatch(const RomImage& rom, WindowLayer& window, const std::string& pat
                    " patch was saved to '" + path + "'.");
   for (const std::string& line : SaveWarningLines(path, saved)) window.AppendLog(line);
   for (const std::string& line :
-       SavePatchChecksums(rom, path, patch, base != nullptr ? base->name : rom.RomPath,
+       SavePatchChecksums(rom, path, patch, SourceName(rom, base),
                           base != nullptr ? base->resultName : std::string())) {
     window.AppendLog(line);
   }

@@ -24,8 +24,9 @@ inline constexpr char kLoadedBytesLost[] =
     "Error: The ROM data as it was loaded is no longer known.";
 inline constexpr char kLoadedBytesLostHint[] = "       Open the ROM file again to make a patch.";
 
-// A patch from the cartridge file as Open ROM file loaded it to the image as
-// it is now, or the Log lines that say why there is none.
+// A patch from the cartridge file as Open ROM file loaded it (with a
+// project, from its original: LoadedImageBytes) to the image as it is now,
+// or the Log lines that say why there is none.
 struct PatchSinceLoad {
   // Empty when `errorLines` is not.
   std::optional<std::vector<std::uint8_t>> bytes;
@@ -55,6 +56,10 @@ struct PatchBase {
 // `source` is base's bytes.
 [[nodiscard]] PatchSinceLoad MakePatchFromBase(const RomImage& rom, const PatchBase& base,
                                                PatchFormat format);
+
+// The name of the image a patch made by ExportPatch starts from: base's, a
+// project's original, or the image's own file.
+std::string SourceName(const RomImage& rom, const PatchBase* base);
 
 // The file name Export IPS/BPS patch offers for the image loaded from
 // `RomPath`: the cartridge file's name, without its folder, its extension

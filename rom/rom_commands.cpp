@@ -127,6 +127,7 @@ void OpenRomFile(RomImage& rom, WindowLayer& window, const std::string& path, Lo
   }
   if (record == LoadedRecord::kRecord) rom.Buffers->Loaded.Record(data);
   rom.DiskStamp = loadedStamp;
+  rom.Buffers->LoadedFrom = rom.RomPath;
   rom.RomModified = false;
 
   window.AppendLog("'" + rom.RomPath + "' loaded successfully!");
@@ -195,6 +196,31 @@ int SaveRomFile(RomImage& rom, WindowLayer& window) {
   return 0;
 }
 
+namespace {
+
+// Whether `path` is the project's original, which is never written.
+bool IsOriginal(const RomImage& rom, const std::string& path) {
+  const OriginalImage* original = OriginalOf(rom);
+  return original != nullptr && (path == original->path || SameExistingFile(path, original->path));
+}
+
+// After a save to `path`: the first time, without a project, that the file
+// the image was loaded from is written with bytes other than those loaded.
+void NoteTranslationInLoadedFile(RomImage& rom, WindowLayer& window, const std::string& path) {
+  const RomBuffers& buffers = *rom.Buffers;
+  if (buffers.Original || buffers.LoadedFrom.empty() || !buffers.Loaded.Recorded()) return;
+  if (path != buffers.LoadedFrom && !SameExistingFile(path, buffers.LoadedFrom)) return;
+  for (const std::string& told : rom.TranslationNoticed) {
+    if (told == path || SameExistingFile(told, path)) return;
+  }
+  const std::optional<std::vector<std::uint8_t>> loaded = buffers.Loaded.Rebuild(buffers.RomData);
+  if (loaded && *loaded == buffers.RomData) return;
+  window.AppendLog(NowHoldsTranslationLine(path));
+  rom.TranslationNoticed.push_back(path);
+}
+
+}  // namespace
+
 void SaveRomFileAsCommand(RomImage& rom, WindowLayer& window, const std::string& StartDir,
                           const WorkInputs& inputs) {
   if (!IsRomLoaded(rom)) {
@@ -218,6 +244,11 @@ int SaveRomFileAs(RomImage& rom, WindowLayer& window, const std::string& path,
     window.AppendLog(kNoRomFileLoaded);
     return -1;
   }
+  if (IsOriginal(rom, path)) {
+    window.AppendLog(RefusedTargetLine(path, ReplacedInput::kOriginal));
+    window.AppendLog(kProcessCompleted);
+    return -1;
+  }
   if (!MayWriteTarget(window, path, OutputKind::kImage, inputs)) return -1;
   const int written = WriteRomFile(rom, window, path);
   if (written == 0) {
@@ -229,6 +260,12 @@ int SaveRomFileAs(RomImage& rom, WindowLayer& window, const std::string& path,
 }
 
 int WriteRomFile(RomImage& rom, WindowLayer& window, const std::string& path) {
+  // Whatever asked for it (Save ROM file, Save ROM file as..., the close
+  // query, the companion), a project's original is never written.
+  if (IsOriginal(rom, path)) {
+    window.AppendLog(RefusedTargetLine(path, ReplacedInput::kOriginal));
+    return -1;
+  }
   const ReplaceResult saved = ReplaceFileContent(path, rom.Buffers->RomData);
   switch (saved.status) {
     case ReplaceStatus::kCannotOpen:
@@ -245,7 +282,14 @@ int WriteRomFile(RomImage& rom, WindowLayer& window, const std::string& path) {
   window.AppendLog("ROM data was saved to '" + FileNamePart(path) + "'.");
   for (const std::string& line : SaveWarningLines(path, saved)) window.AppendLog(line);
   rom.RomModified = false;
+  NoteTranslationInLoadedFile(rom, window, path);
   return 0;
+}
+
+std::string NowHoldsTranslationLine(const std::string& path) {
+  return "Note: '" + path +
+         "' now holds the translation: progress and patches count from this file from now on. "
+         "A project (File > New project...) keeps the original apart.";
 }
 
 }  // namespace h4

@@ -81,9 +81,17 @@ void SaveRomFileAsCommand(RomImage& rom, WindowLayer& window, const std::string&
 [[nodiscard]] int SaveRomFileAs(RomImage& rom, WindowLayer& window, const std::string& path,
                                 const WorkInputs& inputs = {});
 
+// The Log line of a save, without a project, over the file the image was
+// loaded from once it differs from what was loaded: that file now holds the
+// translation, so progress and patches count from it from now on, and a
+// project keeps the original apart. Given once per file in a run.
+std::string NowHoldsTranslationLine(const std::string& path);
+
 // Writes the image, which must have its buffers, to `path` and logs the
-// outcome as SaveRomFile does. Returns 0 and clears RomModified on success,
-// -1 after logging why the file could not be written.
+// outcome as SaveRomFile does (with NowHoldsTranslationLine after it the
+// first time the file the image was loaded from is written with changes).
+// A project's original is never written: RefusedTargetLine(kOriginal). Returns 0 and clears
+// RomModified on success, -1 after logging why the file could not be written.
 [[nodiscard]] int WriteRomFile(RomImage& rom, WindowLayer& window, const std::string& path);
 
 }  // namespace h4

@@ -15,7 +15,13 @@ std::span<const std::uint8_t> ImageBytes(const RomImage& rom) {
 
 std::optional<std::vector<std::uint8_t>> LoadedImageBytes(const RomImage& rom) {
   if (!IsRomLoaded(rom)) return std::nullopt;
+  if (rom.Buffers->Original) return rom.Buffers->Original->bytes;
   return rom.Buffers->Loaded.Rebuild(rom.Buffers->RomData);
+}
+
+const OriginalImage* OriginalOf(const RomImage& rom) {
+  if (!IsRomLoaded(rom) || !rom.Buffers->Original) return nullptr;
+  return &*rom.Buffers->Original;
 }
 
 RomImage LoadedRomImage(std::vector<std::uint8_t> data, std::string path) {
@@ -27,6 +33,7 @@ RomImage LoadedRomImage(std::vector<std::uint8_t> data, std::string path) {
   buffers.TargetMarks = ZeroedBytes(data.size());
   buffers.RomData = std::move(data);
   buffers.Loaded.Record(buffers.RomData);
+  buffers.LoadedFrom = rom.RomPath;
   return rom;
 }
 

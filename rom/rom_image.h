@@ -30,6 +30,15 @@ struct FileStamp {
 // Size of CpuView: indexed by 16-bit CPU address, with room to spare.
 inline constexpr std::int32_t kCpuViewSize = 0x20000;
 
+// A project's original image: the file a translation counts from, which is
+// never written.
+struct OriginalImage {
+  // Its full path.
+  std::string path;
+  // Its bytes as read when the project was opened.
+  std::vector<std::uint8_t> bytes;
+};
+
 // The buffers of a loaded image. They exist together or not at all.
 struct RomBuffers {
   // The whole cartridge file, byte for byte, its 16-byte header included.
@@ -43,6 +52,12 @@ struct RomBuffers {
   // The file's bytes as they were loaded, for patches against them. Whatever
   // writes into RomData calls Loaded.KeepBefore first.
   LoadedBytes Loaded;
+  // The file the bytes were loaded from (RomPath at the load).
+  std::string LoadedFrom;
+  // With a project, its original image, which progress, patches and the
+  // decoded comments count from instead of the file as loaded; released with
+  // the image (another Open ROM file leaves none).
+  std::optional<OriginalImage> Original;
 };
 
 // The one in-memory copy of the cartridge file. The image never changes size:
@@ -64,6 +79,9 @@ struct RomImage {
   // its size and time), for Save ROM file to notice another program's
   // change; nullopt when not known.
   std::optional<FileStamp> DiskStamp;
+  // The files already told, this run, that they now hold the translation
+  // (NowHoldsTranslationLine): the line is given once per file.
+  std::vector<std::string> TranslationNoticed;
 };
 
 // True when RomPath is not empty and the buffers are present. Every command
@@ -74,9 +92,15 @@ bool IsRomLoaded(const RomImage& rom);
 // image. A frontend reads the image through this, never through Buffers.
 std::span<const std::uint8_t> ImageBytes(const RomImage& rom);
 
-// The bytes the image's file held when it was loaded (LoadedBytes::Rebuild
-// over RomData); nullopt without an image, or when they are no longer known.
+// The bytes the translation counts from: a project's original image when
+// there is one (RomBuffers::Original), else the bytes the image's file held
+// when it was loaded (LoadedBytes::Rebuild over RomData); nullopt without an
+// image, or when they are no longer known. Progress, room reports and
+// patches compare the image with these.
 std::optional<std::vector<std::uint8_t>> LoadedImageBytes(const RomImage& rom);
+
+// The project's original image, or null without one.
+const OriginalImage* OriginalOf(const RomImage& rom);
 
 // The image Open ROM file leaves after reading the file `path` whole and
 // finding `data` in it: RomData holds `data`, CpuView and TargetMarks their

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <ostream>
 
+#include "rom/rom_commands.h"
 #include "support/case_name.h"
 #include "support/scripted_window.h"
 #include "support/temp_dir.h"
@@ -84,7 +85,8 @@ TEST_P(CloseQueryTest, AsksOnlyForChangesAndReleasesTheImageWhenItCloses) {
     EXPECT_EQ(window.LogLines(), (Lines{"Error: Could not open ROM '" + path + "'.",
                                         "       No such file or directory."}));
   } else if (c.expectSaved) {
-    EXPECT_EQ(window.LogLines(), (Lines{"ROM data was saved to 'game.nes'."}));
+    EXPECT_EQ(window.LogLines(),
+              (Lines{"ROM data was saved to 'game.nes'.", NowHoldsTranslationLine(path)}));
     std::vector<std::uint8_t> expected = kOnDisk;
     expected[0] = 0xEE;
     EXPECT_EQ(ReadFileBytes(path), expected);

@@ -332,7 +332,7 @@ TEST_F(RomCommandsTest, SaveWhoseFolderCannotBeFlushedIsDoneWithAWarning) {
       window_.LogLines(),
       (Lines{"ROM data was saved to 'game.nes'.",
              "Warning: '" + path_ + "' was saved, but its folder could not be flushed to disk.",
-             "       Input/output error."}));
+             "       Input/output error.", NowHoldsTranslationLine(path_)}));
   EXPECT_FALSE(rom_.RomModified);
   EXPECT_EQ(ReadFileBytes(path_), rom_.Buffers->RomData);
 }

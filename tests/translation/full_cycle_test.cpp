@@ -48,13 +48,13 @@ TEST(FullCycle, DecodeFillInsertSaveAndDecodeAgain) {
   window.yesNoAnswers.push_back(true);
   SaveRomFileCommand(rom, window);
 
-  EXPECT_EQ(window.LogLines(),
-            (Lines{"'" + romPath + "' loaded successfully!", kProcessCompleted,
-                   "Table file '" + tablePath + "' loaded successfully!",
-                   "Inserting '" + scriptPath + "'.",
-                   "Warning: line 49: 1 string of the image written empty by "
-                   "empty blocks (line 49).",
-                   kProcessCompleted, "ROM data was saved to 'game.nes'.", kProcessCompleted}));
+  EXPECT_EQ(window.LogLines(), (Lines{"'" + romPath + "' loaded successfully!", kProcessCompleted,
+                                      "Table file '" + tablePath + "' loaded successfully!",
+                                      "Inserting '" + scriptPath + "'.",
+                                      "Warning: line 49: 1 string of the image written empty by "
+                                      "empty blocks (line 49).",
+                                      kProcessCompleted, "ROM data was saved to 'game.nes'.",
+                                      NowHoldsTranslationLine(romPath), kProcessCompleted}));
   EXPECT_EQ(test::FilledSampleImageDifferences(test::ReadFileBytes(romPath)), "");
 
   // A fresh start of the program on the saved file.

@@ -26,6 +26,7 @@
 #include "common/program.h"
 #include "form_window.h"
 #include "modal_driver.h"
+#include "rom/rom_commands.h"
 #include "support/case_name.h"
 #include "support/failing_file_system.h"
 #include "support/same_bytes.h"
@@ -524,7 +525,8 @@ TEST_P(ClosePathTest, CloseQueryAnswersAndTheWindowClosesUnlessTheSaveFails) {
   const bool expectSaved = c.answer.value_or(false) && !c.saveFails;
   EXPECT_TRUE(test::SameBytes(ReadFileBytes(path), expectSaved ? saved : onDisk));
   Lines expectedLog;
-  if (expectSaved) expectedLog = {"ROM data was saved to 'game.nes'."};
+  if (expectSaved)
+    expectedLog = {"ROM data was saved to 'game.nes'.", NowHoldsTranslationLine(path)};
   if (c.saveFails)
     expectedLog = {"Error: Could not open ROM '" + dir_.File("gone/game.nes") + "'.",
                    "       No such file or directory."};

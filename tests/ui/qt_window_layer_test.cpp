@@ -16,6 +16,7 @@
 
 #include "common/program.h"
 #include "modal_driver.h"
+#include "rom/rom_commands.h"
 #include "support/case_name.h"
 #include "support/same_bytes.h"
 #include "support/temp_dir.h"
@@ -392,7 +393,8 @@ TEST_F(RealDialogsTest, CloseQueryAsksInAQuestionBox) {
   std::vector<std::uint8_t> saved = onDisk;
   saved[0x10] = 0x5A;
   EXPECT_TRUE(test::SameBytes(ReadFileBytes(rom), saved));
-  EXPECT_EQ(LogViewLines(form_), (Lines{"ROM data was saved to 'game.nes'."}));
+  EXPECT_EQ(LogViewLines(form_),
+            (Lines{"ROM data was saved to 'game.nes'.", NowHoldsTranslationLine(rom)}));
 }
 
 TEST_F(RealDialogsTest, SaveRomFileQuestionNoLeavesTheFile) {
