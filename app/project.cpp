@@ -11,6 +11,7 @@
 #include "common/reason_line.h"
 #include "rom/image_identity.h"
 #include "rom/rom_commands.h"
+#include "rom/save_lines.h"
 
 namespace h4 {
 
@@ -134,7 +135,7 @@ int NewProject(Session& session, WindowLayer& window, const std::string& project
     window.AppendLog(ReasonLine(saved.Reason()));
     return -1;
   }
-  LogAll(window, saved.WarningLines(projectPath));
+  LogAll(window, SaveWarningLines(projectPath, saved));
   SetOriginal(rom, project, std::move(original));
   rom.RomPath = outputPath;
   session.Project = project;
