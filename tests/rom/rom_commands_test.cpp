@@ -350,7 +350,8 @@ TEST_F(RomCommandsTest, SaveThatSplitsAHardLinkSaysSo) {
             (Lines{"ROM data was saved to 'game.nes'.",
                    "Warning: '" + path_ +
                        "' had 2 hard links: it was saved as a new file, and the other link "
-                       "keeps the old content."}));
+                       "keeps the old content.",
+                   NowHoldsTranslationLine(path_)}));
   EXPECT_EQ(ReadFileBytes(path_), rom_.Buffers->RomData);
   EXPECT_EQ(ReadFileBytes(backup), old);
 }
