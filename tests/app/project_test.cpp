@@ -67,7 +67,7 @@ class ProjectTest : public testing::Test {
   }
   TranslationProgress Progress(Session& session) {
     const std::optional<TranslationProgress> progress = MeasureLoadedTranslation(
-        session.RomImage, session.CharTable, *session.Index(), FileText(script_));
+        session.RomImage, session.CharTable, session.Index(), FileText(script_));
     return progress.value_or(TranslationProgress{});
   }
 
