@@ -120,7 +120,13 @@ TEST_P(DiskChangeAnswerTest, AsksNamingTheFileAndDoesWhatTheAnswerSays) {
   if (const std::size_t at = lastLine.find("{path}"); at != std::string::npos) {
     lastLine.replace(at, 6, path_);
   }
-  EXPECT_EQ(window_.LogLines().back(), lastLine);
+  // A save with changes over the file it was loaded from ends by saying
+  // that the file now holds the translation.
+  const std::vector<std::string>& log = window_.LogLines();
+  const bool noted =
+      c.result == 0 && log.size() >= 2 && log.back() == NowHoldsTranslationLine(path_);
+  EXPECT_EQ(c.result == 0, noted);
+  EXPECT_EQ(log[log.size() - (noted ? 2 : 1)], lastLine);
   if (c.result == 0) {
     // Saved: what the file holds is the image now, and a second save asks
     // nothing.
