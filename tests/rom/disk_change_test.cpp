@@ -123,9 +123,8 @@ TEST_P(DiskChangeAnswerTest, AsksNamingTheFileAndDoesWhatTheAnswerSays) {
   // A save with changes over the file it was loaded from ends by saying
   // that the file now holds the translation.
   const std::vector<std::string>& log = window_.LogLines();
-  const bool noted =
-      c.result == 0 && log.size() >= 2 && log.back() == NowHoldsTranslationLine(path_);
-  EXPECT_EQ(c.result == 0, noted);
+  const bool noted = log.size() >= 2 && log.back() == NowHoldsTranslationLine(path_);
+  EXPECT_EQ(lastLine == "ROM data was saved to 'game.nes'.", noted);
   EXPECT_EQ(log[log.size() - (noted ? 2 : 1)], lastLine);
   if (c.result == 0) {
     // Saved: what the file holds is the image now, and a second save asks
