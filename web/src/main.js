@@ -811,7 +811,7 @@ function downloadPatch(kind) {
   const patch = kind === "ips" ? s.ipsPatch() : s.bpsPatch();
   if (patch === null) return;
   const name = withSuffix(kind === "ips" ? s.ipsPatchName() : s.bpsPatchName(), kind);
-  const { romLoaded, romCurrent } = s.stored();
+  const { romLoaded, romCurrent } = s.stored(true);
   if (romLoaded.length === romCurrent.length && sameBytes(romLoaded, romCurrent)) {
     appendLog(`Warning: The image has not changed since '${s.romName()}' was loaded: the patch '${name}' changes nothing.`);
   }
