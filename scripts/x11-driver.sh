@@ -25,13 +25,15 @@ rerun_under_xvfb() {
 
 # Makes the demo folder afresh and sets work to it: a folder with an
 # ordinary name (its paths show in the Log) holding demo.nes, made by the
-# h4demo of the build folder $1, and a copy of the demo table, demo.tbl.
+# h4demo of the build folder $1, and copies of the demo table, demo.tbl, and
+# of its preview profile, demo.h4preview.
 make_demo_folder() {
   work="${TMPDIR:-/tmp}/halcyra4-demo"
   rm -rf "$work"
   mkdir -p "$work"
   "$1/examples/h4demo" "$work/demo.nes"
   cp examples/demo.tbl "$work/demo.tbl"
+  cp examples/demo.h4preview "$work/demo.h4preview"
 }
 
 # Starts a window manager (so that the windows have their frames and

@@ -12,7 +12,9 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSettings>
 #include <QTextBlock>
 #include <QToolTip>
@@ -65,8 +67,20 @@ void PreviewPages::Show(const PreviewDrawing& drawing, const PreviewProfile& pro
   drawing_ = drawing;
   images_.clear();
   for (const PreviewPage& page : drawing.pages) images_.push_back(PageImage(page, profile));
-  pageWidth_ = profile.columns * 8 * kScale;
-  pageHeight_ = profile.lines * 8 * kScale;
+  columns_ = profile.columns;
+  lines_ = profile.lines;
+  pageWidth_ = columns_ * 8 * scale_;
+  pageHeight_ = lines_ * 8 * scale_;
+  updateGeometry();
+  adjustSize();
+  update();
+}
+
+void PreviewPages::SetScale(int scale) {
+  if (scale == scale_) return;
+  scale_ = std::max(1, scale);
+  pageWidth_ = columns_ * 8 * scale_;
+  pageHeight_ = lines_ * 8 * scale_;
   updateGeometry();
   adjustSize();
   update();
@@ -86,7 +100,7 @@ PreviewPages::Cell PreviewPages::CellAt(const QPoint& at) const {
     const QPoint origin = PageOrigin(page);
     const QRect rect(origin, QSize(pageWidth_, pageHeight_));
     if (!rect.contains(at)) continue;
-    return {page, (at.x() - origin.x()) / (8 * kScale), (at.y() - origin.y()) / (8 * kScale)};
+    return {page, (at.x() - origin.x()) / (8 * scale_), (at.y() - origin.y()) / (8 * scale_)};
   }
   return {};
 }
@@ -103,8 +117,8 @@ void PreviewPages::paintEvent(QPaintEvent*) {
   for (const FitWarning& warning : drawing_.warnings) {
     if (warning.page < 0) continue;
     const QPoint origin = PageOrigin(warning.page);
-    painter.drawRect(origin.x() + warning.cellColumn * 8 * kScale,
-                     origin.y() + warning.cellLine * 8 * kScale, 8 * kScale, 8 * kScale);
+    painter.drawRect(origin.x() + warning.cellColumn * 8 * scale_,
+                     origin.y() + warning.cellLine * 8 * scale_, 8 * scale_, 8 * scale_);
   }
 }
 
@@ -175,7 +189,7 @@ PreviewPanel::PreviewPanel(TForm1& form, Session& session, WindowLayer& window,
     setVisible(shown);
     if (shown) Redraw();
   });
-  OpenPreviewProfile1 = View1->addAction(QStringLiteral("Open preview p&rofile..."));
+  OpenPreviewProfile1 = View1->addAction(QStringLiteral("Open preview pro&file..."));
   OpenPreviewProfile1->setObjectName(QStringLiteral("OpenPreviewProfile1"));
   connect(OpenPreviewProfile1, &QAction::triggered, this, &PreviewPanel::OpenPreviewProfile1Click);
   TileView1 = View1->addAction(QStringLiteral("&Tile view..."));
@@ -283,7 +297,19 @@ void PreviewPanel::Redraw() {
   }
   caption_->setText(caption);
   pages_->Show(drawing_, *profile_);
+  FitScale();
   pages_->show();
+}
+
+void PreviewPanel::FitScale() {
+  if (!profile_) return;
+  const int room = scroll_->viewport()->width() - 2 * PreviewPages::kGap;
+  pages_->SetScale(std::clamp(room / (profile_->columns * 8), 1, 4));
+}
+
+void PreviewPanel::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  FitScale();
 }
 
 void PreviewPanel::GoTo(ScriptPlace place) {

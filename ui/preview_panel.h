@@ -24,7 +24,8 @@ class TForm1;
 class Workbench;
 
 // The pages of one string as pictures: each page's indexed pixels shown
-// through QImage at twice their size, one under the other, with a frame
+// through QImage at a whole scale (as large as the panel's width allows),
+// one under the other, with a frame
 // around each cell that a warning is about (its words show when the pointer
 // rests on it). A click on a page tells the place in the script of the cell
 // under it.
@@ -32,11 +33,13 @@ class PreviewPages : public QWidget {
   Q_OBJECT
 
  public:
-  static constexpr int kScale = 2;
   static constexpr int kGap = 8;
 
   explicit PreviewPages(QWidget* parent);
   void Show(const PreviewDrawing& drawing, const PreviewProfile& profile);
+  // Screen pixels a picture's pixel takes (1 and up).
+  int Scale() const { return scale_; }
+  void SetScale(int scale);
   // The page and the cell at `at` (widget coordinates); page -1 for none.
   struct Cell {
     int page = -1;
@@ -59,6 +62,9 @@ class PreviewPages : public QWidget {
  private:
   std::vector<QImage> images_;
   PreviewDrawing drawing_;
+  int scale_ = 2;
+  int columns_ = 0;
+  int lines_ = 0;
   int pageWidth_ = 0;
   int pageHeight_ = 0;
 };
@@ -111,7 +117,13 @@ class PreviewPanel : public QWidget {
  private:
   void Rebuild();
   void GoTo(ScriptPlace place);
+  // The pages as large as the panel's width lets them be.
+  void FitScale();
 
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
   TForm1& form_;
   Session& session_;
   WindowLayer& window_;

@@ -290,6 +290,67 @@ class Session {
     return result;
   }
 
+  // A preview profile's bytes; its errors (each a Uint8Array of the line's
+  // bytes), none when it is in use now.
+  val openProfile(const std::string& name, val bytes) {
+    val errors = val::array();
+    for (const std::string& error : session_.OpenProfile(name, StringFrom(bytes))) {
+      errors.call<void>("push", ToUint8Array(error));
+    }
+    return errors;
+  }
+  bool hasProfile() const { return session_.Profile().has_value(); }
+
+  // The string under `line` as the game draws it: its label, the profile's
+  // colours (0xRRGGBB), each page's pixel values (0 to 3, row by row) with
+  // its size and, for each cell, the place of its character (line, column
+  // in bytes; 0, 0 for a blank cell), and the warnings with their places
+  // and cells; null without a profile, a table or a block there.
+  val previewAt(const std::u16string& text, int line) {
+    const std::optional<WebSession::StringPreview> found = session_.PreviewAt(text, line);
+    if (!found) return val::null();
+    const PreviewProfile& profile = *session_.Profile();
+    val result = val::object();
+    result.set("label", ToUint8Array(found->block.label));
+    val colours = val::array();
+    for (std::uint32_t rgb : profile.colours) colours.call<void>("push", static_cast<double>(rgb));
+    result.set("colours", colours);
+    val pages = val::array();
+    for (const PreviewPage& page : found->drawing.pages) {
+      val item = val::object();
+      item.set("width", page.width);
+      item.set("height", page.height);
+      item.set("pixels", val::global("Uint8Array")
+                             .new_(val(emscripten::typed_memory_view(page.pixels.size(),
+                                                                     page.pixels.data()))));
+      std::vector<std::int32_t> cells;
+      cells.reserve(page.cells.size() * 2);
+      for (const ScriptPlace& cell : page.cells) {
+        cells.push_back(static_cast<std::int32_t>(cell.line));
+        cells.push_back(static_cast<std::int32_t>(cell.column));
+      }
+      item.set("cells", val::global("Int32Array")
+                            .new_(val(emscripten::typed_memory_view(cells.size(), cells.data()))));
+      item.set("startLine", static_cast<double>(page.start.line));
+      item.set("startColumn", static_cast<double>(page.start.column));
+      pages.call<void>("push", item);
+    }
+    result.set("pages", pages);
+    val warnings = val::array();
+    for (const FitWarning& warning : found->drawing.warnings) {
+      val item = val::object();
+      item.set("line", static_cast<double>(warning.place.line));
+      item.set("column", static_cast<double>(warning.place.column));
+      item.set("page", warning.page);
+      item.set("cellColumn", warning.cellColumn);
+      item.set("cellLine", warning.cellLine);
+      item.set("message", ToUint8Array(warning.what));
+      warnings.call<void>("push", item);
+    }
+    result.set("warnings", warnings);
+    return result;
+  }
+
   val warmUp() {
     const std::optional<std::u16string> script = session_.WarmUp();
     return script ? val(*script) : val::null();
@@ -408,6 +469,9 @@ EMSCRIPTEN_BINDINGS(h4text) {
       .function("bpsPatch", &Session::bpsPatch)
       .function("analyze", &Session::analyze)
       .function("warmUp", &Session::warmUp)
+      .function("openProfile", &Session::openProfile)
+      .function("hasProfile", &Session::hasProfile)
+      .function("previewAt", &Session::previewAt)
       .function("stored", &Session::stored)
       .function("restore", &Session::restore)
       .function("setLeftWork", &Session::setLeftWork)

@@ -249,6 +249,28 @@ std::optional<std::vector<std::uint8_t>> WebSession::Patch(PatchFormat format) {
   return std::move(patch.bytes);
 }
 
+std::vector<std::string> WebSession::OpenProfile(const std::string& name,
+                                                const std::string& bytes) {
+  PreviewProfileRead read = ReadPreviewProfile(bytes, name);
+  if (read.profile) {
+    profile_ = std::move(read.profile);
+    window_.AppendLog("Preview profile '" + name + "' loaded successfully!");
+  }
+  for (const std::string& error : read.errors) window_.AppendLog("Error: " + error);
+  return read.errors;
+}
+
+std::optional<WebSession::StringPreview> WebSession::PreviewAt(const std::u16string& text,
+                                                               std::int64_t line) {
+  if (!profile_ || !index_) return std::nullopt;
+  const std::vector<PreviewBlock> blocks =
+      ScriptBlocks(TrialBytesOfViewText(text, encoding_));
+  const PreviewBlock* block = BlockAtLine(blocks, line);
+  if (block == nullptr) return std::nullopt;
+  const TextPreview preview(*profile_, table_, ImageBytes(rom_));
+  return StringPreview{*block, DrawBlock(preview, *block, *index_)};
+}
+
 EditorAnalysis WebSession::Analyze(const std::u16string& text) {
   EditorAnalysis analysis;
   const std::vector<std::u16string_view> lines = SplitViewLines(text);
@@ -264,7 +286,10 @@ EditorAnalysis WebSession::Analyze(const std::u16string& text) {
   }
 
   // One trial insertion: the room meter, the failure and the marks.
-  ViewTrial trial = TryViewText(rom_, table_, index, PtrListOffset_, text, encoding_);
+  std::optional<TextPreview> preview;
+  if (profile_) preview.emplace(*profile_, table_, ImageBytes(rom_));
+  ViewTrial trial = TryViewText(rom_, table_, index, PtrListOffset_, text, encoding_,
+                                preview ? &*preview : nullptr);
   analysis.room = std::move(trial.room);
   if (const std::optional<TranslationProgress> progress =
           MeasureViewTranslation(rom_, table_, index, text, encoding_)) {

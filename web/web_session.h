@@ -13,6 +13,9 @@
 #include "insert/insert_report.h"
 #include "insert/line_encoder.h"
 #include "patch/export_patch.h"
+#include "preview/preview_profile.h"
+#include "preview/script_preview.h"
+#include "preview/text_preview.h"
 #include "rom/rom_image.h"
 #include "table/char_table.h"
 #include "table/table_encoding.h"
@@ -154,8 +157,24 @@ class WebSession {
   // after the core's lines saying why there is none went to the Log.
   std::optional<std::vector<std::uint8_t>> Patch(PatchFormat format);
 
-  // The room meter, failure, colours and marks of the editor's `text`.
+  // The room meter, failure, colours and marks of the editor's `text`
+  // (with a preview profile, what does not fit the game's box among the
+  // warnings).
   EditorAnalysis Analyze(const std::u16string& text);
+
+  // The preview profile `bytes` (the file `name`) from now on; its errors,
+  // each named by its line, when it does not read (the profile in use
+  // stays).
+  std::vector<std::string> OpenProfile(const std::string& name, const std::string& bytes);
+  const std::optional<PreviewProfile>& Profile() const { return profile_; }
+  // The string of the editor's `text` whose block holds `line` (from 1),
+  // as the game draws it, with its block; nullopt without a profile, a
+  // table or such a block.
+  struct StringPreview {
+    PreviewBlock block;
+    PreviewDrawing drawing;
+  };
+  std::optional<StringPreview> PreviewAt(const std::u16string& text, std::int64_t line);
 
   // Runs what Decode Text (both kinds) runs, on a copy of the image, and
   // keeps and says nothing: the page calls it while idle once an image and a
@@ -193,6 +212,7 @@ class WebSession {
   RomImage rom_;
   CharTable table_;
   std::optional<EncodeIndex> index_;
+  std::optional<PreviewProfile> profile_;
   std::optional<std::int32_t> PtrListOffset_;
   TextViewState view_;
   TextEncoding encoding_ = TextEncoding::kLatin1;

@@ -193,7 +193,7 @@ const MenuShown kMenus[] = {
     {"&Search", {"&Find...", "Find &next", "&Replace...", "&Go to line..."}},
     {"&View",
      {"&Word wrap", "-", "Zoom &in", "Zoom &out", "&Reset zoom", "-", "Show &preview",
-      "Open preview p&rofile...", "&Tile view..."}},
+      "Open preview pro&file...", "&Tile view..."}},
     {"&Miscellaneous", {"&Clear Log", "&View data Log", "-", "Text &encoding"}},
     {"&Help", {"About..."}},
 };

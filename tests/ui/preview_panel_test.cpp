@@ -105,7 +105,7 @@ TEST_F(PreviewPanelTest, AClickOnAPageGoesToItsPlace) {
   // "You have [Gold] gold " fills the first line; "pieces." is the second.
   PreviewPages* pages = panel.Pages();
   const QPoint second =
-      pages->PageOrigin(0) + QPoint(2 * 8 * PreviewPages::kScale + 3, 8 * PreviewPages::kScale + 3);
+      pages->PageOrigin(0) + QPoint(2 * 8 * pages->Scale() + 3, 8 * pages->Scale() + 3);
   QTest::mouseClick(pages, Qt::LeftButton, Qt::NoModifier, second);
   const QTextCursor cursor = form_.vmText->textCursor();
   EXPECT_EQ(cursor.blockNumber() + 1, line);

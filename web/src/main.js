@@ -4,6 +4,7 @@
 import { EditorView, Decoration, gutter, GutterMarker } from "@codemirror/view";
 import { StateEffect, StateField, RangeSet, RangeSetBuilder } from "@codemirror/state";
 import { editorSetup } from "./editor_setup.js";
+import { PreviewPanel } from "./preview.js";
 import { Command, logLineText, PageSession } from "./session.js";
 import { WorkKeeper } from "./storage.js";
 
@@ -245,6 +246,7 @@ const editor = new EditorView({
       },
     }),
     EditorView.updateListener.of((update) => {
+      if (update.docChanged || update.selectionSet) preview?.schedule();
       if (!update.docChanged) return;
       if (!settingText && session) {
         session.session.setTextModified();
@@ -296,6 +298,7 @@ function cursor() {
 
 let session = null;
 let marks = [];
+let preview = null;
 
 // The room meter, the failure, the colours and the marks of the editor's
 // text: one trial insertion and the core's reading of each line.
@@ -392,6 +395,8 @@ function analyze(replacement = null) {
   // The replacement's own change asked for the analysis done here.
   cancelAnalysis();
   showMarks();
+  // A command may have changed the image or the table the preview draws with.
+  preview?.schedule();
   return true;
 }
 
@@ -948,6 +953,14 @@ async function start() {
     return;
   }
   wireControls();
+  preview = new PreviewPanel({
+    getSession: () => session?.session ?? null,
+    getText: getScript,
+    getLine: () => cursor().line,
+    lineText: (n) => (n >= 1 && n <= editor.state.doc.lines ? editor.state.doc.line(n).text : ""),
+    isUtf8: () => session?.session.encoding() === "utf-8",
+    moveCursor,
+  });
   await restoreWork();
   for (const control of document.querySelectorAll("[data-needs-module]")) control.disabled = false;
   $("loading").hidden = true;
@@ -962,6 +975,15 @@ window.h4text = {
   setScript,
   marks: () => marks.map((mark) => ({ ...mark })),
   cursor,
+  // The preview: its caption, and each page's canvas as pixel values of
+  // ink (1) and background (0); openProfile(name, bytes) opens a profile.
+  preview: () => ({
+    caption: $("preview-caption").textContent,
+    redraws: preview?.redraws ?? 0,
+    pages: preview?.shown?.pages.map((page) => ({ width: page.width, height: page.height })) ?? [],
+    warnings: preview?.shown?.warnings.map((w) => ({ line: w.line, column: w.column, page: w.page })) ?? [],
+  }),
+  openProfile: (name, bytes) => preview.openProfile(name, new Uint8Array(bytes)),
   // No command is running (and none waits for an answer).
   idle: () => running === 0,
   unsaved: () => session !== null && (session.session.romModified() || session.session.textModified()),
