@@ -157,6 +157,11 @@ TableFileRead ReadTableFile(std::FILE* file, CharTable& table, std::vector<FileW
     if (table.DecodeTable[static_cast<std::size_t>(index)].size() > 1) entry.encode = place;
   }
   if (reader.Failed()) return TableFileRead::kReadError;
+  // As a script's: the entries after a 0x1A are lost, said where it stands.
+  if (const auto& mark = reader.EndMarkMet(); mark && mark->bytesFollow) {
+    found.push_back({mark->line, mark->column,
+                     "a 0x1A byte ends the file here: the bytes after it are not read"});
+  }
   CheckRepeatedEntries(table, lines, found);
   std::stable_sort(found.begin(), found.end(),
                    [](const FileWarning& a, const FileWarning& b) { return a.line < b.line; });

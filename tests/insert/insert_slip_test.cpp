@@ -532,6 +532,15 @@ INSTANTIATE_TEST_SUITE_P(
     Tables, TableSlipTest,
     testing::Values(
         TableCase{"Clean", "41=A\n42=B\n", {}, {}},
+        // As in a script: a 0x1A byte ends the file, and the entries after
+        // it are lost; said where it stands. One at the very end loses
+        // nothing.
+        TableCase{"EndMarkCutsTheTable",
+                  std::string("41=A\n42=B\x1A\n43=C\n"),
+                  {"Warning: line 2: a 0x1A byte ends the file here: the bytes after it are not "
+                   "read."},
+                  {{2, 5, "a 0x1A byte ends the file here: the bytes after it are not read"}}},
+        TableCase{"EndMarkAtTheEnd", std::string("41=A\n42=B\n\x1A"), {}, {}},
         TableCase{"Empty",
                   "",
                   {"Warning: the table holds no entries."},
