@@ -49,9 +49,7 @@ void RemoveTempFilesAndEnd(int signal) {
     errno = saved;
     return;
   }
-  for (TempSlot& slot : tempSlots) {
-    if (slot.armed.load(std::memory_order_acquire)) ::unlink(slot.path);
-  }
+  RemoveTempFilesNow();
   struct sigaction fallback {};
   fallback.sa_handler = SIG_DFL;
   sigemptyset(&fallback.sa_mask);
@@ -86,6 +84,12 @@ void LetGo() {
 }
 
 }  // namespace
+
+void RemoveTempFilesNow() {
+  for (TempSlot& slot : tempSlots) {
+    if (slot.armed.load(std::memory_order_acquire)) ::unlink(slot.path);
+  }
+}
 
 SignalsHeld::SignalsHeld() {
   // The handler first: until it is in place a signal's default action
@@ -137,6 +141,7 @@ void TempFileWatch::Release() {
 
 struct TempSlot {};
 
+void RemoveTempFilesNow() {}
 SignalsHeld::SignalsHeld() {}
 SignalsHeld::~SignalsHeld() {}
 TempFileWatch::TempFileWatch(const std::string&) {}

@@ -32,6 +32,12 @@ class SignalsHeld {
 #endif
 };
 
+// Removes every new file a save is writing now, as a cleanup signal does.
+// Only async-signal-safe calls: for a program that handles those signals
+// itself (the window, which writes its recovery copy before it ends), in
+// its handler. The save under way then fails, and the old file stays whole.
+void RemoveTempFilesNow();
+
 struct TempSlot;
 
 // Has the new file at `path` removed by a cleanup signal until Release.

@@ -13,9 +13,11 @@
 #include "common/program.h"
 #include "ui/About.h"
 #include "ui/command_line.h"
+#include "ui/end_signals.h"
 #include "ui/error_box.h"
 #include "ui/main_window.h"
 #include "ui/pictures.h"
+#include "ui/recovery_keeper.h"
 
 namespace h4 {
 
@@ -57,6 +59,9 @@ int RunWindowProgram(int argc, char* argv[], const StartAdditions& additions) {
     QApplication::setApplicationDisplayName(QString::fromLatin1(kProgramTitle));
     QApplication::setWindowIcon(ProgramIconSet());
     TForm1 Form1;
+    // SIGTERM, SIGHUP and SIGINT keep the unsaved work: its recovery copy
+    // is written before the program ends.
+    const EndSignals ending([&Form1] { static_cast<void>(Form1.Recovery().WriteNow()); });
     TAboutBox AboutBox;
     Form1.SetAboutBox(&AboutBox);
     if (additions.beforeShow) additions.beforeShow(Form1);

@@ -61,6 +61,16 @@ class Program {
 
   bool Started() const { return started_; }
 
+  // Sends `signal` and waits for the end: the wait status.
+  int SignalAndWait(int signal) {
+    if (!started_) return -1;
+    ::kill(pid_, signal);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    started_ = false;
+    return status;
+  }
+
   // SIGKILL: no close, no destructor, no chance to tidy up.
   void Kill() {
     if (!started_) return;
@@ -182,6 +192,41 @@ TEST_P(CrashRecovery, TextTypedBeforeASigkillIsRecoveredAtTheNextStart) {
   ASSERT_EQ(now.size(), 1u);
   EXPECT_NE(now.front(), left);
   next.Kill();
+}
+
+// SIGTERM, SIGHUP and SIGINT end the window as they would, but first write
+// the recovery copy of what was typed the moment before (its timer had not
+// come yet): the next start offers it.
+TEST(EndSignal, TextTypedJustBeforeIsRecoveredAtTheNextStart) {
+  for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
+    SCOPED_TRACE(signal);
+    TempDir dir;
+    for (const char* folder : {"home", "state", "config", "data", "runtime"}) {
+      std::filesystem::create_directories(dir.File(folder));
+    }
+    std::filesystem::permissions(dir.File("runtime"), std::filesystem::perms::owner_all);
+    const std::string folder = dir.File("state/h4text/recovery");
+    const std::string typed = dir.File("typed.txt");
+    {
+      Program typing(dir,
+                     {"H4TEXT_TEST_TYPE=Words typed just before", "H4TEXT_TEST_DUMP=" + typed});
+      ASSERT_TRUE(typing.Started());
+      ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(typed); }, 30)) << "nothing typed";
+      const int status = typing.SignalAndWait(signal);
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal)
+          << "ended as the signal would, not " << status;
+    }
+    ASSERT_EQ(Copies(folder).size(), 1u) << "no recovery copy in " << folder;
+
+    const std::string dump = dir.File("dump.txt");
+    Program next(dir, {"H4TEXT_TEST_ANSWER=yes", "H4TEXT_TEST_DUMP=" + dump});
+    ASSERT_TRUE(next.Started());
+    ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(dump); }, 30)) << "no dump";
+    EXPECT_EQ(ReadAll(dump),
+              "Words typed just before\n--- Log ---\n"
+              "Recovered the unsaved text of the text view.\n");
+    next.Kill();
+  }
 }
 
 // The fresh folders the window made in the home folder.
