@@ -232,6 +232,9 @@ TEST_F(LoadTableFileTest, FileWithNulBytesLoadsAndSaysSo) {
     const char* name;
     std::string bytes;
     Entries entries;  // DecodeTable's; EncodeTable holds none
+    // The line of a 0x1A that cuts the file short, which is said too; 0 for
+    // none.
+    int endMarkLine = 0;
   };
   const Case cases[] = {
       // A zero byte ends the text of the entry it stands in.
@@ -240,8 +243,8 @@ TEST_F(LoadTableFileTest, FileWithNulBytesLoadsAndSaysSo) {
        std::string(100'000, 'x') + std::string("\n41=B\0", 7),
        {{0x41, "B"}}},
       // Files picked by mistake load as empty tables.
-      {"cartridge image", std::string("NES\x1A\x10\x08\0\0\n41=x\n", 13), {}},
-      {"picture", std::string("\x89PNG\r\n\x1A\n\0\0\0\x0DIHDR", 16), {}},
+      {"cartridge image", std::string("NES\x1A\x10\x08\0\0\n41=x\n", 13), {}, 1},
+      {"picture", std::string("\x89PNG\r\n\x1A\n\0\0\0\x0DIHDR", 16), {}, 2},
       {"binary junk", std::string("\x01\x02\xFF\xFE\x00\x13\n\x7F", 8), {}},
       {"UTF-16 without its mark",
        std::string("4\0"
@@ -257,6 +260,10 @@ TEST_F(LoadTableFileTest, FileWithNulBytesLoadsAndSaysSo) {
     window_.log.Clear();
     EXPECT_EQ(Load(path), 0);
     Lines expected{"Table file '" + path + "' loaded successfully!", BinaryTableLine(path)};
+    if (c.endMarkLine > 0) {
+      expected.push_back("Warning: line " + std::to_string(c.endMarkLine) +
+                         ": a 0x1A byte ends the file here: the bytes after it are not read.");
+    }
     if (c.entries.empty()) expected.push_back("Warning: the table holds no entries.");
     EXPECT_EQ(window_.LogLines(), expected);
     EXPECT_EQ(table_.TablePath, path);
