@@ -93,7 +93,10 @@ struct InsertFileReport {
   std::int64_t HighestWritePos = 0;
   // Every string in the order of its .TEXT line.
   std::vector<InsertedString> strings;
-  // Why and where the file ended the command; nullopt when it did not.
+  // Why and where the file ended the command; nullopt when it did not. A
+  // region that the strings overflow is told on the string whose growth
+  // made them overflow, where that can be told (StringThatOverflowed), not
+  // on the first byte past its end.
   std::optional<InsertFailure> failure;
   // The failures the walk met after `failure`, going on to the end of the
   // file with nothing written or logged, in the order it met them: each

@@ -20,6 +20,7 @@
 #include "common/unique_file.h"
 #include "common/utf8.h"
 #include "insert/emptied_strings.h"
+#include "insert/grown_string.h"
 #include "insert/insert_warnings.h"
 #include "insert/script_reader.h"
 #include "insert/write_journal.h"
@@ -297,13 +298,6 @@ class ScriptInserter {
                                       InsertFailureKind::kNoRoom) != failedKinds_.end();
     if (!overflowed || strings.empty() || EndOffset_ <= 0 || imageSize_ == 0) return;
     const std::int64_t end = std::int64_t{EndOffset_} - 1;  // the first offset past the room
-    // Back to back, as the walk wrote them.
-    for (std::size_t i = 1; i < strings.size(); ++i) {
-      if (std::int64_t{strings[i].offset} !=
-          std::int64_t{strings[i - 1].offset} + 1 + strings[i - 1].length) {
-        return;
-      }
-    }
     // The lengths before the file, each string where the one before it ended;
     // they all fitted the region.
     std::vector<int> before(strings.size());
@@ -316,29 +310,19 @@ class ScriptInserter {
       at += 1 + before[i];
     }
     if (at > end) return;
-    // The room the strings after each one took before the file.
-    std::int64_t tail = 0;
-    std::vector<std::int64_t> after(strings.size());
-    for (std::size_t i = strings.size(); i-- > 0;) {
-      after[i] = tail;
-      tail += 1 + before[i];
+    const std::optional<std::size_t> grew = StringThatOverflowed(strings, before, end);
+    if (!grew) return;
+    InsertFailure* overflow = &*report_.failure;
+    for (InsertFailure& later : report_.laterFailures) {
+      if (overflow->kind != InsertFailureKind::kNoRoom) overflow = &later;
     }
-    for (std::size_t i = 0; i < strings.size(); ++i) {
-      const InsertedString& string = strings[i];
-      if (std::int64_t{string.offset} + 1 + string.length + after[i] <= end) continue;
-      if (string.length <= before[i]) return;
-      InsertFailure* overflow = &*report_.failure;
-      for (InsertFailure& later : report_.laterFailures) {
-        if (overflow->kind != InsertFailureKind::kNoRoom) overflow = &later;
-      }
-      if (overflow->kind != InsertFailureKind::kNoRoom) return;
-      overflow->line = string.firstLine;
-      overflow->column = stringColumns_[i];
-      overflow->what = NoRoomWhat() + ": this string grew from " + std::to_string(before[i]) +
-                       " to " + std::to_string(string.length) +
-                       " bytes, and the strings after it no longer fit";
-      return;
-    }
+    if (overflow->kind != InsertFailureKind::kNoRoom) return;
+    const InsertedString& string = strings[*grew];
+    overflow->line = string.firstLine;
+    overflow->column = stringColumns_[*grew];
+    overflow->what = NoRoomWhat() + ": this string grew from " + std::to_string(before[*grew]) +
+                     " to " + std::to_string(string.length) +
+                     " bytes, and the strings after it no longer fit";
   }
 
   // Puts back every byte the file wrote, and RomModified as it was.
