@@ -4,12 +4,17 @@
 # window's build is missing, and nothing else (scripts/install-deps.sh
 # window: no emscripten, Chromium, clang or test libraries).
 set -euo pipefail
-cd "$(dirname "$0")/.."
+# The program's folder is where the user ran this: every file dialog opens
+# there, and the files named are found from there.
+here=$PWD
+repo=$(cd "$(dirname "$0")/.." && pwd)
+cd "$repo"
 
 scripts/install-deps.sh window
 
-source "$(dirname "${BASH_SOURCE[0]}")/ccache.sh"
+source "$repo/scripts/ccache.sh"
 use_ccache
 cmake --preset window "${launcher[@]}"
 cmake --build --preset window -j "$(nproc)" --target h4text
-exec build/ui/h4text "$@"
+cd "$here"
+exec "$repo/build/ui/h4text" "$@"
