@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli/apply_subcommand.h"
+#include "cli/build_subcommand.h"
 #include "cli/cli_window.h"
 #include "cli/decode_subcommand.h"
 #include "cli/diff_subcommand.h"
@@ -133,7 +134,25 @@ constexpr Subcommand kSubcommands[] = {
      "                   without a width.\n"
      "      Example: h4text-cli insert halcyra4.nes halcyra4.tbl script.txt --dry-run --profile "
      "halcyra4.h4preview\n"},
-    {"progress", h4::RunProgressSubcommand, "  h4text-cli progress ROM TABLE SCRIPT... [--list]\n",
+    {"build", h4::RunBuildSubcommand,
+     "  h4text-cli build PROJECT [--ips PATCH] [--bps PATCH] [--dry-run]\n",
+     "  build PROJECT [--ips PATCH] [--bps PATCH] [--dry-run]\n"
+     "      Builds the translation project PROJECT (a NAME.h4project file): inserts\n"
+     "      its scripts, in order, into its original image (base) through its\n"
+     "      table, as insert does, and writes the result to its output; the\n"
+     "      original is never written. An original whose SHA-1 (without its\n"
+     "      header) is not the project's base-sha1 is a warning naming both.\n"
+     "      Example: h4text-cli build halcyra4-de.h4project\n"
+     "      --ips PATCH  also write an IPS patch from the original to the output,\n"
+     "                   with PATCH.sha1 beside it.\n"
+     "      Example: h4text-cli build halcyra4-de.h4project --ips halcyra4-de.ips\n"
+     "      --bps PATCH  also write a BPS patch, like --ips.\n"
+     "      Example: h4text-cli build halcyra4-de.h4project --bps halcyra4-de.bps\n"
+     "      --dry-run    write nothing; print the room report of insert --dry-run.\n"
+     "      Example: h4text-cli build halcyra4-de.h4project --dry-run\n"},
+    {"progress", h4::RunProgressSubcommand,
+     "  h4text-cli progress ROM TABLE SCRIPT... [--list]\n"
+     "  h4text-cli progress PROJECT [--list]\n",
      "  progress ROM TABLE SCRIPT... [--list]\n"
      "      Loads the cartridge image ROM and the character table TABLE and tells\n"
      "      how far the translation of the script files SCRIPT... has come:\n"
@@ -144,7 +163,11 @@ constexpr Subcommand kSubcommands[] = {
      "      Example: h4text-cli progress halcyra4.nes halcyra4.tbl script.txt\n"
      "      --list  also name each string not yet translated, one line each:\n"
      "              SCRIPT:LINE: not translated: its block's first line.\n"
-     "      Example: h4text-cli progress halcyra4.nes halcyra4.tbl script.txt --list\n"},
+     "      Example: h4text-cli progress halcyra4.nes halcyra4.tbl script.txt --list\n"
+     "  progress PROJECT [--list]\n"
+     "      The same for a translation project's scripts, against its original\n"
+     "      image (base), whatever its output holds.\n"
+     "      Example: h4text-cli progress halcyra4-de.h4project\n"},
     {"info", h4::RunInfoSubcommand, "  h4text-cli info ROM\n",
      "  info ROM\n"
      "      Tells which image ROM is, as patch users ask: the header's version\n"

@@ -5,6 +5,7 @@
 
 #include "app/session.h"
 #include "cli/arguments.h"
+#include "cli/build_subcommand.h"
 #include "cli/cli_window.h"
 #include "cli/exit_code.h"
 #include "cli/paths.h"
@@ -28,6 +29,10 @@ int RunProgressSubcommand(const std::vector<std::string>& args, std::FILE* out, 
     return kExitUsage;
   }
   const std::vector<std::string>& operands = parsed.arguments->operands;
+  // progress PROJECT: the project's scripts against its original.
+  if (operands.size() == 1 && IsProjectFileName(operands[0])) {
+    return RunProjectProgress(operands[0], parsed.arguments->HasFlag("--list"), out, err);
+  }
   static constexpr const char* kMissing[] = {"missing ROM", "missing TABLE", "missing SCRIPT"};
   if (operands.size() < 3) {
     std::fprintf(err, "h4text-cli progress: %s\n", kMissing[operands.size()]);
