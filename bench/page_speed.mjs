@@ -9,8 +9,11 @@
 // SITE is the built page (build-web/); bench/page_speed.sh builds it and
 // the demo cartridge and runs this. RUNS (default 7) is how many cold loads
 // and how many times each command is measured.
-import { readFileSync, statSync } from "node:fs";
+import { mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
+import { createRequire } from "node:module";
+import { tmpdir } from "node:os";
 import path from "node:path";
+import { fileURLToPath } from "node:url";
 import zlib from "node:zlib";
 import { fakeSavePicker, launchBrowser, startServer } from "../web/test/browser.mjs";
 
@@ -115,14 +118,73 @@ async function coldLoad(browser, url) {
   }
 }
 
+// A page that holds only the page's editor component (CodeMirror with the
+// page's own set-up, web/src/editor_setup.js) and its style, bundled and
+// compressed as web/build.mjs makes the page: what a cold load costs at
+// least. Its folder, to serve; it marks itself ready once the editor is on
+// the screen.
+async function editorOnlySite() {
+  const folder = mkdtempSync(path.join(tmpdir(), "h4text-editor-only-"));
+  const web = fileURLToPath(new URL("../web/", import.meta.url));
+  const esbuild = createRequire(path.join(web, "package.json"))("esbuild");
+  const entry = path.join(web, "src", "__editor_only.js");
+  writeFileSync(
+    entry,
+    `import { EditorView } from "@codemirror/view";
+import { editorSetup } from "./editor_setup.js";
+new EditorView({ parent: document.getElementById("editor"), extensions: [editorSetup] });
+document.body.dataset.ready = "true";
+`,
+  );
+  try {
+    await esbuild.build({
+      entryPoints: [entry],
+      bundle: true,
+      minify: true,
+      format: "iife",
+      target: "es2020",
+      outfile: path.join(folder, "app.js"),
+      logLevel: "warning",
+    });
+  } finally {
+    rmSync(entry);
+  }
+  writeFileSync(path.join(folder, "style.css"), readFileSync(path.join(site, "style.css")));
+  writeFileSync(
+    path.join(folder, "index.html"),
+    `<!doctype html><html lang="en"><head><meta charset="utf-8"><title>Editor only</title>
+<link rel="stylesheet" href="style.css"></head><body><main><div id="work"><div id="editor"></div></div></main>
+<script src="app.js"></script></body></html>`,
+  );
+  for (const name of ["index.html", "style.css", "app.js"]) {
+    const bytes = readFileSync(path.join(folder, name));
+    writeFileSync(path.join(folder, `${name}.gz`), zlib.gzipSync(bytes, { level: 9 }));
+    writeFileSync(path.join(folder, `${name}.br`), zlib.brotliCompressSync(bytes));
+  }
+  return folder;
+}
+
 async function loads(browser, url, fileUrl) {
   console.log(`\nCold load to usable (controls enabled), ${runs} loads, each in a fresh browser context:`);
+  // Side by side with the page that holds only its editor, load for load.
+  const editorOnly = await editorOnlySite();
+  const editorServer = await startServer(editorOnly);
   const served = [];
+  const editorLoads = [];
   let last;
-  for (let i = 0; i < runs; ++i) {
-    last = await coldLoad(browser, url);
-    served.push(last.readyAt);
+  try {
+    for (let i = 0; i < runs; ++i) {
+      last = await coldLoad(browser, url);
+      served.push(last.readyAt);
+      editorLoads.push((await coldLoad(browser, editorServer.url)).readyAt);
+    }
+  } finally {
+    editorServer.stop();
+    rmSync(editorOnly, { recursive: true, force: true });
   }
+  const ratio = median(served) / median(editorLoads);
+  row("a page of only the editor component, median", fmt(median(editorLoads)), "-");
+  row("the page against it, medians", `x${ratio.toFixed(2)}`, "within x1.5", ratio <= 1.5);
   row("bytes received (headers included)", `${(last.received / KB).toFixed(1)} KB`, "under 250 KB", last.received < 250 * KB);
   console.log(`  (encodings Chromium got: ${last.encodings})`);
   row("served from localhost, median", fmt(median(served)), "under 1000 ms", median(served) < 1000);
@@ -247,6 +309,10 @@ async function commands(browser, url) {
     const log = await page.$$eval("#log > div", (rows) => rows.map((r) => r.textContent));
     if (!log.some((line) => line === "Inserting '(text view)'.")) fail("Insert did not run");
     console.log(`  (the idle warm-up after the load, when Decode Text was first clicked: ${warm})`);
+    // The first Decode Text after the load against the later ones.
+    const decodes = results.get("Decode Text");
+    const firstRatio = decodes[0] / median(decodes.slice(1));
+    row("the first Decode Text against the later ones", `${fmt(decodes[0])}, x${firstRatio.toFixed(2)}`, "within x1.3", firstRatio <= 1.3);
     for (const [name, values] of results) {
       const storage = name.startsWith("  ");
       const goal = storage ? "after the answer" : "under 50 ms";
