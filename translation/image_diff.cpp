@@ -76,7 +76,6 @@ ImageComparison CompareImageStrings(RomImage& before, RomImage& after, const Cha
 
 std::string StringChangesText(const ImageComparison& comparison) {
   const std::vector<StringChange>& changes = comparison.changes;
-  const std::size_t strings = comparison.strings;
   std::string out;
   for (const StringChange& change : changes) {
     out += change.id + " (" + Address(change.oldOffset, "none") + " -> " +
@@ -85,10 +84,15 @@ std::string StringChangesText(const ImageComparison& comparison) {
     if (change.newOffset) AppendLines(out, "+ ", change.newText);
     out += '\n';
   }
-  out += std::to_string(changes.size()) + " of " + std::to_string(strings) +
-         (strings == 1 ? " string" : " strings") +
-         (changes.size() == 1 ? " differs\n" : " differ\n");
+  out += StringChangesSummary(comparison) + '\n';
   return out;
+}
+
+std::string StringChangesSummary(const ImageComparison& comparison) {
+  const std::size_t changes = comparison.changes.size();
+  const std::size_t strings = comparison.strings;
+  return std::to_string(changes) + " of " + std::to_string(strings) +
+         (strings == 1 ? " string" : " strings") + (changes == 1 ? " differs" : " differ");
 }
 
 std::string StringChangesTable(const ImageComparison& comparison) {

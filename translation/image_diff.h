@@ -49,6 +49,9 @@ ImageComparison CompareImageStrings(RomImage& before, RomImage& after, const Cha
 // line of its own), a blank line after each; then "N of M strings differ".
 std::string StringChangesText(const ImageComparison& comparison);
 
+// "N of M strings differ" ("1 of M strings differs").
+std::string StringChangesSummary(const ImageComparison& comparison);
+
 // The changes as a table (TableRecord): a header row
 // "id,old address,new address,old,new", then one record a change.
 std::string StringChangesTable(const ImageComparison& comparison);

@@ -54,6 +54,7 @@
 #include "ui/save_dialog.h"
 #include "ui/script_view.h"
 #include "ui/status_bar.h"
+#include "ui/strings_exchange.h"
 #include "ui/strings_panel.h"
 #include "ui/text_view_bytes.h"
 #include "ui/translation_tracker.h"
@@ -217,6 +218,7 @@ TForm1::TForm1(WindowLayer* window, QWidget* parent) : QMainWindow(parent) {
   workbench_ = new Workbench(*this, session_, *window_);
   tracker_ = new TranslationTracker(*this, session_);
   strings_ = new StringsPanel(*this, session_, *workbench_);
+  exchange_ = new StringsExchange(*this, session_, *window_);
   emulator_ = new EmulatorRunner(*this, *window_);
   preview_ = new PreviewPanel(*this, session_, *window_, *workbench_, editors);
   editors->addWidget(preview_);

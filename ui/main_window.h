@@ -29,6 +29,7 @@ class QtWindowLayer;
 class Workbench;
 class TranslationTracker;
 class StringsPanel;
+class StringsExchange;
 class EmulatorRunner;
 class FindReplaceBar;
 class RecoveryKeeper;
@@ -77,6 +78,7 @@ class TForm1 : public QMainWindow {
   Workbench& TheWorkbench() { return *workbench_; }
   TranslationTracker& Tracker() { return *tracker_; }
   StringsPanel& Strings() { return *strings_; }
+  StringsExchange& Exchange() { return *exchange_; }
   EmulatorRunner& Emulator() { return *emulator_; }
   ViewMenu& TheViewMenu() { return *viewMenu_; }
   // The watch on the view's file.
@@ -240,6 +242,7 @@ class TForm1 : public QMainWindow {
   Workbench* workbench_ = nullptr;
   TranslationTracker* tracker_ = nullptr;
   StringsPanel* strings_ = nullptr;
+  StringsExchange* exchange_ = nullptr;
   EmulatorRunner* emulator_ = nullptr;
   PreviewPanel* preview_ = nullptr;
   TAboutBox* aboutBox_ = nullptr;
