@@ -328,12 +328,94 @@ async function commands(browser, url) {
   }
 }
 
+// --- The preview -----------------------------------------------------------
+
+// From each key press (its keydown, in the page) to the frame painted after
+// the preview drew the string's pages again, with the demo's profile, in a
+// block that goes over two pages. Checks that each key did redraw it.
+async function previewLatency(browser, url) {
+  const keys = runs * 6;
+  console.log(`\nThe preview, key press to the string's pages drawn, ${keys} keys (median, slowest; the goal: in the first frame after the key):`);
+  const context = await browser.createBrowserContext();
+  try {
+    const page = await context.newPage();
+    page.on("dialog", (dialog) => dialog.dismiss());
+    await page.evaluateOnNewDocument(markReady);
+    await page.goto(url);
+    await waitReady(page);
+    const logCount = () => page.evaluate(() => document.querySelectorAll("#log > div").length);
+    for (const [input, file] of [
+      ["#rom-file", demoRom],
+      ["#table-file", demoTable],
+      ["#preview-profile", path.resolve(path.dirname(new URL(import.meta.url).pathname), "../examples/demo.h4preview")],
+    ]) {
+      const before = await logCount();
+      await (await page.$(input)).uploadFile(file);
+      await page.waitForFunction((n) => document.querySelectorAll("#log > div").length > n, {}, before);
+    }
+    await page.evaluate(() =>
+      window.h4text.setScript(
+        ".START-TEXT = $0x2F07D\n.END-TEXT = $0x2FC50\n_Label_A:\n.TEXT\n" +
+          "The harbour of Halcyra sleeps under a grey sky while the gulls circle the masts, and old " +
+          "Maren mends her nets by the lighthouse\n.ENDT",
+      ),
+    );
+    await page.click("#editor .cm-content");
+    await page.keyboard.down("Control");
+    await page.keyboard.press("End");
+    await page.keyboard.up("Control");
+    await page.keyboard.press("ArrowUp");
+    await page.keyboard.press("End");
+    const times = [];
+    for (let i = 0; i < keys; ++i) {
+      await page.evaluate(() => {
+        window.__previewDone = new Promise((resolve) => {
+          document.addEventListener(
+            "keydown",
+            () => {
+              const t0 = performance.now();
+              const redraws = window.h4text.preview().redraws;
+              // The pages are drawn in a frame's animation callbacks, and on
+              // the screen when that frame is painted: the frame's number
+              // after the key, and the time to the drawing.
+              let frames = 0;
+              const wait = () => {
+                ++frames;
+                if (window.h4text.preview().redraws === redraws) {
+                  requestAnimationFrame(wait);
+                  return;
+                }
+                resolve({ ms: window.h4text.preview().drawnAt - t0, frames });
+              };
+              requestAnimationFrame(wait);
+            },
+            { once: true, capture: true },
+          );
+        });
+      });
+      await page.keyboard.type(i % 6 === 5 ? " " : "s");
+      times.push(await page.evaluate(() => window.__previewDone));
+    }
+    // A drawing seen in the frame after the key's first frame was drawn in
+    // that first frame, after this callback (callbacks run in their order).
+    const inFrame = times.filter((t) => t.frames <= 2).length;
+    const shown = await page.evaluate(() => window.h4text.preview());
+    if (shown.pages.length < 2) fail(`the preview shows ${shown.pages.length} pages, not the string's two or more`);
+    const ms = times.map((t) => t.ms);
+    row("key press to the pages drawn (waiting for the frame)", `${fmt(median(ms))}, ${fmt(Math.max(...ms))}`, "-");
+    row("  drawn in the first frame after the key", `${inFrame} of ${keys}`, "all", inFrame === keys);
+  } finally {
+    await context.close();
+  }
+}
+
 const server = await startServer(site);
 const browser = await launchBrowser();
 try {
   sizes();
   await loads(browser, server.url, new URL(`file://${path.resolve(site, "h4text.html")}`).href);
   await commands(browser, server.url);
+  await previewLatency(browser, server.url);
 } finally {
   await browser.close();
   server.stop();

@@ -980,6 +980,7 @@ window.h4text = {
   preview: () => ({
     caption: $("preview-caption").textContent,
     redraws: preview?.redraws ?? 0,
+    drawnAt: preview?.drawnAt ?? 0,
     pages: preview?.shown?.pages.map((page) => ({ width: page.width, height: page.height })) ?? [],
     warnings: preview?.shown?.warnings.map((w) => ({ line: w.line, column: w.column, page: w.page })) ?? [],
   }),

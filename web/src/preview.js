@@ -37,6 +37,8 @@ export class PreviewPanel {
     this.frame = 0;
     this.shown = null;
     this.redraws = 0;
+    // When the pages were last drawn (performance.now()).
+    this.drawnAt = 0;
     $("preview-profile").addEventListener("change", async (event) => {
       const file = event.target.files[0];
       event.target.value = "";
@@ -66,6 +68,14 @@ export class PreviewPanel {
     cancelAnimationFrame(this.frame);
     this.frame = 0;
     this.redraws++;
+    try {
+      this.draw();
+    } finally {
+      this.drawnAt = performance.now();
+    }
+  }
+
+  draw() {
     const session = this.getSession();
     const pages = $("preview-pages");
     const caption = $("preview-caption");
