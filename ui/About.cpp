@@ -43,7 +43,7 @@ TAboutBox::TAboutBox(QWidget* parent)
   StaticText1->setAlignment(Qt::AlignCenter);
   // The title, then the version, the licence and the credit.
   StaticText1->setText(QString::fromLatin1(kProgramTitle) +
-                       QStringLiteral("\nVersion " H4_VERSION ", MIT License, by the h4text team"));
+                       QStringLiteral("\nv" H4_VERSION ", MIT License, by the h4text team"));
   StaticText1->setToolTip(QStringLiteral("h4text " H4_VERSION
                                          "\nMIT License: free to use, change and share; no "
                                          "warranty.\nWritten by the h4text developers"));

@@ -49,6 +49,12 @@ TEST(AboutBox, LayoutOfItsFourComponents) {
   EXPECT_EQ(box.Panel1->frameWidth(), 2) << "a lowered and a raised bevel";
   EXPECT_EQ(box.StaticText1->frameShadow(), QFrame::Sunken);
   EXPECT_TRUE(box.StaticText1->text().startsWith(QString::fromLatin1(kProgramTitle) + "\n"));
+  // The version and the licence, whole within the text's width.
+  const QString second = box.StaticText1->text().section(u'\n', 1);
+  EXPECT_TRUE(second.contains(QStringLiteral(H4_VERSION_TEXT))) << second.toStdString();
+  EXPECT_TRUE(second.contains(QStringLiteral("MIT License"))) << second.toStdString();
+  EXPECT_LE(box.StaticText1->fontMetrics().horizontalAdvance(second),
+            box.StaticText1->contentsRect().width());
   EXPECT_TRUE(box.ProgramIcon->hasScaledContents());
   EXPECT_EQ(box.ProgramIcon->pixmap().size(), QSize(256, 224));
   EXPECT_EQ(box.OKButton->text(), "OK");
