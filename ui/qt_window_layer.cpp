@@ -17,6 +17,7 @@
 #include <QTextDocument>
 #include <utility>
 
+#include "common/dialog_filter.h"
 #include "common/file_warning.h"
 #include "common/program.h"
 #include "ui/left_work_dialog.h"
@@ -60,15 +61,11 @@ void PresetFileName(QFileDialog& dialog, const QString& folder, const QString& n
 }  // namespace
 
 QStringList QtNameFilters(const std::string& filter) {
-  const QStringList parts = FromFixedText(filter).split(u'|');
   QStringList filters;
-  for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-    QStringList patterns = parts[i + 1].split(u';', Qt::SkipEmptyParts);
-    for (QString& pattern : patterns) {
-      pattern = pattern.trimmed();
-      if (pattern == QStringLiteral("*.*")) pattern = QStringLiteral("*");
-    }
-    filters << parts[i] + QStringLiteral(" (") + patterns.join(u' ') + u')';
+  for (const DialogFilterEntry& entry : ParseDialogFilter(filter)) {
+    QStringList patterns;
+    for (const std::string& pattern : entry.patterns) patterns << FromFixedText(pattern);
+    filters << FromFixedText(entry.description) + QStringLiteral(" (") + patterns.join(u' ') + u')';
   }
   return filters;
 }
