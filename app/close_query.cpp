@@ -5,10 +5,10 @@
 namespace h4 {
 
 bool CloseQueryCommand(RomImage& rom, const CharTable& table, WindowLayer& window,
-                       const std::string& StartDir, TextViewState& view, const ReadTextView& read) {
+                       TextViewState& view, const ReadTextView& read) {
   // The text first: its question may save it, and the image's may not be
   // answered at all.
-  if (!OfferToSaveText(rom, table, window, StartDir, view, read)) return false;
+  if (!OfferToSaveText(rom, table, window, view, read)) return false;
   return CloseQueryCommand(rom, window);
 }
 

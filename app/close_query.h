@@ -22,8 +22,7 @@ namespace h4 {
 // releases the image's buffers and returns true; running it again then asks
 // nothing about the image.
 [[nodiscard]] bool CloseQueryCommand(RomImage& rom, const CharTable& table, WindowLayer& window,
-                                     const std::string& StartDir, TextViewState& view,
-                                     const ReadTextView& read);
+                                     TextViewState& view, const ReadTextView& read);
 
 // The close query of a window without text: the image's part alone.
 [[nodiscard]] bool CloseQueryCommand(RomImage& rom, WindowLayer& window);

@@ -80,11 +80,11 @@ int OpenProject(Session& session, WindowLayer& window, const std::string& path) 
   return 0;
 }
 
-void OpenProjectCommand(Session& session, WindowLayer& window, const std::string& StartDir) {
+void OpenProjectCommand(Session& session, WindowLayer& window) {
   const std::optional<std::string> path = window.AskOpenFile({
       .title = "Open a translation project.",
       .filter = "Translation project|*.h4project",
-      .initialDir = StartDir,
+      .initialDir = window.StartDir(),
       .fileName = "",
   });
   if (!path) return;
@@ -145,7 +145,7 @@ int NewProject(Session& session, WindowLayer& window, const std::string& project
   return 0;
 }
 
-void NewProjectCommand(Session& session, WindowLayer& window, const std::string& StartDir) {
+void NewProjectCommand(Session& session, WindowLayer& window) {
   RomImage& rom = session.RomImage;
   if (!IsRomLoaded(rom)) {
     window.AppendLog(kNoRomFileLoaded);
@@ -155,7 +155,7 @@ void NewProjectCommand(Session& session, WindowLayer& window, const std::string&
   const std::optional<std::string> projectPath = window.AskSaveFile({
       .title = "Save the project as...",
       .filter = "Translation project|*.h4project",
-      .initialDir = StartDir,
+      .initialDir = window.StartDir(),
       .fileName = image.stem().string() + kProjectExtension,
       .defaultSuffix = "h4project",
   });

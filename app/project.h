@@ -43,7 +43,7 @@ void SetOriginal(RomImage& rom, const Project& project, std::vector<std::uint8_t
 // be the original), writes the project file and makes the output the image's
 // file, keeping the image's unsaved changes. Needs a loaded image
 // (kNoRomFileLoaded); a cancelled dialog does nothing.
-void NewProjectCommand(Session& session, WindowLayer& window, const std::string& StartDir);
+void NewProjectCommand(Session& session, WindowLayer& window);
 
 // New project... with both files chosen. Returns 0 when the project was
 // written and is the session's, -1 otherwise (the reason logged).
@@ -51,6 +51,6 @@ void NewProjectCommand(Session& session, WindowLayer& window, const std::string&
                              const std::string& outputPath);
 
 // Open project...: asks for a project file and opens it.
-void OpenProjectCommand(Session& session, WindowLayer& window, const std::string& StartDir);
+void OpenProjectCommand(Session& session, WindowLayer& window);
 
 }  // namespace h4

@@ -13,8 +13,7 @@
 namespace h4 {
 
 int SaveTextDataCommand(const RomImage& rom, const CharTable& table, WindowLayer& window,
-                        const std::string& StartDir, TextViewState& view,
-                        const ReadTextView& read) {
+                        TextViewState& view, const ReadTextView& read) {
   if (!IsRomLoaded(rom)) {
     window.AppendLog(kRomNotLoaded);
     return -1;
@@ -22,7 +21,7 @@ int SaveTextDataCommand(const RomImage& rom, const CharTable& table, WindowLayer
   const std::optional<std::string> path = window.AskSaveFile({
       .title = "Text file to DUMP text data to...",
       .filter = "All files|*.*",
-      .initialDir = StartDir,
+      .initialDir = window.StartDir(),
       .fileName = view.TextPath,
       .askBeforeReplacing = true,
       .replacedWithoutAsking = view.TextPath,
@@ -97,9 +96,9 @@ std::vector<std::string> TextNotWrittenLines(const std::string& path, const Repl
 }
 
 int SaveTextDataCommand(const RomImage& rom, const CharTable& table, WindowLayer& window,
-                        const std::string& StartDir, const TextViewBytes& text) {
+                        const TextViewBytes& text) {
   TextViewState view;
-  return SaveTextDataCommand(rom, table, window, StartDir, view, [&text] { return text; });
+  return SaveTextDataCommand(rom, table, window, view, [&text] { return text; });
 }
 
 }  // namespace h4

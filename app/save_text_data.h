@@ -37,8 +37,8 @@ namespace h4 {
 inline constexpr char kChangedOnDiskCaption[] = "File changed on disk...";
 
 [[nodiscard]] int SaveTextDataCommand(const RomImage& rom, const CharTable& table,
-                                      WindowLayer& window, const std::string& StartDir,
-                                      TextViewState& view, const ReadTextView& read);
+                                      WindowLayer& window, TextViewState& view,
+                                      const ReadTextView& read);
 
 // Save TEXT DATA to a file with `path` as the chosen file: the command above
 // without its dialog (no image: kRomNotLoaded, nothing written). Same Log
@@ -57,7 +57,6 @@ std::vector<std::string> TextNotWrittenLines(const std::string& path, const Repl
 
 // The same command for a view of no file: the dialog offers an empty name.
 [[nodiscard]] int SaveTextDataCommand(const RomImage& rom, const CharTable& table,
-                                      WindowLayer& window, const std::string& StartDir,
-                                      const TextViewBytes& text);
+                                      WindowLayer& window, const TextViewBytes& text);
 
 }  // namespace h4

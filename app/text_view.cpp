@@ -67,12 +67,12 @@ bool ReportIsOfView(const std::string& path, const TextViewState& view) {
 }
 
 bool OfferToSaveText(const RomImage& rom, const CharTable& table, WindowLayer& window,
-                     const std::string& StartDir, TextViewState& view, const ReadTextView& read) {
+                     TextViewState& view, const ReadTextView& read) {
   if (!view.TextModified) return true;
   switch (window.AskYesNo("TEXT data modified. Save it to a file?", "Save modified TEXT data...",
                           EscapeAnswers::kCancelled)) {
     case YesNoAnswer::kYes:
-      return SaveTextDataCommand(rom, table, window, StartDir, view, read) == 0;
+      return SaveTextDataCommand(rom, table, window, view, read) == 0;
     case YesNoAnswer::kNo:
       return true;
     case YesNoAnswer::kCancelled:

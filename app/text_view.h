@@ -88,7 +88,6 @@ bool ReportIsOfView(const std::string& path, const TextViewState& view);
 inline constexpr char kInsertViewCaption[] = "Insert TEXT data to ROM...";
 
 [[nodiscard]] bool OfferToSaveText(const RomImage& rom, const CharTable& table, WindowLayer& window,
-                                   const std::string& StartDir, TextViewState& view,
-                                   const ReadTextView& read);
+                                   TextViewState& view, const ReadTextView& read);
 
 }  // namespace h4

@@ -12,10 +12,9 @@
 namespace h4 {
 
 void DecodeTextIntoViewCommand(RomImage& rom, const CharTable& table, WindowLayer& window,
-                               const std::string& StartDir, TextViewState& view,
-                               const ReadTextView& read, DecodeKind kind) {
+                               TextViewState& view, const ReadTextView& read, DecodeKind kind) {
   if (!ReadyToDecode(rom, window)) return;
-  if (!OfferToSaveText(rom, table, window, StartDir, view, read)) return;
+  if (!OfferToSaveText(rom, table, window, view, read)) return;
   const std::optional<std::string> script = kind == DecodeKind::kTemplate
                                                 ? DecodeTextCommand(rom, table, window)
                                                 : DecodeFilledTextCommand(rom, table, window);
@@ -28,22 +27,20 @@ void DecodeTextIntoViewCommand(RomImage& rom, const CharTable& table, WindowLaye
 }
 
 void OpenTextFileCommand(const RomImage& rom, const CharTable& table, WindowLayer& window,
-                         const std::string& StartDir, TextViewState& view,
-                         const ReadTextView& read) {
+                         TextViewState& view, const ReadTextView& read) {
   const std::optional<std::string> chosen = window.AskOpenFile({
       .title = "Select a TEXT file to edit.",
       .filter = "Script Text file(s)|*.txt|All files|*.*",
-      .initialDir = StartDir,
+      .initialDir = window.StartDir(),
       .fileName = std::string(),
   });
   if (!chosen) return;
-  OpenTextFile(rom, table, window, StartDir, view, read, *chosen);
+  OpenTextFile(rom, table, window, view, read, *chosen);
 }
 
 void OpenTextFile(const RomImage& rom, const CharTable& table, WindowLayer& window,
-                  const std::string& StartDir, TextViewState& view, const ReadTextView& read,
-                  const std::string& path) {
-  if (!OfferToSaveText(rom, table, window, StartDir, view, read)) return;
+                  TextViewState& view, const ReadTextView& read, const std::string& path) {
+  if (!OfferToSaveText(rom, table, window, view, read)) return;
 
   const WholeFile file = ReadWholeFile(path);
   if (!file.Ok()) {

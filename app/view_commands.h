@@ -25,8 +25,7 @@ enum class DecodeKind {
 // another encoding and editing it keep view.TextPath. When the image cannot be decoded the
 // command logs why, as those do, and asks nothing.
 void DecodeTextIntoViewCommand(RomImage& rom, const CharTable& table, WindowLayer& window,
-                               const std::string& StartDir, TextViewState& view,
-                               const ReadTextView& read, DecodeKind kind);
+                               TextViewState& view, const ReadTextView& read, DecodeKind kind);
 
 // Open TEXT file: asks for a script file in the shared open dialog (title
 // "Select a TEXT file to edit.", scripts or all files; the name typed need
@@ -39,13 +38,11 @@ void DecodeTextIntoViewCommand(RomImage& rom, const CharTable& table, WindowLaye
 // "Error: Could not open TEXT file '" + path + "'." and the system's reason,
 // and leaves the view and its state as they were. Needs no image.
 void OpenTextFileCommand(const RomImage& rom, const CharTable& table, WindowLayer& window,
-                         const std::string& StartDir, TextViewState& view,
-                         const ReadTextView& read);
+                         TextViewState& view, const ReadTextView& read);
 
 // Open TEXT file of a file already chosen (a file dropped on the window):
 // the command above from its question about changed text on.
 void OpenTextFile(const RomImage& rom, const CharTable& table, WindowLayer& window,
-                  const std::string& StartDir, TextViewState& view, const ReadTextView& read,
-                  const std::string& path);
+                  TextViewState& view, const ReadTextView& read, const std::string& path);
 
 }  // namespace h4

@@ -130,7 +130,7 @@ void RunInsertion(benchmark::State& state, const Layout& layout) {
   std::vector<InsertFileReport> reports;
 
   for (auto _ : state) {
-    InsertOutcome outcome = InsertTextCommand(rom, table, PtrListOffset, window, "/");
+    InsertOutcome outcome = InsertTextCommand(rom, table, PtrListOffset, window);
     reports = std::move(outcome.reports);
     if (outcome.result != 0) {
       const bool logged = !reports.empty() && !reports.back().failureLog.empty();
@@ -238,7 +238,7 @@ void RunManyScripts(benchmark::State& state, bool oneFile) {
     state.PauseTiming();
     rom.Buffers->RomData = before;
     state.ResumeTiming();
-    outcome = InsertTextSources(rom, table, PtrListOffset, window, "/", sources);
+    outcome = InsertTextSources(rom, table, PtrListOffset, window, sources);
     if (outcome.result != 0) {
       const bool logged = !outcome.reports.empty() && !outcome.reports.back().failureLog.empty();
       state.SkipWithError(("the insertion failed: " +

@@ -32,6 +32,7 @@ class SilentWindow : public WindowLayer {
   }
   void ReplaceText(const std::string&) override {}
   void CloseMainWindow() override {}
+  std::string StartDir() const override { return "/"; }
   std::vector<std::string> files;
   int logLines = 0;
   std::string lastLines[2];

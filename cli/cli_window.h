@@ -34,7 +34,7 @@ class CliWindow : public WindowLayer {
   explicit CliWindow(std::FILE* err);
 
   // The initial directory of every file dialog.
-  const std::string& StartDir() const { return startDir_; }
+  std::string StartDir() const override { return startDir_; }
 
   void SetYesNoAnswer(bool yes) { yesNoAnswer_ = yes; }
 

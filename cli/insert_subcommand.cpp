@@ -144,8 +144,7 @@ int RunInsertSubcommand(const std::vector<std::string>& args, std::FILE* out, st
       }
     }
   }
-  const InsertOutcome run =
-      InsertTextSources(rom, table, session.PtrListOffset, window, window.StartDir(), sources);
+  const InsertOutcome run = InsertTextSources(rom, table, session.PtrListOffset, window, sources);
   const int inserted = run.result;
   std::vector<InsertFileReport> reports = run.reports;
   if (profile) {

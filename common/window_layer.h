@@ -149,6 +149,11 @@ class WindowLayer : public LogSink {
   // Closes the main window through its ordinary close path (the close query
   // runs), which ends the program.
   virtual void CloseMainWindow() = 0;
+
+  // The folder every file dialog opens in, every time: the current folder
+  // when the main window was created. The commands give it to each dialog
+  // (FileDialogSetup::initialDir).
+  virtual std::string StartDir() const = 0;
 };
 
 }  // namespace h4

@@ -29,6 +29,7 @@ class FuzzWindow : public WindowLayer {
   void AppendLog(const std::string& line) override;
   void ReplaceText(const std::string& content) override;
   void CloseMainWindow() override;
+  std::string StartDir() const override { return "/"; }
 };
 
 }  // namespace h4::fuzz

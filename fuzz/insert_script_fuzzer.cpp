@@ -111,7 +111,7 @@ Outcome RunCommand(RomImage& rom, const Input& input, std::size_t fileCount,
   for (std::size_t i = 0; i < fileCount; ++i) paths.push_back(files[i]->path());
   window.openManyAnswers.push_back(paths);
   // What it did is told by the Log lines, checked below.
-  static_cast<void>(InsertTextCommand(rom, table, ptrList, window, "/start"));
+  static_cast<void>(InsertTextCommand(rom, table, ptrList, window));
   Require(window.openManyAnswers.empty(), "the command did not ask for the script files");
   // The rules' own lines; the warnings after them have their own tests.
   Outcome outcome;

@@ -80,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CharTable table = PreviousTable();
     if (IsUtf16File(bytes)) {
       // Refused: the table in use stays, whole.
-      Require(LoadTableFile(table, window, "/start") == -1, "a UTF-16 table file was loaded");
+      Require(LoadTableFile(table, window) == -1, "a UTF-16 table file was loaded");
       if (window.log != std::vector<std::string>{
                             "Error: Could not open TABLE file '" + file.path() + "'.",
                             "       The file is UTF-16 text: save it as UTF-8 or single-byte "
@@ -92,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                   table.EncodeTable == previous.EncodeTable,
               "a refused table file changed the table in use");
     } else {
-      Require(LoadTableFile(table, window, "/start") == 0, "a readable table file failed to load");
+      Require(LoadTableFile(table, window) == 0, "a readable table file failed to load");
       // Its success line, then only warnings (a table without entries, an
       // index that is not two hexadecimal digits).
       if (window.log.empty() ||

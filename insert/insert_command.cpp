@@ -12,13 +12,12 @@ namespace {
 constexpr char kNoInputFile[] = "Error: No INPUT file loaded! Must load an INPUT script file.";
 
 // Steps 1 and 2 of Insert TEXT data to ROM: an image, and a table.
-int ReadyToInsert(RomImage& rom, CharTable& table, WindowLayer& window,
-                  const std::string& StartDir) {
+int ReadyToInsert(RomImage& rom, CharTable& table, WindowLayer& window) {
   if (!IsRomLoaded(rom)) {
     window.AppendLog(kRomNotLoaded);
     return -1;
   }
-  if (table.TablePath.empty() && LoadTableFile(table, window, StartDir) != 0) return -1;
+  if (table.TablePath.empty() && LoadTableFile(table, window) != 0) return -1;
   return 0;
 }
 
@@ -53,17 +52,16 @@ int InsertChosenFiles(RomImage& rom, const CharTable& table,
 }  // namespace
 
 InsertOutcome InsertTextCommand(RomImage& rom, CharTable& table,
-                                std::optional<std::int32_t>& PtrListOffset, WindowLayer& window,
-                                const std::string& StartDir) {
+                                std::optional<std::int32_t>& PtrListOffset, WindowLayer& window) {
   InsertOutcome run;
-  if (ReadyToInsert(rom, table, window, StartDir) != 0) return run;
+  if (ReadyToInsert(rom, table, window) != 0) return run;
 
   // The open dialog is shared with the other commands; its file name is left
   // as its last use left it.
   const std::optional<std::vector<std::string>> chosen = window.AskOpenFiles({
       .title = "Select the '*.TXT' file(s) to insert.",
       .filter = "Script Text file(s)|*.txt",
-      .initialDir = StartDir,
+      .initialDir = window.StartDir(),
       .fileName = std::nullopt,
   });
   if (!chosen) {
@@ -77,16 +75,15 @@ InsertOutcome InsertTextCommand(RomImage& rom, CharTable& table,
 
 InsertOutcome InsertTextFiles(RomImage& rom, CharTable& table,
                               std::optional<std::int32_t>& PtrListOffset, WindowLayer& window,
-                              const std::string& StartDir, const std::vector<std::string>& paths) {
-  return InsertTextSources(rom, table, PtrListOffset, window, StartDir, FromFiles(paths));
+                              const std::vector<std::string>& paths) {
+  return InsertTextSources(rom, table, PtrListOffset, window, FromFiles(paths));
 }
 
 InsertOutcome InsertTextSources(RomImage& rom, CharTable& table,
                                 std::optional<std::int32_t>& PtrListOffset, WindowLayer& window,
-                                const std::string& StartDir,
                                 const std::vector<ScriptSource>& sources) {
   InsertOutcome run;
-  if (ReadyToInsert(rom, table, window, StartDir) != 0) return run;
+  if (ReadyToInsert(rom, table, window) != 0) return run;
   if (sources.empty()) {
     window.AppendLog(kNoInputFile);
     return run;
@@ -97,10 +94,9 @@ InsertOutcome InsertTextSources(RomImage& rom, CharTable& table,
 
 InsertOutcome InsertViewTextCommand(RomImage& rom, CharTable& table,
                                     std::optional<std::int32_t>& PtrListOffset, WindowLayer& window,
-                                    const std::string& StartDir, const std::string& name,
-                                    const TextViewBytes& text) {
+                                    const std::string& name, const TextViewBytes& text) {
   InsertOutcome run;
-  if (ReadyToInsert(rom, table, window, StartDir) != 0) return run;
+  if (ReadyToInsert(rom, table, window) != 0) return run;
   if (!text) {
     window.AppendLog(TextNotSingleByteLine(text));
     return run;

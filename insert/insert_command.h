@@ -40,7 +40,7 @@ struct InsertOutcome {
 // any run.
 [[nodiscard]] InsertOutcome InsertTextCommand(RomImage& rom, CharTable& table,
                                               std::optional<std::int32_t>& PtrListOffset,
-                                              WindowLayer& window, const std::string& StartDir);
+                                              WindowLayer& window);
 
 // Insert TEXT data to ROM with `paths` as the files chosen (the companion's
 // scripts, the files a page picked): steps 1, 2, 4 and 5 of the command, no
@@ -48,7 +48,7 @@ struct InsertOutcome {
 // cancelled dialog. Returns what it did, as the command.
 [[nodiscard]] InsertOutcome InsertTextFiles(RomImage& rom, CharTable& table,
                                             std::optional<std::int32_t>& PtrListOffset,
-                                            WindowLayer& window, const std::string& StartDir,
+                                            WindowLayer& window,
                                             const std::vector<std::string>& paths);
 
 // A script file to insert: its path, and its bytes when they were read
@@ -64,7 +64,7 @@ struct ScriptSource {
 // it were read from there.
 [[nodiscard]] InsertOutcome InsertTextSources(RomImage& rom, CharTable& table,
                                               std::optional<std::int32_t>& PtrListOffset,
-                                              WindowLayer& window, const std::string& StartDir,
+                                              WindowLayer& window,
                                               const std::vector<ScriptSource>& sources);
 
 // How the view's text is named in the "Inserting" line when it belongs to no
@@ -83,8 +83,7 @@ inline constexpr char kTextViewName[] = "(text view)";
 // text was tried, tells what the text did.
 [[nodiscard]] InsertOutcome InsertViewTextCommand(RomImage& rom, CharTable& table,
                                                   std::optional<std::int32_t>& PtrListOffset,
-                                                  WindowLayer& window, const std::string& StartDir,
-                                                  const std::string& name,
+                                                  WindowLayer& window, const std::string& name,
                                                   const TextViewBytes& text);
 
 }  // namespace h4

@@ -62,7 +62,7 @@ int ApplyPatchFile(RomImage& rom, WindowLayer& window, const std::string& path) 
       std::span(reinterpret_cast<const std::uint8_t*>(patch.bytes.data()), patch.bytes.size()));
 }
 
-void ApplyPatchCommand(RomImage& rom, WindowLayer& window, const std::string& StartDir) {
+void ApplyPatchCommand(RomImage& rom, WindowLayer& window) {
   if (!IsRomLoaded(rom)) {
     window.AppendLog(kNoRomFileLoaded);
     return;
@@ -70,7 +70,7 @@ void ApplyPatchCommand(RomImage& rom, WindowLayer& window, const std::string& St
   const std::optional<std::string> path = window.AskOpenFile({
       .title = "Apply a patch to the ROM data...",
       .filter = "IPS or BPS patch|*.ips;*.bps|All files|*.*",
-      .initialDir = StartDir,
+      .initialDir = window.StartDir(),
       .fileName = "",
   });
   if (!path) return;

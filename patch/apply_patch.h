@@ -37,6 +37,6 @@ std::string HeaderChangeQuestion(const std::string& name);
 // Apply patch...: needs a loaded image ("Error: No ROM file loaded!"), asks
 // for an IPS or BPS file and applies it (ApplyPatchFile); a cancelled
 // dialog does nothing.
-void ApplyPatchCommand(RomImage& rom, WindowLayer& window, const std::string& StartDir);
+void ApplyPatchCommand(RomImage& rom, WindowLayer& window);
 
 }  // namespace h4

@@ -70,8 +70,8 @@ std::string SuggestedPatchName(const std::string& RomPath, PatchFormat format) {
   return name.stem().string() + (format == PatchFormat::kIps ? ".ips" : ".bps");
 }
 
-void ExportPatchCommand(const RomImage& rom, WindowLayer& window, const std::string& StartDir,
-                        PatchFormat format, WorkInputs inputs, const PatchBase* base) {
+void ExportPatchCommand(const RomImage& rom, WindowLayer& window, PatchFormat format,
+                        WorkInputs inputs, const PatchBase* base) {
   if (!IsRomLoaded(rom)) {
     window.AppendLog(kNoRomFileLoaded);
     return;
@@ -80,7 +80,7 @@ void ExportPatchCommand(const RomImage& rom, WindowLayer& window, const std::str
   const std::optional<std::string> path = window.AskSaveFile({
       .title = ips ? "Save the IPS patch as..." : "Save the BPS patch as...",
       .filter = ips ? "IPS patch|*.ips" : "BPS patch|*.bps",
-      .initialDir = StartDir,
+      .initialDir = window.StartDir(),
       .fileName = SuggestedPatchName(rom.RomPath, format),
       .defaultSuffix = ips ? "ips" : "bps",
   });

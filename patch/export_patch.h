@@ -90,9 +90,8 @@ std::vector<std::string> PatchNotWrittenLines(const std::string& path, const Rep
 // when it cannot be written, "Warning: " lines say so (the patch stands).
 // With `base`, the patch starts from base's bytes instead of the file as
 // loaded (a project's original).
-void ExportPatchCommand(const RomImage& rom, WindowLayer& window, const std::string& StartDir,
-                        PatchFormat format, WorkInputs inputs = {},
-                        const PatchBase* base = nullptr);
+void ExportPatchCommand(const RomImage& rom, WindowLayer& window, PatchFormat format,
+                        WorkInputs inputs = {}, const PatchBase* base = nullptr);
 
 // Export IPS/BPS patch... with `path` as the chosen file: the command above
 // from its check of the file on (no image: kNoRomFileLoaded, nothing

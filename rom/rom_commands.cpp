@@ -52,11 +52,11 @@ SaveOffer OfferToSaveChanges(RomImage& rom, WindowLayer& window) {
   return SaveOffer::kCancelled;
 }
 
-void OpenRomFileCommand(RomImage& rom, WindowLayer& window, const std::string& StartDir) {
+void OpenRomFileCommand(RomImage& rom, WindowLayer& window) {
   const std::optional<std::string> chosen = window.AskOpenFile({
       .title = "Open the 'HALCYRA 4' NES file.",
       .filter = "Nes file|*.nes",
-      .initialDir = StartDir,
+      .initialDir = window.StartDir(),
       .fileName = std::string(),
       .defaultSuffix = "nes",
   });
@@ -221,8 +221,7 @@ void NoteTranslationInLoadedFile(RomImage& rom, WindowLayer& window, const std::
 
 }  // namespace
 
-void SaveRomFileAsCommand(RomImage& rom, WindowLayer& window, const std::string& StartDir,
-                          const WorkInputs& inputs) {
+void SaveRomFileAsCommand(RomImage& rom, WindowLayer& window, const WorkInputs& inputs) {
   if (!IsRomLoaded(rom)) {
     window.AppendLog(kNoRomFileLoaded);
     return;
@@ -230,7 +229,7 @@ void SaveRomFileAsCommand(RomImage& rom, WindowLayer& window, const std::string&
   const std::optional<std::string> chosen = window.AskSaveFile({
       .title = "Save the 'HALCYRA 4' NES file as...",
       .filter = "Nes file|*.nes",
-      .initialDir = StartDir,
+      .initialDir = window.StartDir(),
       .fileName = std::string(),
       .defaultSuffix = "nes",
   });

@@ -17,7 +17,7 @@ namespace h4 {
 // follow it, the full path in quotes and the reason (ReasonLine), seven
 // blanks first. A successful load clears RomModified and logs the full path,
 // then NoInesSignatureLine when the file does not begin as an iNES file.
-void OpenRomFileCommand(RomImage& rom, WindowLayer& window, const std::string& StartDir);
+void OpenRomFileCommand(RomImage& rom, WindowLayer& window);
 
 // Whether a load records the loaded bytes (RomBuffers::Loaded, a CRC-32 of
 // every page of the file), which patches and room reports against the file
@@ -70,8 +70,7 @@ enum class SaveOffer {
 // MayWriteTarget against `inputs` (the table and the script in use): one of
 // them is refused with a Log line, an existing file is replaced only after
 // the user said Yes.
-void SaveRomFileAsCommand(RomImage& rom, WindowLayer& window, const std::string& StartDir,
-                          const WorkInputs& inputs = {});
+void SaveRomFileAsCommand(RomImage& rom, WindowLayer& window, const WorkInputs& inputs = {});
 
 // Save ROM file as... with `path` as the chosen file: the command above from
 // its check of the file on (no image: kNoRomFileLoaded in the Log, nothing

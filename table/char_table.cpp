@@ -173,12 +173,11 @@ TableFileRead ReadTableFile(std::FILE* file, CharTable& table, std::vector<FileW
   return TableFileRead::kRead;
 }
 
-int LoadTableFile(CharTable& table, WindowLayer& window, const std::string& StartDir,
-                  std::vector<FileWarning>* warnings) {
+int LoadTableFile(CharTable& table, WindowLayer& window, std::vector<FileWarning>* warnings) {
   const std::optional<std::string> chosen = window.AskOpenFile({
       .title = "Select a 'TABLE' file to use.",
       .filter = "Table file|*.tbl",
-      .initialDir = StartDir,
+      .initialDir = window.StartDir(),
       .fileName = std::string(),
   });
   if (!chosen) {

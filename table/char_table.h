@@ -65,7 +65,7 @@ enum class TableFileRead {
 // A table that loaded with warnings (see ReadTableFile) is loaded; after its
 // success line the Log gets each warning's line (WarningLogLine), and
 // `warnings` (when given) is replaced by them.
-[[nodiscard]] int LoadTableFile(CharTable& table, WindowLayer& window, const std::string& StartDir,
+[[nodiscard]] int LoadTableFile(CharTable& table, WindowLayer& window,
                                 std::vector<FileWarning>* warnings = nullptr);
 
 // The Warning line of a chosen table file that holds NUL bytes, after its

@@ -49,6 +49,7 @@ class CheckedOpenFiles final : public WindowLayer {
   void AppendReportLine(const ReportLine& line) override { inner_.AppendReportLine(line); }
   void ReplaceText(const std::string& text) override { inner_.ReplaceText(text); }
   void CloseMainWindow() override { inner_.CloseMainWindow(); }
+  std::string StartDir() const override { return inner_.StartDir(); }
 
  private:
   WindowLayer& inner_;

@@ -327,6 +327,7 @@ void TForm1::SessionChanged(Changes changes) {
 
 void TForm1::FormCreate() {
   StartDir = std::filesystem::current_path().string();
+  qtWindow_->SetStartDir(StartDir);
   Log->clear();
   vmText->clear();
   session_.TextView = TextViewState();
@@ -354,26 +355,26 @@ bool TForm1::FormCloseQuery() {
   // An error escaping the query keeps the window open, with its work.
   bool mayClose = false;
   RunCommand([this, &mayClose] {
-    mayClose = CloseQueryCommand(session_.RomImage, session_.CharTable, Window(), StartDir,
-                                 session_.TextView, [this] { return ViewBytes(); });
+    mayClose = CloseQueryCommand(session_.RomImage, session_.CharTable, Window(), session_.TextView,
+                                 [this] { return ViewBytes(); });
   });
   return mayClose;
 }
 
 void TForm1::OpenROMfile1Click() {
-  RunCommand([this] { OpenRomFileCommand(session_.RomImage, Window(), StartDir); });
+  RunCommand([this] { OpenRomFileCommand(session_.RomImage, Window()); });
 }
 
 void TForm1::OpenTABLEfile1Click() {
   RunCommand([this] {
-    if (LoadTableFile(session_.CharTable, Window(), StartDir) == 0) FollowTableEncoding();
+    if (LoadTableFile(session_.CharTable, Window()) == 0) FollowTableEncoding();
   });
 }
 
 void TForm1::OpenTEXTfile1Click() {
   RunCommand([this] {
-    OpenTextFileCommand(session_.RomImage, session_.CharTable, Window(), StartDir,
-                        session_.TextView, [this] { return ViewBytes(); });
+    OpenTextFileCommand(session_.RomImage, session_.CharTable, Window(), session_.TextView,
+                        [this] { return ViewBytes(); });
   });
 }
 
@@ -386,7 +387,7 @@ void TForm1::Exitprogram1Click() { close(); }
 void TForm1::DecodeText1Click() {
   RunCommand([this] {
     DecodeTextIntoViewCommand(
-        session_.RomImage, session_.CharTable, Window(), StartDir, session_.TextView,
+        session_.RomImage, session_.CharTable, Window(), session_.TextView,
         [this] { return ViewBytes(); }, DecodeKind::kTemplate);
   });
 }
@@ -394,7 +395,7 @@ void TForm1::DecodeText1Click() {
 void TForm1::DecodeTextprefilled1Click() {
   RunCommand([this] {
     DecodeTextIntoViewCommand(
-        session_.RomImage, session_.CharTable, Window(), StartDir, session_.TextView,
+        session_.RomImage, session_.CharTable, Window(), session_.TextView,
         [this] { return ViewBytes(); }, DecodeKind::kFilled);
   });
 }
@@ -402,7 +403,7 @@ void TForm1::DecodeTextprefilled1Click() {
 void TForm1::DumpTEXTdatatoafile1Click() {
   RunCommand([this] {
     // The Log says how it went; the window goes on either way.
-    static_cast<void>(SaveTextDataCommand(session_.RomImage, session_.CharTable, Window(), StartDir,
+    static_cast<void>(SaveTextDataCommand(session_.RomImage, session_.CharTable, Window(),
                                           session_.TextView, [this] { return ViewBytes(); }));
   });
 }
@@ -417,8 +418,8 @@ void TForm1::InsertTEXTdatatoROM1Click() {
           [this] { return ViewBytes(); }, chosen);
     });
     // The reports tell what failed, and where; the Log has the rest.
-    const InsertOutcome run = InsertTextCommand(session_.RomImage, session_.CharTable,
-                                                session_.PtrListOffset, window, StartDir);
+    const InsertOutcome run =
+        InsertTextCommand(session_.RomImage, session_.CharTable, session_.PtrListOffset, window);
     workbench_->AfterInsertion(run.reports);
   });
 }
@@ -428,7 +429,7 @@ void TForm1::InserttheviewsText1Click() {
     // The report tells what failed, and where; the Log has the rest.
     const InsertOutcome run =
         InsertViewTextCommand(session_.RomImage, session_.CharTable, session_.PtrListOffset,
-                              Window(), StartDir, InsertedViewName(session_.TextView), ViewBytes());
+                              Window(), InsertedViewName(session_.TextView), ViewBytes());
     workbench_->AfterInsertion(run.reports);
   });
 }
@@ -496,7 +497,7 @@ void TForm1::BuildEditorItems() {
 
 void TForm1::SaveROMfileas1Click() {
   RunCommand([this] {
-    SaveRomFileAsCommand(session_.RomImage, Window(), StartDir,
+    SaveRomFileAsCommand(session_.RomImage, Window(),
                          {.rom = session_.RomImage.RomPath,
                           .table = session_.CharTable.TablePath,
                           .scripts = {session_.TextView.TextPath}});
@@ -505,7 +506,7 @@ void TForm1::SaveROMfileas1Click() {
 
 void TForm1::ExportIPSpatch1Click() {
   RunCommand([this] {
-    ExportPatchCommand(session_.RomImage, Window(), StartDir, PatchFormat::kIps,
+    ExportPatchCommand(session_.RomImage, Window(), PatchFormat::kIps,
                        {.rom = session_.RomImage.RomPath,
                         .table = session_.CharTable.TablePath,
                         .scripts = {session_.TextView.TextPath}});
@@ -514,7 +515,7 @@ void TForm1::ExportIPSpatch1Click() {
 
 void TForm1::ExportBPSpatch1Click() {
   RunCommand([this] {
-    ExportPatchCommand(session_.RomImage, Window(), StartDir, PatchFormat::kBps,
+    ExportPatchCommand(session_.RomImage, Window(), PatchFormat::kBps,
                        {.rom = session_.RomImage.RomPath,
                         .table = session_.CharTable.TablePath,
                         .scripts = {session_.TextView.TextPath}});
@@ -815,7 +816,7 @@ void TForm1::OpenFileOfKind(FileKind kind, const std::string& path) {
     case FileKind::kText:
       RunCommand([&] {
         OpenTextFile(
-            session_.RomImage, session_.CharTable, Window(), StartDir, session_.TextView,
+            session_.RomImage, session_.CharTable, Window(), session_.TextView,
             [this] { return ViewBytes(); }, path);
       });
       break;

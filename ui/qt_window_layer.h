@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/window_layer.h"
@@ -47,6 +48,9 @@ class QtWindowLayer final : public WindowLayer {
   void AppendReportLine(const ReportLine& line) override;
   void ReplaceText(const std::string& text) override;
   void CloseMainWindow() override;
+  // The main window's start folder (TForm1::StartDir), set when it is made.
+  std::string StartDir() const override { return startDir_; }
+  void SetStartDir(std::string folder) { startDir_ = std::move(folder); }
 
   // The encoding in which ReplaceText shows bytes in the text view; one byte
   // per character until set.
@@ -67,6 +71,7 @@ class QtWindowLayer final : public WindowLayer {
   QString lastOpenName_;
   QString lastSaveName_;
   TextEncoding textEncoding_ = TextEncoding::kLatin1;
+  std::string startDir_;
 };
 
 // Replaces the whole text of `view` in one step that Undo takes back, the

@@ -126,7 +126,7 @@ void WebSession::RunCommand(PageCommand command, const std::string& path) {
       OpenTable(path);
       return;
     case PageCommand::kOpenText:
-      OpenTextFile(rom_, table_, window_, StartDir_, view_, read, path);
+      OpenTextFile(rom_, table_, window_, view_, read, path);
       return;
     case PageCommand::kOpenDropped: {
       // A binary file the user would not have in the view opens nothing.
@@ -149,7 +149,7 @@ void WebSession::RunCommand(PageCommand command, const std::string& path) {
     case PageCommand::kDecode:
     case PageCommand::kDecodeFilled:
       DecodeTextIntoViewCommand(
-          rom_, table_, window_, StartDir_, view_, read,
+          rom_, table_, window_, view_, read,
           command == PageCommand::kDecode ? DecodeKind::kTemplate : DecodeKind::kFilled);
       return;
     case PageCommand::kSaveText:
@@ -193,8 +193,8 @@ void WebSession::OpenTable(const std::string& path) {
 
 void WebSession::Insert() {
   const TextViewBytes text = ViewBytes();
-  const InsertOutcome run = InsertViewTextCommand(rom_, table_, PtrListOffset_, window_, StartDir_,
-                                                  InsertedViewName(view_), text);
+  const InsertOutcome run =
+      InsertViewTextCommand(rom_, table_, PtrListOffset_, window_, InsertedViewName(view_), text);
   if (!run.reports.empty()) ShowFailure(run.reports.front(), text);
 }
 
@@ -203,8 +203,7 @@ void WebSession::InsertFiles() {
   for (const int file : std::exchange(chosen_, {})) {
     if (file >= 0 && static_cast<std::size_t>(file) < kept_.size()) paths.push_back(kept_[file]);
   }
-  const InsertOutcome run =
-      InsertTextFiles(rom_, table_, PtrListOffset_, window_, StartDir_, paths);
+  const InsertOutcome run = InsertTextFiles(rom_, table_, PtrListOffset_, window_, paths);
   if (!run.reports.empty()) ShowFailure(run.reports.back(), ViewBytes());
 }
 

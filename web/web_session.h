@@ -226,7 +226,6 @@ class WebSession {
   std::optional<std::u16string> viewText_;
   std::vector<PageDownload> downloads_;
   std::optional<EditorPlace> jump_;
-  const std::string StartDir_ = "/";
 };
 
 }  // namespace h4

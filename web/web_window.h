@@ -83,6 +83,8 @@ class WebWindow : public WindowLayer {
   void ReplaceText(const std::string& text) override;
   // A page has no main window to close; the request is ignored.
   void CloseMainWindow() override {}
+  // The page's picked files are kept in the module's root folder.
+  std::string StartDir() const override { return "/"; }
 
  private:
   // `line` with every path NewFilePath gave replaced by its file's name.

@@ -189,7 +189,7 @@ TEST_P(WindowCloseQueryTest, AsksAboutTheTextFirstAndAnyCancelOrFailureKeepsTheW
     return TextViewBytes(".TEXT\r\nHallo\r\n.ENDT\r\n");
   };
 
-  EXPECT_EQ(CloseQueryCommand(rom, CharTable(), window, "/start", view, read), c.expectClose);
+  EXPECT_EQ(CloseQueryCommand(rom, CharTable(), window, view, read), c.expectClose);
 
   Lines captions;
   for (const ScriptedWindow::Question& question : window.questions) {

@@ -60,7 +60,7 @@ class ProjectTest : public testing::Test {
   // to ROM does.
   void Insert(Session& session, ScriptedWindow& window) {
     ASSERT_EQ(InsertTextFiles(session.RomImage, session.CharTable, session.PtrListOffset, window,
-                              dir_.path(), {script_})
+                              {script_})
                   .result,
               0)
         << testing::PrintToString(window.LogLines());
@@ -213,7 +213,8 @@ TEST_F(ProjectTest, NewProjectKeepsTheOpenedImageAsTheOriginal) {
   const std::string made = dir_.File("new.h4project");
   window = ScriptedWindow();
   window.saveAnswers = {made, base_};
-  NewProjectCommand(session, window, dir_.path());
+  window.startDir = dir_.path();
+  NewProjectCommand(session, window);
   EXPECT_EQ(window.LogLines(),
             (Lines{"Error: '" + base_ +
                    "' is the project's original ROM file, which is never written; it was not "
@@ -221,7 +222,8 @@ TEST_F(ProjectTest, NewProjectKeepsTheOpenedImageAsTheOriginal) {
   window.saveAnswers = {made, output_};
   window = ScriptedWindow();
   window.saveAnswers = {made, output_};
-  NewProjectCommand(session, window, dir_.path());
+  window.startDir = dir_.path();
+  NewProjectCommand(session, window);
   ASSERT_EQ(window.dialogs.size(), 2u);
   EXPECT_EQ(window.dialogs[1].setup.title, "Save the translated NES file as...");
   EXPECT_EQ(session.RomImage.RomPath, output_);

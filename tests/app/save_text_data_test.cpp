@@ -38,7 +38,8 @@ class SaveTextDataTest : public testing::Test {
   // Runs the command with `answer` as the save dialog's answer; its result.
   int Save(const std::optional<std::string>& answer, const TextViewBytes& text) {
     window_.saveAnswers.push_back(answer);
-    return SaveTextDataCommand(rom_, CharTable(), window_, startDir_, text);
+    window_.startDir = startDir_;
+    return SaveTextDataCommand(rom_, CharTable(), window_, text);
   }
 
   TempDir dir_;
@@ -53,9 +54,7 @@ TEST_F(SaveTextDataTest, WithoutAnImageLogsAndAsksNothingWhateverTheViewHolds) {
     RomImage rom;
     if (pathOnly) rom.RomPath = dir_.File("failed.nes");
     ScriptedWindow window;
-    EXPECT_EQ(
-        SaveTextDataCommand(rom, CharTable(), window, startDir_, std::string("script text\r\n")),
-        -1);
+    EXPECT_EQ(SaveTextDataCommand(rom, CharTable(), window, std::string("script text\r\n")), -1);
     EXPECT_EQ(window.LogLines(), (Lines{"Error: ROM file not loaded."}));
     EXPECT_TRUE(window.dialogs.empty());
   }
@@ -175,9 +174,9 @@ TEST_F(SaveTextDataTest, RefusesTheImagesFileAndTheTablesAndWritesNothing) {
     window_ = ScriptedWindow();
     TextViewState view{.TextModified = true, .TextPath = script};
     window_.saveAnswers.push_back(row.target);
-    EXPECT_EQ(SaveTextDataCommand(rom_, table, window_, startDir_, view,
-                                  [] { return TextViewBytes("new script"); }),
-              -1);
+    EXPECT_EQ(
+        SaveTextDataCommand(rom_, table, window_, view, [] { return TextViewBytes("new script"); }),
+        -1);
     EXPECT_EQ(window_.LogLines(), (Lines{row.refused}));
     EXPECT_TRUE(window_.questions.empty());
     EXPECT_TRUE(view.TextModified) << "the text is still unsaved";

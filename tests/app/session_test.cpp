@@ -99,7 +99,7 @@ const CommandCase kCommandCases[] = {
        const std::string script = f.dir.File("script.txt");
        test::WriteFileText(script, kScript);
        static_cast<void>(InsertTextFiles(f.session.RomImage, f.session.CharTable,
-                                         f.session.PtrListOffset, f.window, "/", {script}));
+                                         f.session.PtrListOffset, f.window, {script}));
      },
      Change::kImageBytes | Change::kImageFile | Change::kPointerList},
     {"SaveTextData",

@@ -111,7 +111,7 @@ class ReplaceTextTest : public testing::TestWithParam<ReplaceCase> {
 };
 
 TEST_P(ReplaceTextTest, DecodeTextAsksFirstAboutChangedText) {
-  DecodeTextIntoViewCommand(rom_, table_, window_, "/start", view_, Read(), DecodeKind::kTemplate);
+  DecodeTextIntoViewCommand(rom_, table_, window_, view_, Read(), DecodeKind::kTemplate);
   // The decoded script is no file's: the view holds none after it.
   ExpectAnswered("");
   if (GetParam().expectReplaced) {
@@ -121,7 +121,7 @@ TEST_P(ReplaceTextTest, DecodeTextAsksFirstAboutChangedText) {
 }
 
 TEST_P(ReplaceTextTest, DecodeTextPreFilledAsksFirstAboutChangedText) {
-  DecodeTextIntoViewCommand(rom_, table_, window_, "/start", view_, Read(), DecodeKind::kFilled);
+  DecodeTextIntoViewCommand(rom_, table_, window_, view_, Read(), DecodeKind::kFilled);
   ExpectAnswered("");
   if (GetParam().expectReplaced) {
     EXPECT_EQ(window_.text, BuildFilledScript(rom_, table_));
@@ -132,7 +132,7 @@ TEST_P(ReplaceTextTest, OpenTextFileAsksFirstAboutChangedText) {
   const std::string opened = dir_.File("chapter.txt");
   WriteFileBytes(opened, {'a', '\r', '\n', 0xE9});
   window_.openAnswers.push_back(opened);
-  OpenTextFileCommand(rom_, table_, window_, "/start", view_, Read());
+  OpenTextFileCommand(rom_, table_, window_, view_, Read());
   ExpectAnswered(opened);
   ASSERT_EQ(window_.dialogs.size(),
             GetParam().answer == Answer::kYesSaves || GetParam().answer == Answer::kYesSaveCancelled
@@ -160,7 +160,7 @@ TEST(DecodeTextIntoView, ImageThatCannotBeDecodedAsksNothing) {
     TextViewState view{.TextModified = true, .TextPath = ""};
     for (const DecodeKind kind : {DecodeKind::kTemplate, DecodeKind::kFilled}) {
       DecodeTextIntoViewCommand(
-          rom, CharTable(), window, "/start", view, [] { return TextViewBytes("x"); }, kind);
+          rom, CharTable(), window, view, [] { return TextViewBytes("x"); }, kind);
     }
     EXPECT_TRUE(window.questions.empty());
     EXPECT_EQ(window.replaceCount, 0);
@@ -178,10 +178,10 @@ TEST(OpenTextFile, SetsUpTheSharedOpenDialogAndNeedsNoImage) {
   for (int b = 0; b < 256; ++b) every.push_back(static_cast<std::uint8_t>(b));
   WriteFileBytes(path, every);
   ScriptedWindow window;
+  window.startDir = "/start";
   window.openAnswers.push_back(path);
   TextViewState view;
-  OpenTextFileCommand(RomImage(), CharTable(), window, "/start", view,
-                      [] { return TextViewBytes(""); });
+  OpenTextFileCommand(RomImage(), CharTable(), window, view, [] { return TextViewBytes(""); });
 
   ASSERT_EQ(window.dialogs.size(), 1u);
   const FileDialogSetup& setup = window.dialogs[0].setup;
@@ -200,8 +200,7 @@ TEST(OpenTextFile, CancelledDialogDoesNothing) {
   ScriptedWindow window;
   window.openAnswers.push_back(std::nullopt);
   TextViewState view{.TextModified = true, .TextPath = "/before.txt"};
-  OpenTextFileCommand(RomImage(), CharTable(), window, "/start", view,
-                      [] { return TextViewBytes(""); });
+  OpenTextFileCommand(RomImage(), CharTable(), window, view, [] { return TextViewBytes(""); });
   EXPECT_TRUE(window.questions.empty()) << "no file chosen, nothing to replace";
   EXPECT_TRUE(window.LogLines().empty());
   EXPECT_EQ(window.replaceCount, 0);
@@ -222,8 +221,7 @@ TEST(OpenTextFile, FileThatCannotBeReadLeavesTheViewAsItWas) {
     window.openAnswers.push_back(row.path);
     window.yesNoAnswers.push_back(Reply::kNo);
     TextViewState view{.TextModified = true, .TextPath = "/before.txt"};
-    OpenTextFileCommand(RomImage(), CharTable(), window, "/start", view,
-                        [] { return TextViewBytes(""); });
+    OpenTextFileCommand(RomImage(), CharTable(), window, view, [] { return TextViewBytes(""); });
     EXPECT_EQ(window.LogLines(),
               (Lines{"Error: Could not open TEXT file '" + row.path + "'.", row.reason}));
     EXPECT_EQ(window.replaceCount, 0);

@@ -94,7 +94,7 @@ class InsertRun {
 
   int Run(const std::vector<std::string>& chosen) {
     window.openManyAnswers.push_back(chosen);
-    InsertOutcome outcome = InsertTextCommand(rom, table, PtrListOffset, window, "/start/dir");
+    InsertOutcome outcome = InsertTextCommand(rom, table, PtrListOffset, window);
     reports = std::move(outcome.reports);
     return outcome.result;
   }
@@ -215,7 +215,7 @@ TEST(InsertTextCommand, WithoutImageLogsAndAsksNothing) {
     ScriptedWindow window;
     CharTable table = Table();
     std::optional<std::int32_t> PtrListOffset;
-    EXPECT_EQ(InsertTextCommand(*rom, table, PtrListOffset, window, "/start/dir").result, -1);
+    EXPECT_EQ(InsertTextCommand(*rom, table, PtrListOffset, window).result, -1);
     EXPECT_EQ(window.LogLines(), Lines{"Error: ROM file not loaded."});
     EXPECT_TRUE(window.dialogs.empty());
     EXPECT_FALSE(rom->RomModified);
@@ -227,7 +227,7 @@ TEST(InsertTextCommand, WithoutTableAsksForOneFirstAndEndsWhenNoneIsLoaded) {
   run.table = CharTable();
   run.window.openAnswers.push_back(std::nullopt);
   const InsertOutcome outcome =
-      InsertTextCommand(run.rom, run.table, run.PtrListOffset, run.window, "/start/dir");
+      InsertTextCommand(run.rom, run.table, run.PtrListOffset, run.window);
   EXPECT_EQ(outcome.result, -1);
   EXPECT_TRUE(outcome.reports.empty());
   ASSERT_EQ(run.window.dialogs.size(), 1u) << "no script dialog after the table failed";
@@ -257,8 +257,7 @@ TEST(InsertTextCommand, WithoutTableLoadsOneAndInsertsThroughIt) {
 TEST(InsertTextCommand, CancelledDialogLogsAndChangesNothing) {
   InsertRun run;
   run.window.openManyAnswers.push_back(std::nullopt);
-  InsertOutcome outcome =
-      InsertTextCommand(run.rom, run.table, run.PtrListOffset, run.window, "/start/dir");
+  InsertOutcome outcome = InsertTextCommand(run.rom, run.table, run.PtrListOffset, run.window);
   run.reports = std::move(outcome.reports);
   EXPECT_EQ(outcome.result, -1);
   EXPECT_EQ(run.window.LogLines(),

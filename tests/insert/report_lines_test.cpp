@@ -79,7 +79,7 @@ TEST_P(ReportLinesTest, EachLineHasItsKindAndPlace) {
   CharTable table = test::TableOf({{0x0A, "A"}, {0x0B, "B"}});
   std::optional<std::int32_t> PtrListOffset;
   ScriptedWindow window;
-  const InsertOutcome run = InsertTextFiles(rom, table, PtrListOffset, window, "/", {path});
+  const InsertOutcome run = InsertTextFiles(rom, table, PtrListOffset, window, {path});
   ASSERT_EQ(run.reports.size(), 1u);
   const InsertFileReport& report = run.reports[0];
 

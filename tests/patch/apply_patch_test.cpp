@@ -289,7 +289,7 @@ TEST(ApplyPatch, AppliedPatchIsAnOrdinaryUnsavedChange) {
 TEST(ApplyPatch, CommandAndFileNeedAnImageAndAReadableFile) {
   ScriptedWindow none;
   RomImage empty;
-  ApplyPatchCommand(empty, none, "/work");
+  ApplyPatchCommand(empty, none);
   EXPECT_EQ(none.LogLines(), (Lines{kNoRomFileLoaded}));
   EXPECT_TRUE(none.dialogs.empty());
 
@@ -298,7 +298,7 @@ TEST(ApplyPatch, CommandAndFileNeedAnImageAndAReadableFile) {
   ScriptedWindow window;
   const std::string missing = dir.File("none.ips");
   window.openAnswers.push_back(missing);
-  ApplyPatchCommand(rom, window, dir.path());
+  ApplyPatchCommand(rom, window);
   ASSERT_EQ(window.dialogs.size(), 1u);
   EXPECT_EQ(window.dialogs[0].setup.title, "Apply a patch to the ROM data...");
   EXPECT_EQ(window.LogLines(), (Lines{"Error: Could not open PATCH file '" + missing + "'.",
@@ -308,7 +308,7 @@ TEST(ApplyPatch, CommandAndFileNeedAnImageAndAReadableFile) {
   test::WriteFileBytes(good, Ips().Record(0x30, {9}).End());
   ScriptedWindow second;
   second.openAnswers.push_back(good);
-  ApplyPatchCommand(rom, second, dir.path());
+  ApplyPatchCommand(rom, second);
   EXPECT_EQ(rom.Buffers->RomData[0x30], 9);
 }
 

@@ -67,7 +67,7 @@ class ExportPatchTest : public testing::TestWithParam<ExportCase> {
     rom_path_ = dir_.File("game.nes");
     WriteFileBytes(rom_path_, original_);
     window_.openAnswers.push_back(rom_path_);
-    OpenRomFileCommand(rom_, window_, dir_.path());
+    OpenRomFileCommand(rom_, window_);
     ASSERT_TRUE(IsRomLoaded(rom_));
   }
 
@@ -98,10 +98,11 @@ TEST_P(ExportPatchTest, PatchTurnsTheLoadedFileIntoTheImageAndChangesNothing) {
   const Bytes image = rom_.Buffers->RomData;
   ASSERT_FALSE(image == original_);
   window_ = ScriptedWindow();
+  window_.startDir = "/start";
 
   const std::string path = dir_.File("out.patch");
   window_.saveAnswers.push_back(path);
-  ExportPatchCommand(rom_, window_, "/start", GetParam().format);
+  ExportPatchCommand(rom_, window_, GetParam().format);
 
   ASSERT_EQ(window_.dialogs.size(), 1u);
   EXPECT_EQ(window_.dialogs[0].kind, ScriptedWindow::DialogKind::kSaveFile);
@@ -126,19 +127,19 @@ TEST_P(ExportPatchTest, PatchTurnsTheLoadedFileIntoTheImageAndChangesNothing) {
 TEST_P(ExportPatchTest, SavingDoesNotMoveTheBase) {
   Insert();
   window_.saveAnswers.push_back(dir_.File("saved.nes"));
-  SaveRomFileAsCommand(rom_, window_, dir_.path());
+  SaveRomFileAsCommand(rom_, window_);
   window_.yesNoAnswers.push_back(true);
   SaveRomFileCommand(rom_, window_);
   const std::string path = dir_.File("out.patch");
   window_.saveAnswers.push_back(path);
-  ExportPatchCommand(rom_, window_, dir_.path(), GetParam().format);
+  ExportPatchCommand(rom_, window_, GetParam().format);
   EXPECT_TRUE(Applied(path, original_) == ReadFileBytes(dir_.File("saved.nes")));
 }
 
 TEST_P(ExportPatchTest, UnchangedImageGivesAPatchOfNoChange) {
   const std::string path = dir_.File("out.patch");
   window_.saveAnswers.push_back(path);
-  ExportPatchCommand(rom_, window_, dir_.path(), GetParam().format);
+  ExportPatchCommand(rom_, window_, GetParam().format);
   EXPECT_TRUE(Applied(path, original_) == original_);
 }
 
@@ -146,7 +147,7 @@ TEST_P(ExportPatchTest, FailuresAreLoggedAndWriteNothing) {
   window_ = ScriptedWindow();
   const std::string nowhere = dir_.File("no/such/out.patch");
   window_.saveAnswers.push_back(nowhere);
-  ExportPatchCommand(rom_, window_, dir_.path(), GetParam().format);
+  ExportPatchCommand(rom_, window_, GetParam().format);
   EXPECT_EQ(window_.LogLines(), (Lines{"Error: Could not open PATCH file '" + nowhere + "'.",
                                        "       No such file or directory."}));
 
@@ -155,18 +156,18 @@ TEST_P(ExportPatchTest, FailuresAreLoggedAndWriteNothing) {
   rom_.Buffers->RomData[0x30] ^= 0xFF;
   const std::string path = dir_.File("out.patch");
   window_.saveAnswers.push_back(path);
-  ExportPatchCommand(rom_, window_, dir_.path(), GetParam().format);
+  ExportPatchCommand(rom_, window_, GetParam().format);
   EXPECT_EQ(window_.LogLines(), (Lines{"Error: The ROM data as it was loaded is no longer known.",
                                        "       Open the ROM file again to make a patch."}));
   EXPECT_FALSE(std::filesystem::exists(path));
 
   window_ = ScriptedWindow();
   window_.saveAnswers.push_back(std::nullopt);
-  ExportPatchCommand(rom_, window_, dir_.path(), GetParam().format);
+  ExportPatchCommand(rom_, window_, GetParam().format);
   EXPECT_TRUE(window_.LogLines().empty()) << "cancelled";
 
   FreeRomBuffers(rom_);
-  ExportPatchCommand(rom_, window_, dir_.path(), GetParam().format);
+  ExportPatchCommand(rom_, window_, GetParam().format);
   EXPECT_EQ(window_.LogLines(), (Lines{"Error: No ROM file loaded!"}));
   EXPECT_EQ(window_.dialogs.size(), 1u);
 }
@@ -239,12 +240,12 @@ TEST(ExportPatch, ChangeBeyondWhatIpsAddressesNeedsBps) {
 
   ScriptedWindow window;
   window.saveAnswers = {dir.File("big.ips"), dir.File("big.bps")};
-  ExportPatchCommand(rom, window, dir.path(), PatchFormat::kIps);
+  ExportPatchCommand(rom, window, PatchFormat::kIps);
   EXPECT_EQ(window.LogLines(),
             (Lines{"Error: The changes lie beyond what an IPS patch can address."}));
   EXPECT_FALSE(std::filesystem::exists(dir.File("big.ips")));
 
-  ExportPatchCommand(rom, window, dir.path(), PatchFormat::kBps);
+  ExportPatchCommand(rom, window, PatchFormat::kBps);
   const test::BpsResult applied =
       test::ApplyBpsPatch(ReadFileBytes(dir.File("big.bps")), Bytes(0x1000010, 0x5A));
   EXPECT_EQ(applied.error, "");
@@ -323,11 +324,11 @@ TEST(ExportBpsPatch, AnotherBaseImageIsRefused) {
   ScriptedWindow window;
   RomImage image;
   window.openAnswers.push_back(rom);
-  OpenRomFileCommand(image, window, dir.path());
+  OpenRomFileCommand(image, window);
   ChangeLikeAnInsertion(image);
   const std::string path = dir.File("out.bps");
   window.saveAnswers.push_back(path);
-  ExportPatchCommand(image, window, dir.path(), PatchFormat::kBps);
+  ExportPatchCommand(image, window, PatchFormat::kBps);
 
   Bytes other = original;
   other[0x10] ^= 1;

@@ -97,7 +97,7 @@ TEST(LargeInput, Image64MiBLoadsAndSavesByteIdentical) {
 
   const PeakMemoryGrowth growth;
   window.openAnswers.push_back(path);
-  OpenRomFileCommand(rom, window, dir.path());
+  OpenRomFileCommand(rom, window);
   ASSERT_TRUE(IsRomLoaded(rom));
   ASSERT_EQ(rom.RomSize, kSize);
   const std::vector<std::uint8_t>& data = rom.Buffers->RomData;
@@ -169,7 +169,7 @@ TEST(LargeInput, TableFileOfAMillionLines) {
 
   const PeakMemoryGrowth growth;
   window.openAnswers.push_back(path);
-  ASSERT_EQ(LoadTableFile(table, window, dir.path()), 0);
+  ASSERT_EQ(LoadTableFile(table, window), 0);
 
   ExpectLoadedWithRedefinitions(window.LogLines(), path);
   EXPECT_EQ(table.DecodeTable, decode);
@@ -239,7 +239,7 @@ TEST(LargeInput, MegabyteLineWithoutLineFeedThroughTheTableLoader) {
 
   const PeakMemoryGrowth growth;
   window.openAnswers.push_back(path);
-  ASSERT_EQ(LoadTableFile(table, window, dir.path()), 0);
+  ASSERT_EQ(LoadTableFile(table, window), 0);
 
   ASSERT_GT(line.reads.size(), 2u * kTableEntries);
   ExpectLoadedWithRedefinitions(window.LogLines(), path);

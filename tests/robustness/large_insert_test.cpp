@@ -88,7 +88,7 @@ TEST(LargeInsert, MillionLineScriptOverAWideRegion) {
   window.openManyAnswers.push_back(Lines{path});
 
   const PeakMemoryGrowth growth;
-  static_cast<void>(InsertTextCommand(rom, table, ptrList, window, dir.path()));
+  static_cast<void>(InsertTextCommand(rom, table, ptrList, window));
 
   // The pointer list and the region lie outside the text bank, which the
   // Log tells.

@@ -48,7 +48,7 @@ class DiskChangeTest : public testing::Test {
     WriteFileBytes(path_, original_);
     SetTime(path_, 1'000'000);
     window_.openAnswers.push_back(path_);
-    OpenRomFileCommand(rom_, window_, "/start");
+    OpenRomFileCommand(rom_, window_);
     ASSERT_TRUE(IsRomLoaded(rom_));
     window_ = ScriptedWindow();
   }

@@ -43,7 +43,7 @@ class RomCommandsTest : public testing::Test {
   // Loads `path` through the Open ROM file command.
   void Open(const std::string& path) {
     window_.openAnswers.push_back(path);
-    OpenRomFileCommand(rom_, window_, startDir_);
+    OpenRomFileCommand(rom_, window_);
   }
 
   void ResetRecords() { window_ = ScriptedWindow(); }
@@ -185,7 +185,7 @@ TEST_F(RomCommandsTest, CancelledOpenKeepsEverything) {
   ResetRecords();
 
   window_.openAnswers.push_back(std::nullopt);
-  OpenRomFileCommand(rom_, window_, startDir_);
+  OpenRomFileCommand(rom_, window_);
 
   EXPECT_TRUE(IsRomLoaded(rom_));
   EXPECT_EQ(rom_.RomPath, path_);

@@ -29,7 +29,7 @@ class SaveAsTest : public testing::Test {
     path_ = dir_.File("game.nes");
     WriteFileBytes(path_, original_);
     window_.openAnswers.push_back(path_);
-    OpenRomFileCommand(rom_, window_, startDir_);
+    OpenRomFileCommand(rom_, window_);
     ASSERT_TRUE(IsRomLoaded(rom_));
     rom_.Buffers->RomData[0x100] = 0xAB;
     rom_.RomModified = true;
@@ -47,7 +47,7 @@ class SaveAsTest : public testing::Test {
 TEST_F(SaveAsTest, WritesTheChosenFileWhichThenBecomesTheRomFile) {
   const std::string copy = dir_.File("copy.nes");
   window_.saveAnswers.push_back(copy);
-  SaveRomFileAsCommand(rom_, window_, startDir_);
+  SaveRomFileAsCommand(rom_, window_);
 
   ASSERT_EQ(window_.dialogs.size(), 1u);
   EXPECT_EQ(window_.dialogs[0].kind, ScriptedWindow::DialogKind::kSaveFile);
@@ -73,7 +73,7 @@ TEST_F(SaveAsTest, WritesTheChosenFileWhichThenBecomesTheRomFile) {
 TEST_F(SaveAsTest, FailedWriteKeepsTheRomFileAndTheFlag) {
   const std::string nowhere = dir_.File("no/such/folder.nes");
   window_.saveAnswers.push_back(nowhere);
-  SaveRomFileAsCommand(rom_, window_, startDir_);
+  SaveRomFileAsCommand(rom_, window_);
   EXPECT_EQ(window_.LogLines(), (Lines{"Error: Could not open ROM '" + nowhere + "'.",
                                        "       No such file or directory.", kProcessCompleted}));
   EXPECT_EQ(rom_.RomPath, path_);
@@ -83,13 +83,13 @@ TEST_F(SaveAsTest, FailedWriteKeepsTheRomFileAndTheFlag) {
 
 TEST_F(SaveAsTest, CancelDoesNothingAndNoImageIsRefused) {
   window_.saveAnswers.push_back(std::nullopt);
-  SaveRomFileAsCommand(rom_, window_, startDir_);
+  SaveRomFileAsCommand(rom_, window_);
   EXPECT_TRUE(window_.LogLines().empty());
   EXPECT_EQ(rom_.RomPath, path_);
   EXPECT_TRUE(rom_.RomModified);
 
   FreeRomBuffers(rom_);
-  SaveRomFileAsCommand(rom_, window_, startDir_);
+  SaveRomFileAsCommand(rom_, window_);
   EXPECT_EQ(window_.LogLines(), (Lines{"Error: No ROM file loaded!"}));
   EXPECT_EQ(window_.dialogs.size(), 1u) << "no dialog without an image";
 }

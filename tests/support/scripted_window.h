@@ -47,6 +47,9 @@ class ScriptedWindow : public WindowLayer {
   // AskChoice: the index of the button pressed; nullopt is Escape.
   std::deque<std::optional<std::size_t>> choiceAnswers;
 
+  // The folder the dialogs open in.
+  std::string startDir = "/start/dir";
+
   // What the core showed.
   std::vector<Dialog> dialogs;
   std::vector<Question> questions;
@@ -87,6 +90,7 @@ class ScriptedWindow : public WindowLayer {
   void AppendReportLine(const ReportLine& line) override;
   void ReplaceText(const std::string& content) override;
   void CloseMainWindow() override;
+  std::string StartDir() const override { return startDir; }
 
   const std::vector<std::string>& LogLines() const { return log.Lines(); }
 };

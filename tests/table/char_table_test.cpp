@@ -138,7 +138,8 @@ class LoadTableFileTest : public testing::Test {
  protected:
   int Load(const std::optional<std::string>& answer) {
     window_.openAnswers.push_back(answer);
-    return LoadTableFile(table_, window_, "/start");
+    window_.startDir = "/start";
+    return LoadTableFile(table_, window_);
   }
 
   TempDir dir_;

@@ -36,14 +36,14 @@ TEST(FullCycle, DecodeFillInsertSaveAndDecodeAgain) {
   CharTable table;
   std::optional<std::int32_t> PtrListOffset;
   window.openAnswers = {romPath, tablePath};
-  OpenRomFileCommand(rom, window, dir.path());
-  ASSERT_EQ(LoadTableFile(table, window, dir.path()), 0);
+  OpenRomFileCommand(rom, window);
+  ASSERT_EQ(LoadTableFile(table, window), 0);
   const std::optional<std::string> script = DecodeTextCommand(rom, table, window);
   ASSERT_TRUE(script.has_value());
 
   test::WriteFileText(scriptPath, test::FillSampleBlocks(*script));
   window.openManyAnswers.push_back(Lines{scriptPath});
-  EXPECT_EQ(InsertTextCommand(rom, table, PtrListOffset, window, dir.path()).result, 0);
+  EXPECT_EQ(InsertTextCommand(rom, table, PtrListOffset, window).result, 0);
   EXPECT_TRUE(rom.RomModified);
   window.yesNoAnswers.push_back(true);
   SaveRomFileCommand(rom, window);
@@ -61,7 +61,7 @@ TEST(FullCycle, DecodeFillInsertSaveAndDecodeAgain) {
   ScriptedWindow again;
   RomImage reloaded;
   again.openAnswers = {romPath};
-  OpenRomFileCommand(reloaded, again, dir.path());
+  OpenRomFileCommand(reloaded, again);
   const std::optional<std::string> decoded = DecodeTextCommand(reloaded, table, again);
   ASSERT_TRUE(decoded.has_value());
   EXPECT_EQ(test::FilledSampleTemplateDifferences(*decoded), "");
@@ -81,7 +81,7 @@ TEST(FullCycle, UnchangedTemplateInsertsBack) {
 
   std::optional<std::int32_t> PtrListOffset;
   window.openManyAnswers.push_back(Lines{scriptPath});
-  const InsertOutcome outcome = InsertTextCommand(rom, table, PtrListOffset, window, dir.path());
+  const InsertOutcome outcome = InsertTextCommand(rom, table, PtrListOffset, window);
   EXPECT_EQ(outcome.result, 0);
   const std::vector<InsertFileReport>& reports = outcome.reports;
   ASSERT_EQ(reports.size(), 1u);

@@ -25,6 +25,8 @@ class FormWindow : public ScriptedWindow {
     ScriptedWindow::ReplaceText(content);
     if (qt != nullptr) qt->ReplaceText(content);
   }
+  // The form's own start folder, as the form's commands give it.
+  std::string StartDir() const override { return qt != nullptr ? qt->StartDir() : startDir; }
   void CloseMainWindow() override {
     ScriptedWindow::CloseMainWindow();
     if (qt != nullptr) qt->CloseMainWindow();
