@@ -4,12 +4,15 @@
 #include <optional>
 #include <span>
 
+#include "app/project_file.h"
 #include "cli/arguments.h"
+#include "cli/build_subcommand.h"
 #include "cli/cli_window.h"
 #include "cli/exit_code.h"
 #include "cli/paths.h"
 #include "common/atomic_file.h"
 #include "common/file_access.h"
+#include "common/file_warning.h"
 #include "common/output_target.h"
 #include "common/reason_line.h"
 #include "insert/line_encoder.h"
@@ -74,6 +77,65 @@ bool LoadImageAndTable(const std::string& romPath, const std::string& tablePath,
   return LoadTableFileFrom(table, window, FullPath(tablePath)) == 0;
 }
 
+// What an export or an import reads: the image whose strings are the
+// originals, the table, the scripts, and the name the PO header gives.
+struct Sources {
+  std::string rom;
+  std::string table;
+  std::vector<std::string> scripts;
+  std::string name;
+};
+
+std::string ProjectName(const std::string& romPath);
+
+// ROM TABLE SCRIPT... from `operands` (at least `scripts` scripts), or a
+// project's original, table and scripts when the first operand is a
+// project file; nullopt after saying why not (`usage` for a wrong command
+// line). `rest` receives the operands after them.
+template <typename Usage>
+std::optional<Sources> ReadSources(const std::vector<std::string>& operands, std::size_t scripts,
+                                   std::size_t extra, std::vector<std::string>& rest,
+                                   std::FILE* err, int& exit, Usage&& usage) {
+  Sources sources;
+  std::size_t used = 0;
+  if (!operands.empty() && IsProjectFileName(operands[0])) {
+    const ProjectRead read = ReadProjectFile(operands[0]);
+    for (const std::string& line : read.warningLines) WriteLine(err, line);
+    if (!read.project) {
+      for (const std::string& line : read.errorLines) WriteLine(err, line);
+      exit = kExitStepFailed;
+      return std::nullopt;
+    }
+    if (read.project->table.empty() || read.project->scripts.size() < scripts) {
+      exit = usage(read.project->table.empty() ? "the project names no table"
+                                               : "the project names no script");
+      return std::nullopt;
+    }
+    sources = {read.project->base, read.project->table, read.project->scripts,
+               ProjectName(read.project->path)};
+    used = 1;
+  } else {
+    static constexpr const char* kMissing[] = {"missing ROM", "missing TABLE", "missing SCRIPT",
+                                               "missing FILE"};
+    if (operands.size() < 2 + scripts + extra) {
+      const std::size_t missing = operands.size() < 2             ? operands.size()
+                                  : operands.size() < 2 + scripts ? 2
+                                                                  : 3;
+      exit = usage(kMissing[missing]);
+      return std::nullopt;
+    }
+    const std::size_t count = operands.size() - extra - 2;
+    sources = {operands[0], operands[1],
+               std::vector<std::string>(operands.begin() + 2,
+                                        operands.begin() + 2 + static_cast<std::ptrdiff_t>(count)),
+               ProjectName(operands[0])};
+    used = 2 + count;
+  }
+  rest.assign(operands.begin() + static_cast<std::ptrdiff_t>(std::min(used, operands.size())),
+              operands.end());
+  return sources;
+}
+
 std::string ProjectName(const std::string& romPath) {
   const std::size_t slash = romPath.rfind('/');
   std::string name = slash == std::string::npos ? romPath : romPath.substr(slash + 1);
@@ -90,28 +152,32 @@ int RunExportSubcommand(const std::vector<std::string>& args, std::FILE*, std::F
     return kExitUsage;
   };
   const ParsedArguments parsed = ParseArguments(args, {"-o"});
+  // The Log goes to standard error: never into one of the files read.
+  if (LogGoesIntoAnInput(err, args, parsed)) return kExitUsageUnsaid;
   if (!parsed.arguments) return usage(parsed.error);
-  const std::vector<std::string>& operands = parsed.arguments->operands;
-  static constexpr const char* kMissing[] = {"missing ROM", "missing TABLE", "missing SCRIPT"};
-  if (operands.size() < 3) return usage(kMissing[operands.size()]);
+  std::vector<std::string> rest;
+  int exit = kExitSuccess;
+  const std::optional<Sources> sources =
+      ReadSources(parsed.arguments->operands, 1, 0, rest, err, exit, usage);
+  if (!sources) return exit;
+  if (!rest.empty()) return usage("too many arguments");
   const auto output = parsed.arguments->options.find("-o");
   if (output == parsed.arguments->options.end()) return usage("missing -o FILE");
   const std::string& target = output->second;
   const std::optional<ExchangeFormat> format = FormatOf(target);
   if (!format) return usage("FILE must end in .csv, .tsv or .po");
-  const WorkInputs inputs{operands[0], operands[1],
-                          std::vector<std::string>(operands.begin() + 2, operands.end())};
-  if (InputReplacedBy(target, OutputKind::kPatch, inputs)) {
+  if (InputReplacedBy(target, OutputKind::kPatch,
+                      WorkInputs{sources->rom, sources->table, sources->scripts})) {
     return usage("FILE must not be the ROM, the TABLE or a SCRIPT");
   }
 
   RomImage rom;
   CharTable table;
-  if (!LoadImageAndTable(operands[0], operands[1], rom, table, err)) return kExitStepFailed;
+  if (!LoadImageAndTable(sources->rom, sources->table, rom, table, err)) return kExitStepFailed;
   const EncodeIndex index(table);
   std::vector<StringRow> rows;
-  for (std::size_t i = 2; i < operands.size(); ++i) {
-    const std::optional<std::string> script = ReadInput(operands[i], "script", err);
+  for (const std::string& path : sources->scripts) {
+    const std::optional<std::string> script = ReadInput(path, "script", err);
     if (!script) return kExitStepFailed;
     std::vector<StringRow> more = RowsOfStrings(ReadScriptStrings(ImageBytes(rom), index, *script),
                                                 table, index, index.TableIsUtf8());
@@ -122,7 +188,7 @@ int RunExportSubcommand(const std::vector<std::string>& args, std::FILE*, std::F
   std::string bytes;
   if (*format == ExchangeFormat::kPo) {
     std::string error;
-    const std::optional<std::string> po = WritePoFile(rows, ProjectName(operands[0]), error);
+    const std::optional<std::string> po = WritePoFile(rows, sources->name, error);
     if (!po) {
       std::fprintf(err, "h4text-cli: could not make the PO file: %s.\n", error.c_str());
       return kExitStepFailed;
@@ -133,7 +199,7 @@ int RunExportSubcommand(const std::vector<std::string>& args, std::FILE*, std::F
         rows, *format == ExchangeFormat::kTsv ? TableSeparator::kTab : TableSeparator::kComma);
   }
   if (!WriteOutput(target, bytes, "strings to", err)) return kExitStepFailed;
-  std::fprintf(err, "Exported: %zu strings to %s\n", rows.size(), target.c_str());
+  WriteLine(err, "Exported: " + std::to_string(rows.size()) + " strings to " + target);
   return kExitSuccess;
 }
 
@@ -143,27 +209,33 @@ int RunImportSubcommand(const std::vector<std::string>& args, std::FILE*, std::F
     return kExitUsage;
   };
   const ParsedArguments parsed = ParseArguments(args, {"-o"});
+  if (LogGoesIntoAnInput(err, args, parsed)) return kExitUsageUnsaid;
   if (!parsed.arguments) return usage(parsed.error);
-  const std::vector<std::string>& operands = parsed.arguments->operands;
-  static constexpr const char* kMissing[] = {"missing ROM", "missing TABLE", "missing SCRIPT",
-                                             "missing FILE"};
-  if (operands.size() < 4) return usage(kMissing[operands.size()]);
-  if (operands.size() > 4) return usage("too many arguments");
+  std::vector<std::string> rest;
+  int exit = kExitSuccess;
+  const std::optional<Sources> sources =
+      ReadSources(parsed.arguments->operands, 1, 1, rest, err, exit, usage);
+  if (!sources) return exit;
+  if (sources->scripts.size() > 1) {
+    return usage("a project of several scripts: name ROM TABLE SCRIPT instead");
+  }
+  if (rest.empty()) return usage("missing FILE");
+  if (rest.size() > 1) return usage("too many arguments");
   const auto output = parsed.arguments->options.find("-o");
   if (output == parsed.arguments->options.end()) return usage("missing -o NEWSCRIPT");
-  const std::string& romPath = operands[0];
-  const std::string& scriptPath = operands[2];
-  const std::string& rowsPath = operands[3];
+  const std::string& scriptPath = sources->scripts.front();
+  const std::string& rowsPath = rest.front();
   const std::string& target = output->second;
   const std::optional<ExchangeFormat> format = FormatOf(rowsPath);
   if (!format) return usage("FILE must end in .csv, .tsv or .po");
-  if (InputReplacedBy(target, OutputKind::kScript, WorkInputs{romPath, operands[1], {rowsPath}})) {
+  if (InputReplacedBy(target, OutputKind::kScript,
+                      WorkInputs{sources->rom, sources->table, {rowsPath}})) {
     return usage("NEWSCRIPT must not be the ROM, the TABLE or FILE");
   }
 
   RomImage rom;
   CharTable table;
-  if (!LoadImageAndTable(romPath, operands[1], rom, table, err)) return kExitStepFailed;
+  if (!LoadImageAndTable(sources->rom, sources->table, rom, table, err)) return kExitStepFailed;
   const EncodeIndex index(table);
   const std::optional<std::string> script = ReadInput(scriptPath, "script", err);
   if (!script) return kExitStepFailed;
@@ -195,8 +267,8 @@ int RunImportSubcommand(const std::vector<std::string>& args, std::FILE*, std::F
       ImportRows(*script, ReadScriptStrings(ImageBytes(rom), index, *script), *rows, table, index,
                  index.TableIsUtf8());
   for (const ImportRefusal& refusal : result.refused) {
-    std::fprintf(err, "%s:%lld: refused: %s: %s\n", rowsPath.c_str(),
-                 static_cast<long long>(refusal.where), refusal.id.c_str(), refusal.reason.c_str());
+    WriteLine(err, ShownText(rowsPath) + ":" + std::to_string(refusal.where) +
+                       ": refused: " + ShownText(refusal.id) + ": " + refusal.reason);
   }
   if (!WriteOutput(target, result.script, "script", err)) return kExitStepFailed;
   std::fprintf(err, "%s\n", ImportSummary(result).c_str());

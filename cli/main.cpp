@@ -176,8 +176,11 @@ constexpr Subcommand kSubcommands[] = {
      "      header (the figures ROM lists and patch notes give). Nothing is\n"
      "      written.\n"
      "      Example: h4text-cli info halcyra4.nes\n"},
-    {"export", h4::RunExportSubcommand, "  h4text-cli export ROM TABLE SCRIPT... -o FILE\n",
+    {"export", h4::RunExportSubcommand,
+     "  h4text-cli export ROM TABLE SCRIPT... -o FILE\n"
+     "  h4text-cli export PROJECT -o FILE\n",
      "  export ROM TABLE SCRIPT... -o FILE\n"
+     "  export PROJECT -o FILE\n"
      "      Writes the strings of the script files SCRIPT... for a spreadsheet or\n"
      "      a translation platform, in the format FILE's name ends in: .csv or\n"
      "      .tsv (UTF-8, quoted as RFC 4180 says, a header row\n"
@@ -186,7 +189,8 @@ constexpr Subcommand kSubcommands[] = {
      "      it, such as _Label_0000B06D+1), the original's text as ROM holds it,\n"
      "      its translation (empty while it is not translated), the bytes the\n"
      "      translation takes and its notes (the script's \"; @note: \" lines\n"
-     "      above its .TEXT). FILE must not be ROM, TABLE or a SCRIPT.\n"
+     "      above its .TEXT). FILE must not be ROM, TABLE or a SCRIPT. A\n"
+     "      project (NAME.h4project) stands for its original, table and scripts.\n"
      "      Example: h4text-cli export halcyra4.nes halcyra4.tbl script.txt -o strings.csv\n"},
     {"diff", h4::RunDiffSubcommand, "  h4text-cli diff ROM_A ROM_B TABLE [--csv]\n",
      "  diff ROM_A ROM_B TABLE [--csv]\n"
@@ -203,8 +207,11 @@ constexpr Subcommand kSubcommands[] = {
      "      --csv  write the list as CSV instead: id,old address,new address,\n"
      "             old,new.\n"
      "      Example: h4text-cli diff halcyra4.nes translated.nes halcyra4.tbl --csv\n"},
-    {"import", h4::RunImportSubcommand, "  h4text-cli import ROM TABLE SCRIPT FILE -o NEWSCRIPT\n",
+    {"import", h4::RunImportSubcommand,
+     "  h4text-cli import ROM TABLE SCRIPT FILE -o NEWSCRIPT\n"
+     "  h4text-cli import PROJECT FILE -o NEWSCRIPT\n",
      "  import ROM TABLE SCRIPT FILE -o NEWSCRIPT\n"
+     "  import PROJECT FILE -o NEWSCRIPT\n"
      "      Fills the translations (and, from .csv and .tsv, the notes) of FILE,\n"
      "      as export writes it or a spreadsheet or translation platform saves\n"
      "      it, into the blocks of SCRIPT and writes the result to NEWSCRIPT\n"
@@ -213,7 +220,8 @@ constexpr Subcommand kSubcommands[] = {
      "      string's original in ROM, or whose translation cannot stand in a\n"
      "      block as it is, is not taken and is named on standard error:\n"
      "      FILE:ROW: refused: ID: why. Then the exit code is 1. An empty\n"
-     "      translation and a fuzzy PO entry leave the block as it is.\n"
+     "      translation and a fuzzy PO entry leave the block as it is. A\n"
+     "      project of one script stands for its original, table and script.\n"
      "      Example: h4text-cli import halcyra4.nes halcyra4.tbl script.txt s.csv -o new.txt\n"},
     {"apply", h4::RunApplySubcommand, "  h4text-cli apply ROM PATCH -o OUT [--header]\n",
      "  apply ROM PATCH -o OUT [--header]\n"

@@ -167,6 +167,30 @@ TEST_F(ExchangeSubcommandTest, RowsNotTakenAreNamedAndTheRestIsWritten) {
             Inserted(Typed({{"Buy", "Kaufen"}})));
 }
 
+// A project stands for its original, table and script: export and import
+// of the project give what ROM TABLE SCRIPT give.
+TEST_F(ExchangeSubcommandTest, AProjectStandsForItsOriginalTableAndScript) {
+  test::WriteFileText(
+      dir_.File("demo.h4project"),
+      "base = demo.nes\ntable = " + table_ + "\nscript = script.txt\noutput = demo-de.nes\n");
+  ASSERT_EQ(Run({"export", "demo.nes", table_, "script.txt", "-o", "plain.csv"}).exitCode, 0);
+  const CliResult exported = Run({"export", "demo.h4project", "-o", "project.csv"});
+  ASSERT_EQ(exported.exitCode, 0) << exported.err;
+  const std::string rows = test::ReadFileString(dir_.File("project.csv"));
+  EXPECT_EQ(rows, test::ReadFileString(dir_.File("plain.csv")));
+
+  std::string edited = rows;
+  edited.replace(edited.find("_Label_0000B0A1,Buy,,"), 21, "_Label_0000B0A1,Buy,Kaufen,");
+  test::WriteFileText(dir_.File("edited.csv"), edited);
+  const CliResult imported =
+      Run({"import", "demo.h4project", "edited.csv", "-o", "translated.txt"});
+  ASSERT_EQ(imported.exitCode, 0) << imported.err;
+  EXPECT_EQ(Inserted(test::ReadFileString(dir_.File("translated.txt"))),
+            Inserted(Typed({{"Buy", "Kaufen"}})));
+  EXPECT_EQ(Run({"import", "demo.h4project", "-o", "x.txt"}).err.substr(0, 31),
+            "h4text-cli import: missing FILE");
+}
+
 TEST_F(ExchangeSubcommandTest, UsageErrors) {
   struct Case {
     std::vector<std::string> args;
