@@ -88,7 +88,7 @@ sleep 0.5
 eval "$(xwininfo -id "$id" | awk '/Width:/ { print "w=" $2 } /Height:/ { print "h=" $2 }')"
 # The status bar's first line (room, translated, string) and the text view.
 meter="0 $((h - 31)) $((w / 2)) 13"
-text="20 20 $((w / 2)) $((h - 160))"
+text="20 20 $((w - 40)) $((h - 160))"
 echo "keys: $keys letters typed; milliseconds to the character and to the meter:"
 # shellcheck disable=SC2086
 "$watch" keys "$id" "$keys" $meter $text > "$work/keys.ms"

@@ -15,7 +15,9 @@ QFont WindowFont() {
   return QApplication::font();
 }
 
-QFont TextViewFont() {
+namespace {
+
+QFont FindTextViewFont() {
   QFont font(QStringLiteral("Courier New"));
   if (!QFontDatabase::hasFamily(font.family())) {
     font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
@@ -33,6 +35,15 @@ QFont TextViewFont() {
   font.setFixedPitch(true);
   font.setPointSize(9);
   return font;
+}
+
+}  // namespace
+
+QFont TextViewFont() {
+  // Looked up once: the font database is read for it, and the fonts
+  // installed do not change while the program runs.
+  static const QFont* const font = new QFont(FindTextViewFont());
+  return *font;
 }
 
 }  // namespace h4

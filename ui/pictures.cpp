@@ -72,9 +72,14 @@ QImage ProgramIconImage(int size) {
 }
 
 QIcon ProgramIconSet() {
-  QIcon icon;
-  for (int size : {16, 32, 48}) icon.addPixmap(QPixmap::fromImage(ProgramIconImage(size)));
-  return icon;
+  // Drawn once: the application and each window show the same. Kept to
+  // the end, past the application (a pixmap must not outlive it destroyed).
+  static const QIcon* const icon = [] {
+    auto* drawn = new QIcon;
+    for (int size : {16, 32, 48}) drawn->addPixmap(QPixmap::fromImage(ProgramIconImage(size)));
+    return drawn;
+  }();
+  return *icon;
 }
 
 QImage AboutPicture() {

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -62,12 +63,14 @@ int RunWindowProgram(int argc, char* argv[], const StartAdditions& additions) {
     // SIGTERM, SIGHUP and SIGINT keep the unsaved work: its recovery copy
     // is written before the program ends.
     const EndSignals ending([&Form1] { static_cast<void>(Form1.Recovery().WriteNow()); });
-    TAboutBox AboutBox;
-    Form1.SetAboutBox(&AboutBox);
+    // Made hidden once the window has shown its first frame.
+    std::optional<TAboutBox> AboutBox;
     if (additions.beforeShow) additions.beforeShow(Form1);
     Form1.RestorePlace();
     Form1.show();
-    QTimer::singleShot(0, &Form1, [&Form1, &additions, &line] {
+    QTimer::singleShot(0, &Form1, [&Form1, &additions, &line, &AboutBox] {
+      AboutBox.emplace();
+      Form1.SetAboutBox(&*AboutBox);
       Form1.OfferRecovery();
       // The files named, as if dropped on the window.
       if (!line.files.empty()) Form1.OpenDroppedFiles(AbsolutePaths(line.files));
