@@ -8,6 +8,7 @@
 #include "cli/exit_code.h"
 #include "cli/paths.h"
 #include "common/file_access.h"
+#include "common/output_target.h"
 #include "decode/script_template.h"
 #include "patch/patch_reader.h"
 #include "rom/rom_commands.h"
@@ -23,11 +24,18 @@ int RunDiffSubcommand(const std::vector<std::string>& args, std::FILE* out, std:
     return kExitUsage;
   };
   const ParsedArguments parsed = ParseArguments(args, {}, {"--csv"});
+  // The Log goes to standard error: never into one of the files read.
+  if (LogGoesIntoAnInput(err, args, parsed)) return kExitUsageUnsaid;
   if (!parsed.arguments) return usage(parsed.error);
   const std::vector<std::string>& operands = parsed.arguments->operands;
   static constexpr const char* kMissing[] = {"missing ROM_A", "missing ROM_B", "missing TABLE"};
   if (operands.size() < 3) return usage(kMissing[operands.size()]);
   if (operands.size() > 3) return usage("too many arguments");
+  // The list goes to standard output: not onto an input.
+  if (const std::optional<int> refused = RefuseOutputOntoInputs(
+          "diff", out, err, WorkInputs{operands[0], operands[2], {operands[1]}})) {
+    return *refused;
+  }
 
   CliWindow window(err);
   RomImage before;
@@ -64,10 +72,7 @@ int RunDiffSubcommand(const std::vector<std::string>& args, std::FILE* out, std:
   const ImageComparison comparison = CompareImageStrings(before, after, table);
   const std::string text = parsed.arguments->HasFlag("--csv") ? StringChangesTable(comparison)
                                                               : StringChangesText(comparison);
-  if (std::fwrite(text.data(), 1, text.size(), out) != text.size() || std::fflush(out) != 0) {
-    std::fprintf(err, "h4text-cli: could not write the comparison to standard output.\n");
-    return kExitStepFailed;
-  }
+  if (WriteToStandardOutput(text, "the comparison", out, err) != 0) return kExitStepFailed;
   return kExitSuccess;
 }
 

@@ -126,7 +126,19 @@ INSTANTIATE_TEST_SUITE_P(
                             "h4text-cli progress: standard output must not be the ROM, TABLE or a "
                             "SCRIPT file"},
         OutputOntoInputCase{"ProgressLogOntoTable",
-                            "\"$0\" progress game.nes game.tbl script.txt 2>> game.tbl", ""}),
+                            "\"$0\" progress game.nes game.tbl script.txt 2>> game.tbl", ""},
+        OutputOntoInputCase{"DiffOntoTheSecondImage",
+                            "\"$0\" diff game.nes script.txt game.tbl >> script.txt",
+                            "h4text-cli diff: standard output must not be the ROM, TABLE or a "
+                            "SCRIPT file"},
+        OutputOntoInputCase{"DiffLogOntoRom", "\"$0\" diff game.nes game.nes game.tbl 2>> game.nes",
+                            ""},
+        OutputOntoInputCase{"ExportLogOntoScript",
+                            "\"$0\" export game.nes game.tbl script.txt -o s.csv 2>> script.txt",
+                            ""},
+        OutputOntoInputCase{
+            "ImportLogOntoTable",
+            "\"$0\" import game.nes game.tbl script.txt s.csv -o n.txt 2>> game.tbl", ""}),
     test::CaseName());
 
 // The same descriptors onto files that are not inputs are written into, as
