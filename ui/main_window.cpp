@@ -28,6 +28,8 @@
 
 #include "app/close_query.h"
 #include "app/dropped_file.h"
+#include "app/image_information.h"
+#include "app/project.h"
 #include "app/recovery_offer.h"
 #include "app/save_text_data.h"
 #include "app/view_commands.h"
@@ -35,6 +37,7 @@
 #include "common/program.h"
 #include "decode/decode_command.h"
 #include "insert/insert_command.h"
+#include "patch/apply_patch.h"
 #include "patch/export_patch.h"
 #include "rom/rom_commands.h"
 #include "ui/About.h"
@@ -206,6 +209,8 @@ TForm1::TForm1(WindowLayer* window, QWidget* parent) : QMainWindow(parent) {
   ViewLog1->setCheckable(true);
   ViewLog1->setChecked(true);
   Help1 = AddMenu(MainMenu1, "Help1", "&Help");
+  ImageInformation1 = AddItem(Help1, "ImageInformation1", "&Image information...", QKeySequence(),
+                              &TForm1::ImageInformation1Click);
   About1 = AddItem(Help1, "About1", "About...", QKeySequence(), &TForm1::About1Click);
 
   BuildEditorItems();
@@ -457,7 +462,11 @@ void TForm1::BuildEditorItems() {
        {std::tuple{&ExportIPSpatch1, "ExportIPSpatch1", "Export &IPS patch...",
                    &TForm1::ExportIPSpatch1Click},
         std::tuple{&ExportBPSpatch1, "ExportBPSpatch1", "Export &BPS patch...",
-                   &TForm1::ExportBPSpatch1Click}}) {
+                   &TForm1::ExportBPSpatch1Click},
+        std::tuple{&ApplyPatch1, "ApplyPatch1", "Appl&y patch...", &TForm1::ApplyPatch1Click},
+        std::tuple{&NewProject1, "NewProject1", "&New project...", &TForm1::NewProject1Click},
+        std::tuple{&OpenProject1, "OpenProject1", "Open pro&ject...",
+                   &TForm1::OpenProject1Click}}) {
     *item = new QAction(QString::fromLatin1(caption), this);
     (*item)->setObjectName(QString::fromLatin1(name));
     File1->insertAction(N2, *item);
@@ -520,6 +529,22 @@ void TForm1::ExportBPSpatch1Click() {
                         .table = session_.CharTable.TablePath,
                         .scripts = {session_.TextView.TextPath}});
   });
+}
+
+void TForm1::ApplyPatch1Click() {
+  RunCommand([this] { ApplyPatchCommand(session_.RomImage, Window(), StartDir); });
+}
+
+void TForm1::NewProject1Click() {
+  RunCommand([this] { NewProjectCommand(session_, Window(), StartDir); });
+}
+
+void TForm1::OpenProject1Click() {
+  RunCommand([this] { OpenProjectCommand(session_, Window(), StartDir); });
+}
+
+void TForm1::ImageInformation1Click() {
+  RunCommand([this] { static_cast<void>(ImageInformationCommand(session_.RomImage, Window())); });
 }
 
 void TForm1::Find1Click() { FindBar->OpenFind(); }

@@ -114,6 +114,10 @@ class TForm1 : public QMainWindow {
   QAction* N4;
   QAction* ExportIPSpatch1;
   QAction* ExportBPSpatch1;
+  QAction* ApplyPatch1;
+  QAction* NewProject1;
+  QAction* OpenProject1;
+  QAction* ImageInformation1;
   QAction* N2;
   QAction* Exitprogram1;
   QMenu* Edit1;
@@ -160,6 +164,11 @@ class TForm1 : public QMainWindow {
   void SaveROMfileas1Click();
   void ExportIPSpatch1Click();
   void ExportBPSpatch1Click();
+  // File: Apply patch..., New project..., Open project...; Help: Image information...
+  void ApplyPatch1Click();
+  void NewProject1Click();
+  void OpenProject1Click();
+  void ImageInformation1Click();
   // Search.
   void Find1Click();
   void FindNext1Click();

@@ -185,8 +185,9 @@ const MenuShown kMenus[] = {
     {"&File",
      {"&Open ROM file", "Open &TABLE file", "Open TE&XT file", "Recent &files",
       "Reopen &last files", "-", "&Save ROM file", "Save ROM file &as...", "-",
-      "Export &IPS patch...", "Export &BPS patch...", "Export s&trings...", "Import strin&gs...",
-      "Co&mpare with image...", "-", "E&xit program"}},
+      "Export &IPS patch...", "Export &BPS patch...", "Appl&y patch...", "&New project...",
+      "Open pro&ject...", "Export s&trings...", "Import strin&gs...", "Co&mpare with image...", "-",
+      "E&xit program"}},
     {"&Project",
      {"D&ecode Text", "Decode Text, &pre-filled", "-", "Save TEXT &DATA to a file",
       "&Insert TEXT data to ROM", "Insert the &view's text", "Strings not yet &translated",
@@ -196,7 +197,7 @@ const MenuShown kMenus[] = {
      {"&Word wrap", "-", "Zoom &in", "Zoom &out", "&Reset zoom", "-", "Show &preview",
       "Open preview pro&file...", "&Tile view..."}},
     {"&Miscellaneous", {"&Clear Log", "&View data Log", "-", "Text &encoding"}},
-    {"&Help", {"About..."}},
+    {"&Help", {"&Image information...", "About..."}},
 };
 
 const std::pair<const char*, QKeySequence> kKeys[] = {
@@ -306,7 +307,11 @@ INSTANTIATE_TEST_SUITE_P(
             "InsertTheViewsText", "InserttheviewsText1", {}, {"Error: ROM file not loaded."}},
         CommandRow{"SaveRomFileAs", "SaveROMfileas1", {}, {"Error: No ROM file loaded!"}},
         CommandRow{"ExportIpsPatch", "ExportIPSpatch1", {}, {"Error: No ROM file loaded!"}},
-        CommandRow{"ExportBpsPatch", "ExportBPSpatch1", {}, {"Error: No ROM file loaded!"}}),
+        CommandRow{"ExportBpsPatch", "ExportBPSpatch1", {}, {"Error: No ROM file loaded!"}},
+        CommandRow{"ApplyPatch", "ApplyPatch1", {}, {"Error: No ROM file loaded!"}},
+        CommandRow{"NewProject", "NewProject1", {}, {"Error: No ROM file loaded!"}},
+        CommandRow{"OpenProject", "OpenProject1", {"Open a translation project."}, {}},
+        CommandRow{"ImageInformation", "ImageInformation1", {}, {"Error: No ROM file loaded!"}}),
     test::CaseName());
 
 TEST_F(MainWindowTest, ClearLogEmptiesTheLogOnly) {
