@@ -532,15 +532,15 @@ void TForm1::ExportBPSpatch1Click() {
 }
 
 void TForm1::ApplyPatch1Click() {
-  RunCommand([this] { ApplyPatchCommand(session_.RomImage, Window(), StartDir); });
+  RunCommand([this] { ApplyPatchCommand(session_.RomImage, Window()); });
 }
 
 void TForm1::NewProject1Click() {
-  RunCommand([this] { NewProjectCommand(session_, Window(), StartDir); });
+  RunCommand([this] { NewProjectCommand(session_, Window()); });
 }
 
 void TForm1::OpenProject1Click() {
-  RunCommand([this] { OpenProjectCommand(session_, Window(), StartDir); });
+  RunCommand([this] { OpenProjectCommand(session_, Window()); });
 }
 
 void TForm1::ImageInformation1Click() {
