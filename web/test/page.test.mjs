@@ -448,6 +448,14 @@ describe("accessibility", () => {
   }));
 });
 
+// Waits until the Log holds `line` (the core may add notes after it).
+const waitForLogLine = (page, line) =>
+  page.waitForFunction(
+    (text) => [...document.querySelectorAll("#log > div")].some((row) => row.textContent === text),
+    { timeout: 10000 },
+    line,
+  );
+
 describe("saving", () => {
   const names = async (page) => [await page.$eval("#rom-name", (e) => e.textContent), await page.$eval("#script-name", (e) => e.textContent)];
   const SAVES = [
@@ -487,7 +495,7 @@ describe("saving", () => {
 
       await page.evaluate(() => { window.__h4savePicker.mode = "write"; });
       assert.deepEqual(await downloadOf(page, save.name, () => page.click(save.button)), expected);
-      await waitForLastLog(page, save.saved);
+      await waitForLogLine(page, save.saved);
       assert.deepEqual(await names(page), save.after);
     }));
 
@@ -510,7 +518,7 @@ describe("saving", () => {
       assert.match(await page.$eval(check, (e) => e.textContent), new RegExp(`'${save.name}' was handed to the browser`));
 
       await page.click(`${check}-done`);
-      await waitForLastLog(page, save.saved);
+      await waitForLogLine(page, save.saved);
       await page.waitForFunction(() => window.h4text.idle());
       assert.deepEqual(await names(page), save.kind === "image" ? ["demo.nes", "no file (changed)"] : save.after);
       assert.equal(await page.$eval(check, (e) => e.hidden), true);
