@@ -1,14 +1,18 @@
 #include "ui/start_up.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QString>
 #include <QTimer>
+#include <QWidget>
 #include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/program.h"
@@ -33,6 +37,40 @@ std::vector<std::string> AbsolutePaths(const std::vector<std::string>& files) {
     paths.push_back(ec ? file : path.lexically_normal().string());
   }
   return paths;
+}
+
+// Runs `then` once, on the event loop's turn after `window` painted its
+// first frame (or after kLongestWaitMs, should no frame come, such as for a
+// window that starts minimised): what the start does after showing the
+// window never holds up its first frame.
+class FirstFrameWatch : public QObject {
+ public:
+  static constexpr int kLongestWaitMs = 500;
+
+  FirstFrameWatch(QWidget& window, std::function<void()> then)
+      : QObject(&window), then_(std::move(then)) {
+    window.installEventFilter(this);
+    QTimer::singleShot(kLongestWaitMs, this, [this] { Run(); });
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint) QTimer::singleShot(0, this, [this] { Run(); });
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  void Run() {
+    if (!then_) return;
+    parent()->removeEventFilter(this);
+    std::exchange(then_, nullptr)();
+  }
+
+  std::function<void()> then_;
+};
+
+void AfterFirstFrame(QWidget& window, std::function<void()> then) {
+  new FirstFrameWatch(window, std::move(then));
 }
 
 }  // namespace
@@ -63,12 +101,13 @@ int RunWindowProgram(int argc, char* argv[], const StartAdditions& additions) {
     // SIGTERM, SIGHUP and SIGINT keep the unsaved work: its recovery copy
     // is written before the program ends.
     const EndSignals ending([&Form1] { static_cast<void>(Form1.Recovery().WriteNow()); });
-    // Made hidden once the window has shown its first frame.
+    // Made hidden once the window has shown its first frame, as the offer
+    // to recover work and the files named.
     std::optional<TAboutBox> AboutBox;
     if (additions.beforeShow) additions.beforeShow(Form1);
     Form1.RestorePlace();
     Form1.show();
-    QTimer::singleShot(0, &Form1, [&Form1, &additions, &line, &AboutBox] {
+    AfterFirstFrame(Form1, [&Form1, &additions, &line, &AboutBox] {
       AboutBox.emplace();
       Form1.SetAboutBox(&*AboutBox);
       Form1.OfferRecovery();
