@@ -216,6 +216,12 @@ PreviewPanel::PreviewPanel(TForm1& form, Session& session, WindowLayer& window,
 PreviewPanel::~PreviewPanel() { workbench_.SetPreview(nullptr); }
 
 void PreviewPanel::SessionChanged(Changes changes) {
+  // A project that names a profile opens it, once for each project opened.
+  const std::string named = session_.Project ? session_.Project->profile : std::string();
+  if (named != projectProfile_) {
+    projectProfile_ = named;
+    if (!named.empty() && named != profilePath_) OpenProfile(named);
+  }
   // The font is read from the image, what each code draws from the table.
   if (profile_ && changes.Any(Change::kImageBytes | Change::kTable)) Rebuild();
   Redraw();

@@ -76,7 +76,8 @@ class PreviewPages : public QWidget {
 // it says in one line what one is and how to open one. Its View menu shows
 // or hides it, opens a profile (remembered with the last files: Reopen last
 // files opens it again) and shows the tile view, where a font's place is
-// found and written into a new profile. What does not fit is also given to
+// found and written into a new profile. A project that names a profile
+// (`profile =`) opens it with the project. What does not fit is also given to
 // the Workbench, whose trial marks and counts it.
 class PreviewPanel : public QWidget {
   Q_OBJECT
@@ -130,6 +131,8 @@ class PreviewPanel : public QWidget {
   Workbench& workbench_;
   std::optional<PreviewProfile> profile_;
   std::string profilePath_;
+  // The profile the session's project names, as last seen.
+  std::string projectProfile_;
   std::unique_ptr<TextPreview> preview_;
   PreviewDrawing drawing_;
   QLabel* caption_;

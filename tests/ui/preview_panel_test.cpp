@@ -11,8 +11,10 @@
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QTextBlock>
+#include <filesystem>
 #include <string>
 
+#include "app/project.h"
 #include "form_window.h"
 #include "support/temp_dir.h"
 #include "ui/main_window.h"
@@ -134,6 +136,20 @@ TEST_F(PreviewPanelTest, ProfileErrorsAreLoggedAndTheOldProfileStays) {
             (std::vector<std::string>{bad + ":2: lines: 0 is not between 1 and 64",
                                       bad + ": no columns", bad + ": no lines"}));
   EXPECT_EQ(form_.Preview().ProfilePath(), std::string(H4_EXAMPLES_DIR) + "/demo.h4preview");
+}
+
+TEST_F(PreviewPanelTest, AProjectThatNamesAProfileOpensIt) {
+  test::OpenDemoKit(form_, window_, dir_);
+  std::filesystem::copy_file(std::string(H4_EXAMPLES_DIR) + "/demo.h4preview",
+                             dir_.File("game.h4preview"));
+  test::WriteFileText(dir_.File("game.h4project"),
+                      "base = demo.nes\noutput = out.nes\ntable = " + std::string(H4_EXAMPLES_DIR) +
+                          "/demo.tbl\nprofile = game.h4preview\n");
+  form_.TheSession().Run(
+      [&] { EXPECT_EQ(OpenProject(form_.TheSession(), window_, dir_.File("game.h4project")), 0); });
+  EXPECT_EQ(form_.Preview().ProfilePath(), dir_.File("game.h4preview"));
+  ASSERT_TRUE(form_.Preview().Profile());
+  EXPECT_EQ(form_.Preview().Profile()->fontOffset, 0x3F010);
 }
 
 TEST_F(PreviewPanelTest, TheTileViewFindsTheFontAndWritesAProfile) {

@@ -8,6 +8,10 @@ import { logLineText } from "./session.js";
 
 const $ = (id) => document.getElementById(id);
 
+// Where the profile last opened is kept (its name and its bytes, one
+// character a byte), to open again with the page.
+const PROFILE_KEY = "h4text.previewProfile";
+
 const NO_PROFILE =
   "No preview: a profile (.h4preview) says how the game draws its text; open one with Preview profile.";
 
@@ -44,7 +48,20 @@ export class PreviewPanel {
       event.target.value = "";
       if (file) this.openProfile(file.name, new Uint8Array(await file.arrayBuffer()));
     });
+    // The profile last opened in this browser opens again.
+    const kept = this.keptProfile();
+    if (kept) this.openProfile(kept.name, kept.bytes);
     this.update();
+  }
+
+  keptProfile() {
+    try {
+      const kept = JSON.parse(localStorage.getItem(PROFILE_KEY) ?? "null");
+      if (!kept || typeof kept.name !== "string" || typeof kept.text !== "string") return null;
+      return { name: kept.name, bytes: Uint8Array.from(kept.text, (c) => c.charCodeAt(0)) };
+    } catch {
+      return null;
+    }
   }
 
   // Opens a profile's bytes; its errors as text (none when it opened).
@@ -52,6 +69,13 @@ export class PreviewPanel {
     const session = this.getSession();
     if (!session) return ["no module"];
     const errors = Array.from(session.openProfile(name, bytes), logLineText);
+    if (errors.length === 0) {
+      try {
+        localStorage.setItem(PROFILE_KEY, JSON.stringify({ name, text: String.fromCharCode(...bytes) }));
+      } catch {
+        // A browser that keeps nothing opens it again by hand.
+      }
+    }
     this.update();
     return errors;
   }

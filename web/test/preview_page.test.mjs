@@ -62,6 +62,11 @@ describe("the page's preview", () => {
       await page.mouse.click(box.x + ((2 * 8 + 4) * box.width) / 208, box.y + ((8 + 4) * box.height) / 48);
       assert.deepEqual(await page.evaluate(() => window.h4text.cursor()), { line: 5, column: 7 });
       assert.deepEqual(errors, []);
+
+      // The profile opens again with the page.
+      await page.reload();
+      await page.waitForFunction(() => document.body.dataset.ready === "true");
+      assert.ok((await logLines(page)).includes("Preview profile 'demo.h4preview' loaded successfully!"));
     } finally {
       await browser.close();
       server.stop();
