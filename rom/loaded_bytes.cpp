@@ -47,6 +47,13 @@ void LoadedBytes::KeepBefore(std::span<const std::uint8_t> data, std::size_t fro
   }
 }
 
+bool LoadedBytes::PageAsLoaded(std::span<const std::uint8_t> data, std::size_t page) const {
+  if (!Covers(data) || page >= pageCrcs_.size()) return false;
+  if (kept_.contains(page)) return true;
+  const std::size_t at = page * kPageSize;
+  return Crc32(data.subspan(at, std::min(kPageSize, data.size() - at))) == pageCrcs_[page];
+}
+
 std::optional<std::vector<std::uint8_t>> LoadedBytes::Rebuild(
     std::span<const std::uint8_t> data) const {
   if (!recorded_ || data.size() != size_) return std::nullopt;

@@ -40,6 +40,28 @@ class LoadedBytes {
   // KeepBefore): then the loaded bytes are lost, and nothing is guessed.
   std::optional<std::vector<std::uint8_t>> Rebuild(std::span<const std::uint8_t> data) const;
 
+  // Whether the record is of an image of `data`'s size (Record has run).
+  bool Covers(std::span<const std::uint8_t> data) const {
+    return recorded_ && data.size() == size_;
+  }
+  // The loaded byte at `at` of the image `data` (of the recorded size),
+  // without copying it: the kept page's byte, else `data`'s own, as every
+  // writer keeps a page before it changes it. For reading a few bytes as
+  // loaded while typing goes on, where Rebuild would copy and check the
+  // whole image.
+  std::uint8_t LoadedAt(std::span<const std::uint8_t> data, std::size_t at) const {
+    const auto kept = kept_.find(at / kPageSize);
+    return kept != kept_.end() ? kept->second[at % kPageSize] : data[at];
+  }
+  // Whether page `page` of `data` can be read as loaded through LoadedAt:
+  // it is kept, or `data`'s page still holds the loaded bytes (its CRC-32 is
+  // the recorded one). False when something wrote it without KeepBefore, or
+  // it lies past the record.
+  bool PageAsLoaded(std::span<const std::uint8_t> data, std::size_t page) const;
+  // The pages kept, by number: the only ones where the image can differ
+  // from the loaded bytes.
+  const std::map<std::size_t, std::vector<std::uint8_t>>& KeptPages() const { return kept_; }
+
   // What the file holds, as far as this program knows: the image as it was
   // last read from it or written to it. Record takes the loaded bytes as
   // that; MarkOnDisk takes `data`, the image just saved to the file. The

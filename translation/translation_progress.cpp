@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <optional>
 
 #include "common/file_access.h"
@@ -26,8 +27,38 @@ struct OpenBlock {
   bool hasText = false;
 };
 
+// The image's bytes as Measure reads them: a span of them, or the bytes as
+// loaded read through the image's record, without a copy of the image.
+class ImageBytesRead {
+ public:
+  explicit ImageBytesRead(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+  ImageBytesRead(std::span<const std::uint8_t> bytes, const LoadedBytes& loaded)
+      : bytes_(bytes), loaded_(&loaded) {}
+  std::size_t size() const { return bytes_.size(); }
+  std::uint8_t operator[](std::size_t at) const {
+    if (loaded_ == nullptr) return bytes_[at];
+    // Each page read is checked once to still hold the loaded bytes: the
+    // few the strings lie in, never the whole image.
+    const std::size_t page = at / LoadedBytes::kPageSize;
+    if (const auto [checked, added] = checked_.try_emplace(page, false); added) {
+      checked->second = loaded_->PageAsLoaded(bytes_, page);
+      lost_ = lost_ || !checked->second;
+    }
+    return loaded_->LoadedAt(bytes_, at);
+  }
+  // Whether a page read no longer held the loaded bytes: the count means
+  // nothing then.
+  bool Lost() const { return lost_; }
+
+ private:
+  std::span<const std::uint8_t> bytes_;
+  const LoadedBytes* loaded_ = nullptr;
+  mutable std::map<std::size_t, bool> checked_;
+  mutable bool lost_ = false;
+};
+
 // Counts one more byte of the block's string, comparing it with the image's.
-void AddByte(std::span<const std::uint8_t> image, OpenBlock& block, std::uint8_t byte) {
+void AddByte(const ImageBytesRead& image, OpenBlock& block, std::uint8_t byte) {
   if (block.sameSoFar) {
     const std::int64_t at = block.imageString ? *block.imageString + 1 + block.bytes : -1;
     block.sameSoFar = block.imageString && block.bytes < image[*block.imageString] &&
@@ -37,19 +68,21 @@ void AddByte(std::span<const std::uint8_t> image, OpenBlock& block, std::uint8_t
   ++block.bytes;
 }
 
-bool SameAsImage(std::span<const std::uint8_t> image, const OpenBlock& block) {
+bool SameAsImage(const ImageBytesRead& image, const OpenBlock& block) {
   if (!block.imageString || !block.sameSoFar) return false;
   return block.bytes == image[static_cast<std::size_t>(*block.imageString)];
 }
 
-TranslationProgress Measure(std::span<const std::uint8_t> image, const EncodeIndex& index,
+TranslationProgress Measure(const ImageBytesRead& image, const EncodeIndex& index,
                             ScriptReader& reader) {
   TranslationProgress progress;
   ScriptLine line;
   BlockState block = BlockState::kOutside;
   // The image's next string, from the last .START-TEXT on, and the bound
   // .END-TEXT sets (the last byte a string can take is .END-TEXT - 2).
-  std::optional<std::int64_t> walk;
+  // (walk is meaningful only while `walking`.)
+  bool walking = false;
+  std::int64_t walk = 0;
   std::optional<std::int64_t> end;
   std::optional<OpenBlock> open;
 
@@ -66,6 +99,7 @@ TranslationProgress Measure(std::span<const std::uint8_t> image, const EncodeInd
   while (reader.Next(block, line)) {
     switch (line.kind) {
       case LineKind::kStartText:
+        walking = true;
         walk = line.value;
         break;
       case LineKind::kEndText:
@@ -79,11 +113,11 @@ TranslationProgress Measure(std::span<const std::uint8_t> image, const EncodeInd
         open->line = line.fileLine;
         const std::int64_t bound = std::min<std::int64_t>(end ? *end - 1 : INT64_MAX,
                                                           static_cast<std::int64_t>(image.size()));
-        if (walk && *walk >= 0 && *walk < bound) {
-          open->imageString = *walk;
-          *walk += 1 + image[static_cast<std::size_t>(*walk)];
+        if (walking && walk >= 0 && walk < bound) {
+          open->imageString = walk;
+          walk += 1 + image[static_cast<std::size_t>(walk)];
         } else {
-          walk.reset();  // past the region's strings: no more pairs
+          walking = false;  // past the region's strings: no more pairs
         }
         break;
       }
@@ -116,7 +150,7 @@ TranslationProgress Measure(std::span<const std::uint8_t> image, const EncodeInd
 TranslationProgress MeasureTranslation(std::span<const std::uint8_t> image,
                                        const EncodeIndex& index, std::string_view script) {
   ScriptReader reader(script);
-  return Measure(image, index, reader);
+  return Measure(ImageBytesRead(image), index, reader);
 }
 
 std::optional<TranslationProgress> MeasureTranslationFile(std::span<const std::uint8_t> image,
@@ -125,7 +159,7 @@ std::optional<TranslationProgress> MeasureTranslationFile(std::span<const std::u
   const UniqueFile file(OpenToRead(path));
   if (!file) return std::nullopt;
   ScriptReader reader(file.get());
-  TranslationProgress progress = Measure(image, index, reader);
+  TranslationProgress progress = Measure(ImageBytesRead(image), index, reader);
   if (reader.Failed()) return std::nullopt;
   return progress;
 }
@@ -136,9 +170,19 @@ std::optional<TranslationProgress> MeasureLoadedTranslation(const RomImage& rom,
                                                             std::string_view text) {
   // Without a table no string can be told translated: no count at all.
   if (table.TablePath.empty()) return std::nullopt;
-  const std::optional<std::vector<std::uint8_t>> loaded = LoadedImageBytes(rom);
-  if (!loaded) return std::nullopt;
-  return MeasureTranslation(*loaded, *index, text);
+  if (!IsRomLoaded(rom)) return std::nullopt;
+  ScriptReader reader(text);
+  // A project counts from its original, read where it is kept.
+  if (const OriginalImage* original = OriginalOf(rom)) {
+    return Measure(ImageBytesRead(original->bytes), *index, reader);
+  }
+  if (!rom.Buffers->Loaded.Recorded()) return std::nullopt;
+  // Else read through the record while the user types: no copy of the
+  // image, no checksum of it.
+  const ImageBytesRead loaded(rom.Buffers->RomData, rom.Buffers->Loaded);
+  TranslationProgress progress = Measure(loaded, *index, reader);
+  if (loaded.Lost()) return std::nullopt;
+  return progress;
 }
 
 void AddProgress(TranslationProgress& total, const TranslationProgress& more) {

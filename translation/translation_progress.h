@@ -60,7 +60,9 @@ std::optional<TranslationProgress> MeasureTranslationFile(std::span<const std::u
 // The progress of `text` (a script's bytes, as they would be saved) against
 // `rom` as it was loaded, before any insertion changed it, as the window and
 // the page show it beside the room meter: nullopt without an image or a
-// table, or when the bytes as loaded are lost. This is the one place of the
+// table, or when the bytes as loaded were never recorded. It reads the
+// loaded bytes it needs through the image's record (LoadedBytes::LoadedAt),
+// never copying or checksumming the whole image. This is the one place of the
 // rule that nothing is counted without a table: `index` is `table`'s, and
 // may be null only while no table is loaded (TablePath empty).
 std::optional<TranslationProgress> MeasureLoadedTranslation(const RomImage& rom,

@@ -156,6 +156,35 @@ TEST(LoadedTranslationTest, NoCountWithoutATableInUse) {
   EXPECT_FALSE(MeasureLoadedTranslation(rom, table, nullptr, script).has_value());
 }
 
+// Measured while typing goes on, against the image as loaded read through
+// its record: what a copy of the loaded bytes gives, after writes that kept
+// their pages; a page the strings lie in written without that is no count;
+// a page far from them is never looked at.
+TEST(LoadedTranslationTest, ReadsTheLoadedBytesThroughTheRecord) {
+  RomImage rom = LoadedRomImage(test::SampleBankImage(), "/game.nes");
+  CharTable table = test::SampleBankTable();
+  table.TablePath = "/game.tbl";
+  const EncodeIndex index(table);
+  const std::string script = kHead + ".TEXT\r\nAB[$40]A\r\n.ENDT\r\n.TEXT\r\ningA\r\n.ENDT\r\n";
+  std::vector<std::uint8_t>& data = rom.Buffers->RomData;
+  const std::optional<TranslationProgress> before =
+      MeasureLoadedTranslation(rom, table, &index, script);
+  ASSERT_TRUE(before.has_value());
+  // An insertion's write over the strings, kept first.
+  rom.Buffers->Loaded.KeepBefore(data, 0x2F07D, 0x2F090);
+  std::fill(data.begin() + 0x2F07D, data.begin() + 0x2F090, std::uint8_t{0x03});
+  EXPECT_EQ(MeasureLoadedTranslation(rom, table, &index, script), before);
+  EXPECT_EQ(MeasureTranslation(*LoadedImageBytes(rom), index, script), *before);
+  // Far from the strings, a byte changed behind the record's back.
+  data[0x100] ^= 0xFF;
+  EXPECT_EQ(MeasureLoadedTranslation(rom, table, &index, script), before);
+  // Where they lie, on a page not kept: the bytes as loaded are not known
+  // any more.
+  RomImage other = LoadedRomImage(test::SampleBankImage(), "/game.nes");
+  other.Buffers->RomData[0x2F07E] ^= 0xFF;
+  EXPECT_FALSE(MeasureLoadedTranslation(other, table, &index, script).has_value());
+}
+
 TEST(TranslationProgressText, SaysStringForOne) {
   EXPECT_EQ(TranslationProgressText({1, 0, {}}), "Translated: 0 of 1 string");
   EXPECT_EQ(TranslationProgressText({}), "Translated: 0 of 0 strings");
