@@ -53,7 +53,8 @@ std::string WindowUsage() {
   return std::string("Usage: h4text [FILE]...\n") + kProgramTitle +
          ".\nDecodes, translates and inserts the text of the NES game Halcyra 4.\n"
          "Opens each FILE in its order, as if dropped on the window: a cartridge image\n"
-         "(.nes), a character table (.tbl) or a script (.txt, or any other text file).\n"
+         "(.nes), a character table (.tbl), a script (.txt, or any other text file) or a\n"
+         "translation project (.h4project).\n"
          "\n"
          "  -h, --help     show this help and exit\n"
          "      --version  show the version and exit\n"

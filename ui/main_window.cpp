@@ -610,6 +610,11 @@ void TForm1::FollowTableEncoding() { SetViewEncoding(ViewEncodingFor(session_.Ch
 
 void TForm1::OpenDroppedFiles(const std::vector<std::string>& paths) {
   for (const std::string& path : paths) {
+    // A translation project opens as Open project... opens it.
+    if (QString::fromStdString(path).endsWith(QStringLiteral(".h4project"), Qt::CaseInsensitive)) {
+      RunCommand([&] { static_cast<void>(OpenProject(session_, Window(), path)); });
+      continue;
+    }
     // Each file opens through its own command, as from the Recent files;
     // a binary file the user would not have in the view opens nothing.
     const std::optional<FileKind> kind = SortDroppedFile(Window(), path, path);

@@ -194,7 +194,8 @@ class TForm1 : public QMainWindow {
   // holds is shown anew, as the same bytes, unless it holds a character its
   // old encoding cannot write (then it stays as it is).
   void SetViewEncoding(TextEncoding encoding);
-  // Opens dropped files in their order, each as SortDroppedFile says: as
+  // Opens dropped files in their order: a project (".h4project") as Open
+  // project... does, any other as SortDroppedFile says: as
   // Open ROM file does with it chosen, as Open TABLE file does, or into the
   // text view (a binary file only after the user said Yes).
   void OpenDroppedFiles(const std::vector<std::string>& paths);

@@ -15,8 +15,10 @@
 #include <QSplitter>
 #include <QSplitterHandle>
 #include <QTest>
+#include <algorithm>
 #include <filesystem>
 
+#include "app/project.h"
 #include "common/program.h"
 #include "form_window.h"
 #include "support/cli_runner.h"
@@ -322,6 +324,34 @@ TEST(WindowCommandLineTest, FilesNamedAreOpenedAndHelpNeedsNoDisplay) {
   EXPECT_EQ(wrong.exitCode, 2);
   EXPECT_EQ(wrong.out, "");
   EXPECT_NE(wrong.err.find("unknown option '--frobnicate'"), std::string::npos) << wrong.err;
+}
+
+}  // namespace
+}  // namespace h4
+
+namespace h4 {
+namespace {
+
+// A project named on the command line, or dropped, opens as Open project...
+// opens it.
+TEST_F(QtEditorTest, AProjectFileNamedOpensAsAProject) {
+  const std::string rom = LoadRom();
+  const std::string project = dir_.File("game.h4project");
+  const std::string output = dir_.File("game-de.nes");
+  ASSERT_EQ(NewProject(form_.TheSession(), window_, project, output), 0);
+
+  FormWindow window;
+  TForm1 other(&window);
+  window.qt = &other.QtWindow();
+  other.OpenDroppedFiles({project});
+  const Lines log = LogViewLines(other);
+  EXPECT_NE(
+      std::find(log.begin(), log.end(),
+                "Project '" + project + "' opened: the translation goes to '" + output + "'."),
+      log.end())
+      << testing::PrintToString(log);
+  EXPECT_EQ(other.TheSession().RomImage.RomPath, output);
+  EXPECT_TRUE(window.questions.empty());
 }
 
 }  // namespace
