@@ -108,4 +108,15 @@ void Session::Announce(Changes changes) {
   for (const Entry& entry : told) entry.listener(changes);
 }
 
+const std::vector<GlossaryTerm>* Session::Glossary() {
+  const std::string path = Project ? Project->glossary : std::string();
+  if (path.empty()) return nullptr;
+  if (path != glossaryPath_) {
+    glossaryPath_ = path;
+    glossaryError_.clear();
+    glossary_ = ReadGlossaryFile(path, glossaryError_);
+  }
+  return glossary_ ? &*glossary_ : nullptr;
+}
+
 }  // namespace h4

@@ -12,6 +12,7 @@
 #include "rom/rom_image.h"
 #include "table/char_table.h"
 #include "table/table_encoding.h"
+#include "translation/glossary.h"
 
 namespace h4 {
 
@@ -95,6 +96,13 @@ class Session {
   // RomPath is its output.
   std::optional<::h4::Project> Project;
 
+  // The terms of the open project's glossary (its `glossary` file, read when
+  // first asked for and again when the project names another); nullptr
+  // without a project, a glossary, or when the file cannot be read as one
+  // (`GlossaryError` then says why).
+  const std::vector<GlossaryTerm>* Glossary();
+  const std::string& GlossaryError() const { return glossaryError_; }
+
   // Whether a table is loaded (TablePath not empty).
   bool TableLoaded() const { return !CharTable.TablePath.empty(); }
   // The encoding index of the loaded table, built once per table (again only
@@ -145,6 +153,10 @@ class Session {
   ::h4::CharTable indexed_;
   std::optional<EncodeIndex> index_;
   int depth_ = 0;
+  // The glossary read, and the file it was read from.
+  std::string glossaryPath_;
+  std::optional<std::vector<GlossaryTerm>> glossary_;
+  std::string glossaryError_;
   Changes noted_;
   struct Entry {
     int number;

@@ -25,7 +25,8 @@ std::string NotWritable(char16_t c, TextEncoding encoding) {
 
 ViewTrial TryViewText(const RomImage& rom, const CharTable& table, const EncodeIndex* index,
                       std::optional<std::int32_t> PtrListOffset, std::u16string_view text,
-                      TextEncoding encoding, const TextPreview* preview) {
+                      TextEncoding encoding, const TextPreview* preview,
+                      const std::vector<GlossaryTerm>* glossary) {
   ViewTrial trial;
   const std::string bytes = TrialBytesOfViewText(text, encoding);
   if (index != nullptr) {
@@ -38,6 +39,12 @@ ViewTrial TryViewText(const RomImage& rom, const CharTable& table, const EncodeI
                      trial.measure.state == RoomMeasure::State::kNoScript;
   if (tried && preview != nullptr && index != nullptr) {
     AddFitWarnings(trial.measure.report, *preview, bytes, *index);
+  }
+  if (tried && glossary != nullptr && index != nullptr) {
+    // The strings count from the image as loaded (a project's original).
+    const std::optional<std::vector<std::uint8_t>> loaded = LoadedImageBytes(rom);
+    AddGlossaryWarnings(trial.measure.report, loaded ? std::span(*loaded) : ImageBytes(rom), bytes,
+                        *glossary, table, *index, encoding == TextEncoding::kUtf8);
   }
   const InsertFileReport* report = tried ? &trial.measure.report : nullptr;
   trial.marks = ScriptMarks(bytes, index, report);

@@ -13,6 +13,7 @@
 #include "rom/rom_image.h"
 #include "table/char_table.h"
 #include "table/table_encoding.h"
+#include "translation/glossary.h"
 
 namespace h4 {
 
@@ -46,8 +47,13 @@ struct ViewTrial {
 // `preview` (a profile in use, built for the same table and image), what
 // does not fit the game's box is among the trial's warnings
 // (AddFitWarnings), marked and counted as the others are.
+//
+// With a `glossary` (a project's), each translated string whose original
+// holds a term and whose translation lacks the term's translation is among
+// the warnings too (AddGlossaryWarnings), its mark's words naming the term.
 ViewTrial TryViewText(const RomImage& rom, const CharTable& table, const EncodeIndex* index,
                       std::optional<std::int32_t> PtrListOffset, std::u16string_view text,
-                      TextEncoding encoding, const TextPreview* preview = nullptr);
+                      TextEncoding encoding, const TextPreview* preview = nullptr,
+                      const std::vector<GlossaryTerm>* glossary = nullptr);
 
 }  // namespace h4

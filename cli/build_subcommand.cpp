@@ -49,6 +49,15 @@ std::vector<std::string> InsertArguments(const Project& project) {
   return args;
 }
 
+// The same with the project's glossary and preview profile, whose warnings
+// a build tells with the insertion's.
+std::vector<std::string> BuildArguments(const Project& project) {
+  std::vector<std::string> args = InsertArguments(project);
+  if (!project.glossary.empty()) args.insert(args.end(), {"--glossary", project.glossary});
+  if (!project.profile.empty()) args.insert(args.end(), {"--profile", project.profile});
+  return args;
+}
+
 }  // namespace
 
 bool IsProjectFileName(const std::string& operand) { return operand.ends_with(kProjectExtension); }
@@ -65,7 +74,7 @@ int RunBuildSubcommand(const std::vector<std::string>& args, std::FILE* out, std
   if (operands.size() > 1) return usage("too many arguments");
   const std::optional<Project> project = ReadProjectFor(FullPath(operands[0]), err);
   if (!project) return kExitStepFailed;
-  const std::vector<std::string> insert = InsertArguments(*project);
+  const std::vector<std::string> insert = BuildArguments(*project);
 
   if (parsed.arguments->HasFlag("--dry-run")) {
     std::vector<std::string> dry = insert;

@@ -29,6 +29,7 @@
 #include "rom/rom_image.h"
 #include "rom/save_lines.h"
 #include "table/char_table.h"
+#include "translation/glossary.h"
 #include "translation/room_report.h"
 #include "translation/translation_progress.h"
 
@@ -43,8 +44,8 @@ void UsageError(std::FILE* err, const std::string& reason) {
 }  // namespace
 
 int RunInsertSubcommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
-  const ParsedArguments parsed =
-      ParseArguments(args, {"-o", "--ips", "--bps", "--profile"}, {"--dry-run", "--strict"});
+  const ParsedArguments parsed = ParseArguments(
+      args, {"-o", "--ips", "--bps", "--profile", "--glossary"}, {"--dry-run", "--strict"});
   // The Log goes to standard error: never into one of the files read.
   if (LogGoesIntoAnInput(err, args, parsed)) return kExitUsageUnsaid;
   if (!parsed.arguments) {
@@ -115,6 +116,16 @@ int RunInsertSubcommand(const std::vector<std::string>& args, std::FILE* out, st
     profile = LoadPreviewProfile(given->second, err);
     if (!profile) return kExitStepFailed;
   }
+  // With a glossary, a translation that lacks a term's agreed form is.
+  std::optional<std::vector<GlossaryTerm>> glossary;
+  if (const auto given = options.find("--glossary"); given != options.end()) {
+    std::string errorLine;
+    glossary = ReadGlossaryFile(FullPath(given->second), errorLine);
+    if (!glossary) {
+      WriteLine(err, errorLine);
+      return kExitStepFailed;
+    }
+  }
 
   CliWindow window(err);
   Session session;
@@ -122,8 +133,9 @@ int RunInsertSubcommand(const std::vector<std::string>& args, std::FILE* out, st
   CharTable& table = session.CharTable;
 
   // Only a patch and the room report look at the file as it was loaded.
+  // (and the glossary, whose strings count from the file as loaded).
   OpenRomFile(rom, window, FullPath(romPath),
-              patchPath || dryRun ? LoadedRecord::kRecord : LoadedRecord::kSkip);
+              patchPath || dryRun || glossary ? LoadedRecord::kRecord : LoadedRecord::kSkip);
   if (!IsRomLoaded(rom)) return kExitStepFailed;
 
   std::vector<FileWarning> tableWarnings;
@@ -150,6 +162,21 @@ int RunInsertSubcommand(const std::vector<std::string>& args, std::FILE* out, st
   if (profile) {
     const TextPreview preview(*profile, table, ImageBytes(rom));
     AddFitWarningsOfSources(reports, sources, preview, EncodeIndex(table));
+  }
+  if (glossary && !glossary->empty()) {
+    const EncodeIndex index(table);
+    const std::optional<std::vector<std::uint8_t>> loaded = LoadedImageBytes(rom);
+    for (std::size_t i = 0; i < reports.size() && loaded; ++i) {
+      std::optional<std::string> text = sources[i].text;
+      if (!text) {
+        WholeFile read = ReadWholeFile(sources[i].path);
+        if (read.Ok()) text = std::move(read.bytes);
+      }
+      if (text) {
+        AddGlossaryWarnings(reports[i], *loaded, *text, *glossary, table, index,
+                            index.TableIsUtf8());
+      }
+    }
   }
   // Where each warning the Log told of is, and where the failure is, in the
   // form editors read, after the Log's lines.

@@ -133,7 +133,13 @@ constexpr Subcommand kSubcommands[] = {
      "                   allowed, a character without a tile, a control code\n"
      "                   without a width.\n"
      "      Example: h4text-cli insert halcyra4.nes halcyra4.tbl script.txt --dry-run --profile "
-     "halcyra4.h4preview\n"},
+     "halcyra4.h4preview\n"
+     "      --glossary FILE  also warn, as above, of each translated string whose\n"
+     "                   original holds a term of the glossary FILE (CSV:\n"
+     "                   term,translation,note) and whose translation lacks the\n"
+     "                   term's translation.\n"
+     "      Example: h4text-cli insert halcyra4.nes halcyra4.tbl script.txt --dry-run --glossary "
+     "terms.csv\n"},
     {"build", h4::RunBuildSubcommand,
      "  h4text-cli build PROJECT [--ips PATCH] [--bps PATCH] [--dry-run]\n",
      "  build PROJECT [--ips PATCH] [--bps PATCH] [--dry-run]\n"
@@ -142,6 +148,8 @@ constexpr Subcommand kSubcommands[] = {
      "      table, as insert does, and writes the result to its output; the\n"
      "      original is never written. An original whose SHA-1 (without its\n"
      "      header) is not the project's base-sha1 is a warning naming both.\n"
+     "      The project's glossary and preview profile, when it names them,\n"
+     "      warn as insert's --glossary and --profile do.\n"
      "      Example: h4text-cli build halcyra4-de.h4project\n"
      "      --ips PATCH  also write an IPS patch from the original to the output,\n"
      "                   with PATCH.sha1 beside it.\n"

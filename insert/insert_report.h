@@ -50,6 +50,7 @@ enum class InsertWarningKind {
   kLabelDefinedAgain,            // a label name declared twice, with pointers that name it
   kDirectiveFromLongerWord,      // a directive recognised by the start of a longer word (".TEXTT")
   kDoesNotFitTheBox,  // text the game's box does not show as written (a preview profile's warning)
+  kGlossaryTermMissing,        // a glossary term of the original whose translation the string lacks
   kPointerListOfEarlierFile,   // .POINTER lines of a file without a .PTRLIST of its own
   kPointerListGoesOnCounting,  // a second .PTRLIST whose slots go on from the pointers before it
   kDirectiveDropsText,         // text after .TEXT or .ENDT on its line, which is not read
@@ -161,6 +162,7 @@ constexpr bool IsReadingWarning(InsertWarningKind kind) {
     case InsertWarningKind::kFileEndsInsideBlock:
     case InsertWarningKind::kLabelDefinedAgain:
     case InsertWarningKind::kDoesNotFitTheBox:
+    case InsertWarningKind::kGlossaryTermMissing:
     case InsertWarningKind::kPointerListOfEarlierFile:
     case InsertWarningKind::kPointerListGoesOnCounting:
       return false;

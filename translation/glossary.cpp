@@ -1,5 +1,11 @@
 #include "translation/glossary.h"
 
+#include <algorithm>
+#include <limits>
+
+#include "common/file_access.h"
+#include "common/reason_line.h"
+
 namespace h4 {
 
 namespace {
@@ -72,6 +78,44 @@ FileWarning GlossaryWarning(const GlossaryFinding& finding) {
                      finding.term.translation + "', which the translation lacks";
   if (!finding.term.note.empty()) what += " (" + finding.term.note + ")";
   return {finding.line, 1, ShownText(what)};
+}
+
+void AddGlossaryWarnings(InsertFileReport& report, std::span<const std::uint8_t> original,
+                         std::string_view script, const std::vector<GlossaryTerm>& glossary,
+                         const CharTable& table, const EncodeIndex& index, bool scriptIsUtf8) {
+  if (glossary.empty()) return;
+  const std::vector<GlossaryFinding> findings = CheckGlossary(
+      ReadScriptStrings(original, index, script), glossary, table, index, scriptIsUtf8);
+  if (findings.empty()) return;
+  for (const GlossaryFinding& finding : findings) {
+    InsertWarning warning;
+    static_cast<FileWarning&>(warning) = GlossaryWarning(finding);
+    warning.kind = InsertWarningKind::kGlossaryTermMissing;
+    report.warnings.push_back(std::move(warning));
+  }
+  const auto order = [](const InsertWarning& w) {
+    return w.line > 0 ? w.line : std::numeric_limits<std::int64_t>::max();
+  };
+  std::stable_sort(
+      report.warnings.begin(), report.warnings.end(),
+      [&](const InsertWarning& a, const InsertWarning& b) { return order(a) < order(b); });
+}
+
+std::optional<std::vector<GlossaryTerm>> ReadGlossaryFile(const std::string& path,
+                                                          std::string& errorLine) {
+  const WholeFile file = ReadWholeFile(path);
+  if (!file.Ok()) {
+    errorLine =
+        "Error: Could not read the glossary '" + ShownText(path) + "': " + SystemReason(file.error);
+    return std::nullopt;
+  }
+  StringTableError error;
+  std::optional<std::vector<GlossaryTerm>> glossary = ReadGlossary(file.bytes, error);
+  if (!glossary) {
+    errorLine = "Error: Could not read the glossary '" + ShownText(path) + "': row " +
+                std::to_string(error.row) + ": " + error.message + ".";
+  }
+  return glossary;
 }
 
 }  // namespace h4

@@ -2,11 +2,13 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "common/file_warning.h"
+#include "insert/insert_report.h"
 #include "insert/line_encoder.h"
 #include "table/char_table.h"
 #include "translation/script_strings.h"
@@ -60,5 +62,20 @@ std::vector<GlossaryFinding> CheckGlossary(const std::vector<ScriptString>& stri
 // "the glossary gives 'Hero' as 'Held', which the translation lacks" (and
 // the term's note after " (", ")").
 FileWarning GlossaryWarning(const GlossaryFinding& finding);
+
+// Adds to `report` (an insertion's of `script`, whose strings count from
+// the image `original`) a warning of kGlossaryTermMissing for each finding
+// of CheckGlossary, at its block's .TEXT line, keeping the warnings in the
+// order of their lines (those of the whole file last). A glossary warning
+// never makes a report fail.
+void AddGlossaryWarnings(InsertFileReport& report, std::span<const std::uint8_t> original,
+                         std::string_view script, const std::vector<GlossaryTerm>& glossary,
+                         const CharTable& table, const EncodeIndex& index, bool scriptIsUtf8);
+
+// Reads the glossary file at `path`; nullopt and the Log line that says why
+// ("Error: Could not read the glossary '...': ...") when it cannot be read or
+// is no glossary.
+std::optional<std::vector<GlossaryTerm>> ReadGlossaryFile(const std::string& path,
+                                                          std::string& errorLine);
 
 }  // namespace h4

@@ -235,8 +235,11 @@ void StringsPanel::Recompute() {
   for (const InsertWarning& warning : trial.measure.report.warnings) {
     if (warning.kind == InsertWarningKind::kDoesNotFitTheBox) fitLines.push_back(warning.line);
   }
+  // The project's glossary, or one given to the panel.
+  const std::vector<GlossaryTerm>* projectGlossary = session_.Glossary();
   const std::vector<GlossaryFinding> findings =
-      CheckGlossary(strings, glossary_, session_.CharTable, *index, utf8);
+      CheckGlossary(strings, projectGlossary != nullptr ? *projectGlossary : glossary_,
+                    session_.CharTable, *index, utf8);
   model_.Show(
       BuildStringsList(strings, session_.CharTable, *index, utf8, trial.marks, fitLines, findings),
       filter, column_, descending_);

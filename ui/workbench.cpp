@@ -81,7 +81,7 @@ void Workbench::RecomputeRoom() {
       TryViewText(session_.RomImage, session_.CharTable, session_.Index(), session_.PtrListOffset,
                   std::u16string_view(reinterpret_cast<const char16_t*>(raw.utf16()),
                                       static_cast<std::size_t>(raw.size())),
-                  session_.ViewEncoding, preview_);
+                  session_.ViewEncoding, preview_, session_.Glossary());
   statusBar_->ShowRoom(trial_.room);
   MarkTrial();
   ShowCursor();

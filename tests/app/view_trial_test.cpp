@@ -210,6 +210,33 @@ TEST(ViewTrial, WithAProfileWhatDoesNotFitTheBoxIsAWarning) {
   EXPECT_EQ(without.room, "Room: 3017 of 3026 bytes left");
 }
 
+// With a project's glossary, a translated string that lacks a term's agreed
+// translation is a warning mark at its block, naming the term; the strings
+// count from the image as loaded.
+TEST(ViewTrial, WithAGlossaryAMissingTermIsAWarning) {
+  Bytes image = test::PatternImage(0x40010);
+  const Bytes strings = {2, 0x0A, 0x0B, 1, 0x0B};
+  std::copy(strings.begin(), strings.end(), image.begin() + 0x2F07D);
+  RomImage rom = test::LoadedImage(image);
+  const CharTable table = Latin1Table();
+  const EncodeIndex index(table);
+  StringTableError error;
+  const std::vector<GlossaryTerm> glossary =
+      *ReadGlossary("term,translation,note\nAB,AA,\nB,B,\n", error);
+  const std::u16string text = kRegion + u".TEXT\nBA\n.ENDT\n.TEXT\nB\n.ENDT\n";
+
+  const ViewTrial trial = TryViewText(rom, table, &index, std::nullopt, text, TextEncoding::kLatin1,
+                                      nullptr, &glossary);
+  ASSERT_EQ(trial.marks.size(), 1u);
+  EXPECT_EQ(trial.marks[0].line, 3) << "the first block's .TEXT line";
+  EXPECT_EQ(trial.marks[0].severity, MarkSeverity::kWarning);
+  EXPECT_EQ(trial.marks[0].message, "the glossary gives 'AB' as 'AA', which the translation lacks");
+  EXPECT_EQ(trial.errors, 0u);
+  EXPECT_EQ(trial.warnings, 1u);
+  EXPECT_TRUE(
+      TryViewText(rom, table, &index, std::nullopt, text, TextEncoding::kLatin1).marks.empty());
+}
+
 // Four strings of three bytes fill the region; the second grows by two, so
 // the last one (a filler) runs past the end: the error is on the second,
 // which grew, and says by how much; the Log's lines are the insertion's.

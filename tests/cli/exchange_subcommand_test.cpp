@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -189,6 +190,38 @@ TEST_F(ExchangeSubcommandTest, AProjectStandsForItsOriginalTableAndScript) {
             Inserted(Typed({{"Buy", "Kaufen"}})));
   EXPECT_EQ(Run({"import", "demo.h4project", "-o", "x.txt"}).err.substr(0, 31),
             "h4text-cli import: missing FILE");
+}
+
+// A glossary's findings are warnings of the insertion's report: a dry run
+// and a build list them.
+TEST_F(ExchangeSubcommandTest, GlossaryWarningsInDryRunsAndBuilds) {
+  test::WriteFileText(dir_.File("terms.csv"),
+                      "term,translation,note\r\nharbour,Hafen,the town's\r\nBuy,Kaufen,\r\n");
+  std::string script = Typed({{"Buy", "Kaufen"}, {"The harbour gate opens at dawn.", "Das Tor"}});
+  test::WriteFileText(dir_.File("translated.txt"), script);
+  const std::size_t line =
+      static_cast<std::size_t>(std::count(
+          script.begin(),
+          script.begin() + static_cast<std::ptrdiff_t>(script.find("; The harbour gate")), '\n')) +
+      2;
+  const std::string warning = "translated.txt:" + std::to_string(line) +
+                              ":1: warning: the glossary gives 'harbour' as 'Hafen', which the "
+                              "translation lacks (the town's)\n";
+  const CliResult dry =
+      Run({"insert", "demo.nes", table_, "translated.txt", "--dry-run", "--glossary", "terms.csv"});
+  EXPECT_EQ(dry.exitCode, 0) << dry.err;
+  EXPECT_NE(dry.err.find(warning), std::string::npos) << dry.err;
+  EXPECT_EQ(dry.err.find("'Buy'"), std::string::npos) << "Kaufen holds Buy's translation";
+  const CliResult plain = Run({"insert", "demo.nes", table_, "translated.txt", "--dry-run"});
+  EXPECT_EQ(plain.err.find("glossary"), std::string::npos) << plain.err;
+
+  test::WriteFileText(
+      dir_.File("demo.h4project"),
+      "base = demo.nes\ntable = " + table_ +
+          "\nscript = translated.txt\noutput = demo-de.nes\nglossary = terms.csv\n");
+  const CliResult build = Run({"build", "demo.h4project", "--dry-run"});
+  EXPECT_EQ(build.exitCode, 0) << build.err;
+  EXPECT_NE(build.err.find(warning.substr(warning.find(':'))), std::string::npos) << build.err;
 }
 
 TEST_F(ExchangeSubcommandTest, UsageErrors) {
