@@ -69,16 +69,12 @@ std::string BinaryIntoViewQuestion(const std::string& name) {
          "text view anyway?";
 }
 
-std::optional<FileKind> SortDroppedFile(WindowLayer& window, const std::string& path,
-                                        const std::string& name) {
-  const FileKind byName = KindOfDroppedFileName(name);
-  if (byName != FileKind::kText) return byName;
-  const UniqueFile file(OpenToRead(path));
-  if (!file) return FileKind::kText;
-  std::vector<std::uint8_t> first(kDroppedFileFirstBytes);
-  const std::size_t got = std::fread(first.data(), 1, first.size(), file.get());
-  const bool whole = got < first.size() && std::feof(file.get()) != 0;
-  first.resize(got);
+namespace {
+
+// What a dropped file whose name says nothing is opened as, by its first
+// bytes (`whole`: all of it), as SortDroppedFile says.
+std::optional<FileKind> SortByFirstBytes(WindowLayer& window, const std::string& name,
+                                         std::span<const std::uint8_t> first, bool whole) {
   switch (WhatFirstBytesSay(first, whole)) {
     case FirstBytesSay::kCartridge:
       return FileKind::kRom;
@@ -94,6 +90,30 @@ std::optional<FileKind> SortDroppedFile(WindowLayer& window, const std::string& 
     return FileKind::kText;
   }
   return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<FileKind> SortDroppedFile(WindowLayer& window, const std::string& path,
+                                        const std::string& name) {
+  const FileKind byName = KindOfDroppedFileName(name);
+  if (byName != FileKind::kText) return byName;
+  const UniqueFile file(OpenToRead(path));
+  if (!file) return FileKind::kText;
+  std::vector<std::uint8_t> first(kDroppedFileFirstBytes);
+  const std::size_t got = std::fread(first.data(), 1, first.size(), file.get());
+  const bool whole = got < first.size() && std::feof(file.get()) != 0;
+  first.resize(got);
+  return SortByFirstBytes(window, name, first, whole);
+}
+
+std::optional<FileKind> SortDroppedBytes(WindowLayer& window, const std::string& name,
+                                         std::span<const std::uint8_t> bytes) {
+  const FileKind byName = KindOfDroppedFileName(name);
+  if (byName != FileKind::kText) return byName;
+  const bool whole = bytes.size() < kDroppedFileFirstBytes;
+  return SortByFirstBytes(window, name, bytes.first(std::min(bytes.size(), kDroppedFileFirstBytes)),
+                          whole);
 }
 
 }  // namespace h4

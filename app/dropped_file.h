@@ -47,4 +47,9 @@ std::string BinaryIntoViewQuestion(const std::string& name);
 [[nodiscard]] std::optional<FileKind> SortDroppedFile(WindowLayer& window, const std::string& path,
                                                       const std::string& name);
 
+// SortDroppedFile of a file whose bytes the caller read (a file a page was
+// handed).
+[[nodiscard]] std::optional<FileKind> SortDroppedBytes(WindowLayer& window, const std::string& name,
+                                                       std::span<const std::uint8_t> bytes);
+
 }  // namespace h4

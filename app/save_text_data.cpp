@@ -83,6 +83,26 @@ int SaveTextData(const RomImage& rom, const CharTable& table, WindowLayer& windo
   return 0;
 }
 
+std::optional<std::string> TextDataToSave(const RomImage& rom, const CharTable& table,
+                                          WindowLayer& window, const std::string& name,
+                                          TextViewState& view, const ReadTextView& read) {
+  if (!IsRomLoaded(rom)) {
+    window.AppendLog(kRomNotLoaded);
+    return std::nullopt;
+  }
+  // No file of the work is written: the caller's file replaces none.
+  static_cast<void>(table);
+  TextViewBytes text = read();
+  if (!text) {
+    window.AppendLog(TextNotSingleByteLine(text));
+    return std::nullopt;
+  }
+  window.AppendLog("Success: TEXT data saved to '" + name + "'.");
+  view.TextPath = name;
+  view.TextModified = false;
+  return std::move(*text);
+}
+
 std::vector<std::string> TextNotWrittenLines(const std::string& path, const ReplaceResult& saved) {
   switch (saved.status) {
     case ReplaceStatus::kCannotOpen:

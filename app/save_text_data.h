@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,17 @@ inline constexpr char kChangedOnDiskCaption[] = "File changed on disk...";
 [[nodiscard]] int SaveTextData(const RomImage& rom, const CharTable& table, WindowLayer& window,
                                const std::string& path, TextViewState& view,
                                const ReadTextView& read);
+
+// Save TEXT DATA to a file whose writing is the caller's (a page hands the
+// script to the browser as a file of its own, which replaces no file of the
+// work), named `name`: SaveTextData's lines and outcome for `view`; the
+// bytes to write, or nullopt when refused (no image, a character that is
+// not a single byte).
+[[nodiscard]] std::optional<std::string> TextDataToSave(const RomImage& rom, const CharTable& table,
+                                                        WindowLayer& window,
+                                                        const std::string& name,
+                                                        TextViewState& view,
+                                                        const ReadTextView& read);
 
 // The Log lines of a script that could not be written to `path` (`saved` is
 // not Ok): "Error: TEXT file not opened. '<path>'." when it could not be

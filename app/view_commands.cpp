@@ -55,4 +55,14 @@ void OpenTextFile(const RomImage& rom, const CharTable& table, WindowLayer& wind
   window.AppendLog("Success: TEXT data loaded from '" + path + "'.");
 }
 
+void OpenTextBytes(const RomImage& rom, const CharTable& table, WindowLayer& window,
+                   TextViewState& view, const ReadTextView& read, const std::string& name,
+                   const std::string& bytes) {
+  if (!OfferToSaveText(rom, table, window, view, read)) return;
+  window.ReplaceText(bytes);
+  view.TextModified = false;
+  view.TextPath = name;
+  window.AppendLog("Success: TEXT data loaded from '" + name + "'.");
+}
+
 }  // namespace h4

@@ -45,4 +45,11 @@ void OpenTextFileCommand(const RomImage& rom, const CharTable& table, WindowLaye
 void OpenTextFile(const RomImage& rom, const CharTable& table, WindowLayer& window,
                   TextViewState& view, const ReadTextView& read, const std::string& path);
 
+// Open TEXT file of a file whose bytes the caller read (a file a page was
+// handed), named `name` (view.TextPath) in every line: OpenTextFile from
+// its question about changed text on.
+void OpenTextBytes(const RomImage& rom, const CharTable& table, WindowLayer& window,
+                   TextViewState& view, const ReadTextView& read, const std::string& name,
+                   const std::string& bytes);
+
 }  // namespace h4

@@ -52,6 +52,41 @@ SaveOffer OfferToSaveChanges(RomImage& rom, WindowLayer& window) {
   return SaveOffer::kCancelled;
 }
 
+namespace {
+
+// Makes the buffers of an image of rom.RomSize bytes. Without the memory for
+// them: the fatal message, no image, and the window closes.
+bool AllocateRomBuffers(RomImage& rom, WindowLayer& window) {
+  try {
+    RomBuffers buffers;
+    buffers.RomData.resize(static_cast<std::size_t>(rom.RomSize));
+    buffers.CpuView = ZeroedBytes(kCpuViewSize);
+    buffers.TargetMarks = ZeroedBytes(static_cast<std::size_t>(rom.RomSize));
+    rom.Buffers.emplace(std::move(buffers));
+  } catch (const std::bad_alloc&) {
+    window.ShowMessage("Fatal Error: Could not allocate needed memory for the ROM file.");
+    FreeRomBuffers(rom);
+    window.CloseMainWindow();
+    return false;
+  }
+
+  return true;
+}
+
+// The end of a load, once RomData holds the file's bytes.
+void ImageLoaded(RomImage& rom, WindowLayer& window, LoadedRecord record) {
+  const std::vector<std::uint8_t>& data = rom.Buffers->RomData;
+  if (record == LoadedRecord::kRecord) rom.Buffers->Loaded.Record(data);
+  rom.RomModified = false;
+
+  window.AppendLog("'" + rom.RomPath + "' loaded successfully!");
+  // Loaded all the same, as any file always was: the user may know better.
+  if (!HasInesSignature(data)) window.AppendLog(NoInesSignatureLine(rom.RomPath));
+  window.AppendLog(kProcessCompleted);
+}
+
+}  // namespace
+
 void OpenRomFileCommand(RomImage& rom, WindowLayer& window) {
   const std::optional<std::string> chosen = window.AskOpenFile({
       .title = "Open the 'HALCYRA 4' NES file.",
@@ -97,17 +132,8 @@ void OpenRomFile(RomImage& rom, WindowLayer& window, const std::string& path, Lo
   }
   rom.RomSize = static_cast<std::int32_t>(size);
 
-  try {
-    RomBuffers buffers;
-    buffers.RomData.resize(static_cast<std::size_t>(rom.RomSize));
-    buffers.CpuView = ZeroedBytes(kCpuViewSize);
-    buffers.TargetMarks = ZeroedBytes(static_cast<std::size_t>(rom.RomSize));
-    rom.Buffers.emplace(std::move(buffers));
-  } catch (const std::bad_alloc&) {
-    window.ShowMessage("Fatal Error: Could not allocate needed memory for the ROM file.");
-    FreeRomBuffers(rom);
+  if (!AllocateRomBuffers(rom, window)) {
     file.reset();
-    window.CloseMainWindow();
     return;
   }
 
@@ -125,15 +151,29 @@ void OpenRomFile(RomImage& rom, WindowLayer& window, const std::string& path, Lo
                                     std::to_string(data.size()) + " bytes");
     return;
   }
-  if (record == LoadedRecord::kRecord) rom.Buffers->Loaded.Record(data);
   rom.DiskStamp = loadedStamp;
   rom.Buffers->LoadedFrom = rom.RomPath;
-  rom.RomModified = false;
+  ImageLoaded(rom, window, record);
+}
 
-  window.AppendLog("'" + rom.RomPath + "' loaded successfully!");
-  // Loaded all the same, as any file always was: the user may know better.
-  if (!HasInesSignature(data)) window.AppendLog(NoInesSignatureLine(rom.RomPath));
-  window.AppendLog(kProcessCompleted);
+void OpenRomBytes(RomImage& rom, WindowLayer& window, const std::string& name,
+                  std::span<const std::uint8_t> bytes, LoadedRecord record) {
+  if (OfferToSaveChanges(rom, window) != SaveOffer::kGoOn) return;
+  FreeRomBuffers(rom);
+  rom.RomPath = name;
+  // No file on disk stands behind these bytes.
+  rom.DiskStamp.reset();
+  if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
+    window.ShowMessage("Error: Could not open ROM file.");
+    window.AppendLog("       '" + rom.RomPath + "'");
+    window.AppendLog(ReasonLine(SystemReason(EFBIG)));
+    return;
+  }
+  rom.RomSize = static_cast<std::int32_t>(bytes.size());
+  if (!AllocateRomBuffers(rom, window)) return;
+  std::copy(bytes.begin(), bytes.end(), rom.Buffers->RomData.begin());
+  rom.Buffers->LoadedFrom = rom.RomPath;
+  ImageLoaded(rom, window, record);
 }
 
 void SaveRomFileCommand(RomImage& rom, WindowLayer& window) {
@@ -278,7 +318,7 @@ int WriteRomFile(RomImage& rom, WindowLayer& window, const std::string& path) {
     case ReplaceStatus::kOk:
       break;
   }
-  window.AppendLog("ROM data was saved to '" + FileNamePart(path) + "'.");
+  window.AppendLog(RomSavedLine(path));
   for (const std::string& line : SaveWarningLines(path, saved)) window.AppendLog(line);
   rom.RomModified = false;
   NoteTranslationInLoadedFile(rom, window, path);
@@ -289,6 +329,16 @@ std::string NowHoldsTranslationLine(const std::string& path) {
   return "Note: '" + path +
          "' now holds the translation: progress and patches count from this file from now on. "
          "A project (File > New project...) keeps the original apart.";
+}
+
+std::string RomSavedLine(const std::string& path) {
+  return "ROM data was saved to '" + FileNamePart(path) + "'.";
+}
+
+void RomFileSavedElsewhere(RomImage& rom, WindowLayer& window, const std::string& name) {
+  if (!IsRomLoaded(rom)) return;
+  window.AppendLog(RomSavedLine(name));
+  rom.RomModified = false;
 }
 
 }  // namespace h4

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <span>
 #include <string>
 
 #include "common/output_target.h"
@@ -32,6 +34,12 @@ enum class LoadedRecord { kRecord, kSkip };
 void OpenRomFile(RomImage& rom, WindowLayer& window, const std::string& path,
                  LoadedRecord record = LoadedRecord::kRecord);
 
+// Open ROM file of a file whose bytes the caller read (a file a page was
+// handed): OpenRomFile from its question about unsaved changes on, the
+// image named `name` (RomPath) in every line.
+void OpenRomBytes(RomImage& rom, WindowLayer& window, const std::string& name,
+                  std::span<const std::uint8_t> bytes, LoadedRecord record = LoadedRecord::kRecord);
+
 // The Log line of a loaded file that lacks kInesSignature (a picture, a
 // script picked by mistake): it is loaded all the same, and this line
 // follows its success line.
@@ -60,6 +68,15 @@ enum class SaveOffer {
 // -1 after logging the error line and the system's reason (ReasonLine);
 // RomModified is cleared only on success.
 [[nodiscard]] int SaveRomFile(RomImage& rom, WindowLayer& window);
+
+// "ROM data was saved to '<file name>'.", the line of a written image.
+std::string RomSavedLine(const std::string& path);
+
+// The image written to its file by someone else than this program (a page
+// handing it to the browser's save picker): the line WriteRomFile logs
+// once it wrote the file, and RomModified cleared. Nothing without an
+// image.
+void RomFileSavedElsewhere(RomImage& rom, WindowLayer& window, const std::string& name);
 
 // Save ROM file as...: asks for a file (a name without an extension gets
 // ".nes") and writes the image there as

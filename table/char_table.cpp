@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -210,17 +211,21 @@ bool HoldsNulBytes(std::FILE* file) {
 
 }  // namespace
 
-int LoadTableFileFrom(CharTable& table, WindowLayer& window, const std::string& path,
-                      std::vector<FileWarning>* warnings) {
+namespace {
+
+// The table in `file` (named `path` in the Log) loaded as LoadTableFileFrom
+// says; `file` is null when it could not be opened (errno says why).
+// `holdsNul` tells, once the table is read, whether the file holds a NUL
+// byte anywhere.
+int LoadTableFrom(CharTable& table, WindowLayer& window, const std::string& path, std::FILE* file,
+                  const std::function<bool()>& holdsNul, std::vector<FileWarning>* warnings) {
   if (warnings != nullptr) warnings->clear();
   // The new table is built aside, so a file that cannot be read leaves the
   // table in use untouched.
-  errno = 0;
-  const UniqueFile file(OpenToRead(path));
   CharTable loaded;
   std::vector<FileWarning> found;
   const TableFileRead read =
-      file ? ReadTableFile(file.get(), loaded, &found) : TableFileRead::kReadError;
+      file != nullptr ? ReadTableFile(file, loaded, &found) : TableFileRead::kReadError;
   // Why the open or the read failed, as the call that failed left it.
   const int error = errno != 0 ? errno : EIO;
   if (read != TableFileRead::kRead) {
@@ -232,7 +237,7 @@ int LoadTableFileFrom(CharTable& table, WindowLayer& window, const std::string& 
   // Loaded all the same, each zero byte ending its entry's text; a file
   // picked by mistake (a cartridge image, whose 0x1A in "NES" 1A ends a
   // table file, a picture) is named by the warning.
-  const bool binary = HoldsNulBytes(file.get());
+  const bool binary = holdsNul();
   loaded.TablePath = path;
   table = std::move(loaded);
 
@@ -241,6 +246,30 @@ int LoadTableFileFrom(CharTable& table, WindowLayer& window, const std::string& 
   for (const FileWarning& warning : found) window.AppendLog(WarningLogLine(warning));
   if (warnings != nullptr) *warnings = std::move(found);
   return 0;
+}
+
+}  // namespace
+
+int LoadTableFileFrom(CharTable& table, WindowLayer& window, const std::string& path,
+                      std::vector<FileWarning>* warnings) {
+  errno = 0;
+  const UniqueFile file(OpenToRead(path));
+  return LoadTableFrom(
+      table, window, path, file.get(), [&] { return HoldsNulBytes(file.get()); }, warnings);
+}
+
+int LoadTableBytes(CharTable& table, WindowLayer& window, const std::string& name,
+                   std::string_view bytes, std::vector<FileWarning>* warnings) {
+  errno = 0;
+  // A stream over the bytes, read as a file is (fmemopen takes no empty
+  // buffer: an empty table reads as the empty file it is).
+  const UniqueFile file(bytes.empty()
+                            ? std::fopen("/dev/null", "rb")
+                            : ::fmemopen(const_cast<char*>(bytes.data()), bytes.size(), "rb"));
+  return LoadTableFrom(
+      table, window, name, file.get(),
+      [&] { return !bytes.empty() && std::memchr(bytes.data(), 0, bytes.size()) != nullptr; },
+      warnings);
 }
 
 }  // namespace h4

@@ -78,4 +78,10 @@ std::string BinaryTableLine(const std::string& path);
 [[nodiscard]] int LoadTableFileFrom(CharTable& table, WindowLayer& window, const std::string& path,
                                     std::vector<FileWarning>* warnings = nullptr);
 
+// LoadTableFileFrom of a table file whose bytes the caller read (a file a
+// page was handed), named `name` (TablePath) in every line.
+[[nodiscard]] int LoadTableBytes(CharTable& table, WindowLayer& window, const std::string& name,
+                                 std::string_view bytes,
+                                 std::vector<FileWarning>* warnings = nullptr);
+
 }  // namespace h4

@@ -63,13 +63,19 @@ std::string WebSession::TextName() const {
 }
 
 int WebSession::KeepFile(const std::string& name, const std::string& bytes) {
-  const std::string path = window_.NewFilePath(name);
-  if (!ReplaceFileContent(path, AsBytes(bytes)).Ok()) {
-    window_.AppendLog("Error: the page could not keep the file '" + name + "' in memory.");
-    return -1;
-  }
-  kept_.push_back(path);
+  kept_.push_back({window_.DisplayName(name), bytes});
   return static_cast<int>(kept_.size()) - 1;
+}
+
+void WebSession::OpenRom(const std::string& name, const std::string& bytes, WindowLayer& window) {
+  const std::string place = window_.NewFilePath(name);
+  OpenRomBytes(rom_, window, place, AsBytes(bytes));
+  // A cancelled question keeps the image, and its name.
+  if (!IsRomLoaded(rom_)) {
+    romName_.clear();
+  } else if (rom_.RomPath == place) {
+    romName_ = name;
+  }
 }
 
 TextViewBytes WebSession::BytesOfView(const std::u16string& text) const {
@@ -85,15 +91,15 @@ void WebSession::IndexTable() {
 }
 
 void WebSession::Run(PageCommand command, int file) {
-  const std::string path =
-      file >= 0 && static_cast<std::size_t>(file) < kept_.size() ? kept_[file] : std::string();
+  const KeptFile kept =
+      file >= 0 && static_cast<std::size_t>(file) < kept_.size() ? kept_[file] : KeptFile{};
   const std::string romPath = rom_.RomPath;
   const unsigned long long romFile = FileIdentity(romPath);
   window_.TakeText();
   window_.TakeSavedFiles();
   window_.SetDefaultSaveName(romName_.empty() ? std::string() : Stem(romName_) + ".txt");
 
-  RunCommand(command, path);
+  RunCommand(command, kept);
 
   if (const std::optional<std::string> text = window_.TakeText()) {
     viewText_ = ViewTextOfBytes(*text, encoding_);
@@ -104,44 +110,40 @@ void WebSession::Run(PageCommand command, int file) {
       downloads_.push_back({window_.DisplayName(saved), std::move(*bytes)});
     }
   }
-  if (romFile != 0 && FileIdentity(romPath) != romFile) {
+  // A question's Yes before the image is replaced saved it to its place.
+  if (!romPath.empty() && FileIdentity(romPath) != romFile) {
     if (std::optional<std::string> bytes = ReadFile(romPath)) {
       downloads_.push_back({window_.DisplayName(romPath), std::move(*bytes)});
     }
   }
 }
 
-void WebSession::RunCommand(PageCommand command, const std::string& path) {
+void WebSession::RunCommand(PageCommand command, const KeptFile& file) {
   const ReadTextView read = [this] { return ViewBytes(); };
   switch (command) {
     case PageCommand::kOpenRom:
-      OpenRomFile(rom_, window_, path);
-      if (!IsRomLoaded(rom_)) {
-        romName_.clear();
-      } else if (rom_.RomPath == path) {
-        romName_ = window_.DisplayName(path);
-      }
+      OpenRom(file.name, file.bytes, window_);
       return;
     case PageCommand::kOpenTable:
-      OpenTable(path);
+      OpenTable(file);
       return;
     case PageCommand::kOpenText:
-      OpenTextFile(rom_, table_, window_, view_, read, path);
+      OpenTextBytes(rom_, table_, window_, view_, read, file.name, file.bytes);
       return;
     case PageCommand::kOpenDropped: {
       // A binary file the user would not have in the view opens nothing.
       const std::optional<FileKind> kind =
-          SortDroppedFile(window_, path, window_.DisplayName(path));
+          SortDroppedBytes(window_, file.name, AsBytes(file.bytes));
       if (!kind) return;
       switch (*kind) {
         case FileKind::kRom:
-          RunCommand(PageCommand::kOpenRom, path);
+          RunCommand(PageCommand::kOpenRom, file);
           return;
         case FileKind::kTable:
-          RunCommand(PageCommand::kOpenTable, path);
+          RunCommand(PageCommand::kOpenTable, file);
           return;
         case FileKind::kText:
-          RunCommand(PageCommand::kOpenText, path);
+          RunCommand(PageCommand::kOpenText, file);
           return;
       }
       return;
@@ -156,7 +158,11 @@ void WebSession::RunCommand(PageCommand command, const std::string& path) {
       SaveText(read);
       return;
     case PageCommand::kSaveRom:
-      if (IsRomLoaded(rom_)) static_cast<void>(WriteRomFile(rom_, window_, rom_.RomPath));
+      // The image goes to the user as it stands; the page writes it.
+      if (!IsRomLoaded(rom_)) return;
+      RomFileSavedElsewhere(rom_, window_, romName_);
+      downloads_.push_back(
+          {romName_, std::string(ImageBytes(rom_).begin(), ImageBytes(rom_).end())});
       return;
     case PageCommand::kInsert:
       Insert();
@@ -171,22 +177,19 @@ void WebSession::RunCommand(PageCommand command, const std::string& path) {
 }
 
 void WebSession::SaveText(const ReadTextView& read) {
-  // Saving is a download: the file goes to a new place under the name the
-  // window's dialog would offer, and from there to the user.
+  // Saving is a download, under the name the window's dialog would offer.
   const std::string name = !view_.TextPath.empty() ? window_.DisplayName(view_.TextPath)
                            : romName_.empty()      ? std::string("unnamed")
                                                    : Stem(romName_) + ".txt";
-  const std::string path = window_.NewFilePath(name);
-  if (SaveTextData(rom_, table_, window_, path, view_, read) != 0) return;
-  if (std::optional<std::string> bytes = ReadFile(path)) {
-    downloads_.push_back({window_.DisplayName(path), std::move(*bytes)});
+  if (std::optional<std::string> bytes = TextDataToSave(rom_, table_, window_, name, view_, read)) {
+    downloads_.push_back({name, std::move(*bytes)});
   }
 }
 
-void WebSession::OpenTable(const std::string& path) {
-  if (LoadTableFileFrom(table_, window_, path) != 0) return;
-  tableName_ = window_.DisplayName(path);
-  tableBytes_ = ReadFile(path).value_or(std::string());
+void WebSession::OpenTable(const KeptFile& file) {
+  if (LoadTableBytes(table_, window_, file.name, file.bytes) != 0) return;
+  tableName_ = file.name;
+  tableBytes_ = file.bytes;
   IndexTable();
   ShowViewIn(ViewEncodingFor(table_));
 }
@@ -199,11 +202,13 @@ void WebSession::Insert() {
 }
 
 void WebSession::InsertFiles() {
-  std::vector<std::string> paths;
+  std::vector<ScriptSource> scripts;
   for (const int file : std::exchange(chosen_, {})) {
-    if (file >= 0 && static_cast<std::size_t>(file) < kept_.size()) paths.push_back(kept_[file]);
+    if (file >= 0 && static_cast<std::size_t>(file) < kept_.size()) {
+      scripts.push_back({kept_[file].name, kept_[file].bytes});
+    }
   }
-  const InsertOutcome run = InsertTextFiles(rom_, table_, PtrListOffset_, window_, paths);
+  const InsertOutcome run = InsertTextSources(rom_, table_, PtrListOffset_, window_, scripts);
   if (!run.reports.empty()) ShowFailure(run.reports.back(), ViewBytes());
 }
 
@@ -249,7 +254,7 @@ std::optional<std::vector<std::uint8_t>> WebSession::Patch(PatchFormat format) {
 }
 
 std::vector<std::string> WebSession::OpenProfile(const std::string& name,
-                                                const std::string& bytes) {
+                                                 const std::string& bytes) {
   PreviewProfileRead read = ReadPreviewProfile(bytes, name);
   if (read.profile) {
     profile_ = std::move(read.profile);
@@ -262,8 +267,7 @@ std::vector<std::string> WebSession::OpenProfile(const std::string& name,
 std::optional<WebSession::StringPreview> WebSession::PreviewAt(const std::u16string& text,
                                                                std::int64_t line) {
   if (!profile_ || !index_) return std::nullopt;
-  const std::vector<PreviewBlock> blocks =
-      ScriptBlocks(TrialBytesOfViewText(text, encoding_));
+  const std::vector<PreviewBlock> blocks = ScriptBlocks(TrialBytesOfViewText(text, encoding_));
   const PreviewBlock* block = BlockAtLine(blocks, line);
   if (block == nullptr) return std::nullopt;
   const TextPreview preview(*profile_, table_, ImageBytes(rom_));
@@ -356,15 +360,13 @@ void WebSession::Restore(const StoredWork& work) {
   WebWindow quiet{PageHooks{}};
   std::string restored;
   if (!work.romName.empty()) {
-    const int file = KeepFile(work.romName, work.romLoaded);
-    if (file >= 0) {
-      OpenRomFile(rom_, quiet, kept_[file]);
+    {
+      OpenRom(work.romName, work.romLoaded, quiet);
       if (IsRomLoaded(rom_) && ImageBytes(rom_).size() == work.romCurrent.size()) {
-        romName_ = work.romName;
         // The image's changes go back as the window puts back those of a
         // recovery copy, over the file as it was loaded.
         RecoveryCopy copy;
-        copy.RomPath = kept_[file];
+        copy.RomPath = rom_.RomPath;
         ImageChanges changes = ChangesBetween(AsBytes(work.romLoaded), AsBytes(work.romCurrent));
         if (!changes.Changes.empty()) {
           copy.RomChanges = std::move(changes);
@@ -375,8 +377,7 @@ void WebSession::Restore(const StoredWork& work) {
     }
   }
   if (!work.tableName.empty()) {
-    const int file = KeepFile(work.tableName, work.tableBytes);
-    if (file >= 0 && LoadTableFileFrom(table_, quiet, kept_[file]) == 0) {
+    if (LoadTableBytes(table_, quiet, work.tableName, work.tableBytes) == 0) {
       tableName_ = work.tableName;
       tableBytes_ = work.tableBytes;
       IndexTable();
@@ -385,7 +386,7 @@ void WebSession::Restore(const StoredWork& work) {
   }
   encoding_ = work.encoding;
   const std::string textFile = FileOfViewText({work.textModified, work.textName});
-  if (!textFile.empty()) view_.TextPath = window_.NewFilePath(textFile);
+  if (!textFile.empty()) view_.TextPath = textFile;
   view_.TextModified = work.textModified;
   // The editor's text is named only when there is one to bring back.
   if (work.hasText) {

@@ -111,8 +111,8 @@ class WebSession {
   // `readView` gives the editor's text as it stands.
   WebSession(PageHooks hooks, std::function<std::u16string()> readView);
 
-  // Keeps a picked (or dropped) file in the module's memory; its number for
-  // Run.
+  // Keeps a picked (or dropped) file's bytes, under the name the user knows
+  // it by; its number for Run. The commands take the bytes from here.
   int KeepFile(const std::string& name, const std::string& bytes);
 
   // The kept files (KeepFile's numbers) that the next kInsertFiles inserts,
@@ -192,10 +192,19 @@ class WebSession {
   void Restore(const StoredWork& work);
 
  private:
-  void RunCommand(PageCommand command, const std::string& path);
+  // A file KeepFile kept.
+  struct KeptFile {
+    std::string name;
+    std::string bytes;
+  };
+  void RunCommand(PageCommand command, const KeptFile& file);
+  // The image's bytes opened as Open ROM file opens a file. Its RomPath is
+  // a place of its own in the module's files, where nothing lies until a
+  // question's Yes saves it there (which Run hands to the user).
+  void OpenRom(const std::string& name, const std::string& bytes, WindowLayer& window);
   // Save TEXT DATA to a file, as a download.
   void SaveText(const ReadTextView& read);
-  void OpenTable(const std::string& path);
+  void OpenTable(const KeptFile& file);
   void Insert();
   void InsertFiles();
   // After an insertion: where its failure is, in the Log as editors read it,
@@ -219,7 +228,7 @@ class WebSession {
   std::string romName_;
   std::string tableName_;
   std::string tableBytes_;
-  std::vector<std::string> kept_;
+  std::vector<KeptFile> kept_;
   std::vector<int> chosen_;
   std::vector<RecoveryCopy> left_;
   std::vector<LeftWorkAnswer> leftAnswers_;

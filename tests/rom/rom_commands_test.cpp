@@ -504,5 +504,63 @@ TEST(RomImage, FileSizeOfKeepsThePosition) {
   std::fclose(file);
 }
 
+// An image handed over as bytes (a file a page was given) loads and logs as
+// the same bytes read from a file of that name, and its loaded bytes are
+// recorded for patches; saved elsewhere, it logs the saved line and counts as
+// saved.
+TEST(OpenRomBytes, IsTheFileFormForTheSameBytes) {
+  std::vector<std::uint8_t> ines(0x4010, 0x5A);
+  ines[0] = 'N';
+  ines[1] = 'E';
+  ines[2] = 'S';
+  ines[3] = 0x1A;
+  const std::pair<const char*, std::vector<std::uint8_t>> cases[] = {
+      {"an iNES image", ines},
+      {"no iNES signature", std::vector<std::uint8_t>(0x100, 0x11)},
+      {"empty", {}},
+  };
+  for (const auto& [name, bytes] : cases) {
+    SCOPED_TRACE(name);
+    test::TempDir dir;
+    const std::string path = dir.File("game.nes");
+    test::WriteFileBytes(path, bytes);
+    RomImage fromFile;
+    RomImage fromBytes;
+    test::ScriptedWindow fileWindow;
+    test::ScriptedWindow bytesWindow;
+    OpenRomFile(fromFile, fileWindow, path);
+    OpenRomBytes(fromBytes, bytesWindow, path, bytes);
+    EXPECT_EQ(bytesWindow.LogLines(), fileWindow.LogLines());
+    EXPECT_EQ(bytesWindow.messages, fileWindow.messages);
+    ASSERT_EQ(IsRomLoaded(fromBytes), IsRomLoaded(fromFile));
+    if (!IsRomLoaded(fromFile)) continue;
+    EXPECT_EQ(fromBytes.Buffers->RomData, fromFile.Buffers->RomData);
+    EXPECT_EQ(fromBytes.RomPath, path);
+    EXPECT_FALSE(fromBytes.RomModified);
+    EXPECT_EQ(fromBytes.Buffers->Loaded.Rebuild(fromBytes.Buffers->RomData), bytes);
+
+    fromBytes.RomModified = true;
+    bytesWindow.log.Clear();
+    RomFileSavedElsewhere(fromBytes, bytesWindow, "game (2).nes");
+    EXPECT_EQ(bytesWindow.LogLines(),
+              std::vector<std::string>{"ROM data was saved to 'game (2).nes'."});
+    EXPECT_FALSE(fromBytes.RomModified);
+  }
+}
+
+// Unsaved changes are offered for saving first, as by Open ROM file: a
+// cancelled question keeps the image.
+TEST(OpenRomBytes, AsksBeforeUnsavedChangesAreLost) {
+  RomImage rom = LoadedRomImage(std::vector<std::uint8_t>(0x100, 1), "old.nes");
+  rom.RomModified = true;
+  test::ScriptedWindow window;
+  window.yesNoAnswers.push_back(test::ScriptedWindow::Reply::kEscape);
+  OpenRomBytes(rom, window, "new.nes", std::vector<std::uint8_t>(0x100, 2));
+  ASSERT_EQ(window.questions.size(), 1u);
+  EXPECT_EQ(window.questions[0].text, "ROM data modified. Save data back to the ROM file?");
+  EXPECT_EQ(rom.RomPath, "old.nes");
+  EXPECT_EQ(rom.Buffers->RomData, std::vector<std::uint8_t>(0x100, 1));
+}
+
 }  // namespace
 }  // namespace h4

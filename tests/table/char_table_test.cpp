@@ -356,5 +356,42 @@ INSTANTIATE_TEST_SUITE_P(Marks, TableByteOrderMarkTest,
                                                   Entries{{0x7E, "~"}}}),
                          test::CaseName());
 
+// A table handed over as bytes (a file a page was given) loads, refuses and
+// logs as the same bytes read from a file of that name.
+TEST(LoadTableBytes, IsTheFileFormForTheSameBytes) {
+  using namespace std::string_literals;
+  const std::pair<const char*, std::string> cases[] = {
+      {"a table", "00=A\r\n01=B\n41=xyz\n"s},
+      {"an empty table", ""s},
+      {"NUL bytes", "00=A\n\0\0\0"s},
+      {"UTF-16",
+       "\xFF\xFE"
+       "0\0"
+       "0\0"
+       "=\0"
+       "A\0"s},
+      {"a line that is no entry", "00=A\nnot an entry\n"s},
+  };
+  for (const auto& [name, bytes] : cases) {
+    SCOPED_TRACE(name);
+    test::TempDir dir;
+    const std::string path = dir.File("game.tbl");
+    test::WriteFileText(path, bytes);
+    CharTable fromFile;
+    CharTable fromBytes;
+    test::ScriptedWindow fileWindow;
+    test::ScriptedWindow bytesWindow;
+    std::vector<FileWarning> fileWarnings;
+    std::vector<FileWarning> bytesWarnings;
+    EXPECT_EQ(LoadTableBytes(fromBytes, bytesWindow, path, bytes, &bytesWarnings),
+              LoadTableFileFrom(fromFile, fileWindow, path, &fileWarnings));
+    EXPECT_EQ(bytesWindow.LogLines(), fileWindow.LogLines());
+    EXPECT_EQ(fromBytes.TablePath, fromFile.TablePath);
+    EXPECT_EQ(fromBytes.DecodeTable, fromFile.DecodeTable);
+    EXPECT_EQ(fromBytes.EncodeTable, fromFile.EncodeTable);
+    EXPECT_EQ(bytesWarnings.size(), fileWarnings.size());
+  }
+}
+
 }  // namespace
 }  // namespace h4
