@@ -28,20 +28,6 @@ namespace h4 {
 
 namespace {
 
-enum class ExchangeFormat { kCsv, kTsv, kPo };
-
-// The format a file's name asks for; nullopt for any other name.
-std::optional<ExchangeFormat> FormatOf(const std::string& path) {
-  const std::size_t dot = path.rfind('.');
-  if (dot == std::string::npos || path.find('/', dot) != std::string::npos) return std::nullopt;
-  std::string extension = path.substr(dot + 1);
-  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  if (extension == "csv") return ExchangeFormat::kCsv;
-  if (extension == "tsv") return ExchangeFormat::kTsv;
-  if (extension == "po") return ExchangeFormat::kPo;
-  return std::nullopt;
-}
-
 // The whole file at `path`; nullopt after saying why it could not be read.
 std::optional<std::string> ReadInput(const std::string& path, const char* what, std::FILE* err) {
   WholeFile file = ReadWholeFile(FullPath(path));
@@ -164,7 +150,7 @@ int RunExportSubcommand(const std::vector<std::string>& args, std::FILE*, std::F
   const auto output = parsed.arguments->options.find("-o");
   if (output == parsed.arguments->options.end()) return usage("missing -o FILE");
   const std::string& target = output->second;
-  const std::optional<ExchangeFormat> format = FormatOf(target);
+  const std::optional<ExchangeFormat> format = ExchangeFormatOf(target);
   if (!format) return usage("FILE must end in .csv, .tsv or .po");
   if (InputReplacedBy(target, OutputKind::kPatch,
                       WorkInputs{sources->rom, sources->table, sources->scripts})) {
@@ -226,7 +212,7 @@ int RunImportSubcommand(const std::vector<std::string>& args, std::FILE*, std::F
   const std::string& scriptPath = sources->scripts.front();
   const std::string& rowsPath = rest.front();
   const std::string& target = output->second;
-  const std::optional<ExchangeFormat> format = FormatOf(rowsPath);
+  const std::optional<ExchangeFormat> format = ExchangeFormatOf(rowsPath);
   if (!format) return usage("FILE must end in .csv, .tsv or .po");
   if (InputReplacedBy(target, OutputKind::kScript,
                       WorkInputs{sources->rom, sources->table, {rowsPath}})) {

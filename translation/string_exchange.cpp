@@ -1,6 +1,7 @@
 #include "translation/string_exchange.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <map>
 
@@ -423,6 +424,19 @@ std::string ImportSummary(const ImportResult& result) {
                      std::to_string(result.refused.size()) + " refused";
   if (result.fuzzy > 0) text += ", " + std::to_string(result.fuzzy) + " fuzzy not taken";
   return text;
+}
+
+std::optional<ExchangeFormat> ExchangeFormatOf(std::string_view path) {
+  const std::size_t dot = path.rfind('.');
+  if (dot == std::string_view::npos || path.find('/', dot) != std::string_view::npos) {
+    return std::nullopt;
+  }
+  std::string extension(path.substr(dot + 1));
+  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (extension == "csv") return ExchangeFormat::kCsv;
+  if (extension == "tsv") return ExchangeFormat::kTsv;
+  if (extension == "po") return ExchangeFormat::kPo;
+  return std::nullopt;
 }
 
 }  // namespace h4

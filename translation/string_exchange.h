@@ -53,6 +53,13 @@ std::vector<StringRow> RowsOfStrings(const std::vector<ScriptString>& strings,
                                      const CharTable& table, const EncodeIndex& index,
                                      bool scriptIsUtf8);
 
+// The kinds of file strings are exported to and imported from.
+enum class ExchangeFormat { kCsv, kTsv, kPo };
+
+// The kind a file's name asks for by its extension (.csv, .tsv or .po, in
+// any case); nullopt for any other name, a dot in a folder's name included.
+std::optional<ExchangeFormat> ExchangeFormatOf(std::string_view path);
+
 // The separator of a table of rows: CSV or TSV, both quoted as RFC 4180 says.
 enum class TableSeparator : char { kComma = ',', kTab = '\t' };
 

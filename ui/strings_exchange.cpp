@@ -31,19 +31,6 @@ namespace {
 constexpr char kStringsFilter[] =
     "Spreadsheet (CSV)|*.csv|Spreadsheet (TSV)|*.tsv|Translation platform (PO)|*.po";
 
-enum class Format { kCsv, kTsv, kPo };
-
-std::optional<Format> FormatOf(const std::string& path) {
-  const std::size_t dot = path.rfind('.');
-  if (dot == std::string::npos || path.find('/', dot) != std::string::npos) return std::nullopt;
-  std::string extension = path.substr(dot + 1);
-  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  if (extension == "csv") return Format::kCsv;
-  if (extension == "tsv") return Format::kTsv;
-  if (extension == "po") return Format::kPo;
-  return std::nullopt;
-}
-
 std::string BaseName(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
@@ -105,7 +92,7 @@ void StringsExchange::ExportStrings() {
   const std::optional<std::string> path =
       window_.AskSaveFile({"Export the strings to...", kStringsFilter, {}, std::nullopt, "csv"});
   if (!path) return;
-  const std::optional<Format> format = FormatOf(*path);
+  const std::optional<ExchangeFormat> format = ExchangeFormatOf(*path);
   if (!format) {
     window_.AppendLog("Error: '" + *path + "' is not a .csv, .tsv or .po file.");
     return;
@@ -117,7 +104,7 @@ void StringsExchange::ExportStrings() {
       RowsOfStrings(ReadScriptStrings(original, *index, *bytes), session_.CharTable, *index,
                     session_.ViewEncoding == TextEncoding::kUtf8);
   std::string text;
-  if (*format == Format::kPo) {
+  if (*format == ExchangeFormat::kPo) {
     std::string error;
     const std::optional<std::string> po =
         WritePoFile(rows, BaseName(session_.RomImage.RomPath), error);
@@ -128,7 +115,7 @@ void StringsExchange::ExportStrings() {
     text = *po;
   } else {
     text = WriteStringTable(
-        rows, *format == Format::kTsv ? TableSeparator::kTab : TableSeparator::kComma);
+        rows, *format == ExchangeFormat::kTsv ? TableSeparator::kTab : TableSeparator::kComma);
   }
   const ReplaceResult saved = ReplaceFileContent(
       *path, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
@@ -154,13 +141,13 @@ void StringsExchange::ImportStrings() {
   const std::optional<std::string> path =
       window_.AskOpenFile({"Import the strings of...", kStringsFilter, {}, std::nullopt});
   if (!path) return;
-  const std::optional<Format> format = FormatOf(*path);
+  const std::optional<ExchangeFormat> format = ExchangeFormatOf(*path);
   if (!format) {
     window_.AppendLog("Error: '" + *path + "' is not a .csv, .tsv or .po file.");
     return;
   }
   std::optional<std::vector<StringRow>> rows;
-  if (*format == Format::kPo) {
+  if (*format == ExchangeFormat::kPo) {
     std::string error;
     rows = ReadPoFile(*path, error);
     if (!rows) {
@@ -176,7 +163,8 @@ void StringsExchange::ImportStrings() {
     }
     StringTableError error;
     rows = ReadStringTable(
-        file.bytes, *format == Format::kTsv ? TableSeparator::kTab : TableSeparator::kComma, error);
+        file.bytes, *format == ExchangeFormat::kTsv ? TableSeparator::kTab : TableSeparator::kComma,
+        error);
     if (!rows) {
       window_.AppendLog("Error: '" + *path + "' row " + std::to_string(error.row) + ": " +
                         error.message + ".");

@@ -326,5 +326,23 @@ TEST(StringExchangeLatin1Test, ALatin1ScriptExportsUtf8AndRefusesWhatOneByteCann
   EXPECT_EQ(result.refused[0].id, "+1");
 }
 
+TEST(ExchangeFormatTest, TheExtensionNamesTheFormatInAnyCase) {
+  const struct {
+    const char* path;
+    std::optional<ExchangeFormat> format;
+  } cases[] = {
+      {"strings.csv", ExchangeFormat::kCsv},
+      {"dir/Strings.TSV", ExchangeFormat::kTsv},
+      {"/tmp/game.po", ExchangeFormat::kPo},
+      {"a.b.Po", ExchangeFormat::kPo},
+      {"strings.txt", std::nullopt},
+      {"strings", std::nullopt},
+      {"my.csv/strings", std::nullopt},
+      {"strings.csvx", std::nullopt},
+      {"strings.", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ExchangeFormatOf(c.path), c.format) << c.path;
+}
+
 }  // namespace
 }  // namespace h4
