@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "app/recovery_offer.h"
+#include "app/view_text.h"
 #include "patch/export_patch.h"
 #include "web/web_session.h"
 
@@ -273,6 +274,25 @@ class Session {
     }
     result.set("spans", val::global("Int32Array")
                             .new_(val(emscripten::typed_memory_view(spans.size(), spans.data()))));
+    strings_ = analysis.strings;
+    ++stringsAnalysis_;
+    result.set("stringsAnalysis", stringsAnalysis_);
+    val strings = val::array();
+    for (const StringsListEntry& entry : strings_) {
+      val item = val::object();
+      item.set("number", entry.number);
+      item.set("textLine", static_cast<double>(entry.textLine));
+      item.set("id", entry.id);
+      item.set("original", entry.original);
+      item.set("translation", entry.translation);
+      item.set("notes", entry.notes);
+      item.set("bytes", static_cast<double>(entry.bytes));
+      item.set("room", static_cast<double>(entry.room));
+      item.set("status", std::string(StatusText(entry.status)));
+      item.set("problem", entry.problem);
+      strings.call<void>("push", item);
+    }
+    result.set("strings", strings);
     val marks = val::array();
     for (std::size_t i = 0; i < analysis.marks.size(); ++i) {
       const ScriptMark& mark = analysis.marks[i];
@@ -292,6 +312,108 @@ class Session {
 
   // A preview profile's bytes; its errors (each a Uint8Array of the line's
   // bytes), none when it is in use now.
+  // The positions in the strings of analysis `analysis` that the list
+  // shows with the filter `text` and `statuses` (their names, StatusText;
+  // all when empty), sorted by `column` (StringsColumn as a number); null
+  // when a later analysis has replaced those strings.
+  val shownStrings(int analysis, const std::string& text, val statuses, int column,
+                   bool descending) const {
+    if (analysis != stringsAnalysis_) return val::null();
+    StringsFilter filter;
+    filter.text = text;
+    for (std::size_t i = 0; i < statuses["length"].as<std::size_t>(); ++i) {
+      const std::string name = statuses[i].as<std::string>();
+      for (const StringStatus status :
+           {StringStatus::kNotTranslated, StringStatus::kTranslated, StringStatus::kMarkedDone,
+            StringStatus::kDoesNotFit, StringStatus::kGlossary}) {
+        if (StatusText(status) == name) filter.statuses.insert(status);
+      }
+    }
+    std::vector<std::int32_t> shown;
+    for (const std::size_t at :
+         ShownStrings(strings_, filter, static_cast<StringsColumn>(column), descending)) {
+      shown.push_back(static_cast<std::int32_t>(at));
+    }
+    return val::global("Int32Array")
+        .new_(val(emscripten::typed_memory_view(shown.size(), shown.data())));
+  }
+
+  // The rows an export of the editor's `text` writes: id, original,
+  // translation, bytes, room, address, notes (UTF-8); null, with the Log
+  // line saying why, when there are none.
+  val stringRows(const std::u16string& text) {
+    const std::optional<std::string> script = session_.StringsScript(text);
+    if (!script) return val::null();
+    val rows = val::array();
+    for (const StringRow& row : session_.Strings()->Rows(*script)) {
+      val item = val::object();
+      item.set("id", row.id);
+      item.set("original", row.original);
+      item.set("translation", row.translation);
+      item.set("bytes", row.bytes);
+      item.set("room", row.room);
+      item.set("address", row.address);
+      item.set("notes", row.notes);
+      rows.call<void>("push", item);
+    }
+    return rows;
+  }
+  // The CSV (`tab` false) or TSV file of the editor's `text`'s strings, and
+  // how many strings it holds: { bytes, count }; null as for stringRows.
+  val stringTable(const std::u16string& text, bool tab) {
+    const std::optional<std::string> script = session_.StringsScript(text);
+    if (!script) return val::null();
+    const std::vector<StringRow> rows = session_.Strings()->Rows(*script);
+    val result = val::object();
+    result.set("bytes", ToUint8Array(WriteStringTable(
+                            rows, tab ? TableSeparator::kTab : TableSeparator::kComma)));
+    result.set("count", static_cast<double>(rows.size()));
+    return result;
+  }
+  // The editor's `text` with the strings of the CSV or TSV file `bytes`
+  // (the file `name`) filled in, or of `rows` (objects as stringRows gives,
+  // with `where`, their place in the file, and `fuzzy`; the notes left as
+  // they are); null when it stays as it is. The Log says what was taken.
+  val importTable(const std::u16string& text, const std::string& name, val bytes, bool tab) {
+    const std::optional<std::string> script = session_.StringsScript(text);
+    if (!script) return val::null();
+    return Imported(*script, session_.Strings()->ImportTable(
+                                 *script, name, StringFrom(bytes),
+                                 tab ? TableSeparator::kTab : TableSeparator::kComma));
+  }
+  val importRows(const std::u16string& text, const std::string& name, val rows) {
+    const std::optional<std::string> script = session_.StringsScript(text);
+    if (!script) return val::null();
+    std::vector<StringRow> given;
+    for (std::size_t i = 0; i < rows["length"].as<std::size_t>(); ++i) {
+      const val row = rows[i];
+      StringRow item;
+      item.id = row["id"].as<std::string>();
+      item.original = row["original"].as<std::string>();
+      item.translation = row["translation"].as<std::string>();
+      item.hasNotes = false;
+      item.fuzzy = row["fuzzy"].as<bool>();
+      item.where = static_cast<std::int64_t>(row["where"].as<double>());
+      given.push_back(std::move(item));
+    }
+    return Imported(*script, session_.Strings()->Import(*script, name, given));
+  }
+  // The image as it stands compared with the image or patch `bytes` (the
+  // file `name`): the changes as text, null when there is nothing to show;
+  // the Log says how many strings differ.
+  val compareWith(const std::string& name, val bytes) {
+    const std::optional<PageStrings> strings = session_.Strings();
+    if (!strings) {
+      static_cast<void>(session_.StringsScript(u""));
+      return val::null();
+    }
+    std::vector<std::string> log;
+    const std::optional<std::string> text =
+        ComparePageImage(strings->rom, strings->table, name, StringFrom(bytes), log);
+    session_.Log(log);
+    return text ? val(*text) : val::null();
+  }
+
   val openProfile(const std::string& name, val bytes) {
     val errors = val::array();
     for (const std::string& error : session_.OpenProfile(name, StringFrom(bytes))) {
@@ -320,9 +442,10 @@ class Session {
       val item = val::object();
       item.set("width", page.width);
       item.set("height", page.height);
-      item.set("pixels", val::global("Uint8Array")
-                             .new_(val(emscripten::typed_memory_view(page.pixels.size(),
-                                                                     page.pixels.data()))));
+      item.set(
+          "pixels",
+          val::global("Uint8Array")
+              .new_(val(emscripten::typed_memory_view(page.pixels.size(), page.pixels.data()))));
       std::vector<std::int32_t> cells;
       cells.reserve(page.cells.size() * 2);
       for (const ScriptPlace& cell : page.cells) {
@@ -424,12 +547,23 @@ class Session {
   }
 
  private:
+  // What an import left: its Log lines in the Log; the new text, null when
+  // the script stays as it was.
+  val Imported(const std::string& script, const PageStrings::Imported& imported) {
+    session_.Log(imported.log);
+    if (imported.script == script) return val::null();
+    return val(ViewTextOfBytes(imported.script, session_.Encoding()));
+  }
+
   void Report(const std::string& what) {
     const std::string text = "Error: " + what;
     H4PageAlert(text.data(), static_cast<int>(text.size()));
   }
 
   WebSession session_;
+  // The strings of the last analysis, and how many analyses there were.
+  std::vector<StringsListEntry> strings_;
+  int stringsAnalysis_ = 0;
 };
 
 }  // namespace
@@ -469,6 +603,12 @@ EMSCRIPTEN_BINDINGS(h4text) {
       .function("bpsPatch", &Session::bpsPatch)
       .function("analyze", &Session::analyze)
       .function("warmUp", &Session::warmUp)
+      .function("shownStrings", &Session::shownStrings)
+      .function("stringRows", &Session::stringRows)
+      .function("stringTable", &Session::stringTable)
+      .function("importTable", &Session::importTable)
+      .function("importRows", &Session::importRows)
+      .function("compareWith", &Session::compareWith)
       .function("openProfile", &Session::openProfile)
       .function("hasProfile", &Session::hasProfile)
       .function("previewAt", &Session::previewAt)

@@ -41,6 +41,13 @@ const pureSyntaxTrees = {
     });
   },
 };
+// The PO parser asks Node's util module for util.inherits alone.
+const utilShim = {
+  name: "util-shim",
+  setup(build) {
+    build.onResolve({ filter: /^util$/ }, () => ({ path: path.join(here, "src", "util_shim.js") }));
+  },
+};
 await esbuild.build({
   entryPoints: [path.join(here, "src", "main.js")],
   bundle: true,
@@ -49,7 +56,7 @@ await esbuild.build({
   target: "es2020",
   outfile: path.join(out, "app.js"),
   logLevel: "warning",
-  plugins: [pureSyntaxTrees],
+  plugins: [pureSyntaxTrees, utilShim],
 });
 // The Play panel's emulator (jsnes), a bundle of its own: the page loads it
 // only when Play is first pressed (h4text.html holds it as inert text).

@@ -16,6 +16,8 @@
 #include "app/view_trial.h"
 #include "common/atomic_file.h"
 #include "common/file_access.h"
+#include "common/program.h"
+#include "common/view_bytes.h"
 #include "decode/script_template.h"
 #include "insert/insert_command.h"
 #include "insert/insert_failure.h"
@@ -298,6 +300,9 @@ EditorAnalysis WebSession::Analyze(const std::u16string& text) {
           MeasureViewTranslation(rom_, table_, index, text, encoding_)) {
     analysis.progress = TranslationProgressText(*progress);
   }
+  if (const std::optional<PageStrings> strings = Strings()) {
+    analysis.strings = strings->List(TrialBytesOfViewText(text, encoding_), trial);
+  }
   analysis.marks = std::move(trial.marks);
   analysis.viewColumns = std::move(trial.viewColumns);
   const InsertFileReport& report = trial.measure.report;
@@ -315,6 +320,32 @@ EditorAnalysis WebSession::Analyze(const std::u16string& text) {
         FailureLine(name.empty() ? std::string(kTextViewName) : window_.DisplayName(name), failure);
   }
   return analysis;
+}
+
+std::optional<PageStrings> WebSession::Strings() const {
+  if (!IsRomLoaded(rom_) || !index_) return std::nullopt;
+  return PageStrings{rom_, table_, *index_, encoding_};
+}
+
+std::optional<std::string> WebSession::StringsScript(const std::u16string& text) {
+  if (!IsRomLoaded(rom_)) {
+    window_.AppendLog(kNoRomFileLoaded);
+    return std::nullopt;
+  }
+  if (!index_) {
+    window_.AppendLog("Error: No TABLE file loaded!");
+    return std::nullopt;
+  }
+  TextViewBytes bytes = BytesOfView(text);
+  if (!bytes) {
+    window_.AppendLog(TextNotSingleByteLine(bytes));
+    return std::nullopt;
+  }
+  return std::move(*bytes);
+}
+
+void WebSession::Log(const std::vector<std::string>& lines) {
+  for (const std::string& line : lines) window_.AppendLog(line);
 }
 
 std::optional<std::u16string> WebSession::WarmUp() {

@@ -19,6 +19,7 @@
 #include "rom/rom_image.h"
 #include "table/char_table.h"
 #include "table/table_encoding.h"
+#include "web/web_strings.h"
 #include "web/web_window.h"
 
 namespace h4 {
@@ -76,6 +77,9 @@ struct EditorAnalysis {
   // mark its column in the editor's characters, where the editor puts it.
   std::vector<ScriptMark> marks;
   std::vector<std::int64_t> viewColumns;
+  // The strings list of the text (PageStrings::List); empty without an
+  // image or a table.
+  std::vector<StringsListEntry> strings;
 };
 
 // The work the page keeps in the browser's storage, and restores from it.
@@ -175,6 +179,15 @@ class WebSession {
     PreviewDrawing drawing;
   };
   std::optional<StringPreview> PreviewAt(const std::u16string& text, std::int64_t line);
+
+  // The strings of the editor's text, for the strings list, export, import
+  // and comparison; nullopt without an image or a table.
+  std::optional<PageStrings> Strings() const;
+  // The script the page's strings commands read: the editor's `text` as
+  // bytes, nullopt (and the Log line saying why) when it cannot be.
+  std::optional<std::string> StringsScript(const std::u16string& text);
+  // Lines for the Log, as the commands write them.
+  void Log(const std::vector<std::string>& lines);
 
   // Runs what Decode Text (both kinds) runs, on a copy of the image, and
   // keeps and says nothing: the page calls it while idle once an image and a

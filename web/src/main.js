@@ -5,6 +5,7 @@ import { EditorView, Decoration, gutter, GutterMarker } from "@codemirror/view";
 import { StateEffect, StateField, RangeSet, RangeSetBuilder } from "@codemirror/state";
 import { editorSetup } from "./editor_setup.js";
 import { PreviewPanel } from "./preview.js";
+import { StringsPanel } from "./strings.js";
 import { Command, logLineText, PageSession } from "./session.js";
 import { WorkKeeper } from "./storage.js";
 
@@ -299,6 +300,7 @@ function cursor() {
 let session = null;
 let marks = [];
 let preview = null;
+let strings = null;
 
 // The room meter, the failure, the colours and the marks of the editor's
 // text: one trial insertion and the core's reading of each line.
@@ -392,6 +394,7 @@ function analyze(replacement = null) {
   $("failure").textContent = logLineText(analysis.failure);
   marks = marksOf(analysis);
   editor.dispatch({ ...replacing, effects: analysisEffects(doc, analysis.spans, marks) });
+  strings?.show(analysis);
   // The replacement's own change asked for the analysis done here.
   cancelAnalysis();
   showMarks();
@@ -960,6 +963,15 @@ async function start() {
     lineText: (n) => (n >= 1 && n <= editor.state.doc.lines ? editor.state.doc.line(n).text : ""),
     isUtf8: () => session?.session.encoding() === "utf-8",
     moveCursor,
+  });
+  strings = new StringsPanel({
+    getSession: () => (session && !session.busy ? session.session : null),
+    getText: getScript,
+    replaceText: setScript,
+    moveCursor,
+    log: appendLog,
+    download,
+    reanalyze: () => analyze(),
   });
   await restoreWork();
   for (const control of document.querySelectorAll("[data-needs-module]")) control.disabled = false;

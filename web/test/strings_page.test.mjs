@@ -1,0 +1,243 @@
+// The page's strings list below the editor, the strings' export and import
+// (CSV, TSV, PO) and the comparison with another image: the same core code
+// as the window's, checked against the companion (h4text-cli export,
+// import and diff) on the demo kit.
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import { existsSync, readdirSync, writeFileSync } from "node:fs";
+import path from "node:path";
+import { after, before, describe, test } from "node:test";
+import { launchBrowser, openPage, startServer } from "./browser.mjs";
+import {
+  clickAndWait,
+  cliOutput,
+  demoRom,
+  demoTable,
+  getScript,
+  logLines,
+  openDemo,
+  read,
+  runCli,
+  tempDir,
+  translateDemoScript,
+  waitForLog,
+} from "./support.mjs";
+
+const site = process.env.H4_SITE;
+if (!site) throw new Error("H4_SITE is not set: run the web tests through scripts/web-test.sh");
+
+const setScript = (page, text) => page.evaluate((t) => window.h4text.setScript(t), text);
+const nextFrame = (page) =>
+  page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+
+// The rows the list shows: each cell's text.
+const shownRows = (page) =>
+  page.$$eval("#strings-body tr", (rows) => rows.map((row) => Array.from(row.cells, (cell) => cell.textContent)));
+
+// The bytes of the download `name` that `action` starts.
+async function downloadOf(page, name, action) {
+  const folder = tempDir();
+  const cdp = await page.createCDPSession();
+  await cdp.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: folder });
+  await action();
+  const file = path.join(folder, name);
+  for (let tries = 0; tries < 200; ++tries) {
+    const pending = readdirSync(folder).some((entry) => entry.endsWith(".crdownload"));
+    if (existsSync(file) && !pending) return read(file);
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+  throw new Error(`no download of ${name} in ${folder}: ${readdirSync(folder).join(", ")}`);
+}
+
+// Picks `file` in the input `input`; resolves to the Log lines it added once
+// there are `count` of them.
+async function pickAndLog(page, input, file, count) {
+  const before = (await logLines(page)).length;
+  await (await page.$(input)).uploadFile(file);
+  return (await waitForLog(page, before + count)).slice(before);
+}
+
+describe("the page's strings", () => {
+  let server;
+  let browser;
+  let page;
+  let errors;
+  let work;
+  // The demo's script, pre-filled, and translated as the README does.
+  let filled;
+  let translated;
+
+  before(async () => {
+    server = await startServer(site);
+    browser = await launchBrowser();
+    ({ page, errors } = await openPage(browser, server.url));
+    await openDemo(page);
+    await clickAndWait(page, "#decode-filled");
+    filled = await getScript(page);
+    translated = translateDemoScript(filled, "\n");
+    work = tempDir();
+    writeFileSync(path.join(work, "translated.txt"), Buffer.from(translated, "latin1"));
+    await page.click("#strings-panel summary");
+  });
+  after(async () => {
+    await browser?.close();
+    server?.stop();
+  });
+
+  test("the list shows every string as typed, filters, sorts and goes to the block", async () => {
+    await setScript(page, filled);
+    await nextFrame(page);
+    const all = await shownRows(page);
+    // As many strings as the companion exports (the header row aside).
+    const listed = path.join(work, "listed.csv");
+    cliOutput(["export", demoRom, demoTable, path.join(work, "translated.txt"), "-o", listed]);
+    const exported = read(listed).toString("utf8").split("\r\n").filter((line) => line !== "").length - 1;
+    assert.ok(all.length > 10);
+    assert.equal(all.length, exported);
+    assert.equal(await page.$eval("#strings-count", (e) => e.textContent), `${all.length} of ${all.length} strings`);
+    assert.deepEqual(new Set(all.map((row) => row[6])), new Set(["not translated"]));
+
+    // Typed translations show at once.
+    await setScript(page, translated);
+    await nextFrame(page);
+    const cases = [
+      { status: "translated", text: "", originals: ["Buy", "Leave", "Sell"] },
+      { status: "translated", text: "verk", originals: ["Sell"] },
+      { status: "", text: "KAUFEN", originals: ["Buy", "Sell"] },
+      { status: "does not fit", text: "", originals: [] },
+    ];
+    for (const c of cases) {
+      await page.select("#strings-status", c.status);
+      await page.$eval("#strings-filter", (input, text) => {
+        input.value = text;
+        input.dispatchEvent(new Event("input"));
+      }, c.text);
+      const rows = await shownRows(page);
+      assert.deepEqual(rows.map((row) => row[2]).sort(), c.originals, JSON.stringify(c));
+    }
+    await page.select("#strings-status", "");
+    await page.$eval("#strings-filter", (input) => {
+      input.value = "";
+      input.dispatchEvent(new Event("input"));
+    });
+
+    // A click on a column head sorts by it, a second click the other way.
+    const bytesColumn = 4;
+    const heads = await page.$$("#strings-head button");
+    for (const order of ["ascending", "descending"]) {
+      await heads[bytesColumn].click();
+      const figures = (await shownRows(page)).map((row) => Number(row[bytesColumn]));
+      const sorted = [...figures].sort((a, b) => (order === "ascending" ? a - b : b - a));
+      assert.deepEqual(figures, sorted, order);
+      assert.ok(figures[0] !== figures[figures.length - 1]);
+      assert.equal(await page.$eval("#strings-head th:nth-child(5)", (e) => e.getAttribute("aria-sort")), order);
+    }
+
+    // A click on a row puts the cursor at the end of the block's text.
+    const row = (await page.$$("#strings-body tr")).find(Boolean);
+    const [number] = (await shownRows(page))[0];
+    await row.click();
+    const lines = translated.split("\n");
+    const { line } = await page.evaluate(() => window.h4text.cursor());
+    assert.equal(lines[line - 2], ".TEXT", `string ${number}: line ${line}`);
+    assert.deepEqual(errors, []);
+  });
+
+  test("CSV and TSV exports are the companion's, and an edited CSV imports as the companion's import", async () => {
+    await setScript(page, translated);
+    for (const format of ["csv", "tsv"]) {
+      const before = (await logLines(page)).length;
+      const bytes = await downloadOf(page, `demo.${format}`, () => page.click(`#strings-export-${format}`));
+      const out = path.join(work, `companion.${format}`);
+      cliOutput(["export", demoRom, demoTable, path.join(work, "translated.txt"), "-o", out]);
+      assert.deepEqual(bytes, read(out), format);
+      const count = bytes.toString("utf8").split("\r\n").filter((line) => line !== "").length - 1;
+      assert.deepEqual((await logLines(page)).slice(before), [`Exported: ${count} strings to 'demo.${format}'.`]);
+    }
+
+    // An edited table: one translation changed, one row with an id the
+    // script does not have.
+    const table = read(path.join(work, "companion.csv")).toString("utf8");
+    const edited = table.replace("Kaufen", "Erwerben") + "_NoSuchLabel,Buy,Kaufen,,\r\n";
+    assert.notEqual(edited, table);
+    const file = path.join(work, "edited.csv");
+    writeFileSync(file, edited);
+    const expected = path.join(work, "expected.txt");
+    const companion = runCli(["import", demoRom, demoTable, path.join(work, "translated.txt"), file, "-o", expected]);
+    assert.equal(companion.status, 1);
+    const log = await pickAndLog(page, "#strings-import", file, 2);
+    const rows = edited.split("\r\n").filter((line) => line !== "").length;
+    assert.match(log[0], new RegExp(`^Warning: 'edited\\.csv' row ${rows}, _NoSuchLabel: not taken: `));
+    assert.match(log[1], /^Imported: 1 string, \d+ unchanged, 1 refused\.$/);
+    assert.equal(await getScript(page), read(expected).toString("latin1"));
+
+    // One edit: one undo brings the text back.
+    await page.click("#editor .cm-content");
+    await page.keyboard.down("Control");
+    await page.keyboard.press("z");
+    await page.keyboard.up("Control");
+    assert.equal(await getScript(page), translated);
+
+    // A file that does not read changes nothing.
+    const broken = path.join(work, "broken.csv");
+    writeFileSync(broken, 'id,original\r\n"open');
+    const lines = await pickAndLog(page, "#strings-import", broken, 1);
+    assert.match(lines[0], /^Error: 'broken\.csv' row \d+: /);
+    assert.equal(await getScript(page), translated);
+    assert.deepEqual(errors, []);
+  });
+
+  test("a PO export passes msgfmt --check; its edited msgstr imports, a fuzzy entry is not taken", async () => {
+    await setScript(page, translated);
+    const bytes = await downloadOf(page, "demo.po", () => page.click("#strings-export-po"));
+    const file = path.join(work, "demo.po");
+    writeFileSync(file, bytes);
+    execFileSync("msgfmt", ["--check", "-o", "/dev/null", file]);
+    const text = bytes.toString("utf8");
+    assert.match(text, /\nmsgctxt "[^"]+"\nmsgid "Buy"\nmsgstr "Kaufen"\n/);
+    assert.match(text, /#\. address [0-9A-F]{8}, room \d+ bytes\n/);
+
+    // Sell's translation changed, Leave's marked fuzzy and changed.
+    const edited = text
+      .replace('msgstr "Verkaufen"', 'msgstr "Abgeben"')
+      .replace(/(msgctxt "[^"]+"\nmsgid "Leave"\nmsgstr )"Gehen"/, '#, fuzzy\n$1"Weg"');
+    assert.notEqual(edited, text);
+    const po = path.join(work, "edited.po");
+    writeFileSync(po, edited);
+    const expected = path.join(work, "expected-po.txt");
+    const companion = runCli(["import", demoRom, demoTable, path.join(work, "translated.txt"), po, "-o", expected]);
+    assert.equal(companion.status, 0, companion.stderr?.toString());
+    const log = await pickAndLog(page, "#strings-import", po, 1);
+    assert.match(log[0], /^Imported: 1 string, \d+ unchanged, 0 refused, 1 fuzzy not taken\.$/);
+    const script = await getScript(page);
+    assert.equal(script, read(expected).toString("latin1"));
+    assert.ok(script.includes("\nAbgeben\n") && script.includes("\nGehen\n"));
+    assert.deepEqual(errors, []);
+  });
+
+  test("compare with an image or a patch lists the strings that differ, as the companion's diff", async () => {
+    // The image and a patch of it, built by the companion from the
+    // translated script; the page's image is the demo as it came.
+    const script = path.join(work, "translated.txt");
+    const inserted = path.join(work, "inserted.nes");
+    const patch = path.join(work, "inserted.ips");
+    cliOutput(["insert", demoRom, demoTable, script, "-o", inserted]);
+    cliOutput(["insert", demoRom, demoTable, script, "--ips", patch]);
+    const expected = cliOutput(["diff", demoRom, inserted, demoTable]).toString("utf8");
+    const summary = expected.trimEnd().split("\n").pop();
+    assert.match(summary, /^[1-9]\d* of \d+ strings differ$/);
+    for (const file of [inserted, patch]) {
+      const log = await pickAndLog(page, "#strings-compare", file, 1);
+      assert.deepEqual(log, [`Compared with '${path.basename(file)}': ${summary}.`]);
+      assert.equal(await page.$eval("#compare", (e) => e.hidden), false);
+      assert.equal(await page.$eval("#compare-list", (e) => e.textContent), expected, file);
+    }
+
+    // A patch made for another image is refused by the core.
+    const wrong = path.join(work, "wrong.bps");
+    writeFileSync(wrong, Buffer.concat([Buffer.from("BPS1"), Buffer.alloc(16)]));
+    const lines = await pickAndLog(page, "#strings-compare", wrong, 1);
+    assert.match(lines[0], /^Error: /);
+    assert.deepEqual(errors, []);
+  });
+});

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/strings_list.h"
+#include "app/view_trial.h"
+#include "insert/line_encoder.h"
+#include "rom/rom_image.h"
+#include "table/char_table.h"
+#include "table/table_encoding.h"
+#include "translation/string_exchange.h"
+
+namespace h4 {
+
+// The page's strings list, export, import and comparison, over the image
+// as it was loaded (LoadedImageBytes: the strings' originals), its table
+// and the editor's script as bytes in the view's `encoding`.
+struct PageStrings {
+  const RomImage& rom;
+  const CharTable& table;
+  const EncodeIndex& index;
+  TextEncoding encoding;
+
+  // Every string of `script`, its status from the marks and the fit
+  // warnings of the trial insertion of the same text.
+  std::vector<StringsListEntry> List(std::string_view script, const ViewTrial& trial) const;
+  // The rows an export writes.
+  std::vector<StringRow> Rows(std::string_view script) const;
+  // `rows` (read from the file `name`) filled into `script`, with the Log
+  // lines that say what was taken and what was not.
+  struct Imported {
+    std::string script;
+    std::vector<std::string> log;
+  };
+  Imported Import(std::string_view script, const std::string& name,
+                  const std::vector<StringRow>& rows) const;
+  // The same from a CSV or TSV file's bytes; a file that does not read is
+  // one error line and the script as it is.
+  Imported ImportTable(std::string_view script, const std::string& name, std::string_view bytes,
+                       TableSeparator separator) const;
+};
+
+// The image as it stands compared string by string with the image or IPS
+// or BPS patch `bytes` (the file `name`): the changes as a reviewer reads
+// them (StringChangesText), nullopt when there is nothing to compare; the
+// Log lines in `log` either way.
+std::optional<std::string> ComparePageImage(const RomImage& rom, const CharTable& table,
+                                            const std::string& name, std::string_view bytes,
+                                            std::vector<std::string>& log);
+
+}  // namespace h4
