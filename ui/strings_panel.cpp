@@ -123,13 +123,41 @@ StringsPanel::StringsPanel(TForm1& form, Session& session, Workbench& workbench)
       session_(session),
       workbench_(workbench),
       panel_(new QDockWidget(QStringLiteral("Strings"), &form)),
-      filter_(new QLineEdit),
-      status_(new QComboBox),
-      table_(new QTableView),
-      note_(new QLineEdit),
       model_(this) {
   setObjectName(QStringLiteral("StringsPanel"));
   panel_->setObjectName(QStringLiteral("StringsList"));
+  form.addDockWidget(Qt::RightDockWidgetArea, panel_);
+  panel_->hide();
+
+  QAction* toggle = panel_->toggleViewAction();
+  toggle->setObjectName(QStringLiteral("StringsList1"));
+  toggle->setText(QStringLiteral("&Strings list"));
+  toggle->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_L));
+  form.Edit1->addAction(toggle);
+
+  connect(panel_, &QDockWidget::visibilityChanged, this, [this](bool shown) {
+    if (!shown) return;
+    Build();
+    // Shown the first time, the list takes a good part of the window, so
+    // that its texts can be read without dragging its edge first.
+    if (!sized_ && !panel_->isFloating()) {
+      sized_ = true;
+      form_.resizeDocks({panel_}, {std::max(panel_->width(), form_.width() * 2 / 5)},
+                        Qt::Horizontal);
+    }
+    Recompute();
+  });
+  connect(&workbench_, &Workbench::TrialMeasured, this, &StringsPanel::Recompute);
+}
+
+void StringsPanel::Build() {
+  // The list's widgets are made when it is first shown: the window's start
+  // does not wait for a panel few open.
+  if (table_ != nullptr) return;
+  filter_ = new QLineEdit;
+  status_ = new QComboBox;
+  table_ = new QTableView;
+  note_ = new QLineEdit;
   auto* body = new QWidget(panel_);
   auto* layout = new QVBoxLayout(body);
   layout->setContentsMargins(4, 4, 4, 4);
@@ -170,27 +198,7 @@ StringsPanel::StringsPanel(TForm1& form, Session& session, Workbench& workbench)
   layout->addWidget(table_, 1);
   layout->addWidget(note_);
   panel_->setWidget(body);
-  form.addDockWidget(Qt::RightDockWidgetArea, panel_);
-  panel_->hide();
 
-  QAction* toggle = panel_->toggleViewAction();
-  toggle->setObjectName(QStringLiteral("StringsList1"));
-  toggle->setText(QStringLiteral("&Strings list"));
-  toggle->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_L));
-  form.Edit1->addAction(toggle);
-
-  connect(panel_, &QDockWidget::visibilityChanged, this, [this](bool shown) {
-    if (!shown) return;
-    // Shown the first time, the list takes a good part of the window, so
-    // that its texts can be read without dragging its edge first.
-    if (!sized_ && !panel_->isFloating()) {
-      sized_ = true;
-      form_.resizeDocks({panel_}, {std::max(panel_->width(), form_.width() * 2 / 5)},
-                        Qt::Horizontal);
-    }
-    Recompute();
-  });
-  connect(&workbench_, &Workbench::TrialMeasured, this, &StringsPanel::Recompute);
   connect(filter_, &QLineEdit::textChanged, this, &StringsPanel::Recompute);
   connect(status_, &QComboBox::currentIndexChanged, this, &StringsPanel::Recompute);
   connect(table_->horizontalHeader(), &QHeaderView::sortIndicatorChanged, this,
@@ -210,7 +218,7 @@ void StringsPanel::SetGlossary(std::vector<GlossaryTerm> glossary) {
 }
 
 void StringsPanel::Recompute() {
-  if (!panel_->isVisible()) return;
+  if (!panel_->isVisible() || table_ == nullptr) return;
   ++built_;
   StringsFilter filter;
   filter.text = filter_->text().toStdString();

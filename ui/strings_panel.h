@@ -64,6 +64,7 @@ class StringsPanel : public QObject {
   void SetGlossary(std::vector<GlossaryTerm> glossary);
 
   QDockWidget* Panel() const { return panel_; }
+  // The list's parts; nullptr until it was first shown.
   QTableView* Table() const { return table_; }
   QLineEdit* FilterField() const { return filter_; }
   QComboBox* StatusChoice() const { return status_; }
@@ -73,6 +74,7 @@ class StringsPanel : public QObject {
   int ListsBuilt() const { return built_; }
 
  private:
+  void Build();
   void Choose(const QModelIndex& index);
   void KeepNote();
 
@@ -80,10 +82,10 @@ class StringsPanel : public QObject {
   Session& session_;
   Workbench& workbench_;
   QDockWidget* panel_;
-  QLineEdit* filter_;
-  QComboBox* status_;
-  QTableView* table_;
-  QLineEdit* note_;
+  QLineEdit* filter_ = nullptr;
+  QComboBox* status_ = nullptr;
+  QTableView* table_ = nullptr;
+  QLineEdit* note_ = nullptr;
   StringsModel model_;
   std::vector<GlossaryTerm> glossary_;
   StringsColumn column_ = StringsColumn::kNumber;
