@@ -8,6 +8,7 @@
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "ui/qt_window_layer.h"
 
@@ -69,7 +70,10 @@ LeftWorkDialog::LeftWorkDialog(const std::string& text, const std::string& capti
   auto* scroll = new QScrollArea(this);
   scroll->setWidget(rows);
   scroll->setWidgetResizable(true);
+  // Every row in sight up to a dozen or so; the list scrolls past that.
+  scroll->setMinimumHeight(std::min(rows->sizeHint().height() + 2 * scroll->frameWidth(), 420));
   layout->addWidget(scroll);
+  setMinimumWidth(640);
 
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
   QPushButton* discardAll = buttons->addButton(tr("Discard all"), QDialogButtonBox::ActionRole);
