@@ -65,7 +65,7 @@ int RunProgressSubcommand(const std::vector<std::string>& args, std::FILE* out, 
     const std::string& script = operands[i];
     errno = 0;
     const std::optional<TranslationProgress> progress =
-        MeasureTranslationFile(ImageBytes(rom), index, FullPath(script));
+        MeasureTranslationFile(ImageBytes(rom), index, FullPath(script), &table);
     if (!progress) {
       const int error = errno != 0 ? errno : EIO;
       WriteLine(err, "h4text-cli: could not read the script " + script + ".");
@@ -78,8 +78,8 @@ int RunProgressSubcommand(const std::vector<std::string>& args, std::FILE* out, 
     if (several) text += shown + ": " + TranslationProgressText(*progress) + "\n";
     if (list) {
       for (const UntranslatedString& string : progress->untranslated) {
-        text += shown + ":" + std::to_string(string.line) + ": not translated: " +
-                (string.firstText.empty() ? "(empty)" : ShownText(string.firstText)) + "\n";
+        text += shown + ":" + std::to_string(string.line) +
+                ": not translated: " + ShownText(UntranslatedShownText(string)) + "\n";
       }
     }
     AddProgress(total, *progress);

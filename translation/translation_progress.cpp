@@ -4,10 +4,13 @@
 #include <cstdio>
 #include <map>
 #include <optional>
+#include <utility>
 
 #include "common/file_access.h"
+#include "common/hex_field.h"
 #include "common/unique_file.h"
 #include "insert/script_reader.h"
+#include "translation/script_strings.h"
 
 namespace h4 {
 
@@ -25,6 +28,7 @@ struct OpenBlock {
   bool sameSoFar = true;
   std::string firstText;
   bool hasText = false;
+  bool done = false;
 };
 
 // The image's bytes as Measure reads them: a span of them, or the bytes as
@@ -57,6 +61,25 @@ class ImageBytesRead {
   mutable bool lost_ = false;
 };
 
+// Whether the comment line `text` (trimmed) is the done mark.
+bool IsDoneMark(std::string_view text) { return text == kDoneMark; }
+
+std::string Decoded(const ImageBytesRead& image, std::int64_t at, const CharTable& table) {
+  std::string text;
+  const auto start = static_cast<std::size_t>(at);
+  const std::size_t length = image[start];
+  for (std::size_t i = 1; i <= length && start + i < image.size(); ++i) {
+    const std::uint8_t code = image[start + i];
+    const std::string& entry = table.DecodeTable[code];
+    if (!entry.empty()) {
+      text += entry;
+    } else {
+      AppendRawCode(text, code);
+    }
+  }
+  return text;
+}
+
 // Counts one more byte of the block's string, comparing it with the image's.
 void AddByte(const ImageBytesRead& image, OpenBlock& block, std::uint8_t byte) {
   if (block.sameSoFar) {
@@ -74,7 +97,7 @@ bool SameAsImage(const ImageBytesRead& image, const OpenBlock& block) {
 }
 
 TranslationProgress Measure(const ImageBytesRead& image, const EncodeIndex& index,
-                            ScriptReader& reader) {
+                            ScriptReader& reader, const CharTable* table) {
   TranslationProgress progress;
   ScriptLine line;
   BlockState block = BlockState::kOutside;
@@ -85,19 +108,31 @@ TranslationProgress Measure(const ImageBytesRead& image, const EncodeIndex& inde
   std::int64_t walk = 0;
   std::optional<std::int64_t> end;
   std::optional<OpenBlock> open;
+  int blocks = 0;
+  // A done mark seen on the line before the next .TEXT.
+  bool doneMark = false;
 
   const auto close = [&] {
     if (!open) return;
-    if (open->bytes > 0 && !SameAsImage(image, *open)) {
+    ++progress.strings;
+    if (open->done || (open->bytes > 0 && !SameAsImage(image, *open))) {
       ++progress.translated;
     } else {
-      progress.untranslated.push_back({open->number, open->line, std::move(open->firstText)});
+      std::string original;
+      if (table != nullptr && open->imageString)
+        original = Decoded(image, *open->imageString, *table);
+      progress.untranslated.push_back(
+          {open->number, open->line, std::move(open->firstText), std::move(original)});
     }
     open.reset();
   };
 
   while (reader.Next(block, line)) {
+    const bool markBefore = std::exchange(doneMark, false);
     switch (line.kind) {
+      case LineKind::kComment:
+        doneMark = block == BlockState::kOutside && IsDoneMark(line.text);
+        break;
       case LineKind::kStartText:
         walking = true;
         walk = line.value;
@@ -109,8 +144,9 @@ TranslationProgress Measure(const ImageBytesRead& image, const EncodeIndex& inde
         close();
         block = BlockState::kInside;
         open.emplace();
-        open->number = ++progress.strings;
+        open->number = ++blocks;
         open->line = line.fileLine;
+        open->done = markBefore;
         const std::int64_t bound = std::min<std::int64_t>(end ? *end - 1 : INT64_MAX,
                                                           static_cast<std::int64_t>(image.size()));
         if (walking && walk >= 0 && walk < bound) {
@@ -148,18 +184,26 @@ TranslationProgress Measure(const ImageBytesRead& image, const EncodeIndex& inde
 }  // namespace
 
 TranslationProgress MeasureTranslation(std::span<const std::uint8_t> image,
-                                       const EncodeIndex& index, std::string_view script) {
+                                       const EncodeIndex& index, std::string_view script,
+                                       const CharTable* table) {
   ScriptReader reader(script);
-  return Measure(ImageBytesRead(image), index, reader);
+  return Measure(ImageBytesRead(image), index, reader, table);
+}
+
+std::string UntranslatedShownText(const UntranslatedString& string) {
+  if (!string.originalText.empty()) return string.originalText;
+  if (!string.firstText.empty()) return string.firstText;
+  return "(empty)";
 }
 
 std::optional<TranslationProgress> MeasureTranslationFile(std::span<const std::uint8_t> image,
                                                           const EncodeIndex& index,
-                                                          const std::string& path) {
+                                                          const std::string& path,
+                                                          const CharTable* table) {
   const UniqueFile file(OpenToRead(path));
   if (!file) return std::nullopt;
   ScriptReader reader(file.get());
-  TranslationProgress progress = Measure(ImageBytesRead(image), index, reader);
+  TranslationProgress progress = Measure(ImageBytesRead(image), index, reader, table);
   if (reader.Failed()) return std::nullopt;
   return progress;
 }
@@ -174,13 +218,13 @@ std::optional<TranslationProgress> MeasureLoadedTranslation(const RomImage& rom,
   ScriptReader reader(text);
   // A project counts from its original, read where it is kept.
   if (const OriginalImage* original = OriginalOf(rom)) {
-    return Measure(ImageBytesRead(original->bytes), *index, reader);
+    return Measure(ImageBytesRead(original->bytes), *index, reader, &table);
   }
   if (!rom.Buffers->Loaded.Recorded()) return std::nullopt;
   // Else read through the record while the user types: no copy of the
   // image, no checksum of it.
   const ImageBytesRead loaded(rom.Buffers->RomData, rom.Buffers->Loaded);
-  TranslationProgress progress = Measure(loaded, *index, reader);
+  TranslationProgress progress = Measure(loaded, *index, reader, &table);
   if (loaded.Lost()) return std::nullopt;
   return progress;
 }

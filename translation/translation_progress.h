@@ -22,6 +22,10 @@ struct UntranslatedString {
   // The first text line of its block as the script holds it, trimmed; empty
   // for an empty block.
   std::string firstText;
+  // The original's text, the string the image holds in its place decoded
+  // through the table ("[$HH]" for a code without text); empty when the
+  // block has no string of the image or no table was given.
+  std::string originalText;
 
   friend bool operator==(const UntranslatedString&, const UntranslatedString&) = default;
 };
@@ -31,7 +35,8 @@ struct TranslationProgress {
   // The script's strings: one for each .TEXT block.
   int strings = 0;
   // Those whose block is not empty and encodes to other bytes than the
-  // string the image holds in their place.
+  // string the image holds in their place, and those marked done (kDoneMark
+  // of script_strings.h, a comment line directly above the .TEXT line).
   int translated = 0;
   // The others, in order.
   std::vector<UntranslatedString> untranslated;
@@ -48,14 +53,21 @@ struct TranslationProgress {
 // after a .START-TEXT stands for the n-th string from there (for a template,
 // the string at its label's address). A block the image has no string for
 // counts as translated when it is not empty. Nothing is written or logged.
+// With `table`, each string not translated yet gets its originalText.
 TranslationProgress MeasureTranslation(std::span<const std::uint8_t> image,
-                                       const EncodeIndex& index, std::string_view script);
+                                       const EncodeIndex& index, std::string_view script,
+                                       const CharTable* table = nullptr);
 
 // The same for the script file at `path`, read as the insertion reads it;
 // nullopt when it cannot be opened or read.
 std::optional<TranslationProgress> MeasureTranslationFile(std::span<const std::uint8_t> image,
                                                           const EncodeIndex& index,
-                                                          const std::string& path);
+                                                          const std::string& path,
+                                                          const CharTable* table = nullptr);
+
+// What a list of strings not yet translated shows for `string`: its
+// original's text, else its block's first line, else "(empty)".
+std::string UntranslatedShownText(const UntranslatedString& string);
 
 // The progress of `text` (a script's bytes, as they would be saved) against
 // `rom` as it was loaded, before any insertion changed it, as the window and

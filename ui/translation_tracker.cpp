@@ -74,9 +74,8 @@ void TranslationTracker::Recompute() {
   if (!progress_) return;
   for (const UntranslatedString& string : progress_->untranslated) {
     // As the view would show the string's bytes.
-    const QString shown = string.firstText.empty()
-                              ? QStringLiteral("(empty)")
-                              : ViewTextFromBytes(string.firstText, session_.ViewEncoding);
+    // The original's text, so that the list says which string it is.
+    const QString shown = ViewTextFromBytes(UntranslatedShownText(string), session_.ViewEncoding);
     auto* item = new QListWidgetItem(
         QStringLiteral("#%1, line %2: %3").arg(string.number).arg(string.line).arg(shown), list_);
     item->setData(Qt::UserRole, static_cast<qlonglong>(string.line));

@@ -77,7 +77,11 @@ TEST_F(ProgressSubcommandTest, SeveralScriptsAndTheirStringsNotYetTranslated) {
       << listed.out;
   EXPECT_TRUE(listed.out.ends_with("Translated: 2 of 29 strings\n"));
   const CliResult template_ = Run({"progress", "--list", "demo.nes", table_, "two.txt"});
-  EXPECT_TRUE(template_.out.starts_with("two.txt:30: not translated: (empty)\n")) << template_.out;
+  // A fresh template's blocks are empty: each names its original's text.
+  EXPECT_TRUE(
+      template_.out.starts_with("two.txt:30: not translated: Welcome to Halcyra, [Hero].\n"
+                                "two.txt:37: not translated: The harbour gate opens at dawn.\n"))
+      << template_.out;
 }
 
 TEST_F(ProgressSubcommandTest, WrongCommandLinesAndFilesThatCannotBeRead) {

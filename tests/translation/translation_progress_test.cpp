@@ -46,6 +46,43 @@ class DemoProgressTest : public testing::Test {
   CharTable table_;
 };
 
+// "; @done" directly above a block's .TEXT counts the string translated
+// with its text the original's own (or an empty block); anywhere else it is
+// a plain comment. The list names each string by its original's text.
+TEST_F(DemoProgressTest, DoneMarksAndTheOriginalsTextInTheList) {
+  const std::string filled = Script("filled");
+  const auto marked = [&](std::string script, const std::string& text, const std::string& mark) {
+    const std::size_t at = script.find(".TEXT\r\n" + text + "\r\n");
+    EXPECT_NE(at, std::string::npos) << text;
+    script.insert(at, mark);
+    return script;
+  };
+  struct Case {
+    const char* name;
+    std::string script;
+    int translated;
+  };
+  const Case cases[] = {
+      {"unmarked", filled, 0},
+      {"done above Buy", marked(filled, "Buy", "; @done\r\n"), 1},
+      {"done above Buy and Sell",
+       marked(marked(filled, "Buy", "; @done\r\n"), "Sell", "; @done\r\n"), 2},
+      {"done, then a label", marked(filled, "Buy", "; @done\r\n_Label_X:\r\n"), 0},
+      {"another comment", marked(filled, "Buy", "; @done later\r\n"), 0},
+  };
+  const EncodeIndex index(table_);
+  for (const Case& c : cases) {
+    const TranslationProgress progress = MeasureTranslation(image_, index, c.script, &table_);
+    EXPECT_EQ(progress.translated, c.translated) << c.name;
+    EXPECT_EQ(progress.strings, 29) << c.name;
+  }
+  const TranslationProgress fresh = MeasureTranslation(image_, index, Script("template"), &table_);
+  ASSERT_GE(fresh.untranslated.size(), 2u);
+  EXPECT_EQ(fresh.untranslated[0].firstText, "");
+  EXPECT_EQ(UntranslatedShownText(fresh.untranslated[0]), "Welcome to Halcyra, [Hero].");
+  EXPECT_EQ(UntranslatedShownText(fresh.untranslated[1]), "The harbour gate opens at dawn.");
+}
+
 TEST_F(DemoProgressTest, CountsEachSharedCase) {
   const std::vector<test::ProgressCase> cases = test::ReadProgressCases();
   ASSERT_GE(cases.size(), 4u);
@@ -78,8 +115,8 @@ TEST_F(DemoProgressTest, ListsTheStringsNotYetTranslated) {
     return 1 + std::count(script.begin(), script.begin() + static_cast<std::ptrdiff_t>(at), '\n');
   };
   EXPECT_EQ(progress.untranslated[0], (UntranslatedString{1, lineOf("Welcome to Halcyra, [Hero]."),
-                                                          "Welcome to Halcyra, [Hero]."}));
-  EXPECT_EQ(progress.untranslated[1], (UntranslatedString{4, lineOf("Sell"), "Sell"}));
+                                                          "Welcome to Halcyra, [Hero].", ""}));
+  EXPECT_EQ(progress.untranslated[1], (UntranslatedString{4, lineOf("Sell"), "Sell", ""}));
 }
 
 struct SmallCase {
