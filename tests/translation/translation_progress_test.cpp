@@ -211,7 +211,7 @@ TEST(LoadedTranslationTest, ReadsTheLoadedBytesThroughTheRecord) {
   rom.Buffers->Loaded.KeepBefore(data, 0x2F07D, 0x2F090);
   std::fill(data.begin() + 0x2F07D, data.begin() + 0x2F090, std::uint8_t{0x03});
   EXPECT_EQ(MeasureLoadedTranslation(rom, table, &index, script), before);
-  EXPECT_EQ(MeasureTranslation(*LoadedImageBytes(rom), index, script), *before);
+  EXPECT_EQ(MeasureTranslation(*LoadedImageBytes(rom), index, script, &table), *before);
   // Far from the strings, a byte changed behind the record's back.
   data[0x100] ^= 0xFF;
   EXPECT_EQ(MeasureLoadedTranslation(rom, table, &index, script), before);
