@@ -81,6 +81,33 @@ TEST_F(BuildSubcommandTest, TwoDaysFromTheSameOriginal) {
   EXPECT_EQ(progress.out.find("not translated: Kaufen"), std::string::npos) << progress.out;
 }
 
+// A project that names a preview profile: build and its dry run tell what
+// does not fit the game's box, as insert --profile does, and build still
+// writes the translation.
+TEST_F(BuildSubcommandTest, AProjectsProfileWarnsOfWhatDoesNotFit) {
+  std::filesystem::copy_file(std::string(H4_EXAMPLES_DIR) + "/demo.h4preview",
+                             dir_.File("demo.h4preview"));
+  const std::string project = test::ReadFileString(dir_.File("demo.h4project"));
+  test::WriteFileText(dir_.File("demo.h4project"), project + "profile = demo.h4preview\n");
+  script_ = Replaced(script_, "\nBuy\r\n", "\nSupercalifragilisticexpialidocious\r\n");
+  test::WriteFileText(dir_.File("demo-de.txt"), script_);
+  const std::string warning =
+      ":1: warning: the word 'Supercalifragilisticexpiali...' is longer than a line (34 tiles of "
+      "26): the game breaks it\n";
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"build", "demo.h4project", "--dry-run"},
+        std::vector<std::string>{"build", "demo.h4project"}}) {
+    const CliResult run = Run(args);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.err.find(warning), std::string::npos) << run.err;
+  }
+  EXPECT_NE(test::ReadFileBytes(dir_.File("demo-de.nes")), original_);
+  // Without the profile, no such warning.
+  test::WriteFileText(dir_.File("demo.h4project"), project);
+  const CliResult plain = Run({"build", "demo.h4project", "--dry-run"});
+  EXPECT_EQ(plain.err.find("the game breaks it"), std::string::npos) << plain.err;
+}
+
 TEST_F(BuildSubcommandTest, AnotherOriginalIsAWarningAndFaultsNameTheLine) {
   test::WriteFileText(dir_.File("demo-de.txt"), script_);
   Bytes other = original_;
