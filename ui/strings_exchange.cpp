@@ -109,7 +109,7 @@ void StringsExchange::ExportStrings() {
     const std::optional<std::string> po =
         WritePoFile(rows, BaseName(session_.RomImage.RomPath), error);
     if (!po) {
-      window_.AppendLog("Error: the PO file could not be made: " + error + ".");
+      window_.AppendLog("Error: Could not make the PO file: " + error + ".");
       return;
     }
     text = *po;

@@ -8,6 +8,7 @@
 #include <QDockWidget>
 #include <QPlainTextEdit>
 #include <QTextBlock>
+#include <filesystem>
 
 #include "form_window.h"
 #include "support/cli_runner.h"
@@ -69,6 +70,24 @@ TEST_F(StringsExchangeTest, ExportWritesWhatTheCompanionWritesOfTheSameScript) {
                    dir_.path());
   ASSERT_EQ(exported.exitCode, 0) << exported.err;
   EXPECT_EQ(test::ReadFileString(dir_.File("cli.csv")), csv);
+}
+
+TEST_F(StringsExchangeTest, APoFileThatCannotBeMadeIsSaidAndNothingIsWritten) {
+  // The PO file is made in a private folder of the temporary folder first.
+  const QByteArray tmp = qgetenv("TMPDIR");
+  const bool hadTmp = qEnvironmentVariableIsSet("TMPDIR");
+  qputenv("TMPDIR", QByteArray::fromStdString(dir_.File("no-such-folder")));
+  window_.saveAnswers.push_back(dir_.File("strings.po"));
+  form_.Exchange().ExportItem()->trigger();
+  if (hadTmp) {
+    qputenv("TMPDIR", tmp);
+  } else {
+    qunsetenv("TMPDIR");
+  }
+  EXPECT_EQ(window_.LogLines().back(),
+            "Error: Could not make the PO file: no private folder could be made for the PO "
+            "file.");
+  EXPECT_FALSE(std::filesystem::exists(dir_.File("strings.po")));
 }
 
 TEST_F(StringsExchangeTest, ImportFillsTheViewInOneUndoableEditAndNamesWhatItRefused) {
