@@ -163,14 +163,18 @@ std::optional<std::string> WritePoFile(const std::vector<StringRow>& rows,
   const std::string path = std::string(folder.data()) + "/strings.po";
   Problems problems;
   const bool written = GuardedWrite(file.get(), path.c_str(), problems);
-  std::string bytes = written ? ReadWholeFile(path).bytes : std::string();
+  WholeFile read = written ? ReadWholeFile(path) : WholeFile{};
   unlink(path.c_str());
   rmdir(folder.data());
   if (!written) {
     error = problems.any ? problems.first : "the PO file could not be written";
     return std::nullopt;
   }
-  return bytes;
+  if (!read.Ok()) {
+    error = "the PO file written could not be read back";
+    return std::nullopt;
+  }
+  return std::move(read.bytes);
 }
 
 std::optional<std::vector<StringRow>> ReadPoFile(const std::string& path, std::string& error) {
