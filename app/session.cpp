@@ -15,6 +15,10 @@ bool SameTable(const CharTable& a, const CharTable& b) {
 
 }  // namespace
 
+bool HasUnsavedWork(const RomImage& rom, const TextViewState& view) {
+  return view.TextModified || (IsRomLoaded(rom) && rom.RomModified);
+}
+
 Session::Session() = default;
 
 const EncodeIndex* Session::Index() {

@@ -61,6 +61,12 @@ class Changes {
 
 constexpr Changes operator|(Change a, Change b) { return Changes(a) | Changes(b); }
 
+// Whether there is work the files do not hold: a loaded image with changes
+// (RomModified) or text changed since it was filled or saved: what the
+// recovery copy keeps, and what the page asks about before it is left. An
+// image whose buffers are gone has nothing left to save.
+bool HasUnsavedWork(const RomImage& rom, const TextViewState& view);
+
 // The working set of one run of the program, for every frontend (the
 // window, the page, the companion): the image, the table and its encoding
 // index, the pointer list of the run, and the text view's file, changed
@@ -102,6 +108,8 @@ class Session {
   // (`GlossaryError` then says why).
   const std::vector<GlossaryTerm>* Glossary();
   const std::string& GlossaryError() const { return glossaryError_; }
+
+  bool HasUnsavedWork() const { return ::h4::HasUnsavedWork(RomImage, TextView); }
 
   // Whether a table is loaded (TablePath not empty).
   bool TableLoaded() const { return !CharTable.TablePath.empty(); }

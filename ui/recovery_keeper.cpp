@@ -30,10 +30,7 @@ RecoveryKeeper::RecoveryKeeper(TForm1& form, Session& session, WindowLayer& wind
 
 RecoveryKeeper::~RecoveryKeeper() = default;
 
-bool RecoveryKeeper::HasUnsavedWork() const {
-  return session_.TextView.TextModified ||
-         (IsRomLoaded(session_.RomImage) && session_.RomImage.RomModified);
-}
+bool RecoveryKeeper::HasUnsavedWork() const { return session_.HasUnsavedWork(); }
 
 void RecoveryKeeper::WorkChanged() {
   if (discarded_) return;

@@ -189,6 +189,32 @@ TEST(SessionTest, AListenerGoneIsToldNothing) {
   EXPECT_EQ(f.told.size(), 2u);
 }
 
+TEST(SessionTest, UnsavedWorkIsAChangedImageOrChangedText) {
+  struct Row {
+    const char* name;
+    bool loaded;
+    bool romModified;
+    bool textModified;
+    bool unsaved;
+  };
+  const Row rows[] = {
+      {"Nothing", false, false, false, false},
+      {"LoadedUnchanged", true, false, false, false},
+      {"ChangedImage", true, true, false, true},
+      {"ChangedText", false, false, true, true},
+      // A failed load after No released the buffers: nothing left to save.
+      {"ChangedButReleased", false, true, false, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Session session;
+    if (row.loaded) session.RomImage = test::LoadedImage(test::SampleBankImage());
+    session.RomImage.RomModified = row.romModified;
+    session.TextView.TextModified = row.textModified;
+    EXPECT_EQ(session.HasUnsavedWork(), row.unsaved);
+  }
+}
+
 // The index is the loaded table's: after the table changed, one that
 // matches the new table's texts, never the old one's.
 TEST(SessionTest, TheIndexFollowsTheTable) {
