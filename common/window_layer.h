@@ -37,6 +37,12 @@ enum class EscapeAnswers {
   kCancelled  // a question before losing work: Escape cancels the action
 };
 
+// What Escape, or closing the question's box, answers a question asked with
+// `escape`; every window layer answers through this.
+constexpr YesNoAnswer EscapeAnswer(EscapeAnswers escape) {
+  return escape == EscapeAnswers::kCancelled ? YesNoAnswer::kCancelled : YesNoAnswer::kNo;
+}
+
 // One piece of work left behind (by a window or a page that ended without
 // saving) as a list of them shows it: when it was kept, and the files it
 // belongs to.

@@ -171,7 +171,7 @@ YesNoAnswer QtWindowLayer::AskYesNo(const std::string& text, const std::string& 
   const QAbstractButton* clicked = box.clickedButton();
   if (clicked == box.button(QMessageBox::Yes)) return YesNoAnswer::kYes;
   if (clicked == box.button(QMessageBox::No)) return YesNoAnswer::kNo;
-  return escape == EscapeAnswers::kCancelled ? YesNoAnswer::kCancelled : YesNoAnswer::kNo;
+  return EscapeAnswer(escape);
 }
 
 std::vector<LeftWorkAnswer> QtWindowLayer::AskLeftWork(const std::string& text,

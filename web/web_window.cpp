@@ -92,9 +92,7 @@ YesNoAnswer WebWindow::AskYesNo(const std::string& text, const std::string& capt
                                 EscapeAnswers escape) {
   const YesNoAnswer answer =
       hooks_.ask ? hooks_.ask(WithDisplayNames(text), caption, escape) : YesNoAnswer::kCancelled;
-  // Escape is No where the question cannot be cancelled.
-  if (answer == YesNoAnswer::kCancelled && escape == EscapeAnswers::kNo) return YesNoAnswer::kNo;
-  return answer;
+  return answer == YesNoAnswer::kCancelled ? EscapeAnswer(escape) : answer;
 }
 
 std::vector<LeftWorkAnswer> WebWindow::AskLeftWork(const std::string& text,

@@ -50,7 +50,7 @@ YesNoAnswer ScriptedWindow::AskYesNo(const std::string& question, const std::str
     case Reply::kEscape:
       break;
   }
-  return escape == EscapeAnswers::kCancelled ? YesNoAnswer::kCancelled : YesNoAnswer::kNo;
+  return EscapeAnswer(escape);
 }
 
 std::vector<LeftWorkAnswer> ScriptedWindow::AskLeftWork(const std::string& listText,
