@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "decode/script_template.h"
+#include "demo_kit_test.h"
 #include "support/cli_runner.h"
 #include "support/table_fixture.h"
 #include "support/temp_dir.h"
@@ -16,22 +17,11 @@
 namespace h4 {
 namespace {
 
-class GlossaryTest : public testing::Test {
+class GlossaryTest : public test::DemoKitTest {
  protected:
   void SetUp() override {
-    const test::CliResult made =
-        test::RunProgram(dir_, H4_DEMO_PATH, {dir_.File("demo.nes")}, dir_.path());
-    ASSERT_TRUE(made.started && made.exitCode == 0) << made.err;
-    const std::string bytes = test::ReadFileString(dir_.File("demo.nes"));
-    image_.assign(bytes.begin(), bytes.end());
-    std::istringstream lines(test::ReadFileString(std::string(H4_EXAMPLES_DIR) + "/demo.tbl"));
-    std::vector<std::string> entries;
-    for (std::string line; std::getline(lines, line);) {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      entries.push_back(line);
-    }
-    table_ = test::MakeTable(entries);
-    index_.emplace(table_);
+    DemoKitTest::SetUp();
+    if (HasFatalFailure()) return;
     RomImage rom = LoadedRomImage(image_, dir_.File("demo.nes"));
     filled_ = BuildFilledScript(rom, table_);
   }
@@ -55,10 +45,6 @@ class GlossaryTest : public testing::Test {
     return numbers;
   }
 
-  test::TempDir dir_;
-  std::vector<std::uint8_t> image_;
-  CharTable table_;
-  std::optional<EncodeIndex> index_;
   std::string filled_;
 };
 

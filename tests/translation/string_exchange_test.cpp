@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "decode/script_template.h"
+#include "demo_kit_test.h"
 #include "rom/loaded_bytes.h"
 #include "support/cli_runner.h"
 #include "support/table_fixture.h"
@@ -30,22 +31,11 @@ std::string ReplaceAfter(std::string text, const std::string& after, const std::
   return text.replace(at, from.size(), to);
 }
 
-class DemoExchangeTest : public testing::Test {
+class DemoExchangeTest : public test::DemoKitTest {
  protected:
   void SetUp() override {
-    const test::CliResult made =
-        test::RunProgram(dir_, H4_DEMO_PATH, {dir_.File("demo.nes")}, dir_.path());
-    ASSERT_TRUE(made.started && made.exitCode == 0) << made.err;
-    const std::string bytes = test::ReadFileString(dir_.File("demo.nes"));
-    image_.assign(bytes.begin(), bytes.end());
-    std::istringstream lines(test::ReadFileString(std::string(H4_EXAMPLES_DIR) + "/demo.tbl"));
-    std::vector<std::string> entries;
-    for (std::string line; std::getline(lines, line);) {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      entries.push_back(line);
-    }
-    table_ = test::MakeTable(entries);
-    index_.emplace(table_);
+    DemoKitTest::SetUp();
+    if (HasFatalFailure()) return;
     RomImage rom = LoadedRomImage(image_, dir_.File("demo.nes"));
     template_ = BuildScriptTemplate(rom, table_);
     RomImage again = LoadedRomImage(image_, dir_.File("demo.nes"));
@@ -69,10 +59,6 @@ class DemoExchangeTest : public testing::Test {
     return rows.front();
   }
 
-  test::TempDir dir_;
-  Bytes image_;
-  CharTable table_;
-  std::optional<EncodeIndex> index_;
   std::string template_;
   std::string filled_;
 };

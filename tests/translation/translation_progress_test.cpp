@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "decode/script_template.h"
+#include "demo_kit_test.h"
 #include "support/case_name.h"
 #include "support/cli_runner.h"
 #include "support/progress_cases.h"
@@ -22,28 +23,12 @@ namespace {
 
 using test::Bytes;
 
-class DemoProgressTest : public testing::Test {
+class DemoProgressTest : public test::DemoKitTest {
  protected:
-  void SetUp() override {
-    const test::CliResult made =
-        test::RunProgram(dir_, H4_DEMO_PATH, {dir_.File("demo.nes")}, dir_.path());
-    ASSERT_TRUE(made.started && made.exitCode == 0) << made.err;
-    const std::string bytes = test::ReadFileString(dir_.File("demo.nes"));
-    image_.assign(bytes.begin(), bytes.end());
-    std::istringstream lines(test::ReadFileString(std::string(H4_EXAMPLES_DIR) + "/demo.tbl"));
-    std::vector<std::string> entries;
-    for (std::string line; std::getline(lines, line);) entries.push_back(line);
-    table_ = test::MakeTable(entries);
-  }
-
   std::string Script(const std::string& start) {
     RomImage rom = LoadedRomImage(image_, dir_.File("demo.nes"));
     return start == "filled" ? BuildFilledScript(rom, table_) : BuildScriptTemplate(rom, table_);
   }
-
-  test::TempDir dir_;
-  Bytes image_;
-  CharTable table_;
 };
 
 // "; @done" directly above a block's .TEXT counts the string translated
