@@ -197,18 +197,24 @@ describe("the page's strings", () => {
     assert.match(text, /\nmsgctxt "[^"]+"\nmsgid "Buy"\nmsgstr "Kaufen"\n/);
     assert.match(text, /#\. address [0-9A-F]{8}, room \d+ bytes\n/);
 
-    // Sell's translation changed, Leave's marked fuzzy and changed.
-    const edited = text
+    // Sell's translation changed, Leave's marked fuzzy and changed, and an
+    // entry for an id the script does not have.
+    const changed = text
       .replace('msgstr "Verkaufen"', 'msgstr "Abgeben"')
       .replace(/(msgctxt "[^"]+"\nmsgid "Leave"\nmsgstr )"Gehen"/, '#, fuzzy\n$1"Weg"');
-    assert.notEqual(edited, text);
+    assert.notEqual(changed, text);
+    assert.ok(changed.endsWith("\n"));
+    const unknownLine = changed.split("\n").length + 1;
+    const edited = `${changed}\nmsgctxt "_NoSuchLabel"\nmsgid "Buy"\nmsgstr "Kaufen"\n`;
     const po = path.join(work, "edited.po");
     writeFileSync(po, edited);
     const expected = path.join(work, "expected-po.txt");
     const companion = runCli(["import", demoRom, demoTable, path.join(work, "translated.txt"), po, "-o", expected]);
-    assert.equal(companion.status, 0, companion.stderr?.toString());
-    const log = await pickAndLog(page, "#strings-import", po, 1);
-    assert.match(log[0], /^Imported: 1 string, \d+ unchanged, 0 refused, 1 fuzzy not taken\.$/);
+    assert.equal(companion.status, 1, companion.stderr);
+    assert.match(companion.stderr, new RegExp(`edited\\.po:${unknownLine}: refused: _NoSuchLabel: `));
+    const log = await pickAndLog(page, "#strings-import", po, 2);
+    assert.match(log[0], new RegExp(`^Warning: 'edited\\.po' row ${unknownLine}, _NoSuchLabel: not taken: `));
+    assert.match(log[1], /^Imported: 1 string, \d+ unchanged, 1 refused, 1 fuzzy not taken\.$/);
     const script = await getScript(page);
     assert.equal(script, read(expected).toString("latin1"));
     assert.ok(script.includes("\nAbgeben\n") && script.includes("\nGehen\n"));
