@@ -46,7 +46,7 @@ TEST_F(LongBlock, InsertionMeasuresItInBoundedMemory) {
   InsertFileReport report;
   const test::PeakMemoryGrowth growth;
   EXPECT_EQ(InsertScriptFile(rom_, index_, PtrListOffset, path_, window, report), -1);
-  EXPECT_LE(growth.Bytes(), test::MemoryBound(1 << 20))
+  EXPECT_LE(growth.Bytes(), test::ChurningMemoryBound(1 << 20))
       << "peak memory rose by " << growth.Bytes() / 1024 << " KiB";
   ASSERT_TRUE(report.failure.has_value());
   EXPECT_EQ(report.failure->kind, InsertFailureKind::kStringTooLong);
@@ -58,7 +58,7 @@ TEST_F(LongBlock, TranslationCountMeasuresItInBoundedMemory) {
   const test::PeakMemoryGrowth growth;
   const std::optional<TranslationProgress> progress =
       MeasureTranslationFile(rom_.Buffers->RomData, index_, path_);
-  EXPECT_LE(growth.Bytes(), test::MemoryBound(1 << 20))
+  EXPECT_LE(growth.Bytes(), test::ChurningMemoryBound(1 << 20))
       << "peak memory rose by " << growth.Bytes() / 1024 << " KiB";
   ASSERT_TRUE(progress.has_value());
   EXPECT_EQ(progress->strings, 1);

@@ -34,4 +34,8 @@ std::int64_t MemoryBound(std::int64_t plainBytes) {
   return kAddressSanitizer ? plainBytes * 2 + (64 << 20) : plainBytes;
 }
 
+std::int64_t ChurningMemoryBound(std::int64_t plainBytes) {
+  return kAddressSanitizer ? MemoryBound(plainBytes) + (256 << 20) : plainBytes;
+}
+
 }  // namespace h4::test

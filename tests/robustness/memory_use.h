@@ -23,4 +23,11 @@ class PeakMemoryGrowth {
 // code holds more memory under it.
 std::int64_t MemoryBound(std::int64_t plainBytes);
 
+// The same for code that allocates and frees far more than it ever holds
+// (a walk over a long line, piece by piece): under AddressSanitizer the freed
+// blocks fill its quarantine, up to its size (256 MiB by default), before
+// any is reused, so the peak rises by that much whatever the code keeps.
+// Outside the sanitizers the bound is as strict as MemoryBound's.
+std::int64_t ChurningMemoryBound(std::int64_t plainBytes);
+
 }  // namespace h4::test
