@@ -1,7 +1,8 @@
 #include "common/md5.h"
 
 #include <bit>
-#include <cstring>
+
+#include "common/digest_blocks.h"
 
 namespace h4 {
 
@@ -67,21 +68,7 @@ void Md5::Block(const std::uint8_t* block) {
 
 void Md5::Update(std::span<const std::uint8_t> bytes) {
   length_ += bytes.size();
-  std::size_t at = 0;
-  if (pendingSize_ > 0) {
-    const std::size_t take = std::min(bytes.size(), pending_.size() - pendingSize_);
-    std::memcpy(pending_.data() + pendingSize_, bytes.data(), take);
-    pendingSize_ += take;
-    at = take;
-    if (pendingSize_ < pending_.size()) return;
-    Block(pending_.data());
-    pendingSize_ = 0;
-  }
-  for (; bytes.size() - at >= 64; at += 64) Block(bytes.data() + at);
-  if (at < bytes.size()) {
-    std::memcpy(pending_.data(), bytes.data() + at, bytes.size() - at);
-    pendingSize_ = bytes.size() - at;
-  }
+  FeedBlocks(bytes, pending_, pendingSize_, [this](const std::uint8_t* block) { Block(block); });
 }
 
 Md5Digest Md5::Finish() {

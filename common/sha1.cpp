@@ -1,8 +1,8 @@
 #include "common/sha1.h"
 
-#include <algorithm>
 #include <bit>
-#include <cstring>
+
+#include "common/digest_blocks.h"
 
 namespace h4 {
 
@@ -64,21 +64,7 @@ void Sha1::Block(const std::uint8_t* block) {
 
 void Sha1::Update(std::span<const std::uint8_t> bytes) {
   length_ += bytes.size();
-  std::size_t at = 0;
-  if (pendingSize_ > 0) {
-    const std::size_t take = std::min(bytes.size(), pending_.size() - pendingSize_);
-    std::memcpy(pending_.data() + pendingSize_, bytes.data(), take);
-    pendingSize_ += take;
-    at = take;
-    if (pendingSize_ < pending_.size()) return;
-    Block(pending_.data());
-    pendingSize_ = 0;
-  }
-  for (; bytes.size() - at >= 64; at += 64) Block(bytes.data() + at);
-  if (at < bytes.size()) {
-    std::memcpy(pending_.data(), bytes.data() + at, bytes.size() - at);
-    pendingSize_ = bytes.size() - at;
-  }
+  FeedBlocks(bytes, pending_, pendingSize_, [this](const std::uint8_t* block) { Block(block); });
 }
 
 Sha1Digest Sha1::Finish() {
