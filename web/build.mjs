@@ -41,11 +41,14 @@ const pureSyntaxTrees = {
     });
   },
 };
-// The PO parser asks Node's util module for util.inherits alone.
+// The PO parser asks Node's util module for util.inherits alone, and the
+// encoding package (with every character set's tables) for PO files that
+// are not UTF-8, which the page does not read.
 const utilShim = {
   name: "util-shim",
   setup(build) {
     build.onResolve({ filter: /^util$/ }, () => ({ path: path.join(here, "src", "util_shim.js") }));
+    build.onResolve({ filter: /^encoding$/ }, () => ({ path: path.join(here, "src", "encoding_shim.js") }));
   },
 };
 await esbuild.build({

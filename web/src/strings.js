@@ -83,9 +83,10 @@ export function writePo(rows, project) {
 
 // The rows of the PO file `bytes` for importRows: each entry's context (its
 // id), msgid, msgstr, whether it is fuzzy, and the line of its msgctxt (or
-// msgid) as where it stands. Throws when the file is not PO.
+// msgid) as where it stands. A file that names no character set is UTF-8.
+// Throws when the file is not PO, or not UTF-8.
 export function readPo(bytes) {
-  const parsed = po.parse(Buffer.from(bytes), { validation: false });
+  const parsed = po.parse(Buffer.from(bytes), { defaultCharset: "utf-8", validation: false });
   const text = new TextDecoder().decode(bytes);
   const lines = text.split("\n");
   // The lines that begin an entry's context or id, in order.

@@ -218,6 +218,14 @@ describe("the page's strings", () => {
     const script = await getScript(page);
     assert.equal(script, read(expected).toString("latin1"));
     assert.ok(script.includes("\nAbgeben\n") && script.includes("\nGehen\n"));
+
+    // A PO file in another character set than UTF-8 is not read, and
+    // changes nothing.
+    const latin = path.join(work, "latin.po");
+    writeFileSync(latin, Buffer.from(edited.replace(/charset=utf-8/i, "charset=ISO-8859-1").replace("Abgeben", "Abgebén"), "latin1"));
+    const refused = await pickAndLog(page, "#strings-import", latin, 1);
+    assert.match(refused[0], /^Error: Could not read the PO file 'latin\.po': the character set iso-8859-1 is not read here: save the file as UTF-8\.$/);
+    assert.equal(await getScript(page), script);
     assert.deepEqual(errors, []);
   });
 
