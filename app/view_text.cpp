@@ -21,24 +21,6 @@ void PutUtf16(std::u16string& text, char32_t code) {
   }
 }
 
-void PutUtf8(std::string& bytes, char32_t code) {
-  if (code < 0x80) {
-    bytes.push_back(static_cast<char>(code));
-  } else if (code < 0x800) {
-    bytes.push_back(static_cast<char>(0xC0 | (code >> 6)));
-    bytes.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-  } else if (code < 0x10000) {
-    bytes.push_back(static_cast<char>(0xE0 | (code >> 12)));
-    bytes.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-    bytes.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-  } else {
-    bytes.push_back(static_cast<char>(0xF0 | (code >> 18)));
-    bytes.push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
-    bytes.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-    bytes.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-  }
-}
-
 // Characters of a UTF-8 file that the view shows as their bytes (each as
 // U+DC00 + b, as a byte of no valid sequence), as a text box would not keep
 // them: U+2028 and U+2029, which the view takes for line breaks and which
@@ -60,7 +42,8 @@ std::size_t PutTrialBytes(std::u16string_view text, std::size_t i, TextEncoding 
     return 1;
   }
   if (IsHighSurrogate(c) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
-    PutUtf8(bytes, 0x10000 + ((static_cast<char32_t>(c) - 0xD800) << 10) + (text[i + 1] - 0xDC00));
+    AppendUtf8(bytes,
+               0x10000 + ((static_cast<char32_t>(c) - 0xD800) << 10) + (text[i + 1] - 0xDC00));
     return 2;
   }
   if (c >= kEscapeBase + 0x80 && c <= kEscapeBase + 0xFF) {
@@ -68,7 +51,7 @@ std::size_t PutTrialBytes(std::u16string_view text, std::size_t i, TextEncoding 
   } else if (IsHighSurrogate(c) || IsLowSurrogate(c)) {
     bytes.push_back('\x7F');
   } else {
-    PutUtf8(bytes, c);
+    AppendUtf8(bytes, c);
   }
   return 1;
 }
@@ -116,15 +99,15 @@ std::optional<std::string> BytesOfViewText(std::u16string_view text, TextEncodin
       if (c > 0xFF) return std::nullopt;
       bytes.push_back(static_cast<char>(c));
     } else if (IsHighSurrogate(c) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
-      PutUtf8(bytes,
-              0x10000 + ((static_cast<char32_t>(c) - 0xD800) << 10) + (text[i + 1] - 0xDC00));
+      AppendUtf8(bytes,
+                 0x10000 + ((static_cast<char32_t>(c) - 0xD800) << 10) + (text[i + 1] - 0xDC00));
       ++i;
     } else if (c >= kEscapeBase + 0x80 && c <= kEscapeBase + 0xFF) {
       bytes.push_back(static_cast<char>(c - kEscapeBase));
     } else if (IsHighSurrogate(c) || IsLowSurrogate(c)) {
       return std::nullopt;
     } else {
-      PutUtf8(bytes, c);
+      AppendUtf8(bytes, c);
     }
   }
   return bytes;

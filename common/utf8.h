@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace h4 {
@@ -35,5 +36,9 @@ bool IsValidUtf8(std::string_view text);
 // Whether `text` holds at least one valid UTF-8 character beyond ASCII (a
 // sequence of two to four bytes): text written as UTF-8, not as single bytes.
 bool HoldsUtf8Character(std::string_view text);
+
+// Appends the UTF-8 bytes of `code` (one to four) to `bytes`; `code` is a
+// character's code, not a surrogate, at most U+10FFFF.
+void AppendUtf8(std::string& bytes, char32_t code);
 
 }  // namespace h4

@@ -42,6 +42,19 @@ std::string Hex(const std::string& bytes) {
 // Each code point reads back whole from its bytes, and its first byte tells
 // their number; a surrogate is no character. Mismatches are counted, the
 // first few shown.
+// Each edge of the one- to four-byte forms, appended after what is there.
+TEST(Utf8, AppendUtf8WritesEachFormsEdgesAfterTheText) {
+  for (const char32_t code : {U'\0', U'\x7F', U'\x80', U'\x7FF', U'\x800', U'\xD7FF', U'\xE000',
+                              U'\xFFFF', U'\x10000', U'\x10FFFF'}) {
+    std::string bytes = "a";
+    AppendUtf8(bytes, code);
+    EXPECT_EQ(bytes, "a" + Encoded(code)) << std::hex << static_cast<std::uint32_t>(code);
+    char32_t back = 0;
+    EXPECT_EQ(Utf8SequenceAt(bytes, 1, back), bytes.size() - 1);
+    EXPECT_EQ(back, code);
+  }
+}
+
 TEST(Utf8, EveryCodePointReadsBackFromItsBytes) {
   int mismatches = 0;
   const auto mismatch = [&](const std::string& bytes, const char* what) {
