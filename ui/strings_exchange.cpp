@@ -39,6 +39,17 @@ std::string BaseName(const std::string& path) {
   return name;
 }
 
+// The table's encoding index when an image and a table are loaded; nullptr
+// after logging which of the two is missing.
+const EncodeIndex* LoadedIndex(Session& session, WindowLayer& window) {
+  if (!IsRomLoaded(session.RomImage)) {
+    window.AppendLog(kNoRomFileLoaded);
+    return nullptr;
+  }
+  if (session.Index() == nullptr) window.AppendLog("Error: No TABLE file loaded!");
+  return session.Index();
+}
+
 }  // namespace
 
 StringsExchange::StringsExchange(TForm1& form, Session& session, WindowLayer& window)
@@ -74,15 +85,8 @@ StringsExchange::StringsExchange(TForm1& form, Session& session, WindowLayer& wi
 }
 
 void StringsExchange::ExportStrings() {
-  const EncodeIndex* index = session_.Index();
-  if (!IsRomLoaded(session_.RomImage)) {
-    window_.AppendLog(kNoRomFileLoaded);
-    return;
-  }
-  if (index == nullptr) {
-    window_.AppendLog("Error: No TABLE file loaded!");
-    return;
-  }
+  const EncodeIndex* index = LoadedIndex(session_, window_);
+  if (index == nullptr) return;
   const TextViewBytes bytes =
       BytesFromViewText(form_.vmText->document()->toRawText(), session_.ViewEncoding);
   if (!bytes) {
@@ -129,15 +133,8 @@ void StringsExchange::ExportStrings() {
 }
 
 void StringsExchange::ImportStrings() {
-  const EncodeIndex* index = session_.Index();
-  if (!IsRomLoaded(session_.RomImage)) {
-    window_.AppendLog(kNoRomFileLoaded);
-    return;
-  }
-  if (index == nullptr) {
-    window_.AppendLog("Error: No TABLE file loaded!");
-    return;
-  }
+  const EncodeIndex* index = LoadedIndex(session_, window_);
+  if (index == nullptr) return;
   const std::optional<std::string> path =
       window_.AskOpenFile({"Import the strings of...", kStringsFilter, {}, std::nullopt});
   if (!path) return;
