@@ -12,6 +12,7 @@
 #include "cli/paths.h"
 #include "common/atomic_file.h"
 #include "common/file_access.h"
+#include "common/file_system.h"
 #include "common/file_warning.h"
 #include "common/output_target.h"
 #include "common/reason_line.h"
@@ -72,8 +73,6 @@ struct Sources {
   std::string name;
 };
 
-std::string ProjectName(const std::string& romPath);
-
 // ROM TABLE SCRIPT... from `operands` (at least `scripts` scripts), or a
 // project's original, table and scripts when the first operand is a
 // project file; nullopt after saying why not (`usage` for a wrong command
@@ -98,7 +97,7 @@ std::optional<Sources> ReadSources(const std::vector<std::string>& operands, std
       return std::nullopt;
     }
     sources = {read.project->base, read.project->table, read.project->scripts,
-               ProjectName(read.project->path)};
+               FileStem(read.project->path)};
     used = 1;
   } else {
     static constexpr const char* kMissing[] = {"missing ROM", "missing TABLE", "missing SCRIPT",
@@ -114,20 +113,12 @@ std::optional<Sources> ReadSources(const std::vector<std::string>& operands, std
     sources = {operands[0], operands[1],
                std::vector<std::string>(operands.begin() + 2,
                                         operands.begin() + 2 + static_cast<std::ptrdiff_t>(count)),
-               ProjectName(operands[0])};
+               FileStem(operands[0])};
     used = 2 + count;
   }
   rest.assign(operands.begin() + static_cast<std::ptrdiff_t>(std::min(used, operands.size())),
               operands.end());
   return sources;
-}
-
-std::string ProjectName(const std::string& romPath) {
-  const std::size_t slash = romPath.rfind('/');
-  std::string name = slash == std::string::npos ? romPath : romPath.substr(slash + 1);
-  const std::size_t dot = name.rfind('.');
-  if (dot != std::string::npos && dot > 0) name.erase(dot);
-  return name;
 }
 
 }  // namespace

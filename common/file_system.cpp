@@ -212,6 +212,14 @@ std::string FolderOf(const std::string& path) {
   return path.substr(0, slash);
 }
 
+std::string FileStem(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  const std::size_t dot = name.rfind('.');
+  if (dot != std::string::npos && dot > 0) name.erase(dot);
+  return name;
+}
+
 int FollowLinks(FileSystem& fs, const std::string& path, std::string& target) {
   target = path;
   for (int hop = 0;; ++hop) {

@@ -96,6 +96,10 @@ inline constexpr int kMaxLinks = 40;
 // file at the root, "." for a bare name).
 std::string FolderOf(const std::string& path);
 
+// The name of the file at `path` without its folder and its last extension
+// ("game" for "/roms/game.nes"; a name that only begins with a dot keeps it).
+std::string FileStem(const std::string& path);
+
 // The file a write to `path` really changes, into `target`: symbolic links
 // in the last part of the path followed, also when the file they end at
 // does not exist yet (a rename creates it there). 0, or an errno value.

@@ -9,6 +9,7 @@
 
 #include "common/atomic_file.h"
 #include "common/file_access.h"
+#include "common/file_system.h"
 #include "common/program.h"
 #include "common/reason_line.h"
 #include "common/view_bytes.h"
@@ -30,14 +31,6 @@ namespace {
 
 constexpr char kStringsFilter[] =
     "Spreadsheet (CSV)|*.csv|Spreadsheet (TSV)|*.tsv|Translation platform (PO)|*.po";
-
-std::string BaseName(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  const std::size_t dot = name.rfind('.');
-  if (dot != std::string::npos && dot > 0) name.erase(dot);
-  return name;
-}
 
 // The table's encoding index when an image and a table are loaded; nullptr
 // after logging which of the two is missing.
@@ -111,7 +104,7 @@ void StringsExchange::ExportStrings() {
   if (*format == ExchangeFormat::kPo) {
     std::string error;
     const std::optional<std::string> po =
-        WritePoFile(rows, BaseName(session_.RomImage.RomPath), error);
+        WritePoFile(rows, FileStem(session_.RomImage.RomPath), error);
     if (!po) {
       window_.AppendLog("Error: Could not make the PO file: " + error + ".");
       return;

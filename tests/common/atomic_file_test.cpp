@@ -1599,3 +1599,18 @@ TEST(ReplaceFileContent, SignalTheProgramIgnoresLeavesTheSaveToFinish) {
 
 }  // namespace
 }  // namespace h4
+
+namespace h4 {
+namespace {
+
+// The name a PO header and a download take from a file's path.
+TEST(FileStem, DropsTheFolderAndTheLastExtensionOnly) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"/roms/game.nes", "game"},       {"game.nes", "game"},         {"game", "game"},
+      {"/roms/game.de.nes", "game.de"}, {"/roms/.hidden", ".hidden"}, {"dir.d/game", "game"},
+  };
+  for (const auto& [path, stem] : cases) EXPECT_EQ(FileStem(path), stem) << path;
+}
+
+}  // namespace
+}  // namespace h4

@@ -29,15 +29,7 @@ class StringsExchangeTest : public testing::Test {
   }
   // Replaces the block line `from` (the line after a .TEXT line) by `to`.
   void Type(const QString& from, const QString& to) {
-    QTextBlock block = form_.vmText->document()->firstBlock();
-    while (block.isValid() &&
-           !(block.text() == from && block.previous().text() == QStringLiteral(".TEXT"))) {
-      block = block.next();
-    }
-    ASSERT_TRUE(block.isValid()) << from.toStdString();
-    QTextCursor cursor(block);
-    cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
-    cursor.insertText(to);
+    ASSERT_TRUE(test::ReplaceBlockLine(*form_.vmText, from, to)) << from.toStdString();
   }
   bool Logged(const std::string& line) const {
     const auto& lines = window_.LogLines();

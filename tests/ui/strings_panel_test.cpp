@@ -38,15 +38,7 @@ class StringsPanelTest : public testing::Test {
   // waits for the list to follow.
   void Type(const QString& from, const QString& to) {
     const int built = form_.Strings().ListsBuilt();
-    QTextBlock block = form_.vmText->document()->firstBlock();
-    while (block.isValid() &&
-           !(block.text() == from && block.previous().text() == QStringLiteral(".TEXT"))) {
-      block = block.next();
-    }
-    ASSERT_TRUE(block.isValid()) << from.toStdString();
-    QTextCursor cursor(block);
-    cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
-    cursor.insertText(to);
+    ASSERT_TRUE(test::ReplaceBlockLine(*form_.vmText, from, to)) << from.toStdString();
     QTRY_VERIFY_WITH_TIMEOUT(form_.Strings().ListsBuilt() > built, 5000);
   }
   const StringsListEntry* Entry(const std::string& id) {

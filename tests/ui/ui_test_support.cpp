@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QTextBlock>
 #include <filesystem>
 
 #include "form_window.h"
@@ -42,6 +43,19 @@ std::vector<std::string> LogViewLines(const TForm1& form) {
   if (text.isEmpty()) return lines;
   for (const QString& line : text.split(u'\n')) lines.push_back(line.toStdString());
   return lines;
+}
+
+bool ReplaceBlockLine(QPlainTextEdit& view, const QString& from, const QString& to) {
+  QTextBlock block = view.document()->firstBlock();
+  while (block.isValid() &&
+         !(block.text() == from && block.previous().text() == QStringLiteral(".TEXT"))) {
+    block = block.next();
+  }
+  if (!block.isValid()) return false;
+  QTextCursor cursor(block);
+  cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+  cursor.insertText(to);
+  return true;
 }
 
 bool ShowWithTextViewFocused(TForm1& form) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPlainTextEdit>
 #include <QStringList>
 #include <QWidget>
 #include <cstdint>
@@ -29,6 +30,10 @@ class CurrentDir {
 
 // The lines the Log view shows.
 std::vector<std::string> LogViewLines(const TForm1& form);
+
+// Replaces the text line `from` that follows a .TEXT line of the view by
+// `to`, as typing would. False when the view has no such line.
+bool ReplaceBlockLine(QPlainTextEdit& view, const QString& from, const QString& to);
 
 // Shows the window, waits until it is active and puts the focus in the text
 // view. False when the platform never activated it.
