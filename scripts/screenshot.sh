@@ -37,7 +37,8 @@ sleep 1
 import -frame -window "$main" "$window_png"
 echo "screenshot: $window_png"
 
-xdotool windowfocus --sync "$main" key alt+h key Return
+# About... is the Help menu's last item: Up from its first wraps to it.
+xdotool windowfocus --sync "$main" key alt+h key Up key Return
 about=$(focus_window "^About\$")
 sleep 0.5
 import -frame -window "$about" "$about_png"
