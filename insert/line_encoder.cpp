@@ -152,10 +152,13 @@ int EncodeTextLine(std::string_view line, RomImage& rom, std::int32_t& WritePos,
   // Writes straight into RomData, and stops at the first failed turn.
   class IntoImage final : public EncodedLineTarget {
    public:
-    IntoImage(RomImage& rom, std::uint8_t& LengthByte, EncodeStop* stop)
-        : rom_(rom), LengthByte_(LengthByte), stop_(stop) {}
+    IntoImage(RomImage& rom, std::uint8_t& LengthByte, int& length, EncodeStop* stop)
+        : rom_(rom), LengthByte_(LengthByte), length_(length), stop_(stop) {}
     void Put(std::int64_t offset, std::uint8_t byte) override {
       rom_.Buffers->RomData[static_cast<std::size_t>(offset)] = byte;
+      // The length byte is the count the 255-byte check reads, also when
+      // this very write landed on it: the encoder adds the turn's one.
+      length_ = LengthByte_;
       ++LengthByte_;
     }
     bool Failed(const EncodeStop& stop) override {
@@ -166,11 +169,12 @@ int EncodeTextLine(std::string_view line, RomImage& rom, std::int32_t& WritePos,
    private:
     RomImage& rom_;
     std::uint8_t& LengthByte_;
+    int& length_;
     EncodeStop* stop_;
   };
-  IntoImage target(rom, LengthByte, stop);
   std::int64_t position = WritePos;
   int length = LengthByte;
+  IntoImage target(rom, LengthByte, length, stop);
   const int result = EncodeLineTurns(line, position, length, lineNumber, EndOffset,
                                      WritableImageSize(rom), index, window, target, looseRawCodes);
   // It stays inside the image, whose size fits in 32 bits.

@@ -337,6 +337,25 @@ TEST(EncodeTextLine, LinesOfOneBlockFollowEachOther) {
   EXPECT_TRUE(run.window.LogLines().empty());
 }
 
+// A length byte inside the range the line writes: the 255-byte check reads
+// the byte as the line left it, not a count kept beside it.
+TEST(EncodeTextLine, LengthByteWrittenOverByTheLineCountsOnFromItsNewValue) {
+  for (const Implementation& implementation : kImplementations) {
+    SCOPED_TRACE(implementation.name);
+    EncodeRun run;
+    run.WritePos = kLengthByteAt - 1;
+    run.LengthByte() = 250;
+    // The second turn writes 'e' (0x65) over the length byte; the six after
+    // it count on from there, well below 255.
+    EXPECT_EQ(implementation.encode("Hellollo", run.rom, run.WritePos, run.LengthByte(), 0, 0x2FC50,
+                                    MakeTable(kHello), run.window),
+              0);
+    EXPECT_EQ(run.LengthByte(), 0x65 + 1 + 6);
+    EXPECT_EQ(run.WritePos, kLengthByteAt + 7);
+    EXPECT_TRUE(run.window.LogLines().empty());
+  }
+}
+
 TEST(EncodeTextLine, FailureLeavesRomModifiedAsItWas) {
   const EncodeIndex index(MakeTable(kHello));
   EncodeRun run;
