@@ -15,7 +15,6 @@
 #include "cli/exit_code.h"
 #include "cli/paths.h"
 #include "cli/preview_subcommand.h"
-#include "common/atomic_file.h"
 #include "common/file_access.h"
 #include "common/file_warning.h"
 #include "common/output_target.h"
@@ -27,7 +26,6 @@
 #include "patch/export_patch.h"
 #include "rom/rom_commands.h"
 #include "rom/rom_image.h"
-#include "rom/save_lines.h"
 #include "table/char_table.h"
 #include "translation/glossary.h"
 #include "translation/room_report.h"
@@ -238,28 +236,14 @@ int RunInsertSubcommand(const std::vector<std::string>& args, std::FILE* out, st
   if (inserted != 0 || refused) return kExitStepFailed;
 
   if (patchPath) {
-    // The patch Export IPS/BPS patch would write; its failure lines are the
-    // window's.
-    const PatchSinceLoad patch =
-        MakePatchSinceLoad(rom, bpsPatch ? PatchFormat::kBps : PatchFormat::kIps);
-    if (!patch.bytes) {
-      for (const std::string& line : patch.errorLines) WriteLine(err, line);
-      return kExitStepFailed;
-    }
-    const ReplaceResult saved = ReplaceFileContent(*patchPath, *patch.bytes);
-    if (!saved.Ok()) {
-      for (const std::string& line : PatchNotWrittenLines(*patchPath, saved)) {
-        WriteLine(err, line);
-      }
-      return kExitStepFailed;
-    }
-    for (const std::string& line : SaveWarningLines(*patchPath, saved)) {
-      WriteLine(err, line);
-    }
-    // Beside the patch, the SHA-1 of the image it expects and of the one it makes.
-    for (const std::string& line : SavePatchChecksums(rom, *patchPath, patch, rom.RomPath, "")) {
-      WriteLine(err, line);
-    }
+    // The patch and its checksums file as Export IPS/BPS patch writes them;
+    // its failure lines are the window's.
+    const std::optional<PatchFiles> files =
+        PatchToSave(rom, window, *patchPath, bpsPatch ? PatchFormat::kBps : PatchFormat::kIps);
+    if (!files) return kExitStepFailed;
+    const PatchWriteResult written = WritePatchFiles(*patchPath, *files);
+    for (const std::string& line : written.lines) WriteLine(err, line);
+    if (!written.written) return kExitStepFailed;
     return kExitSuccess;
   }
 

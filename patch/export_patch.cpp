@@ -48,19 +48,38 @@ PatchSinceLoad MakePatchFromBase(const RomImage& rom, const PatchBase& base, Pat
   return MakePatch(base.bytes, rom.Buffers->RomData, format);
 }
 
-std::vector<std::string> SavePatchChecksums(const RomImage& rom, const std::string& patchPath,
-                                            const PatchSinceLoad& patch,
-                                            const std::string& sourceName,
-                                            const std::string& resultName) {
-  const std::string path = PatchChecksumsPath(patchPath);
-  const std::string text =
-      PatchChecksumsText(patchPath, patch.source, sourceName, ImageBytes(rom),
-                         resultName.empty() ? PatchResultName(patchPath, sourceName) : resultName);
-  const ReplaceResult saved = ReplaceFileContent(
-      path, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
-  if (saved.Ok()) return SaveWarningLines(path, saved);
-  return {"Warning: The checksums of the patch could not be written to '" + path + "'.",
-          ReasonLine(saved.Reason())};
+std::optional<PatchFiles> PatchToSave(const RomImage& rom, LogSink& log, const std::string& name,
+                                      PatchFormat format, const PatchBase* base) {
+  PatchSinceLoad patch =
+      base != nullptr ? MakePatchFromBase(rom, *base, format) : MakePatchSinceLoad(rom, format);
+  if (!patch.bytes) {
+    for (const std::string& line : patch.errorLines) log.AppendLog(line);
+    return std::nullopt;
+  }
+  const std::string sourceName = SourceName(rom, base);
+  const std::string resultName = base != nullptr && !base->resultName.empty()
+                                     ? base->resultName
+                                     : PatchResultName(name, sourceName);
+  return PatchFiles{std::move(*patch.bytes), PatchChecksumsText(name, patch.source, sourceName,
+                                                                ImageBytes(rom), resultName)};
+}
+
+PatchWriteResult WritePatchFiles(const std::string& path, const PatchFiles& files) {
+  const ReplaceResult saved = ReplaceFileContent(path, files.patch);
+  if (!saved.Ok()) return {false, PatchNotWrittenLines(path, saved)};
+  PatchWriteResult result{true, SaveWarningLines(path, saved)};
+  const std::string checksumsPath = PatchChecksumsPath(path);
+  const ReplaceResult checksums = ReplaceFileContent(
+      checksumsPath, std::span(reinterpret_cast<const std::uint8_t*>(files.checksums.data()),
+                               files.checksums.size()));
+  std::vector<std::string> more =
+      checksums.Ok() ? SaveWarningLines(checksumsPath, checksums)
+                     : std::vector<std::string>{
+                           "Warning: The checksums of the patch could not be written to '" +
+                               checksumsPath + "'.",
+                           ReasonLine(checksums.Reason())};
+  result.lines.insert(result.lines.end(), more.begin(), more.end());
+  return result;
 }
 
 std::string SuggestedPatchName(const std::string& RomPath, PatchFormat format) {
@@ -102,25 +121,16 @@ int ExportPatch(const RomImage& rom, WindowLayer& window, const std::string& pat
   }
   if (!MayWriteTarget(window, path, OutputKind::kPatch, inputs)) return -1;
 
-  const PatchSinceLoad patch =
-      base != nullptr ? MakePatchFromBase(rom, *base, format) : MakePatchSinceLoad(rom, format);
-  if (!patch.bytes) {
-    for (const std::string& line : patch.errorLines) window.AppendLog(line);
-    return -1;
-  }
-  const ReplaceResult saved = ReplaceFileContent(path, *patch.bytes);
-  if (!saved.Ok()) {
-    for (const std::string& line : PatchNotWrittenLines(path, saved)) window.AppendLog(line);
+  const std::optional<PatchFiles> files = PatchToSave(rom, window, path, format, base);
+  if (!files) return -1;
+  const PatchWriteResult written = WritePatchFiles(path, *files);
+  if (!written.written) {
+    for (const std::string& line : written.lines) window.AppendLog(line);
     return -1;
   }
   window.AppendLog(std::string(format == PatchFormat::kIps ? "IPS" : "BPS") +
                    " patch was saved to '" + path + "'.");
-  for (const std::string& line : SaveWarningLines(path, saved)) window.AppendLog(line);
-  for (const std::string& line :
-       SavePatchChecksums(rom, path, patch, SourceName(rom, base),
-                          base != nullptr ? base->resultName : std::string())) {
-    window.AppendLog(line);
-  }
+  for (const std::string& line : written.lines) window.AppendLog(line);
   window.AppendLog(kProcessCompleted);
   return 0;
 }

@@ -101,14 +101,37 @@ void ExportPatchCommand(const RomImage& rom, WindowLayer& window, PatchFormat fo
                               PatchFormat format, WorkInputs inputs = {},
                               const PatchBase* base = nullptr);
 
-// Writes the checksums file of the patch just written to `patchPath`
-// (turning `patch.source` into the image as it stands), returning the
-// "Warning: " lines of a file that could not be written (empty on success).
-// `sourceName` and `resultName` name the two images; an empty resultName
-// gives PatchResultName.
-std::vector<std::string> SavePatchChecksums(const RomImage& rom, const std::string& patchPath,
-                                            const PatchSinceLoad& patch,
-                                            const std::string& sourceName,
-                                            const std::string& resultName);
+// A patch as the program hands it out: its bytes and the text of the
+// checksums file that goes beside it (PatchChecksumsText).
+struct PatchFiles {
+  std::vector<std::uint8_t> patch;
+  std::string checksums;
+};
+
+// Export IPS/BPS patch... of a patch whose writing is the caller's (a page
+// hands it to the browser as a download), named `name`: the patch of the
+// image (from `base` when given, else from the file as loaded) and its
+// checksums text, or nullopt after logging why there is none (the
+// errorLines of MakePatchSinceLoad or MakePatchFromBase). Logs nothing else.
+// Export IPS/BPS patch... makes the patch it writes through this.
+[[nodiscard]] std::optional<PatchFiles> PatchToSave(const RomImage& rom, LogSink& log,
+                                                    const std::string& name, PatchFormat format,
+                                                    const PatchBase* base = nullptr);
+
+// What came of writing a patch and its checksums file.
+struct PatchWriteResult {
+  // Whether the patch was written; its checksums file may still have failed.
+  bool written = false;
+  // When not written, PatchNotWrittenLines; else the save's warning lines
+  // (SaveWarningLines), then those of the checksums file: its own save
+  // warnings, or two "Warning: " lines saying it could not be written.
+  std::vector<std::string> lines;
+};
+
+// Writes the patch to `path`, never half written, then its checksums file
+// beside it (PatchChecksumsPath), replaced without a question as part of the
+// patch. The one way the program writes a patch file (Export IPS/BPS patch,
+// the companion's --ips and --bps).
+[[nodiscard]] PatchWriteResult WritePatchFiles(const std::string& path, const PatchFiles& files);
 
 }  // namespace h4

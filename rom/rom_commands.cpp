@@ -238,6 +238,13 @@ int SaveRomFile(RomImage& rom, WindowLayer& window) {
 
 namespace {
 
+// The end of every save of the image, wherever it went: its line, and the
+// image counts as saved.
+void ImageSavedTo(RomImage& rom, WindowLayer& window, const std::string& name) {
+  window.AppendLog(RomSavedLine(name));
+  rom.RomModified = false;
+}
+
 // Whether `path` is the project's original, which is never written.
 bool IsOriginal(const RomImage& rom, const std::string& path) {
   const OriginalImage* original = OriginalOf(rom);
@@ -318,9 +325,8 @@ int WriteRomFile(RomImage& rom, WindowLayer& window, const std::string& path) {
     case ReplaceStatus::kOk:
       break;
   }
-  window.AppendLog(RomSavedLine(path));
+  ImageSavedTo(rom, window, path);
   for (const std::string& line : SaveWarningLines(path, saved)) window.AppendLog(line);
-  rom.RomModified = false;
   NoteTranslationInLoadedFile(rom, window, path);
   return 0;
 }
@@ -337,8 +343,22 @@ std::string RomSavedLine(const std::string& path) {
 
 void RomFileSavedElsewhere(RomImage& rom, WindowLayer& window, const std::string& name) {
   if (!IsRomLoaded(rom)) return;
-  window.AppendLog(RomSavedLine(name));
-  rom.RomModified = false;
+  ImageSavedTo(rom, window, name);
+}
+
+std::optional<std::vector<std::uint8_t>> SaveRomBytesAs(RomImage& rom, WindowLayer& window,
+                                                        const std::string& name) {
+  if (!IsRomLoaded(rom)) {
+    window.AppendLog(kNoRomFileLoaded);
+    return std::nullopt;
+  }
+  std::vector<std::uint8_t> bytes = rom.Buffers->RomData;
+  ImageSavedTo(rom, window, name);
+  rom.RomPath = name;
+  // No file on disk stands behind the new name.
+  rom.DiskStamp.reset();
+  window.AppendLog(kProcessCompleted);
+  return bytes;
 }
 
 }  // namespace h4

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "common/output_target.h"
 #include "common/window_layer.h"
@@ -96,6 +98,16 @@ void SaveRomFileAsCommand(RomImage& rom, WindowLayer& window, const WorkInputs& 
 // write (logged).
 [[nodiscard]] int SaveRomFileAs(RomImage& rom, WindowLayer& window, const std::string& path,
                                 const WorkInputs& inputs = {});
+
+// Save ROM file as... of a file whose writing is the caller's (a page hands
+// the image to the browser as a file of its own), named `name`: the image's
+// bytes to write, after the lines of a successful SaveRomFileAs (the saved
+// line, the "Process completed" line); `name` becomes RomPath, which no file
+// on disk stands behind, and RomModified is cleared. No image:
+// kNoRomFileLoaded in the Log, and nullopt.
+[[nodiscard]] std::optional<std::vector<std::uint8_t>> SaveRomBytesAs(RomImage& rom,
+                                                                      WindowLayer& window,
+                                                                      const std::string& name);
 
 // The Log line of a save, without a project, over the file the image was
 // loaded from once it differs from what was loaded: that file now holds the

@@ -193,6 +193,46 @@ TEST_P(ExportPatchTest, LogsTheSavesWarningsAsSaveRomFileDoes) {
              "       Input/output error.", kProcessCompleted}));
 }
 
+// The page's download is the patch and the checksums the command writes to
+// its two files; making it logs nothing.
+TEST_P(ExportPatchTest, BytesFormGivesWhatTheCommandWrites) {
+  Insert();
+  const std::string path = dir_.File("out.patch");
+  ASSERT_EQ(ExportPatch(rom_, window_, path, GetParam().format), 0);
+  window_ = ScriptedWindow();
+  const std::optional<PatchFiles> files = PatchToSave(rom_, window_, path, GetParam().format);
+  ASSERT_TRUE(files.has_value());
+  EXPECT_TRUE(window_.LogLines().empty());
+  EXPECT_TRUE(files->patch == ReadFileBytes(path));
+  EXPECT_TRUE(Applied(path, original_) == rom_.Buffers->RomData);
+  const Bytes checksums = ReadFileBytes(path + ".sha1");
+  EXPECT_EQ(files->checksums, std::string(checksums.begin(), checksums.end()));
+
+  // Without a patch, the command's own lines.
+  rom_.Buffers->RomData[0x30] ^= 0xFF;
+  EXPECT_FALSE(PatchToSave(rom_, window_, path, GetParam().format).has_value());
+  EXPECT_EQ(window_.LogLines(), (Lines{kLoadedBytesLost, kLoadedBytesLostHint}));
+}
+
+// A checksums file that cannot be written leaves the patch standing, with
+// two Warning lines after its saved line.
+TEST_P(ExportPatchTest, ChecksumsThatCannotBeWrittenAreAWarning) {
+  Insert();
+  window_ = ScriptedWindow();
+  const std::string path = dir_.File("out.patch");
+  std::filesystem::create_directory(path + ".sha1");
+  test::WriteFileBytes(path + ".sha1/keep", {1});
+  ASSERT_EQ(ExportPatch(rom_, window_, path, GetParam().format), 0);
+  EXPECT_TRUE(Applied(path, original_) == rom_.Buffers->RomData);
+  const Lines lines = window_.LogLines();
+  ASSERT_EQ(lines.size(), 4u) << testing::PrintToString(lines);
+  EXPECT_EQ(lines[0], std::string(GetParam().logName) + " patch was saved to '" + path + "'.");
+  EXPECT_EQ(lines[1],
+            "Warning: The checksums of the patch could not be written to '" + path + ".sha1'.");
+  EXPECT_TRUE(lines[2].starts_with("       ")) << lines[2];
+  EXPECT_EQ(lines[3], kProcessCompleted);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Formats, ExportPatchTest,
     testing::Values(ExportCase{"Ips", PatchFormat::kIps, "Save the IPS patch as...",

@@ -548,6 +548,46 @@ TEST(OpenRomBytes, IsTheFileFormForTheSameBytes) {
   }
 }
 
+// Save ROM file as... to a file the caller writes (a page's download): the
+// lines and the image's state of the same save to a file of that name, and
+// the bytes that save writes.
+TEST(SaveRomBytesAs, IsTheFileFormForTheSameBytes) {
+  for (const bool loaded : {true, false}) {
+    SCOPED_TRACE(loaded ? "an image" : "no image");
+    TempDir dir;
+    const std::string source = dir.File("game.nes");
+    WriteFileBytes(source, Pattern(0x4010, 3));
+    const std::string target = dir.File("saved.nes");
+    RomImage toFile;
+    RomImage toBytes;
+    ScriptedWindow fileWindow;
+    ScriptedWindow bytesWindow;
+    if (loaded) {
+      OpenRomFile(toFile, fileWindow, source);
+      OpenRomFile(toBytes, bytesWindow, source);
+      for (RomImage* rom : {&toFile, &toBytes}) {
+        rom->Buffers->Loaded.KeepBefore(rom->Buffers->RomData, 0x20, 0x21);
+        rom->Buffers->RomData[0x20] ^= 0xFF;
+        rom->RomModified = true;
+      }
+      fileWindow.log.Clear();
+      bytesWindow.log.Clear();
+    }
+    const int written = SaveRomFileAs(toFile, fileWindow, target);
+    const std::optional<std::vector<std::uint8_t>> bytes =
+        SaveRomBytesAs(toBytes, bytesWindow, target);
+    EXPECT_EQ(bytesWindow.LogLines(), fileWindow.LogLines());
+    EXPECT_TRUE(bytesWindow.questions.empty());
+    ASSERT_EQ(bytes.has_value(), written == 0);
+    EXPECT_EQ(written == 0, loaded);
+    if (!bytes) continue;
+    EXPECT_EQ(*bytes, ReadFileBytes(target));
+    EXPECT_EQ(toBytes.RomPath, toFile.RomPath);
+    EXPECT_FALSE(toBytes.RomModified);
+    EXPECT_FALSE(toBytes.DiskStamp.has_value()) << "no file stands behind the name";
+  }
+}
+
 // Unsaved changes are offered for saving first, as by Open ROM file: a
 // cancelled question keeps the image.
 TEST(OpenRomBytes, AsksBeforeUnsavedChangesAreLost) {
