@@ -114,6 +114,12 @@ TranslationProgress Measure(const ImageBytesRead& image, const EncodeIndex& inde
 
   const auto close = [&] {
     if (!open) return;
+    // A string whose original is empty has nothing to translate: it is not
+    // counted, whatever its block holds.
+    if (open->imageString && image[static_cast<std::size_t>(*open->imageString)] == 0) {
+      open.reset();
+      return;
+    }
     ++progress.strings;
     if (open->done || (open->bytes > 0 && !SameAsImage(image, *open))) {
       ++progress.translated;

@@ -32,7 +32,9 @@ struct UntranslatedString {
 
 // How far the translation of a script has come.
 struct TranslationProgress {
-  // The script's strings: one for each .TEXT block.
+  // The script's strings: one for each .TEXT block, except those whose
+  // original (the string the image holds in their place) is empty, which
+  // are not counted at all (neither here nor in `untranslated`).
   int strings = 0;
   // Those whose block is not empty and encodes to other bytes than the
   // string the image holds in their place, and those marked done (kDoneMark
@@ -52,7 +54,9 @@ struct TranslationProgress {
 // force at the block's .TEXT line up to .END-TEXT - 1, and the n-th block
 // after a .START-TEXT stands for the n-th string from there (for a template,
 // the string at its label's address). A block the image has no string for
-// counts as translated when it is not empty. Nothing is written or logged.
+// counts as translated when it is not empty; a block whose image string is
+// empty (a length byte of 0) is left out of the count. Nothing is written or
+// logged.
 // With `table`, each string not translated yet gets its originalText.
 TranslationProgress MeasureTranslation(std::span<const std::uint8_t> image,
                                        const EncodeIndex& index, std::string_view script,

@@ -69,7 +69,7 @@ TEST_F(BuildSubcommandTest, TwoDaysFromTheSameOriginal) {
   BuildAndCheckPatches();
   CliResult progress = Run({"progress", "demo.h4project"});
   EXPECT_EQ(progress.exitCode, 0) << progress.err;
-  EXPECT_EQ(progress.out, "Translated: 1 of 29 strings\n");
+  EXPECT_EQ(progress.out, "Translated: 1 of 28 strings\n");
 
   // Day 2: another string; the output of day 1 is not the base.
   script_ = Replaced(script_, "\nSell\r\n", "\nVerkaufen\r\n");
@@ -77,7 +77,7 @@ TEST_F(BuildSubcommandTest, TwoDaysFromTheSameOriginal) {
   BuildAndCheckPatches();
   progress = Run({"progress", "demo.h4project", "--list"});
   EXPECT_EQ(progress.exitCode, 0) << progress.err;
-  EXPECT_TRUE(progress.out.ends_with("Translated: 2 of 29 strings\n")) << progress.out;
+  EXPECT_TRUE(progress.out.ends_with("Translated: 2 of 28 strings\n")) << progress.out;
   EXPECT_EQ(progress.out.find("not translated: Kaufen"), std::string::npos) << progress.out;
 }
 

@@ -64,9 +64,9 @@ TEST_F(ProgressSubcommandTest, SeveralScriptsAndTheirStringsNotYetTranslated) {
   const CliResult both = Run({"progress", "demo.nes", table_, "one.txt", "two.txt"});
   EXPECT_EQ(both.exitCode, 0);
   EXPECT_EQ(both.out,
-            "one.txt: Translated: 2 of 29 strings\n"
-            "two.txt: Translated: 0 of 30 strings\n"
-            "Translated: 2 of 59 strings\n");
+            "one.txt: Translated: 2 of 28 strings\n"
+            "two.txt: Translated: 0 of 29 strings\n"
+            "Translated: 2 of 57 strings\n");
 
   const CliResult listed = Run({"progress", "--list", "demo.nes", table_, "one.txt"});
   EXPECT_EQ(listed.exitCode, 0);
@@ -75,7 +75,7 @@ TEST_F(ProgressSubcommandTest, SeveralScriptsAndTheirStringsNotYetTranslated) {
                              "one.txt:37: not translated: The harbour gate opens at dawn.\n"
                              "one.txt:73: not translated: Leave\n"))
       << listed.out;
-  EXPECT_TRUE(listed.out.ends_with("Translated: 2 of 29 strings\n"));
+  EXPECT_TRUE(listed.out.ends_with("Translated: 2 of 28 strings\n"));
   const CliResult template_ = Run({"progress", "--list", "demo.nes", table_, "two.txt"});
   // A fresh template's blocks are empty: each names its original's text.
   EXPECT_TRUE(

@@ -116,7 +116,7 @@ TEST_F(DemoKitTest, MakeBuildsTheTranslatedImageAndItsPatch) {
             "  used:    317 bytes in 29 strings\n"
             "  left:    2709 bytes\n"
             "  emptied: 10 strings will be written empty; the image holds text for them now\n"
-            "  Translated: 3 of 29 strings\n"
+            "  Translated: 3 of 28 strings\n"
             "  longest strings (bytes, string number, label):\n"
             "       31    #9  (no label)\n"
             "       29    #2  (no label)\n"
@@ -139,7 +139,7 @@ TEST_F(DemoKitTest, MakeBuildsTheTranslatedImageAndItsPatch) {
 
   const CliResult progress = Make("progress");
   EXPECT_EQ(progress.exitCode, 0) << progress.err;
-  EXPECT_TRUE(progress.out.ends_with("Translated: 3 of 29 strings\n")) << progress.out;
+  EXPECT_TRUE(progress.out.ends_with("Translated: 3 of 28 strings\n")) << progress.out;
 
   // Nothing changed since: nothing to do.
   const CliResult again = Make();

@@ -37,7 +37,16 @@ class LongBlock : public testing::Test {
   std::string path_;
   const CharTable table_ = test::TableOf({{0x0A, "A"}});
   const EncodeIndex index_{table_};
-  RomImage rom_ = test::LoadedImage(test::PatternImage(0x40010));
+  RomImage rom_ = test::LoadedImage(ImageWithOneString());
+
+ private:
+  // The region's first string is "A" (a string with no text is not
+  // counted), the rest of it zeros.
+  static test::Bytes ImageWithOneString() {
+    test::Bytes image = test::PatternImage(0x40010);
+    test::PutBankBytes(image, 0xB06D, {0x01, 0x0A});
+    return image;
+  }
 };
 
 TEST_F(LongBlock, InsertionMeasuresItInBoundedMemory) {

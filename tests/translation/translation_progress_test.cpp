@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <sstream>
 
 #include "decode/script_template.h"
@@ -59,13 +60,43 @@ TEST_F(DemoProgressTest, DoneMarksAndTheOriginalsTextInTheList) {
   for (const Case& c : cases) {
     const TranslationProgress progress = MeasureTranslation(image_, index, c.script, &table_);
     EXPECT_EQ(progress.translated, c.translated) << c.name;
-    EXPECT_EQ(progress.strings, 29) << c.name;
+    EXPECT_EQ(progress.strings, 28) << c.name;
   }
   const TranslationProgress fresh = MeasureTranslation(image_, index, Script("template"), &table_);
   ASSERT_GE(fresh.untranslated.size(), 2u);
   EXPECT_EQ(fresh.untranslated[0].firstText, "");
   EXPECT_EQ(UntranslatedShownText(fresh.untranslated[0]), "Welcome to Halcyra, [Hero].");
   EXPECT_EQ(UntranslatedShownText(fresh.untranslated[1]), "The harbour gate opens at dawn.");
+}
+
+// The demo's string at 0xB130 is empty: whatever its block holds, typed
+// text, a done mark or nothing, it is neither counted nor listed, in the
+// template and in the pre-filled script alike.
+TEST_F(DemoProgressTest, AStringWhoseOriginalIsEmptyIsNotCounted) {
+  const EncodeIndex index(table_);
+  for (const std::string start : {"template", "filled"}) {
+    const std::string script = Script(start);
+    const std::string blockOfEmpty = "; [0000B130], Length: 0\r\n; \r\n.TEXT\r\n";
+    const std::size_t at = script.find(blockOfEmpty);
+    ASSERT_NE(at, std::string::npos) << start;
+    int blocks = 0;
+    for (std::size_t p = script.find(".TEXT\r\n"); p != std::string::npos;
+         p = script.find(".TEXT\r\n", p + 1))
+      ++blocks;
+    std::string typed = script;
+    typed.insert(at + blockOfEmpty.size(), "Leer\r\n");
+    std::string marked = script;
+    marked.insert(at + blockOfEmpty.size() - std::string(".TEXT\r\n").size(), "; @done\r\n");
+    for (const std::string* edited : std::array<const std::string*, 3>{&script, &typed, &marked}) {
+      const TranslationProgress progress = MeasureTranslation(image_, index, *edited, &table_);
+      EXPECT_EQ(progress.strings, blocks - 1) << start;
+      EXPECT_EQ(progress.translated, 0) << start;
+      for (const UntranslatedString& s : progress.untranslated) {
+        EXPECT_NE(UntranslatedShownText(s), "(empty)") << start << ", string " << s.number;
+      }
+      EXPECT_EQ(progress.untranslated.size(), static_cast<std::size_t>(blocks - 1)) << start;
+    }
+  }
 }
 
 TEST_F(DemoProgressTest, CountsEachSharedCase) {
@@ -94,7 +125,7 @@ TEST_F(DemoProgressTest, ListsTheStringsNotYetTranslated) {
   const std::string script = test::ApplyProgressCase(c, Script("filled"));
   const TranslationProgress progress = MeasureTranslation(image_, EncodeIndex(table_), script);
   ASSERT_EQ(progress.translated, 2);
-  ASSERT_EQ(progress.untranslated.size(), 27u);
+  ASSERT_EQ(progress.untranslated.size(), 26u);
   const auto lineOf = [&](const std::string& text) {
     const std::size_t at = script.find(".TEXT\r\n" + text + "\r\n");
     return 1 + std::count(script.begin(), script.begin() + static_cast<std::ptrdiff_t>(at), '\n');
@@ -137,14 +168,16 @@ INSTANTIATE_TEST_SUITE_P(
             "PairsFollowTheImagesStrings",
             kHead + ".TEXT\r\nBBBBBB\r\n.ENDT\r\n.TEXT\r\ningA\r\n.ENDT\r\n.TEXT\r\nB\r\n.ENDT\r\n",
             1, 3},
+        // The fourth block lies over an empty string: not counted, empty or
+        // not.
         SmallCase{"EmptyBlockOverEmptyString",
                   kHead + ".TEXT\r\nAB[$40]\r\n.ENDT\r\n.TEXT\r\n.ENDT\r\n.TEXT\r\n.ENDT\r\n"
                           ".TEXT\r\n.ENDT\r\n",
-                  0, 4},
+                  0, 3},
         SmallCase{
             "TextOverEmptyString",
             kHead + ".TEXT\r\n.ENDT\r\n.TEXT\r\n.ENDT\r\n.TEXT\r\n.ENDT\r\n.TEXT\r\nA\r\n.ENDT\r\n",
-            1, 4},
+            0, 3},
         SmallCase{"NoStartTextNothingToCompare", ".TEXT\r\nAB[$40]\r\n.ENDT\r\n.TEXT\r\n.ENDT\r\n",
                   1, 2},
         SmallCase{

@@ -75,12 +75,12 @@ TEST_F(TranslationTrackerTest, InsertionDoesNotUndoTheCount) {
   c.edits = {{"Buy", "Kaufen"}, {"Sell", "Verkaufen"}};
   Edit(c);
   form_.Tracker().Recompute();
-  EXPECT_EQ(Progress(), "Translated: 2 of 29 strings");
+  EXPECT_EQ(Progress(), "Translated: 2 of 28 strings");
   window_.saveAnswers.push_back(dir_.File("script.txt"));
   form_.DumpTEXTdatatoafile1->trigger();
   form_.InserttheviewsText1->trigger();
   ASSERT_TRUE(form_.TheSession().RomImage.RomModified);
-  EXPECT_EQ(Progress(), "Translated: 2 of 29 strings");
+  EXPECT_EQ(Progress(), "Translated: 2 of 28 strings");
 }
 
 TEST_F(TranslationTrackerTest, NoCountWithoutATable) {
@@ -89,7 +89,7 @@ TEST_F(TranslationTrackerTest, NoCountWithoutATable) {
   // An image and a script in the view, but no table: still no count.
   Decode("filled");
   form_.Tracker().Recompute();
-  ASSERT_EQ(Progress(), "Translated: 0 of 29 strings");
+  ASSERT_EQ(Progress(), "Translated: 0 of 28 strings");
   form_.TheSession().Run([this] { form_.TheSession().CharTable = CharTable(); });
   EXPECT_EQ(Progress(), "");
 }
@@ -109,7 +109,13 @@ TEST_F(TranslationTrackerTest, PanelListsTheStringsNotYetTranslatedAndGoesToEach
   form_.findChild<QAction*>(QStringLiteral("UntranslatedStrings1"))->trigger();
   EXPECT_TRUE(panel->isVisible());
   QListWidget* list = form_.Tracker().List();
-  ASSERT_EQ(list->count(), 28);
+  // 28 strings with text, one of them translated; the empty string at
+  // 0xB130 is not listed.
+  ASSERT_EQ(list->count(), 27);
+  for (int i = 0; i < list->count(); ++i) {
+    EXPECT_FALSE(list->item(i)->text().endsWith(QStringLiteral(": (empty)")))
+        << list->item(i)->text().toStdString();
+  }
   EXPECT_EQ(list->item(0)->text(), QStringLiteral("#2, line 37: The harbour gate opens at dawn."));
   EXPECT_EQ(list->item(1)->text(), QStringLiteral("#3, line 49: Buy"));
   emit list->itemActivated(list->item(1));

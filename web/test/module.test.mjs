@@ -155,7 +155,7 @@ describe("the window's commands", () => {
     s.setTextModified();
     await run(Command.insert);
     assert.equal(s.romModified(), true);
-    assert.equal(logLineText(s.analyze(page.view).progress), "Translated: 3 of 29 strings");
+    assert.equal(logLineText(s.analyze(page.view).progress), "Translated: 3 of 28 strings");
   });
 
   test("no progress without a table", async () => {

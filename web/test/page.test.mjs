@@ -951,11 +951,11 @@ describe("the Play panel", () => {
       assert.ok(script.includes("\n.TEXT\nBuy\n.ENDT\n"));
       const progress = (text) =>
         page.waitForFunction((t) => document.getElementById("progress").textContent === t, {}, text);
-      await progress("Translated: 0 of 29 strings");
+      await progress("Translated: 0 of 28 strings");
       await setScript(page, script.replace("\n.TEXT\nBuy\n.ENDT\n", "\n.TEXT\nKaufen Sie hier\n.ENDT\n"));
-      await progress("Translated: 1 of 29 strings");
+      await progress("Translated: 1 of 28 strings");
       await clickAndWait(page, "#insert");
-      await progress("Translated: 1 of 29 strings");
+      await progress("Translated: 1 of 28 strings");
 
       await page.click("#play-start");
       await waitForScreen(page, ["Pointer 1 of 11 at $B06D", "Welcome to Halcyra,", "[Hero]."]);
