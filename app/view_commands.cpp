@@ -38,31 +38,39 @@ void OpenTextFileCommand(const RomImage& rom, const CharTable& table, WindowLaye
   OpenTextFile(rom, table, window, view, read, *chosen);
 }
 
+namespace {
+
+// The end of Open TEXT file once the script's bytes are at hand: the view
+// shows them, unchanged, as the content of `name`.
+void ShowTextBytes(WindowLayer& window, TextViewState& view, const std::string& name,
+                   const std::string& bytes) {
+  window.ReplaceText(bytes);
+  view.TextModified = false;
+  view.TextPath = name;
+  view.TextFileStamp = ContentStampOfBytes(bytes);
+  window.AppendLog("Success: TEXT data loaded from '" + name + "'.");
+}
+
+}  // namespace
+
 void OpenTextFile(const RomImage& rom, const CharTable& table, WindowLayer& window,
                   TextViewState& view, const ReadTextView& read, const std::string& path) {
+  // Read once the question is answered: a Yes may have saved this very file.
   if (!OfferToSaveText(rom, table, window, view, read)) return;
-
   const WholeFile file = ReadWholeFile(path);
   if (!file.Ok()) {
     window.AppendLog("Error: Could not open TEXT file '" + path + "'.");
     window.AppendLog("       " + std::string(std::strerror(file.error)) + ".");
     return;
   }
-  window.ReplaceText(file.bytes);
-  view.TextModified = false;
-  view.TextPath = path;
-  view.TextFileStamp = ContentStampOfBytes(file.bytes);
-  window.AppendLog("Success: TEXT data loaded from '" + path + "'.");
+  ShowTextBytes(window, view, path, file.bytes);
 }
 
 void OpenTextBytes(const RomImage& rom, const CharTable& table, WindowLayer& window,
                    TextViewState& view, const ReadTextView& read, const std::string& name,
                    const std::string& bytes) {
   if (!OfferToSaveText(rom, table, window, view, read)) return;
-  window.ReplaceText(bytes);
-  view.TextModified = false;
-  view.TextPath = name;
-  window.AppendLog("Success: TEXT data loaded from '" + name + "'.");
+  ShowTextBytes(window, view, name, bytes);
 }
 
 }  // namespace h4

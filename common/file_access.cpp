@@ -50,6 +50,7 @@ WholeFile ReadWholeFile(const std::string& path) {
     whole.error = errno != 0 ? errno : EIO;
     return whole;
   }
+  whole.opened = true;
   char buffer[64 * 1024];
   std::size_t got = 0;
   while ((got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) {

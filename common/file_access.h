@@ -41,6 +41,9 @@ struct WholeFile {
   // 0, or the errno value of the open or read that failed (EIO when the
   // stream kept none).
   int error = 0;
+  // Whether the file could be opened: when `error` is set, false says the
+  // open failed, true that a read did.
+  bool opened = false;
 
   bool Ok() const { return error == 0; }
 };

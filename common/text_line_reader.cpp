@@ -37,13 +37,21 @@ TextLineReader::TextLineReader(std::FILE* file)
   data_ = buffer_->data();
 }
 
-TextLineReader::TextLineReader(std::string_view text)
-    : data_(reinterpret_cast<const unsigned char*>(text.data())), len_(text.size()) {
+TextLineReader::TextLineReader(std::string_view text, int readError)
+    : data_(reinterpret_cast<const unsigned char*>(text.data())),
+      len_(text.size()),
+      textError_(readError) {
   // All the bytes are at hand from the start.
 }
 
 bool TextLineReader::Refill() {
-  if (ended_ || file_ == nullptr) return false;
+  if (ended_) return false;
+  if (file_ == nullptr) {
+    ended_ = true;
+    failed_ = textError_ != 0;
+    readError_ = textError_;
+    return false;
+  }
   errno = 0;
   len_ = std::fread(buffer_->data(), 1, buffer_->size(), file_);
   const int error = errno;
@@ -131,8 +139,10 @@ bool TextLineReader::Next(TextPiece& piece) {
       // One look past the mark, to tell whether it cut the file short; a
       // read error there is not the file's, which has ended.
       const bool failedBefore = failed_;
+      const int errorBefore = readError_;
       endMark_ = EndMark{line_, column_ + static_cast<std::int64_t>(taken), GetByte() >= 0};
       failed_ = failedBefore;
+      readError_ = errorBefore;
       break;
     }
     // A line feed.

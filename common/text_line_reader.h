@@ -65,7 +65,10 @@ class TextLineReader {
 
   explicit TextLineReader(std::FILE* file);
   // Reads `text` as the content of a file; it must outlive the reader.
-  explicit TextLineReader(std::string_view text);
+  // `readError`, when not 0, is the errno value of a read that failed after
+  // `text` (what a file gave before it): met, as a stream's would be, once
+  // the text is read to its end.
+  explicit TextLineReader(std::string_view text, int readError = 0);
 
   // Looks at the very start of the file; call it before the first Next, or
   // not at all. A UTF-8 byte-order mark is skipped, so that the first line
@@ -77,7 +80,8 @@ class TextLineReader {
   // byte, or on a read error (see Failed).
   bool Next(TextPiece& piece);
 
-  // True when the stream reported a read error. Text in memory never fails.
+  // True when the stream reported a read error (text in memory: when it was
+  // given one).
   bool Failed() const { return failed_; }
   // The system's error number of that read error (0 when it gave none).
   int ReadError() const { return readError_; }
@@ -111,6 +115,8 @@ class TextLineReader {
   bool ended_ = false;
   bool failed_ = false;
   int readError_ = 0;
+  // The read error text in memory ends in; 0 for none.
+  int textError_ = 0;
   std::int64_t line_ = 1;
   std::int64_t column_ = 1;
   // LineGoesOnAfterFullRead took carriage returns the next read begins after.

@@ -17,7 +17,6 @@
 #include "common/file_warning.h"
 #include "common/program.h"
 #include "common/reason_line.h"
-#include "common/unique_file.h"
 #include "common/utf8.h"
 #include "insert/emptied_strings.h"
 #include "insert/grown_string.h"
@@ -837,10 +836,9 @@ int InsertScriptFile(RomImage& rom, const EncodeIndex& index,
                      LogSink& window, InsertFileReport& report, const EarlierStrings* earlier) {
   report = InsertFileReport{};
   report.path = path;
-  errno = 0;
-  const UniqueFile file(OpenToRead(path));
-  if (!file) {
-    const int error = errno;
+  const WholeFile file = ReadWholeFile(path);
+  if (!file.opened) {
+    const int error = file.error;
     LogKeeper log(window);
     log.AppendLog("Error: Could not open INPUT TEXT file.");
     log.AppendLog("       Fix the error before continuing.");
@@ -851,7 +849,9 @@ int InsertScriptFile(RomImage& rom, const EncodeIndex& index,
     log.Send(report);
     return -1;
   }
-  ScriptReader reader(file.get());
+  // A read that failed is met after the bytes, as the walk over a stream
+  // meets it.
+  ScriptReader reader(file.bytes, file.error);
   return InsertScript(rom, index, PtrListOffset, reader, window, report, earlier);
 }
 

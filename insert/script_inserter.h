@@ -17,7 +17,9 @@ namespace h4 {
 // Inserts one script file into rom.RomData; the per-file part of Insert TEXT
 // data to ROM, with no dialog of its own.
 //
-// Opens `path`; when it cannot be opened, logs "Error: Could not open INPUT
+// Reads `path` whole (ReadWholeFile) and inserts its bytes as
+// InsertScriptText does, a read that failed met after them; when it cannot
+// be opened, logs "Error: Could not open INPUT
 // TEXT file." and "       Fix the error before continuing." and returns -1
 // with nothing changed. Otherwise logs "Inserting '" + path + "'.", starts
 // from a fresh file state (WritePos 0, StartOffset and EndOffset -1, no labels

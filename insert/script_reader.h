@@ -110,9 +110,10 @@ class ScriptReader {
  public:
   explicit ScriptReader(std::FILE* file)
       : reader_(file), utf16_(reader_.SkipByteOrderMark() == ByteOrderMark::kUtf16) {}
-  // `text` must outlive the reader.
-  explicit ScriptReader(std::string_view text)
-      : reader_(text), utf16_(reader_.SkipByteOrderMark() == ByteOrderMark::kUtf16) {}
+  // `text` must outlive the reader. `readError` (not 0) is the read error
+  // that ended what a file gave (see TextLineReader).
+  explicit ScriptReader(std::string_view text, int readError = 0)
+      : reader_(text, readError), utf16_(reader_.SkipByteOrderMark() == ByteOrderMark::kUtf16) {}
 
   // Reads the next line and classifies it under `block`. Returns false at the
   // end of the file, at a 0x1A byte, on a read error (see Failed), and at

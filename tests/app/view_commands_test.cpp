@@ -230,5 +230,55 @@ TEST(OpenTextFile, FileThatCannotBeReadLeavesTheViewAsItWas) {
   }
 }
 
+// Bytes handed over (a file a page was given) open as the same bytes read
+// from a file of that name: the same text, Log line and view state, its
+// stamp among it.
+TEST(OpenTextBytes, IsTheFileFormForTheSameBytes) {
+  std::string every;
+  for (int b = 0; b < 256; ++b) every += static_cast<char>(b);
+  for (const std::string& bytes : {every, std::string(kTyped), std::string()}) {
+    SCOPED_TRACE(bytes.size());
+    TempDir dir;
+    const std::string path = dir.File("script.txt");
+    test::WriteFileText(path, bytes);
+    ScriptedWindow fileWindow;
+    ScriptedWindow bytesWindow;
+    const TextViewState before{.TextPath = "/before.txt",
+                               .TextFileStamp = ContentStampOfBytes("before")};
+    TextViewState fromFile = before;
+    TextViewState fromBytes = before;
+    const ReadTextView read = [] { return TextViewBytes(""); };
+    OpenTextFile(RomImage(), CharTable(), fileWindow, fromFile, read, path);
+    OpenTextBytes(RomImage(), CharTable(), bytesWindow, fromBytes, read, path, bytes);
+    EXPECT_EQ(bytesWindow.LogLines(), fileWindow.LogLines());
+    EXPECT_EQ(bytesWindow.text, fileWindow.text);
+    EXPECT_EQ(fromBytes.TextPath, fromFile.TextPath);
+    EXPECT_EQ(fromBytes.TextModified, fromFile.TextModified);
+    EXPECT_EQ(fromBytes.TextFileStamp, fromFile.TextFileStamp);
+    EXPECT_EQ(fromBytes.TextFileStamp, ContentStampOfBytes(bytes));
+  }
+}
+
+// The chosen file is read once the question about changed text is
+// answered: a Yes that saved the text over that very file opens what it
+// saved.
+TEST(OpenTextFile, ReadsTheFileAfterTheQuestionsSave) {
+  TempDir dir;
+  const std::string path = dir.File("mine.txt");
+  test::WriteFileText(path, "as it was on disk");
+  const RomImage rom = test::LoadedImage(test::SampleBankImage());
+  ScriptedWindow window;
+  window.openAnswers.push_back(path);
+  window.yesNoAnswers.push_back(Reply::kYes);
+  window.saveAnswers.push_back(path);
+  TextViewState view{.TextModified = true, .TextPath = path};
+  OpenTextFileCommand(rom, test::SampleBankTable(), window, view,
+                      [] { return TextViewBytes(kTyped); });
+  ASSERT_TRUE(window.text.has_value());
+  EXPECT_EQ(*window.text, kTyped);
+  EXPECT_EQ(view.TextFileStamp, ContentStampOfBytes(kTyped));
+  EXPECT_FALSE(view.TextModified);
+}
+
 }  // namespace
 }  // namespace h4

@@ -358,6 +358,18 @@ TEST_P(ReaderByteOrderMarkTest, LooksAtTheVeryStartOnly) {
   EXPECT_EQ(pieces, row.pieces);
   EXPECT_EQ(reader.Failed(), row.failed);
   std::fclose(file);
+
+  // What a whole-file read keeps of the same stream, its good bytes and the
+  // error after them, reads as the stream does.
+  const bool fails = row.goodBytes <= row.bytes.size();
+  const std::string kept = row.bytes.substr(0, std::min(row.goodBytes, row.bytes.size()));
+  TextLineReader fromText(kept, fails ? EIO : 0);
+  EXPECT_EQ(fromText.SkipByteOrderMark(), row.mark);
+  pieces.clear();
+  while (row.mark != ByteOrderMark::kUtf16 && fromText.Next(piece)) pieces.push_back(piece.text);
+  EXPECT_EQ(pieces, row.pieces);
+  EXPECT_EQ(fromText.Failed(), row.failed);
+  EXPECT_EQ(fromText.ReadError(), row.failed ? EIO : 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
