@@ -257,6 +257,7 @@ TForm1::TForm1(WindowLayer* window, QWidget* parent) : QMainWindow(parent) {
   connect(vmText->document(), &QTextDocument::contentsChanged, recovery_,
           &RecoveryKeeper::WorkChanged);
   RebuildRecentMenu();
+  RebuildRecentProjectsMenu();
   ShowTextState();
 }
 
@@ -473,6 +474,10 @@ void TForm1::BuildEditorItems() {
     connect(*item, &QAction::triggered, this, handler);
     menuItems_.push_back(*item);
   }
+  RecentProjects1 = new QMenu(QStringLiteral("Recent p&rojects"), this);
+  RecentProjects1->setObjectName(QStringLiteral("RecentProjects1"));
+  RecentProjects1->menuAction()->setObjectName(QStringLiteral("RecentProjects1"));
+  File1->insertMenu(N2, RecentProjects1);
 
   Find1 = AddItem(Search1, "Find1", "&Find...", QKeySequence(Qt::CTRL | Qt::Key_F),
                   &TForm1::Find1Click);
@@ -780,7 +785,8 @@ void TForm1::OfferRecovery() {
 
 TForm1::OpenFiles TForm1::FilesInUse() const {
   return {IsRomLoaded(session_.RomImage) ? session_.RomImage.RomPath : std::string(),
-          session_.CharTable.TablePath, session_.TextView.TextPath};
+          session_.CharTable.TablePath, session_.TextView.TextPath,
+          session_.Project ? session_.Project->path : std::string()};
 }
 
 void TForm1::NoteOpenedFiles(const OpenFiles& before) {
@@ -794,6 +800,17 @@ void TForm1::NoteOpenedFiles(const OpenFiles& before) {
     changed = true;
   }
   if (changed) RebuildRecentMenu();
+  if (!now.project.empty() && now.project != before.project) {
+    recent_.AddProject(now.project);
+    RebuildRecentProjectsMenu();
+  }
+}
+
+int TForm1::RecentItemRoom() const {
+  // A long path is shortened in the middle, so that the menu stays well
+  // within the screen; the whole path is the item's tooltip.
+  const QScreen* shown = screen() != nullptr ? screen() : QGuiApplication::primaryScreen();
+  return shown != nullptr ? shown->availableGeometry().width() / 2 : 400;
 }
 
 void TForm1::RebuildRecentMenu() {
@@ -803,10 +820,7 @@ void TForm1::RebuildRecentMenu() {
     old->deleteLater();
   }
   int n = 0;
-  // A long path is shortened in the middle, so that the menu stays well
-  // within the screen; the whole path is the item's tooltip.
-  const QScreen* shown = screen() != nullptr ? screen() : QGuiApplication::primaryScreen();
-  const int room = shown != nullptr ? shown->availableGeometry().width() / 2 : 400;
+  const int room = RecentItemRoom();
   const QFontMetrics metrics(RecentFiles1->font());
   RecentFiles1->setToolTipsVisible(true);
   for (const RecentFile& file : recent_.List()) {
@@ -820,6 +834,44 @@ void TForm1::RebuildRecentMenu() {
     connect(item, &QAction::triggered, this, [this, file] { OpenRecentFile(file); });
   }
   RecentFiles1->setEnabled(n > 0);
+}
+
+void TForm1::RebuildRecentProjectsMenu() {
+  for (QAction* old : RecentProjects1->actions()) {
+    RecentProjects1->removeAction(old);
+    old->deleteLater();
+  }
+  int n = 0;
+  const int room = RecentItemRoom();
+  const QFontMetrics metrics(RecentProjects1->font());
+  RecentProjects1->setToolTipsVisible(true);
+  for (const std::string& project : recent_.Projects()) {
+    ++n;
+    const QString path = QFile::decodeName(project.c_str());
+    QAction* item = RecentProjects1->addAction(
+        QStringLiteral("&%1 %2").arg(n).arg(ElidedInTheMiddle(path, metrics, room)));
+    item->setToolTip(path);
+    item->setObjectName(QStringLiteral("RecentProject%1").arg(n));
+    connect(item, &QAction::triggered, this, [this, project] { OpenRecentProject(project); });
+  }
+  RecentProjects1->setEnabled(n > 0);
+}
+
+void TForm1::OpenRecentProject(const std::string& path) {
+  std::error_code ec;
+  if (!std::filesystem::exists(path, ec)) {
+    recent_.RemoveProject(path);
+    RebuildRecentProjectsMenu();
+    Window().AppendLog("Error: '" + path + "' was not found; it left the recent projects.");
+    return;
+  }
+  bool opened = false;
+  RunCommand([&] { opened = OpenProject(session_, Window(), path) == 0; });
+  // The same project opened again moves up all the same.
+  if (opened && session_.Project) {
+    recent_.AddProject(session_.Project->path);
+    RebuildRecentProjectsMenu();
+  }
 }
 
 void TForm1::OpenRecentFile(const RecentFile& file) {

@@ -117,6 +117,7 @@ class TForm1 : public QMainWindow {
   QAction* ApplyPatch1;
   QAction* NewProject1;
   QAction* OpenProject1;
+  QMenu* RecentProjects1;
   QAction* ImageInformation1;
   QAction* N2;
   QAction* Exitprogram1;
@@ -190,6 +191,9 @@ class TForm1 : public QMainWindow {
   // Opens a file of the recent list through its own command; a file that is
   // gone leaves the list with a Log line.
   void OpenRecentFile(const RecentFile& file);
+  // Opens a project of File > Recent projects as Open project... opens it;
+  // a project file that is gone leaves the list with a Log line.
+  void OpenRecentProject(const std::string& path);
   // Shows the view's bytes in `encoding` from now on: the text the view
   // holds is shown anew, as the same bytes, unless it holds a character its
   // old encoding cannot write (then it stays as it is).
@@ -229,15 +233,19 @@ class TForm1 : public QMainWindow {
   // Handles a drag of local files over any part of the window.
   bool HandleFileDrag(QEvent* event);
   // The files the working set holds: those a command opened or saved join
-  // the recent files.
+  // the recent files, a project opened or made the recent projects.
   struct OpenFiles {
     std::string rom;
     std::string table;
     std::string text;
+    std::string project;
   };
   OpenFiles FilesInUse() const;
   void NoteOpenedFiles(const OpenFiles& before);
   void RebuildRecentMenu();
+  void RebuildRecentProjectsMenu();
+  // The width a recent file's or project's path may take in its menu.
+  int RecentItemRoom() const;
   // Opens `path` as a file of `kind`, through that kind's command.
   void OpenFileOfKind(FileKind kind, const std::string& path);
   // The status bar's mark of changed text.

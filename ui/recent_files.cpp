@@ -9,6 +9,13 @@ namespace h4 {
 namespace {
 
 constexpr char kListKey[] = "RecentFiles/List";
+constexpr char kProjectsKey[] = "RecentProjects/List";
+
+void StoreProjects(const std::vector<std::string>& paths) {
+  QStringList entries;
+  for (const std::string& path : paths) entries << QFile::decodeName(path.c_str());
+  QSettings().setValue(QString::fromLatin1(kProjectsKey), entries);
+}
 
 QString KindName(FileKind kind) {
   switch (kind) {
@@ -70,6 +77,30 @@ void RecentFiles::Remove(const RecentFile& file) {
 
 std::string RecentFiles::Last(FileKind kind) const {
   return QFile::encodeName(QSettings().value(LastKey(kind)).toString()).toStdString();
+}
+
+std::vector<std::string> RecentFiles::Projects() const {
+  std::vector<std::string> paths;
+  for (const QString& entry : QSettings().value(QString::fromLatin1(kProjectsKey)).toStringList()) {
+    std::string path = QFile::encodeName(entry).toStdString();
+    if (!path.empty()) paths.push_back(std::move(path));
+  }
+  return paths;
+}
+
+void RecentFiles::AddProject(const std::string& path) {
+  if (path.empty()) return;
+  std::vector<std::string> paths = Projects();
+  std::erase(paths, path);
+  paths.insert(paths.begin(), path);
+  if (paths.size() > kMaxFiles) paths.resize(kMaxFiles);
+  StoreProjects(paths);
+}
+
+void RecentFiles::RemoveProject(const std::string& path) {
+  std::vector<std::string> paths = Projects();
+  std::erase(paths, path);
+  StoreProjects(paths);
 }
 
 }  // namespace h4

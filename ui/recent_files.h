@@ -28,6 +28,13 @@ class RecentFiles {
   void Remove(const RecentFile& file);
   // The file of `kind` last opened or saved; empty when none.
   std::string Last(FileKind kind) const;
+
+  // The translation projects last opened or made, a list of their own,
+  // newest first, at most kMaxFiles.
+  std::vector<std::string> Projects() const;
+  // Puts the project file `path` first in that list (once).
+  void AddProject(const std::string& path);
+  void RemoveProject(const std::string& path);
 };
 
 }  // namespace h4
