@@ -53,15 +53,18 @@ EmulatorRunner::EmulatorRunner(TForm1& form, WindowLayer& window)
   poll_->setObjectName(QStringLiteral("EmulatorPoll"));
   poll_->setInterval(kPollMs);
   connect(poll_, &QTimer::timeout, this, &EmulatorRunner::Poll);
-  RemoveLeftEmulatorCopies(CopyBase(), {});
+}
+
+void EmulatorRunner::RemoveLeftCopies() {
+  std::vector<std::string> ours;
+  for (const Running& running : running_) ours.push_back(running.run.copy.folder);
+  RemoveLeftEmulatorCopies(CopyBase(), ours);
 }
 
 std::string EmulatorRunner::CopyBase() { return QFile::encodeName(QDir::tempPath()).toStdString(); }
 
 void EmulatorRunner::Run() {
-  std::vector<std::string> ours;
-  for (const Running& running : running_) ours.push_back(running.run.copy.folder);
-  RemoveLeftEmulatorCopies(CopyBase(), ours);
+  RemoveLeftCopies();
   std::optional<EmulatorRun> run =
       PrepareEmulatorRun(form_.TheSession().RomImage, SettingOf(kSettingKey),
                          qEnvironmentVariable("PATH").toStdString(), CopyBase(), window_);

@@ -27,9 +27,12 @@ class EmulatorRunner : public QObject {
   static constexpr char kSettingKey[] = "Emulator/Program";
   static constexpr int kPollMs = 250;
 
-  // Adds the two items to the window's Project menu. Copies that no running
-  // emulator uses any more are removed now.
+  // Adds the two items to the window's Project menu.
   EmulatorRunner(TForm1& form, WindowLayer& window);
+
+  // Removes the copies that no running emulator uses any more (those whose
+  // window ended first); the window does so at its start.
+  void RemoveLeftCopies();
 
   void Run();
   void SetEmulator();

@@ -108,10 +108,9 @@ QAction* AddSeparator(QMenu* menu, const char* name) {
 
 }  // namespace
 
-TForm1::TForm1(WindowLayer* window, QWidget* parent) : QMainWindow(parent) {
+TForm1::TForm1(WindowLayer* window, QWidget* parent, StartWork work) : QMainWindow(parent) {
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(QString::fromLatin1(kProgramTitle));
-  setWindowIcon(ProgramIconSet());
   setFont(WindowFont());
   move(kOpensAt);
   resize(kOuterSize);
@@ -259,9 +258,16 @@ TForm1::TForm1(WindowLayer* window, QWidget* parent) : QMainWindow(parent) {
   RebuildRecentMenu();
   RebuildRecentProjectsMenu();
   ShowTextState();
+  if (work == StartWork::kNow) FinishStart();
 }
 
 TForm1::~TForm1() = default;
+
+void TForm1::FinishStart() {
+  if (std::exchange(startWorkDone_, true)) return;
+  setWindowIcon(ProgramIconSet());
+  emulator_->RemoveLeftCopies();
+}
 
 void TForm1::SetAboutBox(TAboutBox* box) { aboutBox_ = box; }
 

@@ -50,11 +50,21 @@ class TForm1 : public QMainWindow {
   Q_OBJECT
 
  public:
+  // When the window does the work of its start that its first frame does
+  // not show: drawing its icon for the desktop, removing the copies of the
+  // image that emulators of ended windows left in the temporary folder.
+  enum class StartWork { kNow, kAfterFirstFrame };
+
   // `window` is where the commands reach the user; nullptr uses this
   // window's own Qt implementation. Not owned; it must outlive the window.
-  // FormCreate has run when the constructor returns.
-  explicit TForm1(WindowLayer* window = nullptr, QWidget* parent = nullptr);
+  // FormCreate has run when the constructor returns; so has the start's
+  // work, unless `work` leaves it to FinishStart.
+  explicit TForm1(WindowLayer* window = nullptr, QWidget* parent = nullptr,
+                  StartWork work = StartWork::kNow);
   ~TForm1() override;
+
+  // Does the start's work the constructor left (once; nothing when it did it).
+  void FinishStart();
 
   // The about box that About... shows. Not owned.
   void SetAboutBox(TAboutBox* box);
@@ -270,6 +280,7 @@ class TForm1 : public QMainWindow {
   ViewFileWatch* fileWatch_ = nullptr;
   RecentFiles recent_;
   bool outerSizeSettled_ = false;
+  bool startWorkDone_ = false;
   mutable std::optional<UnwritableText> unwritable_;
 };
 

@@ -96,8 +96,9 @@ int RunWindowProgram(int argc, char* argv[], const StartAdditions& additions) {
     QApplication::setOrganizationName(QStringLiteral("h4text"));
     QApplication::setApplicationName(QStringLiteral("h4text"));
     QApplication::setApplicationDisplayName(QString::fromLatin1(kProgramTitle));
-    QApplication::setWindowIcon(ProgramIconSet());
-    TForm1 Form1;
+    // The icon and the rest of the start's work that shows nothing in the
+    // window wait for its first frame.
+    TForm1 Form1(nullptr, nullptr, TForm1::StartWork::kAfterFirstFrame);
     // SIGTERM, SIGHUP and SIGINT keep the unsaved work: its recovery copy
     // is written before the program ends.
     const EndSignals ending([&Form1] { static_cast<void>(Form1.Recovery().WriteNow()); });
@@ -108,6 +109,8 @@ int RunWindowProgram(int argc, char* argv[], const StartAdditions& additions) {
     Form1.RestorePlace();
     Form1.show();
     AfterFirstFrame(Form1, [&Form1, &additions, &line, &AboutBox] {
+      QApplication::setWindowIcon(ProgramIconSet());
+      Form1.FinishStart();
       AboutBox.emplace();
       Form1.SetAboutBox(&*AboutBox);
       Form1.OfferRecovery();

@@ -191,5 +191,26 @@ TEST_F(EmulatorRunnerTest, ACopyLeftBehindGoesAtTheNextStart) {
   EXPECT_TRUE(Copies().empty());
 }
 
+// The program's own start leaves that to the turn after the window's first
+// frame, and still does it.
+TEST_F(EmulatorRunnerTest, TheProgramsStartRemovesACopyLeftBehind) {
+  int error = 0;
+  ASSERT_TRUE(WriteEmulatorCopy({}, "old.nes", tmp_, error));
+  ASSERT_EQ(Copies().size(), 1u);
+  const std::string dump = dir_.File("dump.txt");
+  const test::CliResult run = test::RunProgram(
+      dir_, "env",
+      {"-i", "QT_QPA_PLATFORM=offscreen", "TMPDIR=" + tmp_, "HOME=" + dir_.File("home"),
+       "XDG_STATE_HOME=" + dir_.File("state"), "XDG_CONFIG_HOME=" + dir_.File("config"),
+       "XDG_DATA_HOME=" + dir_.File("data"), "XDG_RUNTIME_DIR=" + dir_.File("runtime"),
+       "ASAN_OPTIONS=detect_leaks=0", "H4TEXT_TEST_DUMP=" + dump, "H4TEXT_TEST_QUIT=yes",
+       H4_WINDOW_PATH},
+      dir_.path());
+  ASSERT_TRUE(run.started);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_TRUE(fs::exists(dump)) << "the start was done";
+  EXPECT_TRUE(Copies().empty());
+}
+
 }  // namespace
 }  // namespace h4
