@@ -70,4 +70,15 @@ void AppendUtf8(std::string& bytes, char32_t code) {
   }
 }
 
+std::string LogTextUtf8(std::string_view bytes) {
+  if (IsValidUtf8(bytes)) {
+    if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
+    return std::string(bytes);
+  }
+  std::string text;
+  text.reserve(bytes.size() * 2);
+  for (const char byte : bytes) AppendUtf8(text, static_cast<unsigned char>(byte));
+  return text;
+}
+
 }  // namespace h4

@@ -41,4 +41,11 @@ bool HoldsUtf8Character(std::string_view text);
 // character's code, not a surrogate, at most U+10FFFF.
 void AppendUtf8(std::string& bytes, char32_t code);
 
+// A Log line's, a question's or a message's bytes as UTF-8 text, as every
+// frontend shows them: the bytes themselves where they are valid UTF-8 (a
+// file's name), else each byte the character of its code (Latin-1), so that
+// no byte is lost from what the user reads. A UTF-8 byte-order mark at the
+// very start is dropped, as the decoders that show the text drop it.
+std::string LogTextUtf8(std::string_view bytes);
+
 }  // namespace h4

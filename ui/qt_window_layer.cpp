@@ -11,7 +11,6 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QStringDecoder>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -20,6 +19,7 @@
 #include "common/dialog_filter.h"
 #include "common/file_warning.h"
 #include "common/program.h"
+#include "common/utf8.h"
 #include "ui/left_work_dialog.h"
 #include "ui/save_dialog.h"
 #include "ui/text_view_bytes.h"
@@ -74,11 +74,8 @@ QString LogLineText(const std::string& line) {
   // A control character (a line feed in a file's name) would make a line
   // of its own, or reach the user as something else: "\xNN", as script
   // lines are shown.
-  const std::string shown = ShownText(line);
-  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-  QString text = utf8.decode(QByteArrayView(shown.data(), static_cast<qsizetype>(shown.size())));
-  if (utf8.hasError()) text = QString::fromLatin1(shown);
-  return text;
+  const std::string text = LogTextUtf8(ShownText(line));
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 QtWindowLayer::QtWindowLayer(QWidget& mainWindow, QPlainTextEdit& textView, QPlainTextEdit& logView,

@@ -27,6 +27,7 @@
 
 #include "app/recovery_offer.h"
 #include "app/view_text.h"
+#include "common/utf8.h"
 #include "patch/export_patch.h"
 #include "web/web_session.h"
 
@@ -166,6 +167,14 @@ val ToUint8Array(const Bytes& bytes) {
   const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
   return val::global("Uint8Array").new_(val(emscripten::typed_memory_view(bytes.size(), data)));
 }
+
+// A Log line's, a question's or a message's bytes as the UTF-8 text every
+// frontend shows (LogTextUtf8), for the page's logLineText.
+val LogLineUtf8(const val& bytes) { return ToUint8Array(LogTextUtf8(StringFrom(bytes))); }
+
+// The time the Log's lines about kept work name (LocalTimeText), of a time
+// in seconds.
+std::string TimeText(double seconds) { return LocalTimeText(static_cast<std::int64_t>(seconds)); }
 
 template <typename Bytes>
 val OrNull(const std::optional<Bytes>& bytes) {
@@ -616,6 +625,8 @@ EMSCRIPTEN_BINDINGS(h4text) {
       .function("restore", &Session::restore)
       .function("setLeftWork", &Session::setLeftWork)
       .function("takeLeftWorkAnswers", &Session::takeLeftWorkAnswers);
+  emscripten::function("logLineUtf8", &LogLineUtf8);
+  emscripten::function("localTimeText", &TimeText);
 }
 
 }  // namespace h4

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <ostream>
 #include <string>
+#include <utility>
 
 #include "support/case_name.h"
 
@@ -97,6 +98,11 @@ TEST_P(Utf8RefusedTest, IsNoCharacter) {
   char32_t read = 0;
   EXPECT_EQ(Utf8SequenceAt(c.bytes, 0, read), 0u) << "bytes" << Hex(c.bytes);
   EXPECT_FALSE(IsValidUtf8(c.bytes));
+  // A Log line holding it shows every byte as the character of its code.
+  const std::string line = "'a" + c.bytes + "'";
+  std::string latin1;
+  for (const char byte : line) latin1 += Encoded(static_cast<unsigned char>(byte));
+  EXPECT_EQ(LogTextUtf8(line), latin1) << "bytes" << Hex(line);
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, Utf8RefusedTest,
@@ -112,6 +118,21 @@ INSTANTIATE_TEST_SUITE_P(Forms, Utf8RefusedTest,
                                          RefusedCase{"LeadByteFF", "\xFF\x80\x80\x80", 0},
                                          RefusedCase{"ContinuationMissing", "\xE2\x82(", 3}),
                          test::CaseName());
+
+// The Log's text of bytes that are valid UTF-8: the bytes themselves, but
+// for a byte-order mark at the very start.
+TEST(LogTextUtf8, ValidUtf8StaysAsItIs) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"", ""},
+      {"'/home/s\xC3\xA9verine/jeu.nes' loaded successfully!",
+       "'/home/s\xC3\xA9verine/jeu.nes' loaded successfully!"},
+      {"\xF0\x9F\x98\x80 \xE2\x82\xAC", "\xF0\x9F\x98\x80 \xE2\x82\xAC"},
+      {"\xEF\xBB\xBFmark", "mark"},
+      {"a \xEF\xBB\xBF b", "a \xEF\xBB\xBF b"},
+      {std::string("nul\0byte", 8), std::string("nul\0byte", 8)},
+  };
+  for (const auto& [bytes, text] : cases) EXPECT_EQ(LogTextUtf8(bytes), text) << Hex(bytes);
+}
 
 }  // namespace
 }  // namespace h4

@@ -516,6 +516,8 @@ function restoreWork() {
     },
     offer: (left) => session.offerLeftWork(left),
     warn: appendLog,
+    // The time text of the window's Log lines about kept work.
+    timeText: (ms) => session.module.localTimeText(Math.floor(ms / 1000)),
     busy: () => session.busy,
   });
   return keeper.start();

@@ -17,19 +17,16 @@ export const Command = Object.freeze({
   offerLeftWork: 10,
 });
 
-// One Log line (or message) as the core wrote it, decoded on its own: UTF-8
-// when it reads as UTF-8 (file names), else one character per byte, as the
-// window shows it.
+// The module whose routine words a Log line's text: the one the page's
+// session runs in.
+let core = null;
+const utf8 = new TextDecoder("utf-8", { ignoreBOM: true });
+
+// One Log line (or message) as the core wrote it, decoded on its own as the
+// window shows it (UTF-8 when it reads as UTF-8, file names, else one
+// character per byte): the module's own routine decides.
 export function logLineText(bytes) {
-  try {
-    return new TextDecoder("utf-8", { fatal: true }).decode(bytes);
-  } catch {
-    let text = "";
-    for (let at = 0; at < bytes.length; at += 0x2000) {
-      text += String.fromCharCode.apply(null, bytes.subarray(at, at + 0x2000));
-    }
-    return text;
-  }
+  return utf8.decode(core.logLineUtf8(bytes));
 }
 
 // `page` is the page's side of the window layer: log(bytes), ask(text,
@@ -40,6 +37,7 @@ export function logLineText(bytes) {
 export class PageSession {
   constructor(module, page) {
     this.module = module;
+    core = module;
     module.h4page = page;
     this.session = new module.Session();
     this.busy = false;

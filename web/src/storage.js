@@ -199,7 +199,8 @@ function takeLock(name) {
 // it (the image's bytes only `withImage`), with viewText, the editor's text; restore(work); offer(works) -> Promise of
 // one "recover" | "discard" | "later" per piece of left work (each with
 // savedAt, in milliseconds), asked as the window asks; warn(line) appends a
-// Log line; busy() -> a command runs.
+// Log line; timeText(ms) -> the time as the Log's lines about kept work
+// word it; busy() -> a command runs.
 export class WorkKeeper {
   constructor(page) {
     this.page = page;
@@ -499,7 +500,7 @@ export class WorkKeeper {
       await transactionDone(transaction);
     } catch (error) {
       const what = this.keptAt
-        ? `what changed since ${timeText(this.keptAt)} is no longer kept there`
+        ? `what changed since ${this.page.timeText(this.keptAt)} is no longer kept there`
         : "nothing of the work in this tab is kept there";
       const full = error?.name === "QuotaExceededError" ? "is full" : "refused the work";
       this.fail(
@@ -633,11 +634,4 @@ function latestRecord(durable, pending, dirty) {
     ...record,
     work: { ...record.work, keptAt: Math.floor(record.savedAt / 1000), changedAt: Math.floor(dirty.at / 1000) },
   };
-}
-
-function timeText(ms) {
-  const at = new Date(ms);
-  const two = (n) => String(n).padStart(2, "0");
-  return `${at.getFullYear()}-${two(at.getMonth() + 1)}-${two(at.getDate())} ` +
-    `${two(at.getHours())}:${two(at.getMinutes())}:${two(at.getSeconds())}`;
 }
