@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <new>
@@ -99,81 +100,105 @@ void OpenRomFileCommand(RomImage& rom, WindowLayer& window) {
   OpenRomFile(rom, window, *chosen);
 }
 
-void OpenRomFile(RomImage& rom, WindowLayer& window, const std::string& path, LoadedRecord record) {
-  // A cancelled question, or a Yes whose save failed (its Log lines say
-  // why), keeps the image and its changes: nothing is loaded.
-  if (OfferToSaveChanges(rom, window) != SaveOffer::kGoOn) return;
-  FreeRomBuffers(rom);
-  rom.RomPath = path;
+namespace {
 
-  // The message names no file: the Log says which, and why.
-  const auto cannotOpen = [&](const std::string& reason) {
-    window.ShowMessage("Error: Could not open ROM file.");
-    window.AppendLog("       '" + rom.RomPath + "'");
-    window.AppendLog(ReasonLine(reason));
-  };
-  errno = 0;
-  UniqueFile file(OpenToRead(rom.RomPath));
-  if (!file) {
-    cannotOpen(SystemReason(errno));
-    return;
-  }
-  // A folder opens for reading, and then has a size that means nothing.
-  if (struct stat st{}; ::fstat(::fileno(file.get()), &st) == 0 && S_ISDIR(st.st_mode)) {
-    cannotOpen(SystemReason(EISDIR));
-    return;
-  }
-  errno = 0;
-  const std::int64_t size = FileSizeOf(file.get());
-  // A size the image cannot hold (or cannot measure) fails like an unreadable file.
-  if (size < 0 || size > std::numeric_limits<std::int32_t>::max()) {
-    cannotOpen(SystemReason(size < 0 && errno != 0 ? errno : EFBIG));
+// The message of an image that could not be loaded names no file: the Log
+// says which, and why.
+void CannotOpenRom(const RomImage& rom, WindowLayer& window, const std::string& reason) {
+  window.ShowMessage("Error: Could not open ROM file.");
+  window.AppendLog("       '" + rom.RomPath + "'");
+  window.AppendLog(ReasonLine(reason));
+}
+
+// The first steps of every load: a cancelled question, or a Yes whose save
+// failed (its Log lines say why), keeps the image and its changes, and
+// nothing is loaded (false). Else the image is released and named `name`.
+bool StartLoad(RomImage& rom, WindowLayer& window, const std::string& name) {
+  if (OfferToSaveChanges(rom, window) != SaveOffer::kGoOn) return false;
+  FreeRomBuffers(rom);
+  rom.RomPath = name;
+  return true;
+}
+
+// Writes an image's bytes into its buffer, which has their number: empty
+// when it did, else why it could not.
+using FillImage = std::function<std::string(std::vector<std::uint8_t>& data)>;
+
+// The rest of every load, of an image of `size` bytes that `fill` writes:
+// a size the image cannot hold fails like an unreadable file; so does a
+// fill that fails (no image is left).
+void FinishLoad(RomImage& rom, WindowLayer& window, std::uint64_t size, const FillImage& fill,
+                LoadedRecord record) {
+  if (size > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) {
+    CannotOpenRom(rom, window, SystemReason(EFBIG));
     return;
   }
   rom.RomSize = static_cast<std::int32_t>(size);
-
-  if (!AllocateRomBuffers(rom, window)) {
-    file.reset();
-    return;
-  }
-
-  std::vector<std::uint8_t>& data = rom.Buffers->RomData;
-  errno = 0;
-  const std::size_t read = std::fread(data.data(), 1, data.size(), file.get());
-  const int readError = std::ferror(file.get()) != 0 ? (errno != 0 ? errno : EIO) : 0;
-  const std::optional<FileStamp> loadedStamp = StampOfDescriptor(::fileno(file.get()));
-  file.reset();
-  if (read != data.size()) {
+  if (!AllocateRomBuffers(rom, window)) return;
+  if (const std::string failed = fill(rom.Buffers->RomData); !failed.empty()) {
     FreeRomBuffers(rom);
-    // Without a read error the file ended early: it shrank since it was measured.
-    cannotOpen(readError != 0 ? SystemReason(readError)
-                              : "The file ended after " + std::to_string(read) + " of its " +
-                                    std::to_string(data.size()) + " bytes");
+    CannotOpenRom(rom, window, failed);
     return;
   }
-  rom.DiskStamp = loadedStamp;
   rom.Buffers->LoadedFrom = rom.RomPath;
   ImageLoaded(rom, window, record);
 }
 
-void OpenRomBytes(RomImage& rom, WindowLayer& window, const std::string& name,
-                  std::span<const std::uint8_t> bytes, LoadedRecord record) {
-  if (OfferToSaveChanges(rom, window) != SaveOffer::kGoOn) return;
-  FreeRomBuffers(rom);
-  rom.RomPath = name;
-  // No file on disk stands behind these bytes.
-  rom.DiskStamp.reset();
-  if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
-    window.ShowMessage("Error: Could not open ROM file.");
-    window.AppendLog("       '" + rom.RomPath + "'");
-    window.AppendLog(ReasonLine(SystemReason(EFBIG)));
+}  // namespace
+
+void OpenRomFile(RomImage& rom, WindowLayer& window, const std::string& path, LoadedRecord record) {
+  if (!StartLoad(rom, window, path)) return;
+  errno = 0;
+  UniqueFile file(OpenToRead(rom.RomPath));
+  if (!file) {
+    CannotOpenRom(rom, window, SystemReason(errno));
     return;
   }
-  rom.RomSize = static_cast<std::int32_t>(bytes.size());
-  if (!AllocateRomBuffers(rom, window)) return;
-  std::copy(bytes.begin(), bytes.end(), rom.Buffers->RomData.begin());
-  rom.Buffers->LoadedFrom = rom.RomPath;
-  ImageLoaded(rom, window, record);
+  // A folder opens for reading, and then has a size that means nothing.
+  if (struct stat st{}; ::fstat(::fileno(file.get()), &st) == 0 && S_ISDIR(st.st_mode)) {
+    CannotOpenRom(rom, window, SystemReason(EISDIR));
+    return;
+  }
+  errno = 0;
+  const std::int64_t size = FileSizeOf(file.get());
+  // A size that cannot be measured fails like an unreadable file.
+  if (size < 0) {
+    CannotOpenRom(rom, window, SystemReason(errno != 0 ? errno : EFBIG));
+    return;
+  }
+  // Read straight into the image: the file is never held twice.
+  FinishLoad(
+      rom, window, static_cast<std::uint64_t>(size),
+      [&](std::vector<std::uint8_t>& data) -> std::string {
+        errno = 0;
+        const std::size_t read = std::fread(data.data(), 1, data.size(), file.get());
+        const int readError = std::ferror(file.get()) != 0 ? (errno != 0 ? errno : EIO) : 0;
+        const std::optional<FileStamp> loadedStamp = StampOfDescriptor(::fileno(file.get()));
+        file.reset();
+        if (read != data.size()) {
+          // Without a read error the file ended early: it shrank since it was measured.
+          return readError != 0 ? SystemReason(readError)
+                                : "The file ended after " + std::to_string(read) + " of its " +
+                                      std::to_string(data.size()) + " bytes";
+        }
+        rom.DiskStamp = loadedStamp;
+        return {};
+      },
+      record);
+}
+
+void OpenRomBytes(RomImage& rom, WindowLayer& window, const std::string& name,
+                  std::span<const std::uint8_t> bytes, LoadedRecord record) {
+  if (!StartLoad(rom, window, name)) return;
+  // No file on disk stands behind these bytes.
+  rom.DiskStamp.reset();
+  FinishLoad(
+      rom, window, bytes.size(),
+      [&](std::vector<std::uint8_t>& data) {
+        std::copy(bytes.begin(), bytes.end(), data.begin());
+        return std::string();
+      },
+      record);
 }
 
 void SaveRomFileCommand(RomImage& rom, WindowLayer& window) {
