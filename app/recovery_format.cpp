@@ -1,7 +1,9 @@
 #include "app/recovery_format.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <map>
 #include <utility>
 
 #include "common/crc32.h"
@@ -303,6 +305,40 @@ ImageChanges ChangesSinceLoad(const RomBuffers& buffers) {
   whole.RomSize = buffers.RomData.size();
   if (!buffers.RomData.empty()) whole.Changes.push_back({0, {}, buffers.RomData});
   return whole;
+}
+
+ImageChanges ChangesInKeptPages(const RomBuffers& buffers) {
+  const std::vector<std::uint8_t>& now = buffers.RomData;
+  const std::map<std::size_t, std::vector<std::uint8_t>>& kept = buffers.Loaded.KeptPages();
+  ImageChanges changes;
+  changes.RomSize = now.size();
+  if (!buffers.Loaded.Covers(now)) return ChangesSinceLoad(buffers);
+  // Runs of pages that follow one another are compared as one stretch, so
+  // that a change that goes on into the next page is one change, as
+  // ChangesBetween finds it; a page not kept holds the loaded bytes, and is
+  // wider than the gap that joins two changes.
+  static_assert(kJoinGap < LoadedBytes::kPageSize);
+  std::vector<std::uint8_t> loaded;
+  for (auto page = kept.begin(); page != kept.end();) {
+    const std::size_t from = page->first * LoadedBytes::kPageSize;
+    loaded.clear();
+    std::size_t next = page->first;
+    for (; page != kept.end() && page->first == next; ++page, ++next) {
+      loaded.insert(loaded.end(), page->second.begin(), page->second.end());
+    }
+    const std::span<const std::uint8_t> stretch =
+        std::span(now).subspan(from, std::min(loaded.size(), now.size() - from));
+    for (ImageChange& change : ChangesBetween(loaded, stretch).Changes) {
+      change.Offset += from;
+      changes.Changes.push_back(std::move(change));
+    }
+  }
+  return changes;
+}
+
+ImageChanges ChangesInKeptPages(const RomImage& rom) {
+  if (!IsRomLoaded(rom)) return {};
+  return ChangesInKeptPages(*rom.Buffers);
 }
 
 ImageChanges ChangesSinceLoad(const RomImage& rom) {

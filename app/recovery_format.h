@@ -48,6 +48,14 @@ ImageChanges ChangesBetween(std::span<const std::uint8_t> loaded,
 ImageChanges ChangesSinceLoad(const RomBuffers& buffers);
 // The same for a loaded image; no changes when none is loaded.
 ImageChanges ChangesSinceLoad(const RomImage& rom);
+// ChangesSinceLoad read from the pages kept since the load alone (the only
+// ones a writer that keeps a page before it changes it can have changed),
+// with no copy or check sum of the rest: what the window keeps at a pause
+// in typing costs what was changed, not the image's size. The same changes
+// as ChangesSinceLoad while every write kept its page first.
+ImageChanges ChangesInKeptPages(const RomBuffers& buffers);
+// The same for a loaded image; no changes when none is loaded.
+ImageChanges ChangesInKeptPages(const RomImage& rom);
 
 // Unsaved work as the window keeps it for after a crash: the view's text, and
 // the image's changes while it holds unsaved changes, with the names of the

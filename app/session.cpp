@@ -33,10 +33,27 @@ const EncodeIndex* Session::Index() {
 Changes Session::SinceSeen() {
   Changes changed;
   const std::span<const std::uint8_t> bytes = ImageBytes(RomImage);
-  const std::uint64_t record = RomImage.Buffers ? RomImage.Buffers->Loaded.RecordNumber() : 0;
-  if (!std::equal(bytes.begin(), bytes.end(), seen_.bytes.begin(), seen_.bytes.end()) ||
-      record != seen_.record) {
+  LoadedBytes* loaded = RomImage.Buffers ? &RomImage.Buffers->Loaded : nullptr;
+  const std::uint64_t record = loaded != nullptr ? loaded->RecordNumber() : 0;
+  // A recorded image tells which pages were written since it was last seen
+  // (every writer keeps a page before it changes it), so that a command
+  // costs what it wrote, not the image's size; the bytes of an image made
+  // without a record (the companion's) are compared whole.
+  const bool journaled = loaded != nullptr && loaded->Covers(bytes);
+  bool imageChanged = record != seen_.record;
+  if (!imageChanged) {
+    imageChanged =
+        journaled ? loaded->ChangedSinceSeen(bytes)
+                  : !std::equal(bytes.begin(), bytes.end(), seen_.bytes.begin(), seen_.bytes.end());
+  }
+  if (journaled) {
+    loaded->MarkSeen();
+    seen_.bytes.clear();
+    seen_.bytes.shrink_to_fit();
+  } else if (imageChanged) {
     seen_.bytes.assign(bytes.begin(), bytes.end());
+  }
+  if (imageChanged) {
     seen_.record = record;
     changed |= Change::kImageBytes;
   }

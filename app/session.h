@@ -140,8 +140,10 @@ class Session {
  private:
   // The working set as last announced.
   struct Snapshot {
-    // The image's bytes, and which load the bytes as loaded come from
-    // (LoadedBytes), so that a load of the same bytes again counts.
+    // Which load the bytes as loaded come from (LoadedBytes), so that a load
+    // of the same bytes again counts, and the image's bytes when it has no
+    // record of its load (else its LoadedBytes tells what was written since
+    // it was seen, and this stays empty).
     std::vector<std::uint8_t> bytes;
     std::uint64_t record = 0;
     bool loaded = false;

@@ -22,19 +22,10 @@ std::string Bytes(std::int64_t n) { return std::to_string(n) + (n == 1 ? " byte"
 InsertFileReport DryRunScriptText(const RomImage& rom, const EncodeIndex& index,
                                   std::optional<std::int32_t> PtrListOffset,
                                   const std::string& path, std::string_view text, LogSink& window) {
-  // Only RomData is written by an insertion; the decoder's buffers are not
-  // copied.
-  RomImage copy;
-  copy.RomPath = rom.RomPath;
-  copy.RomSize = rom.RomSize;
-  copy.RomModified = rom.RomModified;
-  if (rom.Buffers) {
-    copy.Buffers.emplace();
-    copy.Buffers->RomData = rom.Buffers->RomData;
-  }
+  // The trial's writes stay in its journal: the image is not copied.
   InsertFileReport report;
   // The report says how far it got and why it stopped.
-  static_cast<void>(InsertScriptText(copy, index, PtrListOffset, path, text, window, report));
+  static_cast<void>(TrialInsertScriptText(rom, index, PtrListOffset, path, text, window, report));
   return report;
 }
 

@@ -14,7 +14,7 @@
 
 namespace h4 {
 
-// Inserts a script held in memory into a copy of the image, as
+// Inserts a script held in memory as a trial (TrialInsertScriptText), as
 // InsertScriptText would into the image itself, and returns its report; the
 // image and PtrListOffset are left alone. The Log lines the insertion gives
 // go to `window`. Precondition: the image is loaded, and `index` was built

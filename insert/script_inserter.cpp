@@ -124,7 +124,9 @@ class LogUntilFailure final : public LogSink {
 // it.
 class ScriptInserter {
  public:
-  ScriptInserter(RomImage& rom, const EncodeIndex& index,
+  // `into` is the image to write (`rom` itself), or null for a trial, whose
+  // writes stay in its journal.
+  ScriptInserter(const RomImage& rom, RomImage* into, const EncodeIndex& index,
                  std::optional<std::int32_t>& PtrListOffset, LogSink& window,
                  InsertFileReport& report, const EarlierStrings* earlier)
       : earlier_(earlier),
@@ -135,7 +137,7 @@ class ScriptInserter {
         ptrList_(PtrListOffset),
         report_(report),
         log_(window, report),
-        journal_(rom),
+        journal_(into != nullptr ? WriteJournal(*into) : WriteJournal(rom, WriteJournal::Trial{})),
         split_(index) {}
 
   BlockState Block() const { return block_; }
@@ -701,7 +703,7 @@ class ScriptInserter {
 
   // The reports of the files inserted before this one in the same command.
   const EarlierStrings* earlier_;
-  RomImage& rom_;
+  const RomImage& rom_;
   // How many bytes of the image a write may reach (WritableImageSize).
   std::int64_t imageSize_;
   const EncodeIndex& index_;
@@ -771,14 +773,15 @@ class ScriptInserter {
 
 // Inserts the script `reader` reads; the part shared by files and text in
 // memory, from the "Inserting" line on.
-int InsertScript(RomImage& rom, const EncodeIndex& index,
+// `into` is `rom` itself, or null for a trial (see ScriptInserter).
+int InsertScript(const RomImage& rom, RomImage* into, const EncodeIndex& index,
                  std::optional<std::int32_t>& PtrListOffset, ScriptReader& reader, LogSink& window,
                  InsertFileReport& report, const EarlierStrings* earlier) {
   report.opened = true;
   LogKeeper log(window);
   log.AppendLog("Inserting '" + report.path + "'.");
 
-  ScriptInserter inserter(rom, index, PtrListOffset, log, report, earlier);
+  ScriptInserter inserter(rom, into, index, PtrListOffset, log, report, earlier);
 
   // One walk over the whole file, also past a failure.
   ScriptLine line;
@@ -852,7 +855,7 @@ int InsertScriptFile(RomImage& rom, const EncodeIndex& index,
   // A read that failed is met after the bytes, as the walk over a stream
   // meets it.
   ScriptReader reader(file.bytes, file.error);
-  return InsertScript(rom, index, PtrListOffset, reader, window, report, earlier);
+  return InsertScript(rom, &rom, index, PtrListOffset, reader, window, report, earlier);
 }
 
 int InsertScriptText(RomImage& rom, const EncodeIndex& index,
@@ -862,7 +865,16 @@ int InsertScriptText(RomImage& rom, const EncodeIndex& index,
   report = InsertFileReport{};
   report.path = path;
   ScriptReader reader(text);
-  return InsertScript(rom, index, PtrListOffset, reader, window, report, earlier);
+  return InsertScript(rom, &rom, index, PtrListOffset, reader, window, report, earlier);
+}
+
+int TrialInsertScriptText(const RomImage& rom, const EncodeIndex& index,
+                          std::optional<std::int32_t>& PtrListOffset, const std::string& path,
+                          std::string_view text, LogSink& window, InsertFileReport& report) {
+  report = InsertFileReport{};
+  report.path = path;
+  ScriptReader reader(text);
+  return InsertScript(rom, nullptr, index, PtrListOffset, reader, window, report, nullptr);
 }
 
 }  // namespace h4

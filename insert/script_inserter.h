@@ -92,4 +92,13 @@ namespace h4 {
                                    InsertFileReport& report,
                                    const EarlierStrings* earlier = nullptr);
 
+// InsertScriptText as a trial: the same walk, Log lines and report, while
+// `rom` is left as it is; the bytes the insertion would write are kept in
+// its journal, a page at a time, so that a trial costs the pages it writes
+// rather than a copy of the image. The image must not change meanwhile.
+[[nodiscard]] int TrialInsertScriptText(const RomImage& rom, const EncodeIndex& index,
+                                        std::optional<std::int32_t>& PtrListOffset,
+                                        const std::string& path, std::string_view text,
+                                        LogSink& window, InsertFileReport& report);
+
 }  // namespace h4

@@ -7,16 +7,50 @@
 namespace h4 {
 
 WriteJournal::WriteJournal(RomImage& rom)
-    : rom_(rom),
+    : rom_(&rom),
       RomModifiedBefore_(rom.RomModified),
       data_(rom.Buffers ? rom.Buffers->RomData : noData_),
       loaded_(rom.Buffers ? &rom.Buffers->Loaded : nullptr) {}
+
+WriteJournal::WriteJournal(const RomImage& rom, Trial)
+    : rom_(nullptr),
+      RomModifiedBefore_(rom.RomModified),
+      data_(rom.Buffers ? rom.Buffers->RomData : noData_),
+      loaded_(nullptr) {}
+
+std::uint8_t& WriteJournal::TrialByte(std::int64_t offset) {
+  const auto at = static_cast<std::size_t>(offset);
+  const std::size_t page = at / LoadedBytes::kPageSize;
+  if (lastPageBytes_ == nullptr || lastPage_ != page) {
+    auto [entry, added] = trialPages_.try_emplace(page);
+    if (added) {
+      const std::size_t from = page * LoadedBytes::kPageSize;
+      const std::size_t to = std::min(from + LoadedBytes::kPageSize, data_.size());
+      entry->second.assign(data_.begin() + static_cast<std::ptrdiff_t>(from),
+                           data_.begin() + static_cast<std::ptrdiff_t>(to));
+    }
+    lastPage_ = page;
+    lastPageBytes_ = &entry->second;
+  }
+  return (*lastPageBytes_)[at % LoadedBytes::kPageSize];
+}
+
+std::uint8_t WriteJournal::At(std::int64_t offset) const {
+  const auto at = static_cast<std::size_t>(offset);
+  if (rom_ == nullptr) {
+    const auto page = trialPages_.find(at / LoadedBytes::kPageSize);
+    if (page != trialPages_.end()) return page->second[at % LoadedBytes::kPageSize];
+  }
+  return data_[at];
+}
 
 void WriteJournal::Save(std::int64_t from, std::int64_t to) {
   if (discarding_) return;
   from = std::max<std::int64_t>(from, 0);
   to = std::min<std::int64_t>(to, static_cast<std::int64_t>(data_.size()));
   if (from >= to) return;
+  // A trial never writes the image: its bytes are the ones from before.
+  if (rom_ == nullptr) return;
   if (loaded_ != nullptr) {
     loaded_->KeepBefore(data_, static_cast<std::size_t>(from), static_cast<std::size_t>(to));
   }
@@ -34,14 +68,22 @@ void WriteJournal::Save(std::int64_t from, std::int64_t to) {
 
 void WriteJournal::Write(std::int64_t offset, std::uint8_t byte) {
   if (discarding_) return;
-  data_[static_cast<std::size_t>(offset)] = byte;
-  rom_.RomModified = true;
+  if (rom_ == nullptr) {
+    TrialByte(offset) = byte;
+    return;
+  }
+  rom_->Buffers->RomData[static_cast<std::size_t>(offset)] = byte;
+  rom_->RomModified = true;
 }
 
 void WriteJournal::Increment(std::int64_t offset) {
   if (discarding_) return;
-  ++data_[static_cast<std::size_t>(offset)];
-  rom_.RomModified = true;
+  if (rom_ == nullptr) {
+    ++TrialByte(offset);
+    return;
+  }
+  ++rom_->Buffers->RomData[static_cast<std::size_t>(offset)];
+  rom_->RomModified = true;
 }
 
 void WriteJournal::IndexFirstSaves() const {
@@ -119,13 +161,19 @@ void WriteJournal::Before(std::int64_t from, std::int64_t to,
 }
 
 void WriteJournal::Restore() {
+  if (rom_ == nullptr) {
+    trialPages_.clear();
+    lastPageBytes_ = nullptr;
+    return;
+  }
+  std::vector<std::uint8_t>& data = rom_->Buffers->RomData;
   std::size_t end = saved_.size();
   for (auto span = spans_.rbegin(); span != spans_.rend(); ++span) {
     end -= span->size;
     std::copy_n(saved_.begin() + static_cast<std::ptrdiff_t>(end), span->size,
-                data_.begin() + static_cast<std::ptrdiff_t>(span->offset));
+                data.begin() + static_cast<std::ptrdiff_t>(span->offset));
   }
-  rom_.RomModified = RomModifiedBefore_;
+  rom_->RomModified = RomModifiedBefore_;
 }
 
 }  // namespace h4

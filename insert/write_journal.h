@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <span>
 #include <vector>
 
@@ -18,6 +19,11 @@ namespace h4 {
 // every byte the file changes is then covered by a saved span, and the
 // earliest span that covers it holds its value from before the file.
 //
+// A trial journal (made from a const image) writes nothing into the image:
+// the pages a write touches are copied once, into the journal, and written
+// there; Before is then the image itself, and Restore drops the copies. The
+// trial's cost is the pages it writes, not the image's size.
+//
 // Once Discard has been called (the file has failed and the insertion only
 // goes on to see what else the script holds) every Save, Write and
 // Increment does nothing: the image keeps what the file had written up to
@@ -27,6 +33,9 @@ class WriteJournal {
   // Writes into rom's RomData; without buffers every write is refused before
   // it comes here (the image holds no byte to write).
   explicit WriteJournal(RomImage& rom);
+  // A trial over `rom`, which is left as it is (its RomModified too).
+  struct Trial {};
+  WriteJournal(const RomImage& rom, Trial);
 
   WriteJournal(const WriteJournal&) = delete;
   WriteJournal& operator=(const WriteJournal&) = delete;
@@ -60,6 +69,12 @@ class WriteJournal {
   // How many bytes have been saved (a byte saved twice counts twice).
   std::size_t SavedBytes() const { return saved_.size(); }
 
+  // The byte at `offset` (inside the image) as the writes so far left it.
+  std::uint8_t At(std::int64_t offset) const;
+  // A trial's copied pages (LoadedBytes::kPageSize bytes each, the last one
+  // perhaps shorter); 0 for a journal that writes into the image.
+  std::size_t TrialPages() const { return trialPages_.size(); }
+
  private:
   struct Span {
     std::size_t offset;
@@ -74,11 +89,21 @@ class WriteJournal {
   // Makes firstSaves_ from spans_ when spans were saved since it was made.
   void IndexFirstSaves() const;
 
-  RomImage& rom_;
+  // The trial's copy of the page that holds `offset`, made on first use.
+  std::uint8_t& TrialByte(std::int64_t offset);
+
+  // Null for a trial.
+  RomImage* rom_;
   bool RomModifiedBefore_;
   std::vector<std::uint8_t> noData_;
-  std::vector<std::uint8_t>& data_;
+  // The image; written only when rom_ is not null.
+  const std::vector<std::uint8_t>& data_;
   LoadedBytes* loaded_;
+  // A trial's written pages, by number; the last one used, for the bytes
+  // of a string that follow one another.
+  std::map<std::size_t, std::vector<std::uint8_t>> trialPages_;
+  std::size_t lastPage_ = 0;
+  std::vector<std::uint8_t>* lastPageBytes_ = nullptr;
   bool discarding_ = false;
   // The saved bytes, span after span; a span that begins where the last one
   // ends is added to it.

@@ -16,6 +16,7 @@ void LoadedBytes::Record(std::span<const std::uint8_t> data) {
   pageCrcs_ = PageCrcs(data);
   diskCrcs_ = pageCrcs_;
   written_.clear();
+  seen_.clear();
 }
 
 void LoadedBytes::MarkOnDisk(std::span<const std::uint8_t> data) {
@@ -39,12 +40,26 @@ void LoadedBytes::KeepBefore(std::span<const std::uint8_t> data, std::size_t fro
   if (from >= to) return;
   for (std::size_t page = from / kPageSize; page * kPageSize < to; ++page) {
     written_.insert(page);
-    if (kept_.contains(page)) continue;
+    const bool kept = kept_.contains(page);
+    const bool seen = seen_.contains(page);
+    if (kept && seen) continue;
     const std::size_t at = page * kPageSize;
     const std::span<const std::uint8_t> bytes =
         data.subspan(at, std::min(kPageSize, data.size() - at));
-    kept_.emplace(page, std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+    if (!kept) kept_.emplace(page, std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+    if (!seen) seen_.emplace(page, std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
   }
+}
+
+bool LoadedBytes::ChangedSinceSeen(std::span<const std::uint8_t> data) const {
+  for (const auto& [page, bytes] : seen_) {
+    const std::size_t at = page * kPageSize;
+    if (at + bytes.size() > data.size()) return true;
+    if (!std::equal(bytes.begin(), bytes.end(), data.begin() + static_cast<std::ptrdiff_t>(at))) {
+      return true;
+    }
+  }
+  return false;
 }
 
 bool LoadedBytes::PageAsLoaded(std::span<const std::uint8_t> data, std::size_t page) const {

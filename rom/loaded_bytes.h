@@ -73,6 +73,18 @@ class LoadedBytes {
   // The pages written since the file last held the image, in order.
   const std::set<std::size_t>& PagesWrittenSinceDisk() const { return written_; }
 
+  // What changed since the one reader that tells what a command changed (the
+  // Session) last looked, told from the pages written since then alone, with
+  // no copy of the whole image: each page's first KeepBefore after MarkSeen
+  // (or Record) keeps that page as it was then. Whether `data`, the image as
+  // it is now (of the recorded size), differs from what it held at the last
+  // MarkSeen; a byte written and then written back counts as unchanged, one
+  // written back in a later command as changed. Costs the pages written since.
+  bool ChangedSinceSeen(std::span<const std::uint8_t> data) const;
+  // Takes the image as it is now as seen: the pages kept for
+  // ChangedSinceSeen are let go.
+  void MarkSeen() { seen_.clear(); }
+
  private:
   bool recorded_ = false;
   std::uint64_t number_ = 0;
@@ -82,6 +94,8 @@ class LoadedBytes {
   std::map<std::size_t, std::vector<std::uint8_t>> kept_;
   std::vector<std::uint32_t> diskCrcs_;
   std::set<std::size_t> written_;
+  // Page number to the page's bytes at the last MarkSeen.
+  std::map<std::size_t, std::vector<std::uint8_t>> seen_;
 };
 
 // The CRC-32 of each LoadedBytes::kPageSize page of `data`, the last one

@@ -58,7 +58,10 @@ bool RecoveryKeeper::WriteNow() {
   copy.SavedAt = static_cast<std::int64_t>(std::time(nullptr));
   if (IsRomLoaded(session_.RomImage)) {
     copy.RomPath = session_.RomImage.RomPath;
-    if (session_.RomImage.RomModified) copy.RomChanges = ChangesSinceLoad(session_.RomImage);
+    if (session_.RomImage.RomModified) {
+      // From the pages written since the load: not a copy of the image.
+      copy.RomChanges = ChangesInKeptPages(session_.RomImage);
+    }
   }
   copy.TablePath = session_.CharTable.TablePath;
   copy.TextPath = session_.TextView.TextPath;

@@ -157,6 +157,44 @@ TEST(ImageChanges, RunsOfChangedBytesWithTheBytesTheyReplace) {
   EXPECT_EQ(lost.Changes[0].After, rom.Buffers->RomData);
 }
 
+// Read from the kept pages alone, the changes are the ones the whole image
+// gives, for changes that join across a page boundary, that lie in pages
+// apart, in the short last page, and for a page written back as it was.
+TEST(ImageChanges, TheKeptPagesGiveTheChangesOfTheWholeImage) {
+  constexpr std::size_t kPage = LoadedBytes::kPageSize;
+  struct Poke {
+    std::size_t at;
+    std::uint8_t value;
+  };
+  struct Row {
+    const char* name;
+    std::vector<Poke> pokes;
+  };
+  Bytes loaded(5 * kPage + 77);
+  for (std::size_t i = 0; i < loaded.size(); ++i) loaded[i] = static_cast<std::uint8_t>(i * 7 + 3);
+  const Row rows[] = {
+      {"None", {}},
+      {"JoinedAcrossAPage", {{kPage - 2, 0xA0}, {kPage + 3, 0xA1}}},
+      {"PagesApart", {{0x10, 0xB0}, {3 * kPage + 5, 0xB1}}},
+      {"ThreePagesInARow",
+       {{kPage, 0xC0}, {2 * kPage - 1, 0xC1}, {2 * kPage, 0xC2}, {3 * kPage + 1, 0xC3}}},
+      {"TheShortLastPage", {{loaded.size() - 1, 0xD0}}},
+      {"WrittenBack", {{0x20, 0xE0}, {0x20, loaded[0x20]}, {2 * kPage + 9, 0xE1}}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    RomImage rom = LoadedRomImage(loaded, "game.nes");
+    for (const Poke& poke : row.pokes) {
+      rom.Buffers->Loaded.KeepBefore(rom.Buffers->RomData, poke.at, poke.at + 1);
+      rom.Buffers->RomData[poke.at] = poke.value;
+    }
+    const ImageChanges whole = ChangesSinceLoad(rom);
+    EXPECT_EQ(whole, ChangesBetween(loaded, rom.Buffers->RomData));
+    EXPECT_EQ(ChangesInKeptPages(rom), whole);
+  }
+  EXPECT_EQ(ChangesInKeptPages(RomImage()), ImageChanges());
+}
+
 // The file on disk when the work was kept: 0x2000 bytes of 0x11. The unsaved
 // changes: AB at 0x1234 and CD EF at 0x1240. Then another program may change
 

@@ -10,6 +10,7 @@
 
 #include "app/save_text_data.h"
 #include "insert/insert_command.h"
+#include "patch/apply_patch.h"
 #include "rom/rom_commands.h"
 #include "support/case_name.h"
 #include "support/scripted_window.h"
@@ -212,6 +213,81 @@ TEST(SessionTest, UnsavedWorkIsAChangedImageOrChangedText) {
     session.RomImage.RomModified = row.romModified;
     session.TextView.TextModified = row.textModified;
     EXPECT_EQ(session.HasUnsavedWork(), row.unsaved);
+  }
+}
+
+// An IPS patch that puts `values` at `offset`.
+std::vector<std::uint8_t> IpsPatch(std::uint32_t offset, const std::vector<std::uint8_t>& values) {
+  std::vector<std::uint8_t> patch = {'P', 'A', 'T', 'C', 'H'};
+  patch.push_back(static_cast<std::uint8_t>(offset >> 16));
+  patch.push_back(static_cast<std::uint8_t>(offset >> 8));
+  patch.push_back(static_cast<std::uint8_t>(offset));
+  patch.push_back(static_cast<std::uint8_t>(values.size() >> 8));
+  patch.push_back(static_cast<std::uint8_t>(values.size()));
+  patch.insert(patch.end(), values.begin(), values.end());
+  patch.insert(patch.end(), {'E', 'O', 'F'});
+  return patch;
+}
+
+// Every change of the image's bytes is announced, whatever the bytes were
+// before (a byte put back to what the file held is a change too), and a
+// command that wrote bytes and put them back, or wrote what was there, is
+// none: the same whether the Session tells it from the pages written since
+// it last looked (an image whose load was recorded, as the window's and the
+// page's are) or from the whole image (the companion's, not recorded).
+TEST(SessionTest, EveryChangeOfTheImagesBytesIsAnnouncedAndNothingElse) {
+  const std::vector<std::uint8_t> image = test::SampleBankImage();
+  constexpr std::uint32_t kAt = 0x2F080;
+  constexpr std::uint32_t kFar = 0x1234;  // another page
+  const std::uint8_t was = image[kAt];
+  const std::uint8_t other = static_cast<std::uint8_t>(was ^ 0x5A);
+  struct Step {
+    const char* name;
+    std::function<void(SessionFixture&)> command;
+    bool imageBytes;
+  };
+  const auto patch = [](std::uint32_t offset, std::vector<std::uint8_t> values) {
+    return [offset, values](SessionFixture& f) {
+      static_cast<void>(
+          ApplyPatchBytes(f.session.RomImage, f.window, "p.ips", IpsPatch(offset, values)));
+    };
+  };
+  const Step steps[] = {
+      {"OneByteChanged", patch(kAt, {other}), true},
+      {"TheSameByteAgain", patch(kAt, {other}), false},
+      {"BackToTheBytesTheFileHeld", patch(kAt, {was}), true},
+      {"TwoPagesApart", patch(kFar, {0x01, 0x02}), true},
+      {"OneOfThemBack", patch(kFar, {image[kFar], 0x02}), true},
+      {"AFileThatFailsIsUndone",
+       [](SessionFixture& f) {
+         const std::string script = f.dir.File("fails.txt");
+         // The first string is written, the second cannot be encoded.
+         test::WriteFileText(script,
+                             ".START-TEXT = $2F07D\n.END-TEXT = $2FC50\n.TEXT\nAB\n.ENDT\n"
+                             ".TEXT\nZ\n.ENDT\n");
+         static_cast<void>(InsertTextFiles(f.session.RomImage, f.session.CharTable,
+                                           f.session.PtrListOffset, f.window, {script}));
+       },
+       false},
+      {"ReloadedAsItIs",
+       [](SessionFixture& f) { OpenRomFile(f.session.RomImage, f.window, f.romPath); }, true},
+  };
+  for (const bool recorded : {true, false}) {
+    SCOPED_TRACE(recorded ? "recorded" : "not recorded");
+    SessionFixture f;
+    f.window.yesNoAnswers.assign(8, false);  // the reload does not save
+    if (!recorded) {
+      f.session.Run(
+          [&] { OpenRomFile(f.session.RomImage, f.window, f.romPath, LoadedRecord::kSkip); });
+    }
+    ASSERT_EQ(f.session.RomImage.Buffers->Loaded.Recorded(), recorded);
+    for (const Step& step : steps) {
+      const Changes changed = f.session.Run([&] { step.command(f); });
+      EXPECT_EQ(changed.Any(Change::kImageBytes), step.imageBytes)
+          << step.name << ": " << Names(changed) << "\n"
+          << testing::PrintToString(f.window.LogLines());
+    }
+    EXPECT_EQ(ImageBytes(f.session.RomImage)[kAt], was);
   }
 }
 

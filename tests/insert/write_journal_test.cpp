@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <random>
+#include <set>
 #include <vector>
 
 #include "rom/rom_image.h"
@@ -146,6 +147,58 @@ TEST(WriteJournal, SavesAreClippedToTheImageAndToldToTheLoadedBytes) {
   const std::optional<std::vector<std::uint8_t>> loaded = LoadedImageBytes(rom);
   ASSERT_TRUE(loaded.has_value());
   EXPECT_EQ(*loaded, PatternBytes(0, kImageSize));
+}
+
+// A trial journal sees the same bytes as one that writes into the image,
+// for every sequence and for random writes, while the image, its RomModified
+// and its loaded bytes stay as they were, and it holds only the pages
+// written.
+TEST(WriteJournal, ATrialSeesWhatTheWritesWouldMakeAndLeavesTheImage) {
+  std::vector<std::vector<Write>> sequences = kSequences;
+  std::mt19937 random(20270104);
+  for (int round = 0; round < 10; ++round) {
+    std::vector<Write> writes;
+    for (int n = 0; n < 100; ++n) {
+      const std::int64_t from = static_cast<std::int64_t>(random() % kImageSize);
+      const std::int64_t to =
+          std::min<std::int64_t>(from + 1 + static_cast<std::int64_t>(random() % 300), kImageSize);
+      writes.push_back({from, to, random() % 4 == 0});
+    }
+    sequences.push_back(std::move(writes));
+  }
+  for (std::size_t k = 0; k < sequences.size(); ++k) {
+    SCOPED_TRACE(testing::Message() << "sequence " << k);
+    RomImage written = PatternImage();
+    const RomImage image = PatternImage();
+    WriteJournal real(written);
+    WriteJournal trial(image, WriteJournal::Trial{});
+    std::set<std::size_t> pages;
+    for (const Write& write : sequences[k]) {
+      Apply(real, write);
+      Apply(trial, write);
+      for (auto at = write.from; at < write.to; ++at) {
+        pages.insert(static_cast<std::size_t>(at) / LoadedBytes::kPageSize);
+      }
+    }
+    std::size_t differing = 0;
+    for (std::int64_t at = 0; at < static_cast<std::int64_t>(kImageSize); ++at) {
+      if (trial.At(at) != written.Buffers->RomData[static_cast<std::size_t>(at)] &&
+          ++differing <= 5) {
+        ADD_FAILURE() << std::hex << "at 0x" << at << ": trial 0x" << int{trial.At(at)}
+                      << ", written 0x"
+                      << int{written.Buffers->RomData[static_cast<std::size_t>(at)]};
+      }
+    }
+    EXPECT_EQ(differing, 0u);
+    std::vector<std::uint8_t> before;
+    trial.Before(0, kImageSize, before);
+    EXPECT_EQ(before, PatternBytes(0, kImageSize));
+    EXPECT_EQ(trial.TrialPages(), pages.size());
+    EXPECT_EQ(image.Buffers->RomData, PatternBytes(0, kImageSize)) << "the trial wrote the image";
+    EXPECT_FALSE(image.RomModified);
+    EXPECT_TRUE(image.Buffers->Loaded.KeptPages().empty());
+    EXPECT_TRUE(image.Buffers->Loaded.PagesWrittenSinceDisk().empty());
+  }
 }
 
 }  // namespace

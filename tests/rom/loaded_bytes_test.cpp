@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace h4 {
 namespace {
 
@@ -53,6 +55,60 @@ TEST(LoadedBytes, WriteWithoutKeepingIsNoticed) {
   EXPECT_TRUE(loaded.Rebuild(data) == std::optional<Bytes>(original));
   data.push_back(0);
   EXPECT_FALSE(loaded.Rebuild(data).has_value()) << "another size";
+}
+
+// What changed since the last look is told from the pages written since it
+// alone; each row is a run of looks, each look a few writes and whether the
+// image then differs from the last look. A write that puts back what the
+// last look saw is no change; one that puts back the loaded byte after a
+// look that saw another is.
+struct SeenWrite {
+  std::size_t from;
+  std::size_t to;
+  std::uint8_t value;
+};
+struct Look {
+  std::vector<SeenWrite> writes;
+  bool changed;
+};
+struct SeenCase {
+  const char* name;
+  std::vector<Look> looks;
+};
+
+TEST(LoadedBytes, ChangedSinceSeenTellsEveryChangeFromTheWrittenPages) {
+  constexpr std::size_t kPage = LoadedBytes::kPageSize;
+  const Bytes original = Pattern(4 * kPage + 100);
+  const std::uint8_t at5 = original[5];
+  const std::uint8_t atPage = original[kPage];
+  const SeenCase cases[] = {
+      {"NothingWritten", {{{}, false}}},
+      {"OneByte", {{{{5, 6, 0xEE}}, true}, {{}, false}}},
+      {"TheSameByteAgain", {{{{5, 6, at5}}, false}}},
+      {"BackToTheLoadedByteInTheNextLook", {{{{5, 6, 0xEE}}, true}, {{{5, 6, at5}}, true}}},
+      {"ChangedAndBackInOneLook", {{{{5, 6, 0xEE}, {5, 6, at5}}, false}}},
+      {"AcrossAPageOnePageChanged",
+       {{{{kPage - 1, kPage + 1, 0xEE}, {kPage - 1, kPage, original[kPage - 1]}}, true}}},
+      {"TwoPagesOneBack",
+       {{{{5, 6, 0xEE}, {kPage, kPage + 1, 0xEE}}, true},
+        {{{5, 6, at5}, {kPage, kPage + 1, 0xEE}}, true},
+        {{{kPage, kPage + 1, atPage}}, true},
+        {{}, false}}},
+      {"TheShortLastPage", {{{{original.size() - 1, original.size() + 5, 0xEE}}, true}}},
+  };
+  for (const SeenCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bytes data = original;
+    LoadedBytes loaded;
+    loaded.Record(data);
+    for (std::size_t look = 0; look < c.looks.size(); ++look) {
+      for (const SeenWrite& write : c.looks[look].writes) {
+        Write(loaded, data, write.from, write.to, write.value);
+      }
+      EXPECT_EQ(loaded.ChangedSinceSeen(data), c.looks[look].changed) << "look " << look;
+      loaded.MarkSeen();
+    }
+  }
 }
 
 }  // namespace
