@@ -5,6 +5,8 @@
 #include <span>
 
 #include "app/project_file.h"
+#include "app/session.h"
+#include "app/strings_exchange_commands.h"
 #include "cli/arguments.h"
 #include "cli/build_subcommand.h"
 #include "cli/cli_window.h"
@@ -39,12 +41,16 @@ std::optional<std::string> ReadInput(const std::string& path, const char* what, 
 }
 
 // Writes `bytes` to `path` as every output of the companion is written
-// (never half written); false after saying why.
+// (never half written).
+ReplaceResult WriteBytes(const std::string& path, const std::string& bytes) {
+  return ReplaceFileContent(
+      path, std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+}
+
+// The same, false after saying why.
 bool WriteOutput(const std::string& path, const std::string& bytes, const char* what,
                  std::FILE* err) {
-  const std::span<const std::uint8_t> data(reinterpret_cast<const std::uint8_t*>(bytes.data()),
-                                           bytes.size());
-  const ReplaceResult saved = ReplaceFileContent(path, data);
+  const ReplaceResult saved = WriteBytes(path, bytes);
   if (!saved.Ok()) {
     std::fprintf(err, "h4text-cli: could not write the %s %s.\n%s\n", what, path.c_str(),
                  ReasonLine(SystemReason(saved.error)).c_str());
@@ -54,14 +60,26 @@ bool WriteOutput(const std::string& path, const std::string& bytes, const char* 
   return true;
 }
 
-// The image and the table, loaded as decode loads them; false after their
-// Log lines said why not.
-bool LoadImageAndTable(const std::string& romPath, const std::string& tablePath, RomImage& rom,
-                       CharTable& table, std::FILE* err) {
+// The image and the table, loaded into `session` as decode loads them;
+// false after their Log lines said why not.
+bool LoadImageAndTable(const std::string& romPath, const std::string& tablePath, Session& session,
+                       std::FILE* err) {
   CliWindow window(err);
-  OpenRomFile(rom, window, FullPath(romPath), LoadedRecord::kSkip);
-  if (!IsRomLoaded(rom)) return false;
-  return LoadTableFileFrom(table, window, FullPath(tablePath)) == 0;
+  OpenRomFile(session.RomImage, window, FullPath(romPath), LoadedRecord::kSkip);
+  if (!IsRomLoaded(session.RomImage)) return false;
+  return LoadTableFileFrom(session.CharTable, window, FullPath(tablePath)) == 0;
+}
+
+// The loaded image and table; the scripts' bytes are read in the table's
+// encoding, as the insertion reads them.
+ExchangeWork WorkOf(Session& session) {
+  const EncodeIndex& index = *session.Index();
+  return ExchangeWork{session.RomImage, session.CharTable, index, index.TableIsUtf8()};
+}
+
+// Each line of `report` on standard error.
+void WriteReport(std::FILE* err, const std::vector<ExchangeLine>& report) {
+  for (const ExchangeLine& line : report) WriteLine(err, ExchangeCompanionLine(line));
 }
 
 // What an export or an import reads: the image whose strings are the
@@ -142,41 +160,35 @@ int RunExportSubcommand(const std::vector<std::string>& args, std::FILE*, std::F
   if (output == parsed.arguments->options.end()) return usage("missing -o FILE");
   const std::string& target = output->second;
   const std::optional<ExchangeFormat> format = ExchangeFormatOf(target);
-  if (!format) return usage("FILE must end in .csv, .tsv or .po");
+  if (!format) return usage(ExchangeCompanionLine({ExchangeNote::kNotAStringsFile}));
   if (InputReplacedBy(target, OutputKind::kPatch,
                       WorkInputs{sources->rom, sources->table, sources->scripts})) {
     return usage("FILE must not be the ROM, the TABLE or a SCRIPT");
   }
 
-  RomImage rom;
-  CharTable table;
-  if (!LoadImageAndTable(sources->rom, sources->table, rom, table, err)) return kExitStepFailed;
-  const EncodeIndex index(table);
-  std::vector<StringRow> rows;
+  Session session;
+  if (!LoadImageAndTable(sources->rom, sources->table, session, err)) return kExitStepFailed;
+  std::vector<std::string> scripts;
   for (const std::string& path : sources->scripts) {
-    const std::optional<std::string> script = ReadInput(path, "script", err);
+    std::optional<std::string> script = ReadInput(path, "script", err);
     if (!script) return kExitStepFailed;
-    std::vector<StringRow> more = RowsOfStrings(ReadScriptStrings(ImageBytes(rom), index, *script),
-                                                table, index, index.TableIsUtf8());
-    rows.insert(rows.end(), std::make_move_iterator(more.begin()),
-                std::make_move_iterator(more.end()));
+    scripts.push_back(std::move(*script));
   }
-
-  std::string bytes;
-  if (*format == ExchangeFormat::kPo) {
-    std::string error;
-    const std::optional<std::string> po = WritePoFile(rows, sources->name, error);
-    if (!po) {
-      std::fprintf(err, "h4text-cli: could not make the PO file: %s.\n", error.c_str());
-      return kExitStepFailed;
-    }
-    bytes = *po;
-  } else {
-    bytes = WriteStringTable(
-        rows, *format == ExchangeFormat::kTsv ? TableSeparator::kTab : TableSeparator::kComma);
+  const StringsExport made =
+      ExportStrings(WorkOf(session), std::vector<std::string_view>(scripts.begin(), scripts.end()),
+                    target, sources->name, GettextPoCodec());
+  WriteReport(err, made.report);
+  if (!made.bytes) return kExitStepFailed;
+  const ReplaceResult saved = WriteBytes(target, *made.bytes);
+  if (!saved.Ok()) {
+    WriteReport(
+        err,
+        {ExchangeLine{
+            ExchangeNote::kNotWritten, target, 0, {}, ReasonLine(SystemReason(saved.error)), 0}});
+    return kExitStepFailed;
   }
-  if (!WriteOutput(target, bytes, "strings to", err)) return kExitStepFailed;
-  WriteLine(err, "Exported: " + std::to_string(rows.size()) + " strings to " + target);
+  for (const std::string& line : SaveWarningLines(target, saved)) WriteLine(err, line);
+  WriteReport(err, {ExportedLine(made, target)});
   return kExitSuccess;
 }
 
@@ -204,52 +216,36 @@ int RunImportSubcommand(const std::vector<std::string>& args, std::FILE*, std::F
   const std::string& rowsPath = rest.front();
   const std::string& target = output->second;
   const std::optional<ExchangeFormat> format = ExchangeFormatOf(rowsPath);
-  if (!format) return usage("FILE must end in .csv, .tsv or .po");
+  if (!format) return usage(ExchangeCompanionLine({ExchangeNote::kNotAStringsFile}));
   if (InputReplacedBy(target, OutputKind::kScript,
                       WorkInputs{sources->rom, sources->table, {rowsPath}})) {
     return usage("NEWSCRIPT must not be the ROM, the TABLE or FILE");
   }
 
-  RomImage rom;
-  CharTable table;
-  if (!LoadImageAndTable(sources->rom, sources->table, rom, table, err)) return kExitStepFailed;
-  const EncodeIndex index(table);
+  Session session;
+  if (!LoadImageAndTable(sources->rom, sources->table, session, err)) return kExitStepFailed;
   const std::optional<std::string> script = ReadInput(scriptPath, "script", err);
   if (!script) return kExitStepFailed;
-
-  std::optional<std::vector<StringRow>> rows;
-  if (*format == ExchangeFormat::kPo) {
-    std::string error;
-    rows = ReadPoFile(FullPath(rowsPath), error);
-    if (!rows) {
-      std::fprintf(err, "h4text-cli: could not read the PO file %s: %s.\n", rowsPath.c_str(),
-                   error.c_str());
-      return kExitStepFailed;
-    }
-  } else {
-    const std::optional<std::string> bytes = ReadInput(rowsPath, "file", err);
-    if (!bytes) return kExitStepFailed;
-    StringTableError error;
-    rows = ReadStringTable(
-        *bytes, *format == ExchangeFormat::kTsv ? TableSeparator::kTab : TableSeparator::kComma,
-        error);
-    if (!rows) {
-      std::fprintf(err, "%s:%lld: error: %s\n", rowsPath.c_str(), static_cast<long long>(error.row),
-                   error.message.c_str());
-      return kExitStepFailed;
-    }
+  std::vector<ExchangeLine> report;
+  const std::optional<std::string> rows = ReadStringsFile(FullPath(rowsPath), rowsPath, report);
+  if (!rows) {
+    WriteReport(err, report);
+    return kExitStepFailed;
   }
-
-  const ImportResult result =
-      ImportRows(*script, ReadScriptStrings(ImageBytes(rom), index, *script), *rows, table, index,
-                 index.TableIsUtf8());
-  for (const ImportRefusal& refusal : result.refused) {
-    WriteLine(err, ShownText(rowsPath) + ":" + std::to_string(refusal.where) +
-                       ": refused: " + ShownText(refusal.id) + ": " + refusal.reason);
+  const StringsImport imported =
+      ImportStrings(WorkOf(session), *script, rowsPath, *rows, GettextPoCodec());
+  if (!imported.script) {
+    WriteReport(err, imported.report);
+    return kExitStepFailed;
   }
-  if (!WriteOutput(target, result.script, "script", err)) return kExitStepFailed;
-  std::fprintf(err, "%s\n", ImportSummary(result).c_str());
-  return result.refused.empty() ? kExitSuccess : kExitStepFailed;
+  // The rows not taken, then the new script, then the summary.
+  std::vector<ExchangeLine> summary = imported.report;
+  const ExchangeLine done = summary.back();
+  summary.pop_back();
+  WriteReport(err, summary);
+  if (!WriteOutput(target, *imported.script, "script", err)) return kExitStepFailed;
+  WriteReport(err, {done});
+  return imported.refused == 0 ? kExitSuccess : kExitStepFailed;
 }
 
 }  // namespace h4

@@ -9,8 +9,10 @@
 #include <cstdlib>
 #include <ctime>
 #include <memory>
+#include <span>
 #include <vector>
 
+#include "common/atomic_file.h"
 #include "common/file_access.h"
 
 // gettext's library leaks the msgctxt of every message it frees (its
@@ -92,6 +94,36 @@ bool GuardedWrite(po_file_t file, const char* path, Problems& problems) {
   return written && !problems.any;
 }
 
+constexpr char kNoPrivateFolder[] = "no private folder could be made for the PO file";
+
+// A file name in a private folder of our own, made in the temporary folder
+// (TMPDIR, else /tmp); the file and the folder go with this.
+struct PrivateFile {
+  PrivateFile() {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string name =
+        std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/h4text-po-XXXXXX";
+    folder.assign(name.begin(), name.end());
+    folder.push_back('\0');
+    if (mkdtemp(folder.data()) == nullptr) {
+      folder.clear();
+      return;
+    }
+    path = std::string(folder.data()) + "/strings.po";
+  }
+  ~PrivateFile() {
+    if (!Made()) return;
+    unlink(path.c_str());
+    rmdir(folder.data());
+  }
+  PrivateFile(const PrivateFile&) = delete;
+  PrivateFile& operator=(const PrivateFile&) = delete;
+  bool Made() const { return !folder.empty(); }
+
+  std::vector<char> folder;
+  std::string path;
+};
+
 // The entry's extracted comments: where the string lies and its room, then
 // its notes.
 std::string Comments(const StringRow& row) {
@@ -151,21 +183,14 @@ std::optional<std::string> WritePoFile(const std::vector<StringRow>& rows,
 
   // The library writes to a file name only: a file of a private folder of
   // our own, read back and removed.
-  const char* tmp = std::getenv("TMPDIR");
-  std::string name =
-      std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/h4text-po-XXXXXX";
-  std::vector<char> folder(name.begin(), name.end());
-  folder.push_back('\0');
-  if (mkdtemp(folder.data()) == nullptr) {
-    error = "no private folder could be made for the PO file";
+  const PrivateFile temporary;
+  if (!temporary.Made()) {
+    error = kNoPrivateFolder;
     return std::nullopt;
   }
-  const std::string path = std::string(folder.data()) + "/strings.po";
   Problems problems;
-  const bool written = GuardedWrite(file.get(), path.c_str(), problems);
-  WholeFile read = written ? ReadWholeFile(path) : WholeFile{};
-  unlink(path.c_str());
-  rmdir(folder.data());
+  const bool written = GuardedWrite(file.get(), temporary.path.c_str(), problems);
+  WholeFile read = written ? ReadWholeFile(temporary.path) : WholeFile{};
   if (!written) {
     error = problems.any ? problems.first : "the PO file could not be written";
     return std::nullopt;
@@ -223,5 +248,23 @@ std::optional<std::vector<StringRow>> ReadPoFile(const std::string& path, std::s
   }
   return rows;
 }
+
+std::optional<std::vector<StringRow>> ReadPoBytes(std::string_view bytes, std::string& error) {
+  // The library reads from a file name only, as it writes.
+  const PrivateFile temporary;
+  if (!temporary.Made()) {
+    error = kNoPrivateFolder;
+    return std::nullopt;
+  }
+  const ReplaceResult written = ReplaceFileContent(
+      temporary.path, std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+  if (!written.Ok()) {
+    error = "the PO file could not be kept for reading";
+    return std::nullopt;
+  }
+  return ReadPoFile(temporary.path, error);
+}
+
+PoCodec GettextPoCodec() { return PoCodec{WritePoFile, ReadPoBytes}; }
 
 }  // namespace h4

@@ -2,8 +2,10 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "app/strings_exchange_commands.h"
 #include "translation/string_exchange.h"
 
 namespace h4 {
@@ -27,5 +29,12 @@ std::optional<std::string> WritePoFile(const std::vector<StringRow>& rows,
 // comments are the program's own. nullopt and `error` (the library's first
 // message, with its line) when the file cannot be read or is not PO.
 std::optional<std::vector<StringRow>> ReadPoFile(const std::string& path, std::string& error);
+
+// The same for a PO file's `bytes`, kept for the library in a private
+// folder of the temporary folder while it reads them.
+std::optional<std::vector<StringRow>> ReadPoBytes(std::string_view bytes, std::string& error);
+
+// WritePoFile and ReadPoBytes, for the commands of app/strings_exchange_commands.h.
+PoCodec GettextPoCodec();
 
 }  // namespace h4

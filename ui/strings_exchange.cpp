@@ -7,6 +7,7 @@
 #include <QTextCursor>
 #include <span>
 
+#include "app/strings_exchange_commands.h"
 #include "common/atomic_file.h"
 #include "common/file_access.h"
 #include "common/file_system.h"
@@ -32,15 +33,11 @@ namespace {
 constexpr char kStringsFilter[] =
     "Spreadsheet (CSV)|*.csv|Spreadsheet (TSV)|*.tsv|Translation platform (PO)|*.po";
 
-// The table's encoding index when an image and a table are loaded; nullptr
-// after logging which of the two is missing.
-const EncodeIndex* LoadedIndex(Session& session, WindowLayer& window) {
-  if (!IsRomLoaded(session.RomImage)) {
-    window.AppendLog(kNoRomFileLoaded);
-    return nullptr;
+// Each line of `report` in the Log.
+void LogReport(WindowLayer& window, const std::vector<ExchangeLine>& report) {
+  for (const ExchangeLine& line : report) {
+    for (const std::string& text : ExchangeLogLines(line)) window.AppendLog(text);
   }
-  if (session.Index() == nullptr) window.AppendLog("Error: No TABLE file loaded!");
-  return session.Index();
 }
 
 }  // namespace
@@ -78,8 +75,10 @@ StringsExchange::StringsExchange(TForm1& form, Session& session, WindowLayer& wi
 }
 
 void StringsExchange::ExportStrings() {
-  const EncodeIndex* index = LoadedIndex(session_, window_);
-  if (index == nullptr) return;
+  std::vector<ExchangeLine> report;
+  const std::optional<ExchangeWork> work = ExchangeWorkOf(session_, report);
+  LogReport(window_, report);
+  if (!work) return;
   const TextViewBytes bytes =
       BytesFromViewText(form_.vmText->document()->toRawText(), session_.ViewEncoding);
   if (!bytes) {
@@ -89,100 +88,54 @@ void StringsExchange::ExportStrings() {
   const std::optional<std::string> path =
       window_.AskSaveFile({"Export the strings to...", kStringsFilter, {}, std::nullopt, "csv"});
   if (!path) return;
-  const std::optional<ExchangeFormat> format = ExchangeFormatOf(*path);
-  if (!format) {
-    window_.AppendLog("Error: '" + *path + "' is not a .csv, .tsv or .po file.");
-    return;
-  }
-  const std::optional<std::vector<std::uint8_t>> loaded = LoadedImageBytes(session_.RomImage);
-  const std::span<const std::uint8_t> original =
-      loaded ? std::span<const std::uint8_t>(*loaded) : ImageBytes(session_.RomImage);
-  const std::vector<StringRow> rows =
-      RowsOfStrings(ReadScriptStrings(original, *index, *bytes), session_.CharTable, *index,
-                    session_.ViewEncoding == TextEncoding::kUtf8);
-  std::string text;
-  if (*format == ExchangeFormat::kPo) {
-    std::string error;
-    const std::optional<std::string> po =
-        WritePoFile(rows, FileStem(session_.RomImage.RomPath), error);
-    if (!po) {
-      window_.AppendLog("Error: Could not make the PO file: " + error + ".");
-      return;
-    }
-    text = *po;
-  } else {
-    text = WriteStringTable(
-        rows, *format == ExchangeFormat::kTsv ? TableSeparator::kTab : TableSeparator::kComma);
-  }
+  const StringsExport made = ::h4::ExportStrings(
+      *work, {*bytes}, *path, FileStem(session_.RomImage.RomPath), GettextPoCodec());
+  LogReport(window_, made.report);
+  if (!made.bytes) return;
   const ReplaceResult saved = ReplaceFileContent(
-      *path, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+      *path,
+      std::span(reinterpret_cast<const std::uint8_t*>(made.bytes->data()), made.bytes->size()));
   if (!saved.Ok()) {
-    window_.AppendLog("Error: Could not write the strings to '" + *path + "'.");
-    window_.AppendLog(ReasonLine(SystemReason(saved.error)));
+    LogReport(
+        window_,
+        {ExchangeLine{
+            ExchangeNote::kNotWritten, *path, 0, {}, ReasonLine(SystemReason(saved.error)), 0}});
     return;
   }
-  window_.AppendLog("Exported: " + std::to_string(rows.size()) + " strings to '" + *path + "'.");
+  LogReport(window_, {ExportedLine(made, *path)});
   for (const std::string& line : SaveWarningLines(*path, saved)) window_.AppendLog(line);
 }
 
 void StringsExchange::ImportStrings() {
-  const EncodeIndex* index = LoadedIndex(session_, window_);
-  if (index == nullptr) return;
+  std::vector<ExchangeLine> report;
+  const std::optional<ExchangeWork> work = ExchangeWorkOf(session_, report);
+  LogReport(window_, report);
+  if (!work) return;
   const std::optional<std::string> path =
       window_.AskOpenFile({"Import the strings of...", kStringsFilter, {}, std::nullopt});
   if (!path) return;
-  const std::optional<ExchangeFormat> format = ExchangeFormatOf(*path);
-  if (!format) {
-    window_.AppendLog("Error: '" + *path + "' is not a .csv, .tsv or .po file.");
+  if (!StringsFileFormat(*path, report)) {
+    LogReport(window_, report);
     return;
   }
-  std::optional<std::vector<StringRow>> rows;
-  if (*format == ExchangeFormat::kPo) {
-    std::string error;
-    rows = ReadPoFile(*path, error);
-    if (!rows) {
-      window_.AppendLog("Error: Could not read the PO file '" + *path + "': " + error + ".");
-      return;
-    }
-  } else {
-    const WholeFile file = ReadWholeFile(*path);
-    if (!file.Ok()) {
-      window_.AppendLog("Error: Could not open the strings file '" + *path + "'.");
-      window_.AppendLog(ReasonLine(SystemReason(file.error)));
-      return;
-    }
-    StringTableError error;
-    rows = ReadStringTable(
-        file.bytes, *format == ExchangeFormat::kTsv ? TableSeparator::kTab : TableSeparator::kComma,
-        error);
-    if (!rows) {
-      window_.AppendLog("Error: '" + *path + "' row " + std::to_string(error.row) + ": " +
-                        error.message + ".");
-      return;
-    }
+  const std::optional<std::string> file = ReadStringsFile(*path, *path, report);
+  if (!file) {
+    LogReport(window_, report);
+    return;
   }
   const TextViewBytes bytes =
       BytesFromViewText(form_.vmText->document()->toRawText(), session_.ViewEncoding);
   if (!bytes) return;
-  const std::optional<std::vector<std::uint8_t>> loaded = LoadedImageBytes(session_.RomImage);
-  const std::span<const std::uint8_t> original =
-      loaded ? std::span<const std::uint8_t>(*loaded) : ImageBytes(session_.RomImage);
-  const bool utf8 = session_.ViewEncoding == TextEncoding::kUtf8;
-  const ImportResult result = ImportRows(*bytes, ReadScriptStrings(original, *index, *bytes), *rows,
-                                         session_.CharTable, *index, utf8);
-  for (const ImportRefusal& refusal : result.refused) {
-    window_.AppendLog("Warning: '" + *path + "' row " + std::to_string(refusal.where) + ", " +
-                      ShownText(refusal.id) + ": not taken: " + refusal.reason + ".");
-  }
-  if (result.script != *bytes) {
+  const StringsImport imported = ::h4::ImportStrings(*work, *bytes, *path, *file, GettextPoCodec());
+  LogReport(window_, imported.report);
+  if (imported.script && *imported.script != *bytes) {
     // One undoable edit of the whole view.
     QTextCursor cursor(form_.vmText->document());
     cursor.beginEditBlock();
     cursor.select(QTextCursor::Document);
-    cursor.insertText(ViewTextFromBytes(result.script, session_.ViewEncoding));
+    cursor.insertText(ViewTextFromBytes(*imported.script, session_.ViewEncoding));
     cursor.endEditBlock();
   }
-  window_.AppendLog(ImportSummary(result) + ".");
 }
 
 void StringsExchange::CompareWithImage() {
