@@ -12,6 +12,26 @@
 
 namespace h4 {
 
+namespace {
+
+// The view's bytes to write, or nullopt after the line that says why there
+// are none (a character that is not a single byte).
+TextViewBytes BytesToSave(WindowLayer& window, const ReadTextView& read) {
+  TextViewBytes text = read();
+  if (!text) window.AppendLog(TextNotSingleByteLine(text));
+  return text;
+}
+
+// The end of every save of the view's text, wherever it went: its line, and
+// the view holds `name`, unchanged.
+void TextSaved(WindowLayer& window, TextViewState& view, const std::string& name) {
+  window.AppendLog("Success: TEXT data saved to '" + name + "'.");
+  view.TextPath = name;
+  view.TextModified = false;
+}
+
+}  // namespace
+
 int SaveTextDataCommand(const RomImage& rom, const CharTable& table, WindowLayer& window,
                         TextViewState& view, const ReadTextView& read) {
   if (!IsRomLoaded(rom)) {
@@ -58,11 +78,8 @@ int SaveTextData(const RomImage& rom, const CharTable& table, WindowLayer& windo
         return -1;
     }
   }
-  const TextViewBytes text = read();
-  if (!text) {
-    window.AppendLog(TextNotSingleByteLine(text));
-    return -1;
-  }
+  const TextViewBytes text = BytesToSave(window, read);
+  if (!text) return -1;
 
   const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(text->data()),
                                             text->size());
@@ -75,10 +92,8 @@ int SaveTextData(const RomImage& rom, const CharTable& table, WindowLayer& windo
     }
     return -1;
   }
-  window.AppendLog("Success: TEXT data saved to '" + path + "'.");
+  TextSaved(window, view, path);
   for (const std::string& line : SaveWarningLines(path, saved)) window.AppendLog(line);
-  view.TextPath = path;
-  view.TextModified = false;
   view.TextFileStamp = ContentStampOfBytes(*text);
   return 0;
 }
@@ -92,14 +107,9 @@ std::optional<std::string> TextDataToSave(const RomImage& rom, const CharTable& 
   }
   // No file of the work is written: the caller's file replaces none.
   static_cast<void>(table);
-  TextViewBytes text = read();
-  if (!text) {
-    window.AppendLog(TextNotSingleByteLine(text));
-    return std::nullopt;
-  }
-  window.AppendLog("Success: TEXT data saved to '" + name + "'.");
-  view.TextPath = name;
-  view.TextModified = false;
+  TextViewBytes text = BytesToSave(window, read);
+  if (!text) return std::nullopt;
+  TextSaved(window, view, name);
   return std::move(*text);
 }
 

@@ -320,5 +320,45 @@ TEST_F(SaveTextDataTest, DeviceAndFifoStayWhatTheyAre) {
   EXPECT_TRUE(std::filesystem::is_fifo(fifo));
 }
 
+// Saved to a file the caller writes (a page's download), the view's text
+// gives the lines and the view state of the same save to a file of that
+// name, and the bytes that save writes; refused, the same lines and nothing.
+TEST(TextDataToSave, IsTheFileFormForTheSameText) {
+  struct Row {
+    const char* name;
+    bool image;
+    TextViewBytes text;
+  };
+  const Row rows[] = {
+      {"Saved", true, std::string(".TEXT\r\nAB") + '\0' + "\xFF\r\n.ENDT\r\n"},
+      {"Empty", true, std::string()},
+      {"NoImage", false, std::string("text")},
+      {"NotSingleBytes", true, TextViewBytes(UnwritableText{3, 7, "\xE2\x80\x9E", 0x201E, 2})},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    TempDir dir;
+    const std::string path = dir.File("out.txt");
+    const RomImage rom =
+        row.image ? LoadedRomImage(std::vector<std::uint8_t>(16, 0), "game.nes") : RomImage();
+    const ReadTextView read = [&] { return row.text; };
+    ScriptedWindow fileWindow;
+    ScriptedWindow bytesWindow;
+    TextViewState toFile{.TextModified = true, .TextPath = "/before.txt"};
+    TextViewState toBytes = toFile;
+    const int written = SaveTextData(rom, CharTable(), fileWindow, path, toFile, read);
+    const std::optional<std::string> bytes =
+        TextDataToSave(rom, CharTable(), bytesWindow, path, toBytes, read);
+    EXPECT_EQ(bytesWindow.LogLines(), fileWindow.LogLines());
+    EXPECT_FALSE(bytesWindow.LogLines().empty());
+    ASSERT_EQ(bytes.has_value(), written == 0);
+    EXPECT_EQ(toBytes.TextPath, toFile.TextPath);
+    EXPECT_EQ(toBytes.TextModified, toFile.TextModified);
+    if (bytes) {
+      EXPECT_EQ(Bytes(*bytes), ReadFileBytes(path));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace h4
