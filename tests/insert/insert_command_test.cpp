@@ -356,6 +356,36 @@ INSTANTIATE_TEST_SUITE_P(Marks, ScriptByteOrderMarkTest,
                                          ScriptMarkCase{"Utf16BigEndian", "\xFE\xFF", false}),
                          test::CaseName());
 
+// Scripts handed over as bytes (files a page was given) insert, log and
+// report as the same files chosen in the dialog, a failed one included.
+TEST(InsertTextSources, BytesInsertAsTheFilesOfTheSameName) {
+  constexpr char kFirst[] =
+      ".START-TEXT = $0x2F100\r\n.END-TEXT = $0x2FC50\r\n.TEXT\r\nAB\r\n.ENDT\r\n";
+  const std::pair<std::vector<std::string>, int> cases[] = {
+      {{kWorkedExample}, 0},
+      {{kFirst, kWorkedExample}, 0},
+      {{kFirst, std::string("\xFF\xFE") + kWorkedExample}, -1},
+      {{kFirst, "outside any block\r\n", kWorkedExample}, -1},
+  };
+  for (const auto& [scripts, result] : cases) {
+    SCOPED_TRACE(testing::PrintToString(scripts));
+    InsertRun fromFiles;
+    ASSERT_EQ(fromFiles.RunScripts(scripts), result);
+    InsertRun fromBytes;
+    std::vector<ScriptSource> sources;
+    for (std::size_t i = 0; i < scripts.size(); ++i) {
+      sources.push_back({fromFiles.paths[i], scripts[i]});
+    }
+    const InsertOutcome run = InsertTextSources(fromBytes.rom, fromBytes.table,
+                                                fromBytes.PtrListOffset, fromBytes.window, sources);
+    EXPECT_EQ(run.result, result);
+    EXPECT_EQ(fromBytes.window.LogLines(), fromFiles.window.LogLines());
+    EXPECT_EQ(Differences(fromBytes.Data(), fromFiles.Data()), "");
+    EXPECT_EQ(fromBytes.rom.RomModified, fromFiles.rom.RomModified);
+    EXPECT_TRUE(run.reports == fromFiles.reports);
+  }
+}
+
 // --- Every failure ends the command, and the failed file is undone ---------
 
 // Writes a string and declares a pointer before the failing lines, so that
