@@ -40,6 +40,10 @@ std::string BaseMismatchLine(const Project& project, std::span<const std::uint8_
          "all the same.";
 }
 
+std::string ProjectOpenedLine(const Project& project) {
+  return "Project '" + project.path + "' opened: the translation goes to '" + project.output + "'.";
+}
+
 void SetOriginal(RomImage& rom, const Project& project, std::vector<std::uint8_t> bytes) {
   if (!IsRomLoaded(rom)) return;
   rom.Buffers->Original = OriginalImage{project.base, std::move(bytes)};
@@ -75,8 +79,7 @@ int OpenProject(Session& session, WindowLayer& window, const std::string& path) 
     // The image is open all the same; the table can be opened by hand.
   }
   session.Project = project;
-  window.AppendLog("Project '" + project.path + "' opened: the translation goes to '" +
-                   project.output + "'.");
+  window.AppendLog(ProjectOpenedLine(project));
   return 0;
 }
 

@@ -19,6 +19,10 @@ class Session;
 // gives none.
 std::string BaseMismatchLine(const Project& project, std::span<const std::uint8_t> base);
 
+// The Log line of a project just opened: "Project '" + path + "' opened: the
+// translation goes to '" + output + "'."
+std::string ProjectOpenedLine(const Project& project);
+
 // Makes `bytes`, read from project.base, the image's original
 // (RomBuffers::Original): from now on progress, patches and decoded comments
 // count from it, and no write goes over it. Needs a loaded image.

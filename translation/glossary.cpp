@@ -109,10 +109,16 @@ std::optional<std::vector<GlossaryTerm>> ReadGlossaryFile(const std::string& pat
         "Error: Could not read the glossary '" + ShownText(path) + "': " + SystemReason(file.error);
     return std::nullopt;
   }
+  return ReadGlossaryBytes(file.bytes, path, errorLine);
+}
+
+std::optional<std::vector<GlossaryTerm>> ReadGlossaryBytes(std::string_view bytes,
+                                                           const std::string& name,
+                                                           std::string& errorLine) {
   StringTableError error;
-  std::optional<std::vector<GlossaryTerm>> glossary = ReadGlossary(file.bytes, error);
+  std::optional<std::vector<GlossaryTerm>> glossary = ReadGlossary(bytes, error);
   if (!glossary) {
-    errorLine = "Error: Could not read the glossary '" + ShownText(path) + "': row " +
+    errorLine = "Error: Could not read the glossary '" + ShownText(name) + "': row " +
                 std::to_string(error.row) + ": " + error.message + ".";
   }
   return glossary;

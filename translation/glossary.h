@@ -78,4 +78,10 @@ void AddGlossaryWarnings(InsertFileReport& report, std::span<const std::uint8_t>
 std::optional<std::vector<GlossaryTerm>> ReadGlossaryFile(const std::string& path,
                                                           std::string& errorLine);
 
+// The same for a glossary's `bytes` already read, named `name` in the line
+// that says why it is no glossary.
+std::optional<std::vector<GlossaryTerm>> ReadGlossaryBytes(std::string_view bytes,
+                                                           const std::string& name,
+                                                           std::string& errorLine);
+
 }  // namespace h4
