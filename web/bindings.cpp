@@ -29,6 +29,7 @@
 #include "app/view_text.h"
 #include "common/utf8.h"
 #include "patch/export_patch.h"
+#include "web/web_project.h"
 #include "web/web_session.h"
 
 namespace h4 {
@@ -196,6 +197,7 @@ class Session {
   Session() : session_(Hooks(), ReadView) {}
 
   int handle() const { return static_cast<int>(reinterpret_cast<std::uintptr_t>(this)); }
+  WebSession& web() { return session_; }
 
   // Every command runs through here: an unexpected error ends only the
   // command that met it, shown to the user, and the page goes on.
@@ -578,6 +580,10 @@ class Session {
 }  // namespace
 
 }  // namespace h4
+
+h4::WebSession& h4::WebSessionOf(int handle) {
+  return reinterpret_cast<h4::Session*>(static_cast<std::uintptr_t>(handle))->web();
+}
 
 extern "C" EMSCRIPTEN_KEEPALIVE int h4_run(int session, int command, int file) {
   reinterpret_cast<h4::Session*>(static_cast<std::uintptr_t>(session))->Run(command, file);

@@ -25,6 +25,7 @@
 #include "patch/export_patch.h"
 #include "rom/rom_commands.h"
 #include "translation/filled_script.h"
+#include "web/web_project.h"
 
 namespace h4 {
 
@@ -77,6 +78,9 @@ void WebSession::OpenRom(const std::string& name, const std::string& bytes, Wind
     romName_.clear();
   } else if (rom_.RomPath == place) {
     romName_ = name;
+    // Another image: the project it belonged to is closed.
+    project_.reset();
+    glossary_.reset();
   }
 }
 
@@ -174,6 +178,12 @@ void WebSession::RunCommand(PageCommand command, const KeptFile& file) {
       return;
     case PageCommand::kOfferLeftWork:
       leftAnswers_ = AskAboutLeftWork(window_, std::exchange(left_, {}));
+      return;
+    case PageCommand::kOpenProject:
+      PageProject::Open(*this, file.name, file.bytes);
+      return;
+    case PageCommand::kApplyPatch:
+      PageProject::ApplyPatch(*this, file.name, file.bytes);
       return;
   }
 }
@@ -294,7 +304,7 @@ EditorAnalysis WebSession::Analyze(const std::u16string& text) {
   std::optional<TextPreview> preview;
   if (profile_) preview.emplace(*profile_, table_, ImageBytes(rom_));
   ViewTrial trial = TryViewText(rom_, table_, index, PtrListOffset_, text, encoding_,
-                                preview ? &*preview : nullptr);
+                                preview ? &*preview : nullptr, glossary_ ? &*glossary_ : nullptr);
   analysis.room = std::move(trial.room);
   if (const std::optional<TranslationProgress> progress =
           MeasureViewTranslation(rom_, table_, index, text, encoding_)) {
@@ -324,7 +334,7 @@ EditorAnalysis WebSession::Analyze(const std::u16string& text) {
 
 std::optional<PageStrings> WebSession::Strings() const {
   if (!IsRomLoaded(rom_) || !index_) return std::nullopt;
-  return PageStrings{rom_, table_, *index_, encoding_};
+  return PageStrings{rom_, table_, *index_, encoding_, glossary_ ? &*glossary_ : nullptr};
 }
 
 std::optional<std::string> WebSession::StringsScript(const std::u16string& text) {

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/project_file.h"
 #include "app/recovery_format.h"
 #include "app/script_marks.h"
 #include "app/text_view.h"
@@ -19,6 +20,7 @@
 #include "rom/rom_image.h"
 #include "table/char_table.h"
 #include "table/table_encoding.h"
+#include "translation/glossary.h"
 #include "web/web_strings.h"
 #include "web/web_window.h"
 
@@ -37,6 +39,8 @@ enum class PageCommand {
   kInsert,         // Insert the view's text
   kInsertFiles,    // Insert TEXT data to ROM, with the files ChooseFiles named
   kOfferLeftWork,  // asks about the work SetLeftWork named (AskAboutLeftWork)
+  kOpenProject,    // a project file, with the files ChooseFiles named (PageProject)
+  kApplyPatch,     // Apply patch, with a picked IPS or BPS file
 };
 
 // A file the page hands to the user.
@@ -248,6 +252,11 @@ class WebSession {
   std::optional<std::u16string> viewText_;
   std::vector<PageDownload> downloads_;
   std::optional<EditorPlace> jump_;
+  // The open translation project and its glossary (PageProject); the image's
+  // original is then the project's base.
+  friend class PageProject;
+  std::optional<Project> project_;
+  std::optional<std::vector<GlossaryTerm>> glossary_;
 };
 
 }  // namespace h4

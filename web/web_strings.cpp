@@ -30,8 +30,18 @@ std::vector<StringsListEntry> PageStrings::List(std::string_view script,
   for (const InsertWarning& warning : trial.measure.report.warnings) {
     if (warning.kind == InsertWarningKind::kDoesNotFitTheBox) fitLines.push_back(warning.line);
   }
-  return BuildStringsList(StringsOf(rom, index, script), table, index,
-                          encoding == TextEncoding::kUtf8, trial.marks, fitLines, {});
+  const bool utf8 = encoding == TextEncoding::kUtf8;
+  const std::vector<ScriptString> strings = StringsOf(rom, index, script);
+  const std::vector<GlossaryFinding> findings =
+      glossary != nullptr ? CheckGlossary(strings, *glossary, table, index, utf8)
+                          : std::vector<GlossaryFinding>();
+  return BuildStringsList(strings, table, index, utf8, trial.marks, fitLines, findings);
+}
+
+std::string PageStrings::WithNotes(std::string_view script, int number,
+                                   const std::string& notes) const {
+  return WithStringNotes(script, StringsOf(rom, index, script), number, notes, table, index,
+                         encoding == TextEncoding::kUtf8);
 }
 
 std::vector<StringRow> PageStrings::Rows(std::string_view script) const {

@@ -12,6 +12,7 @@
 #include "rom/rom_image.h"
 #include "table/char_table.h"
 #include "table/table_encoding.h"
+#include "translation/glossary.h"
 #include "translation/string_exchange.h"
 
 namespace h4 {
@@ -24,9 +25,12 @@ struct PageStrings {
   const CharTable& table;
   const EncodeIndex& index;
   TextEncoding encoding;
+  // The project's glossary; nullptr without one.
+  const std::vector<GlossaryTerm>* glossary = nullptr;
 
   // Every string of `script`, its status from the marks and the fit
-  // warnings of the trial insertion of the same text.
+  // warnings of the trial insertion of the same text, and from the
+  // glossary's findings.
   std::vector<StringsListEntry> List(std::string_view script, const ViewTrial& trial) const;
   // The rows an export writes.
   std::vector<StringRow> Rows(std::string_view script) const;
@@ -40,6 +44,10 @@ struct PageStrings {
                   const std::vector<StringRow>& rows) const;
   // The same from a CSV or TSV file's bytes; a file that does not read is
   // one error line and the script as it is.
+  // `script` with the notes of string `number` set to `notes` (UTF-8, lines
+  // joined by line feeds), as the window's strings list keeps them
+  // (WithStringNotes).
+  std::string WithNotes(std::string_view script, int number, const std::string& notes) const;
   Imported ImportTable(std::string_view script, const std::string& name, std::string_view bytes,
                        TableSeparator separator) const;
 };

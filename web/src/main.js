@@ -5,6 +5,7 @@ import { EditorView, Decoration, gutter, GutterMarker } from "@codemirror/view";
 import { StateEffect, StateField, RangeSet, RangeSetBuilder } from "@codemirror/state";
 import { editorSetup } from "./editor_setup.js";
 import { PreviewPanel } from "./preview.js";
+import { isProjectFile, ProjectTools } from "./project.js";
 import { StringsPanel } from "./strings.js";
 import { Command, logLineText, PageSession } from "./session.js";
 import { WorkKeeper } from "./storage.js";
@@ -301,6 +302,8 @@ let session = null;
 let marks = [];
 let preview = null;
 let strings = null;
+// The project, image information and patch tools (project.js).
+let project = null;
 
 // The room meter, the failure, the colours and the marks of the editor's
 // text: one trial insertion and the core's reading of each line.
@@ -494,6 +497,7 @@ function updateNames() {
   $("script-name").textContent = (s.textName() || "no file") + (s.textModified() ? " (changed)" : "");
   $("encoding").value = s.encoding();
   for (const id of ["download-rom", "download-ips", "download-bps"]) $(id).disabled = !loaded;
+  project?.showName();
 }
 
 // Keeps each tab's work in the browser's storage (storage.js): the view's
@@ -827,10 +831,16 @@ function downloadPatch(kind) {
   }
   download(patch, name);
   appendLog(`'${name}' was handed to the browser as a download.`);
+  project.offerChecksums(kind, name);
 }
 
 // Dropped files, each opened as the window opens a dropped file.
 async function openDropped(files) {
+  // A project file opens with the files dropped with it, which it names.
+  if ([...files].some((file) => isProjectFile(file.name))) {
+    await project.open(files);
+    return;
+  }
   for (const file of [...files]) await openFile(Command.openDropped, file);
 }
 
@@ -966,6 +976,7 @@ async function start() {
     isUtf8: () => session?.session.encoding() === "utf-8",
     moveCursor,
   });
+  project = new ProjectTools({ getSession: () => session, run, log: appendLog, download });
   strings = new StringsPanel({
     getSession: () => (session && !session.busy ? session.session : null),
     getText: getScript,
@@ -974,6 +985,7 @@ async function start() {
     log: appendLog,
     download,
     reanalyze: () => analyze(),
+    withNotes: (text, number, notes) => session.module.withNotes(session.session.handle(), text, number, notes),
   });
   await restoreWork();
   for (const control of document.querySelectorAll("[data-needs-module]")) control.disabled = false;

@@ -15,6 +15,8 @@ export const Command = Object.freeze({
   insert: 8,
   insertFiles: 9,
   offerLeftWork: 10,
+  openProject: 11,
+  applyPatch: 12,
 });
 
 // The module whose routine words a Log line's text: the one the page's

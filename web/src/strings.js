@@ -120,7 +120,9 @@ export function readPo(bytes) {
 // `hooks`: getSession() -> the module's Session or null, getText() -> the
 // editor's text, replaceText(text) -> the editor's text replaced in one
 // undoable edit, moveCursor(line, column), log(line), download(bytes,
-// name), reanalyze() -> a new analysis of the editor's text.
+// name), reanalyze() -> a new analysis of the editor's text, withNotes(text,
+// number, notes) -> the text with string `number`'s notes set (the core's,
+// as the window's list keeps them), or null when it stays as it is.
 export class StringsPanel {
   constructor(hooks) {
     this.hooks = hooks;
@@ -129,6 +131,9 @@ export class StringsPanel {
     this.column = 0;
     this.descending = false;
     this.shown = [];
+    // The number of the string chosen last (a click on its row), whose notes
+    // the note field shows; 0 for none.
+    this.chosen = 0;
     const head = $("strings-head");
     COLUMNS.forEach((column, n) => {
       const cell = document.createElement("th");
@@ -148,6 +153,9 @@ export class StringsPanel {
     $("strings-export-po").addEventListener("click", () => this.exportAs("po"));
     this.onPicked("strings-import", (file, bytes) => this.importFile(file.name, bytes));
     this.onPicked("strings-compare", (file, bytes) => this.compare(file.name, bytes));
+    // A note is kept once typed (Enter, or leaving the field), as a
+    // "; @note: " line above the string's .TEXT line; " / " breaks lines.
+    $("strings-note").addEventListener("change", () => this.keepNote());
     $("compare-close").addEventListener("click", () => {
       $("compare").hidden = true;
     });
@@ -209,7 +217,11 @@ export class StringsPanel {
         if (key === "status" && entry.problem) cell.title = entry.problem;
         row.append(cell);
       }
-      const go = () => this.hooks.moveCursor(entry.textLine + 1, Number.MAX_SAFE_INTEGER);
+      if (entry.number === this.chosen) row.classList.add("chosen");
+      const go = () => {
+        this.choose(entry, row);
+        this.hooks.moveCursor(entry.textLine + 1, Number.MAX_SAFE_INTEGER);
+      };
       row.addEventListener("click", go);
       row.addEventListener("keydown", (event) => {
         if (event.key === "Enter") go();
@@ -217,6 +229,23 @@ export class StringsPanel {
       return row;
     });
     body.replaceChildren(...rows);
+  }
+
+  choose(entry, row) {
+    this.chosen = entry.number;
+    const note = $("strings-note");
+    note.disabled = false;
+    note.value = entry.notes.replace(/\n/g, " / ");
+    for (const other of $("strings-body").children) other.classList.remove("chosen");
+    row.classList.add("chosen");
+  }
+
+  keepNote() {
+    const session = this.hooks.getSession();
+    if (!session || this.chosen === 0) return;
+    const notes = $("strings-note").value.replace(/ \/ /g, "\n").trim();
+    const noted = this.hooks.withNotes(this.hooks.getText(), this.chosen, notes);
+    if (noted !== null) this.hooks.replaceText(noted);
   }
 
   exportAs(format) {
