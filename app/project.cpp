@@ -49,6 +49,18 @@ void SetOriginal(RomImage& rom, const Project& project, std::vector<std::uint8_t
   rom.Buffers->Original = OriginalImage{project.base, std::move(bytes)};
 }
 
+void AdoptProjectImage(RomImage& rom, WindowLayer& window, const Project& project,
+                       const std::string& outputPath, std::vector<std::uint8_t> original) {
+  if (!IsRomLoaded(rom)) return;
+  // Loaded from the original, the image still belongs to the output: Save
+  // ROM file writes the translation there.
+  rom.RomPath = outputPath;
+  if (const std::string mismatch = BaseMismatchLine(project, original); !mismatch.empty()) {
+    window.AppendLog(mismatch);
+  }
+  SetOriginal(rom, project, std::move(original));
+}
+
 int OpenProject(Session& session, WindowLayer& window, const std::string& path) {
   const ProjectRead read = ReadProjectFile(path);
   LogAll(window, read.errorLines);
@@ -68,13 +80,7 @@ int OpenProject(Session& session, WindowLayer& window, const std::string& path) 
   const bool outputExists = Exists(project.output);
   OpenRomFile(rom, window, outputExists ? project.output : project.base);
   if (!IsRomLoaded(rom)) return -1;
-  // Loaded from the original, the image still belongs to the output: Save
-  // ROM file writes the translation there.
-  rom.RomPath = project.output;
-  if (const std::string mismatch = BaseMismatchLine(project, original); !mismatch.empty()) {
-    window.AppendLog(mismatch);
-  }
-  SetOriginal(rom, project, std::move(original));
+  AdoptProjectImage(rom, window, project, project.output, std::move(original));
   if (!project.table.empty() && LoadTableFileFrom(session.CharTable, window, project.table) != 0) {
     // The image is open all the same; the table can be opened by hand.
   }

@@ -28,6 +28,15 @@ std::string ProjectOpenedLine(const Project& project);
 // count from it, and no write goes over it. Needs a loaded image.
 void SetOriginal(RomImage& rom, const Project& project, std::vector<std::uint8_t> bytes);
 
+// Once the image of `project` is loaded (the output, or the original when
+// there is no output yet): the image becomes the file at `outputPath` (its
+// RomPath, where Save ROM file writes the translation, never over the
+// original), `original` (the base's bytes) becomes its original
+// (SetOriginal), and BaseMismatchLine goes to the Log when it has one.
+// Needs a loaded image.
+void AdoptProjectImage(RomImage& rom, WindowLayer& window, const Project& project,
+                       const std::string& outputPath, std::vector<std::uint8_t> original);
+
 // Open project...: reads the project file at `path` (its faults are Error
 // lines naming file and line, and nothing changes), reads the original
 // (base) and warns (BaseMismatchLine) when it is not the base-sha1's; then,

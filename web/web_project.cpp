@@ -73,15 +73,12 @@ void PageProject::Open(WebSession& session, const std::string& name, const std::
   const std::string before = session.rom_.RomPath;
   session.OpenRom(image.name, image.bytes, window);
   if (!IsRomLoaded(session.rom_) || session.rom_.RomPath == before) return;
+  // The image's place is a new one named as the output, so that nothing the
+  // page hands to the user goes by the original's name.
   const std::string outputName = FileName(project.output);
-  session.rom_.RomPath = window.NewFilePath(outputName);
+  AdoptProjectImage(session.rom_, window, project, window.NewFilePath(outputName),
+                    std::vector<std::uint8_t>(base->bytes.begin(), base->bytes.end()));
   session.romName_ = outputName;
-  if (const std::string mismatch = BaseMismatchLine(project, AsBytes(base->bytes));
-      !mismatch.empty()) {
-    window.AppendLog(mismatch);
-  }
-  SetOriginal(session.rom_, project,
-              std::vector<std::uint8_t>(base->bytes.begin(), base->bytes.end()));
   if (const WebSession::KeptFile* table = given(project.table); table != nullptr) {
     session.OpenTable(*table);
   }
