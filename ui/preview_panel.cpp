@@ -16,6 +16,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSettings>
+#include <QSplitter>
 #include <QTextBlock>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -36,6 +37,9 @@ namespace {
 
 // Where the last profile opened is remembered, beside the last files.
 constexpr char kLastProfileKey[] = "LastFiles/profile";
+
+// How many average characters wide the hint's column is.
+constexpr int kHintColumns = 30;
 
 constexpr char kNoProfile[] =
     "No preview: a profile (.h4preview) says how the game draws its text; open one with View > "
@@ -171,11 +175,13 @@ PreviewPanel::PreviewPanel(TForm1& form, Session& session, WindowLayer& window,
   layout->setContentsMargins(4, 4, 4, 4);
   caption_->setObjectName(QStringLiteral("PreviewCaption"));
   caption_->setWordWrap(true);
+  caption_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   scroll_->setWidget(pages_);
   scroll_->setWidgetResizable(false);
   layout->addWidget(caption_, 0);
   layout->addWidget(scroll_, 1);
   connect(pages_, &PreviewPages::PlaceClicked, this, &PreviewPanel::GoTo);
+  FitRoom();
 
   // The View menu's last items.
   View1 = form.TheViewMenu().View1;
@@ -241,6 +247,7 @@ bool PreviewPanel::OpenProfile(const std::string& path) {
   }
   profile_ = std::move(read.profile);
   profilePath_ = path;
+  FitRoom();
   QSettings().setValue(QString::fromLatin1(kLastProfileKey), QFile::decodeName(path.c_str()));
   window_.AppendLog("Preview profile '" + path + "' loaded successfully!");
   Rebuild();
@@ -305,6 +312,20 @@ void PreviewPanel::Redraw() {
   pages_->Show(drawing_, *profile_);
   FitScale();
   pages_->show();
+}
+
+void PreviewPanel::FitRoom() {
+  const bool pages = profile_.has_value();
+  scroll_->setVisible(pages);
+  // Without pages, a column as wide as a few words of the hint, the words
+  // at its top: the text keeps the rest of the row.
+  setMaximumWidth(pages ? QWIDGETSIZE_MAX : kHintColumns * fontMetrics().averageCharWidth());
+  auto* split = qobject_cast<QSplitter*>(parentWidget());
+  if (split == nullptr || pagesShown_ == pages) return;
+  pagesShown_ = pages;
+  // With pages, two fifths of the row.
+  const int room = split->width();
+  if (pages && room > 0) split->setSizes({room - room * 2 / 5, room * 2 / 5});
 }
 
 void PreviewPanel::FitScale() {

@@ -78,7 +78,8 @@ class PreviewPages : public QWidget {
 // files opens it again) and shows the tile view, where a font's place is
 // found and written into a new profile. A project that names a profile
 // (`profile =`) opens it with the project. What does not fit is also given to
-// the Workbench, whose trial marks and counts it.
+// the Workbench, whose trial marks and counts it. Without a profile the panel
+// is a narrow column of the hint's words, with no box under them.
 class PreviewPanel : public QWidget {
   Q_OBJECT
 
@@ -120,6 +121,8 @@ class PreviewPanel : public QWidget {
   void GoTo(ScriptPlace place);
   // The pages as large as the panel's width lets them be.
   void FitScale();
+  // Room for the pages with a profile, else for the hint's words alone.
+  void FitRoom();
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -139,6 +142,8 @@ class PreviewPanel : public QWidget {
   QScrollArea* scroll_;
   PreviewPages* pages_;
   int redraws_ = 0;
+  // Whether the panel last had room for pages.
+  std::optional<bool> pagesShown_;
 };
 
 // The image's bytes as tiles, 16 a row, from an offset moved by a byte, a

@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QLabel>
 #include <QPlainTextEdit>
+#include <QScrollArea>
 #include <QTest>
 #include <QTextBlock>
 #include <filesystem>
@@ -65,6 +67,47 @@ TEST_F(PreviewPanelTest, WithoutAProfileSaysWhatOneIs) {
             "No preview: a profile (.h4preview) says how the game draws its text; open one with "
             "View > Open preview profile.");
   EXPECT_TRUE(form_.Preview().Drawing().pages.empty());
+}
+
+// Without a profile the panel is the hint's words alone, in a narrow column
+// beside the text with no empty box under them; a profile opened gives it
+// room for the pages. At the first start's size and on a large screen.
+TEST_F(PreviewPanelTest, WithoutAProfileTheHintTakesOnlyItsOwnRoom) {
+  struct Case {
+    QSize size;
+    double textShare;  // of the row, at least, without a profile
+  };
+  for (const Case& c : {Case{QSize(434, 476), 0.5}, Case{QSize(800, 560), 0.7}}) {
+    SCOPED_TRACE(testing::Message() << c.size.width() << "x" << c.size.height());
+    TempDir dir;
+    FormWindow window;
+    TForm1 form(&window);
+    window.qt = &form.QtWindow();
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    form.resize(c.size);
+    QCoreApplication::processEvents();
+    PreviewPanel& panel = form.Preview();
+    const auto* caption = panel.findChild<QLabel*>(QStringLiteral("PreviewCaption"));
+    const auto* box = panel.findChild<QScrollArea*>();
+    ASSERT_NE(caption, nullptr);
+    ASSERT_NE(box, nullptr);
+    const int row = form.vmText->width() + panel.width();
+    ASSERT_TRUE(panel.isVisible());
+    EXPECT_FALSE(box->isVisible()) << "no empty box under the words";
+    EXPECT_GE(form.vmText->width(), row * c.textShare);
+    EXPECT_GE(caption->height(), caption->heightForWidth(caption->width())) << "all the words";
+    const int narrow = panel.width();
+
+    test::OpenDemoKit(form, window, dir);
+    window.openAnswers.push_back(std::string(H4_EXAMPLES_DIR) + "/demo.h4preview");
+    panel.OpenPreviewProfile1->trigger();
+    ASSERT_TRUE(panel.Profile());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_GT(panel.width(), narrow);
+    EXPECT_GE(panel.width(), row / 3) << "room for the pages";
+  }
 }
 
 TEST_F(PreviewPanelTest, ShowsTheStringUnderTheCursorAndFollowsEachKey) {
