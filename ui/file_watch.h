@@ -62,4 +62,52 @@ class ViewFileWatch : public QObject {
   bool asking_ = false;
 };
 
+// Watches the cartridge file the image was loaded from, as ViewFileWatch
+// watches the view's file. When another program (the companion, another
+// window on the same cartridge) changes its bytes, the window asks at once:
+// Yes loads the file anew (dropping the image's unsaved changes, which the
+// question names); No keeps the image as it is, counted as changed, and
+// says in the Log that Save ROM file asks before it writes over the other
+// change (SaveRomFile). A file removed or renamed away gets a Log line and
+// the image counts as changed. The window's own saves, and a file only
+// touched or written with the same bytes, ask nothing. Only regular files
+// are watched; the question waits while a command runs or another question
+// or dialog is open, and nothing is ever reloaded without asking.
+class ImageFileWatch : public QObject {
+  Q_OBJECT
+
+ public:
+  static constexpr int kSettleMs = ViewFileWatch::kSettleMs;
+
+  using Reload = std::function<void()>;
+
+  // `reload` opens the image's file anew, the image's changes already
+  // dropped. Not owned.
+  ImageFileWatch(QObject* parent, Session& session, WindowLayer& window, Reload reload);
+
+  // After a command: watches the image's file, when it is another one now.
+  void Follow();
+  // Looks at the file and asks, as a change seen on disk leads to.
+  void CheckNow();
+
+  // The file watched; empty when none.
+  const std::string& Watched() const { return path_; }
+
+ private:
+  void Changed();
+  // Counts the image as changed (inside a command, so that the panels know).
+  void KeepAsChanged();
+
+  Session& session_;
+  WindowLayer& window_;
+  Reload reload_;
+  QFileSystemWatcher* watcher_;
+  QTimer* settle_;
+  std::string path_;
+  // The file as it was when the user last kept the image over it (nullopt:
+  // it was gone), so that the same change is not asked about again.
+  std::optional<std::optional<FileStamp>> kept_;
+  bool asking_ = false;
+};
+
 }  // namespace h4

@@ -238,6 +238,12 @@ TForm1::TForm1(WindowLayer* window, QWidget* parent, StartWork work) : QMainWind
         OpenFileOfKind(FileKind::kText, path);
       },
       [this] { vmText->document()->setModified(true); });
+  imageWatch_ = new ImageFileWatch(this, session_, *window_, [this] {
+    // The user chose the file over the image's changes.
+    const std::string path = session_.RomImage.RomPath;
+    session_.RomImage.RomModified = false;
+    OpenFileOfKind(FileKind::kRom, path);
+  });
   session_.Listen([this](Changes changes) { SessionChanged(changes); });
   // A command that replaces the view's text says so through the view; the
   // user's typing is no command (the panels wait for a pause in it).
@@ -327,6 +333,9 @@ void TForm1::SessionChanged(Changes changes) {
   if (changes.Any(Change::kViewFile)) {
     ShowTextState();
     if (fileWatch_ != nullptr) fileWatch_->Follow();
+  }
+  if (changes.Any(Change::kImageFile | Change::kImageBytes) && imageWatch_ != nullptr) {
+    imageWatch_->Follow();
   }
   // Unsaved work is the image's and the view's; a table or an encoding
   // alone only changes what the copy records with them.

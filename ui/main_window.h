@@ -35,6 +35,7 @@ class FindReplaceBar;
 class RecoveryKeeper;
 class ViewMenu;
 class PreviewPanel;
+class ImageFileWatch;
 class ViewFileWatch;
 
 // The main window: the script's text view above the Log, the menu that runs
@@ -93,6 +94,7 @@ class TForm1 : public QMainWindow {
   ViewMenu& TheViewMenu() { return *viewMenu_; }
   // The watch on the view's file.
   ViewFileWatch& FileWatch() { return *fileWatch_; }
+  ImageFileWatch& ImageWatch() { return *imageWatch_; }
 
   // Puts the window where it was when the last run kept its place, and
   // sets the split, word wrap and zoom it kept; before the window shows.
@@ -278,6 +280,7 @@ class TForm1 : public QMainWindow {
   RecoveryKeeper* recovery_ = nullptr;
   ViewMenu* viewMenu_ = nullptr;
   ViewFileWatch* fileWatch_ = nullptr;
+  ImageFileWatch* imageWatch_ = nullptr;
   RecentFiles recent_;
   bool outerSizeSettled_ = false;
   bool startWorkDone_ = false;

@@ -11,6 +11,7 @@
 
 #include "app/save_text_data.h"
 #include "app/text_view.h"
+#include "common/program.h"
 #include "form_window.h"
 #include "support/case_name.h"
 #include "support/cli_runner.h"
@@ -26,6 +27,8 @@ using test::FormWindow;
 using test::LogViewLines;
 using test::TempDir;
 using Reply = test::ScriptedWindow::Reply;
+using Bytes = std::vector<std::uint8_t>;
+using Lines = std::vector<std::string>;
 
 const char kRegion[] = ".START-TEXT = $2F07D\r\n.END-TEXT = $2FC50\r\n";
 
@@ -277,6 +280,147 @@ TEST_F(ChangedOnDiskTest, TwoWindowsOnOneScriptAskBeforeTheyMeetOverIt) {
   EXPECT_NE(window_.layer.questions[0].text.find("was changed by another program since"),
             std::string::npos);
   EXPECT_EQ(test::ReadFileString(script_), second.View()) << "the second window's save stays";
+}
+
+// --- The image's file changed on disk ---------------------------------------
+
+class ImageChangedOnDiskTest : public testing::Test {
+ protected:
+  ImageChangedOnDiskTest() : rom_(dir_.File("game.nes")) { window_.Forget(); }
+
+  // The cartridge as another program (the companion's insert) leaves it:
+  // one byte of the text bank changed.
+  static Bytes Others() {
+    Bytes bytes = test::RomBytes(0x40010, 3);
+    bytes[0x2F07E] ^= 0x5A;
+    return bytes;
+  }
+
+  // Another program writes `bytes` to the cartridge; waits until `window`
+  // has asked about it (or 5 s passed).
+  static bool OtherProgramWrites(const std::string& path, const Bytes& bytes, Window& window) {
+    test::WriteFileBytes(path, bytes);
+    const std::size_t asked = window.layer.questions.size();
+    return QTest::qWaitFor([&] { return window.layer.questions.size() > asked; }, 5000);
+  }
+
+  const Bytes& Image() const { return window_.form.TheSession().RomImage.Buffers->RomData; }
+
+  TempDir dir_;
+  Window window_{dir_};
+  std::string rom_;
+};
+
+// Yes loads the file anew; No keeps the image, counted as changed, says so
+// in the Log, and a save then asks before it writes over the other change.
+TEST_F(ImageChangedOnDiskTest, YesReloadsAndNoKeepsTheImageAndTheSaveAsks) {
+  for (const bool yes : {true, false}) {
+    SCOPED_TRACE(yes ? "Yes" : "No");
+    TempDir dir;
+    Window window(dir);
+    const std::string rom = dir.File("game.nes");
+    window.Forget();
+    window.layer.yesNoAnswers.push_back(yes);
+    ASSERT_TRUE(OtherProgramWrites(rom, Others(), window));
+    EXPECT_EQ(window.layer.questions[0].text,
+              "'" + rom + "' was changed by another program. Reload it?");
+    EXPECT_EQ(window.layer.questions[0].caption, kChangedOnDiskCaption);
+    const RomImage& image = window.form.TheSession().RomImage;
+    EXPECT_EQ(image.Buffers->RomData == Others(), yes);
+    EXPECT_EQ(image.RomModified, !yes);
+    if (yes) {
+      EXPECT_EQ(LogViewLines(window.form),
+                (Lines{"'" + rom + "' loaded successfully!", kProcessCompleted}));
+      continue;
+    }
+    EXPECT_EQ(LogViewLines(window.form),
+              (Lines{"Warning: '" + rom +
+                     "' was changed by another program; the ROM data stays as it was, and "
+                     "Save ROM file asks before it writes over that change."}));
+    QTest::qWait(3 * ImageFileWatch::kSettleMs);
+    EXPECT_EQ(window.layer.questions.size(), 1u) << "the same change is not asked about again";
+    // The save asks; Cancel keeps the other program's bytes.
+    window.layer.yesNoAnswers.push_back(true);
+    window.layer.choiceAnswers.push_back(std::optional<std::size_t>(2u));
+    window.form.SaveROMfile1->trigger();
+    ASSERT_EQ(window.layer.choiceQuestions.size(), 1u);
+    EXPECT_NE(window.layer.choiceQuestions[0].text.find("was changed on disk by another program"),
+              std::string::npos);
+    EXPECT_TRUE(test::ReadFileBytes(rom) == Others());
+  }
+}
+
+// Unsaved changes of the image are named in the question, and Yes drops
+// them without asking about them again.
+TEST_F(ImageChangedOnDiskTest, UnsavedChangesAreNamedAndYesDropsThem) {
+  const std::string script = dir_.File("script.txt");
+  test::WriteFileText(script, std::string(kRegion) + ".TEXT\r\nAB\r\n.ENDT\r\n");
+  window_.layer.openManyAnswers.push_back(std::vector<std::string>{script});
+  window_.form.InsertTEXTdatatoROM1->trigger();
+  ASSERT_TRUE(window_.form.TheSession().RomImage.RomModified);
+  window_.Forget();
+
+  window_.layer.yesNoAnswers.push_back(true);
+  ASSERT_TRUE(OtherProgramWrites(rom_, Others(), window_));
+  ASSERT_EQ(window_.layer.questions.size(), 1u) << "no question about saving the changes";
+  EXPECT_EQ(window_.layer.questions[0].text,
+            "'" + rom_ +
+                "' was changed by another program, and the ROM data holds changes not saved to "
+                "it. Reload the file and drop the ROM data's changes?");
+  EXPECT_TRUE(Image() == Others());
+  EXPECT_FALSE(window_.form.TheSession().RomImage.RomModified);
+}
+
+// The window's own save, a file touched, and one written with the bytes it
+// held ask nothing; a removed file is told, and the image counts as changed.
+TEST_F(ImageChangedOnDiskTest, OwnSavesAndTouchesAskNothingAndARemovalIsTold) {
+  window_.form.TheSession().RomImage.RomModified = true;
+  window_.layer.yesNoAnswers.push_back(true);
+  window_.form.SaveROMfile1->trigger();
+  std::filesystem::last_write_time(rom_, std::filesystem::file_time_type::clock::now());
+  test::WriteFileBytes(rom_, Image());
+  QTest::qWait(3 * ImageFileWatch::kSettleMs);
+  ASSERT_EQ(window_.layer.questions.size(), 1u) << "only the save's own question";
+  EXPECT_EQ(window_.layer.questions[0].text, "Save data back to the ROM file?");
+  EXPECT_EQ(window_.form.ImageWatch().Watched(), rom_);
+  EXPECT_FALSE(window_.form.TheSession().RomImage.RomModified);
+
+  window_.Forget();
+  std::filesystem::remove(rom_);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !LogViewLines(window_.form).empty(); }, 5000));
+  EXPECT_EQ(LogViewLines(window_.form).back(),
+            "Warning: '" + rom_ +
+                "' was removed or renamed by another program; the ROM data stays in memory, not "
+                "saved to any file.");
+  EXPECT_TRUE(window_.form.TheSession().RomImage.RomModified);
+  EXPECT_TRUE(window_.layer.questions.empty());
+}
+
+// Two windows on one cartridge: what one saves, the other is asked about at
+// once, and its own save then asks before it writes over it.
+TEST_F(ImageChangedOnDiskTest, TwoWindowsOnOneCartridgeAskBeforeTheyMeetOverIt) {
+  Window second(dir_);
+  second.Forget();
+  const std::string script = dir_.File("script.txt");
+  test::WriteFileText(script, std::string(kRegion) + ".TEXT\r\nBA\r\n.ENDT\r\n");
+  second.layer.openManyAnswers.push_back(std::vector<std::string>{script});
+  second.form.InsertTEXTdatatoROM1->trigger();
+  second.layer.yesNoAnswers.push_back(true);
+  window_.layer.yesNoAnswers.push_back(false);
+  second.form.SaveROMfile1->trigger();
+  const Bytes saved = test::ReadFileBytes(rom_);
+  ASSERT_TRUE(saved == second.form.TheSession().RomImage.Buffers->RomData);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !window_.layer.questions.empty(); }, 5000));
+  EXPECT_EQ(window_.layer.questions[0].text,
+            "'" + rom_ + "' was changed by another program. Reload it?");
+  QTest::qWait(3 * ImageFileWatch::kSettleMs);
+  EXPECT_EQ(second.layer.questions.size(), 1u) << "only its own save's question";
+
+  window_.layer.yesNoAnswers.push_back(true);
+  window_.layer.choiceAnswers.push_back(std::nullopt);  // Escape
+  window_.form.SaveROMfile1->trigger();
+  ASSERT_EQ(window_.layer.choiceQuestions.size(), 1u);
+  EXPECT_TRUE(test::ReadFileBytes(rom_) == saved) << "the second window's save stays";
 }
 
 }  // namespace
