@@ -8,7 +8,19 @@ import { existsSync, readdirSync, readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
 import { launchBrowser, openPage, startServer } from "./browser.mjs";
-import { cliOutput, demoRom, demoTable, getScript, logLines, read, tempDir, translateDemoScript, waitForLog } from "./support.mjs";
+import {
+  cliOutput,
+  demoRom,
+  demoTable,
+  getScript,
+  logLines,
+  read,
+  runCli,
+  tempDir,
+  translateDemoScript,
+  waitForLastLog,
+  waitForLog,
+} from "./support.mjs";
 
 const site = process.env.H4_SITE;
 if (!site) throw new Error("H4_SITE is not set: run the web tests through scripts/web-test.sh");
@@ -136,5 +148,41 @@ describe("the page's project controls", () => {
     writeFileSync(path.join(dir, "noted.txt"), Buffer.from(text, "latin1"));
     cliOutput(["export", demoRom, demoTable, path.join(dir, "noted.txt"), "-o", path.join(dir, "noted.csv")]);
     assert.match(read(path.join(dir, "noted.csv")).toString(), /,Kaufen,\d+,"First line\nsecond line"\r?\n/);
+  });
+
+  test("a project dropped with its files opens the output given and says what is wrong", async () => {
+    // The day's translated image given back, and a glossary that is none.
+    const dir = tempDir();
+    const file = (name) => path.join(dir, name);
+    for (const name of ["demo.nes", "demo.tbl", "demo-de.txt"]) writeFileSync(file(name), read(kit.file(name)));
+    writeFileSync(file("glossary.csv"), "word,other\nHero,Held\n");
+    writeFileSync(file("demo.h4project"), read(kit.file("demo.h4project")));
+    cliOutput(["build", file("demo.h4project")]);
+    writeFileSync(file("demo.h4project"), `${read(kit.file("demo.h4project"))}glossary = glossary.csv\n`);
+    const cli = runCli(["build", file("demo.h4project"), "--dry-run"]);
+    const glossaryError = cli.stderr.split("\n").find((line) => line.includes("glossary"));
+    assert.ok(glossaryError, cli.stderr);
+
+    const fresh = await openPage(browser, server.url);
+    const names = ["demo.h4project", "demo.nes", "demo.tbl", "demo-de.txt", "glossary.csv", "demo-de.nes"];
+    await fresh.page.evaluate((list) => {
+      const transfer = new DataTransfer();
+      for (const { name, bytes } of list) transfer.items.add(new File([new Uint8Array(bytes)], name));
+      document.getElementById("editor").dispatchEvent(
+        new DragEvent("drop", { bubbles: true, cancelable: true, dataTransfer: transfer }),
+      );
+    }, names.map((name) => ({ name, bytes: [...read(file(name))] })));
+    await waitForLastLog(fresh.page, "Success: TEXT data loaded from 'demo-de.txt'.");
+    const lines = await logLines(fresh.page);
+    assert.equal(lines[0], "'demo-de.nes' loaded successfully!");
+    assert.ok(lines.includes(glossaryError.split(`${dir}/`).join("")), lines.join("\n"));
+    assert.equal(await fresh.page.$eval("#project-name", (e) => e.textContent), "demo.h4project");
+    // The image opened is the output; its original the project's base.
+    await fresh.page.click("#image-information");
+    const shown = await fresh.page.$eval("#identity-text", (e) => e.textContent);
+    const info = (name) => cliOutput(["info", file(name)]).toString().split(`${dir}/`).join("");
+    assert.equal(shown, `${info("demo-de.nes")}\nThe project's original:\n${info("demo.nes")}`);
+    assert.deepEqual(fresh.errors, []);
+    await fresh.page.close();
   });
 });
