@@ -10,10 +10,15 @@
 # 2. keys: the demo cartridge, table and pre-filled script open, a letter
 #    typed at the end of a string's line KEYS times (XTest, 300 ms apart):
 #    the milliseconds until the character shows in the text and until the
-#    room meter shows the new room.
+#    room meter shows the new room;
+# 3. preview: then the demo's preview profile opened (View > Open preview
+#    profile...) in a window of 1180x640, as the preview's screenshot has
+#    it, and KEYS more letters typed at the end of the same string: the
+#    milliseconds until the character shows in the text and until the
+#    preview beside it shows the string's new pages.
 #
 # Prints each run, then the medians, the ratio of the first paints and the
-# highest key-to-meter time.
+# highest key-to-meter and key-to-preview times.
 #
 #   bench/window_speed.sh BUILD_DIR [RUNS] [KEYS] [FILES]
 #
@@ -46,6 +51,7 @@ mkdir "$work/start"
 for ((i = 0; i < files; i++)); do : > "$work/start/file-$i.txt"; done
 "$build/examples/h4demo" "$work/start/demo.nes" > /dev/null
 cp "$here/../examples/demo.tbl" "$work/start/demo.tbl"
+cp "$here/../examples/demo.h4preview" "$work/start/demo.h4preview"
 # Settings and state of this run only: the first start's place and size,
 # no recent files, no work offered back.
 export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_STATE_HOME="$work/state"
@@ -97,3 +103,34 @@ echo "  median: character $(awk '{ print $1 }' "$work/keys.ms" | median) ms," \
   "meter $(awk '{ print $2 }' "$work/keys.ms" | median) ms;" \
   "highest meter $(awk '{ print $2 }' "$work/keys.ms" | sort -n | tail -1) ms;" \
   "keys the meter missed (-1): $(awk '$2 < 0' "$work/keys.ms" | wc -l)"
+
+# The preview: the profile opened through the View menu's file dialog.
+xdotool windowsize --sync "$id" 1180 640
+sleep 0.5
+xdotool windowfocus --sync "$id" key alt+v key f
+dialog=""
+for _ in $(seq 100); do
+  dialog=$(xdotool search --onlyvisible --name "^Select a preview profile to use.$" 2>/dev/null | head -1) &&
+    [ -n "$dialog" ] && break
+  sleep 0.1
+done
+[ -n "$dialog" ] || { echo "window_speed: no profile dialog" >&2; exit 1; }
+xdotool windowfocus --sync "$dialog"
+xdotool type --delay 20 demo.h4preview
+sleep 0.7
+xdotool key Return
+sleep 0.5
+xdotool windowfocus --sync "$id" key End
+sleep 0.5
+eval "$(xwininfo -id "$id" | awk '/Width:/ { print "w=" $2 } /Height:/ { print "h=" $2 }')"
+# The preview panel: the row's last two fifths above the Log.
+preview="$((w * 3 / 5 + 8)) 30 $((w * 2 / 5 - 16)) $((h - 200))"
+text="20 20 $((w * 3 / 5 - 40)) $((h - 160))"
+echo "preview: $keys letters typed; milliseconds to the character and to the preview:"
+# shellcheck disable=SC2086
+"$watch" keys "$id" "$keys" $preview $text > "$work/preview.ms"
+awk '{ printf "  %s/%s", $1, $2 } END { print "" }' "$work/preview.ms"
+echo "  median: character $(awk '{ print $1 }' "$work/preview.ms" | median) ms," \
+  "preview $(awk '{ print $2 }' "$work/preview.ms" | median) ms;" \
+  "highest preview $(awk '{ print $2 }' "$work/preview.ms" | sort -n | tail -1) ms;" \
+  "keys the preview missed (-1): $(awk '$2 < 0' "$work/preview.ms" | wc -l)"

@@ -10,7 +10,8 @@
  *     Presses a key (XTest, as a keyboard does) COUNT times in the window
  *     WINDOW (an id, as xdotool gives it), 300 ms apart, and prints for each
  *     the milliseconds until the region X,Y,W,H of the window (the room
- *     meter) changes, and until the region TX,TY,TW,TH (the text) changes.
+ *     meter, or the preview) changes, and until the region TX,TY,TW,TH (the
+ *     text) changes.
  */
 #define _DEFAULT_SOURCE
 #include <X11/Xlib.h>
