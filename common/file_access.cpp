@@ -53,13 +53,12 @@ WholeFile ReadWholeFile(const std::string& path) {
   whole.opened = true;
   char buffer[64 * 1024];
   std::size_t got = 0;
-  while ((got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) {
+  while (true) {
+    errno = 0;
+    if ((got = std::fread(buffer, 1, sizeof buffer, file.get())) == 0) break;
     whole.bytes.append(buffer, got);
   }
-  if (std::ferror(file.get()) != 0) {
-    whole.error = errno != 0 ? errno : EIO;
-    whole.bytes.clear();
-  }
+  if (std::ferror(file.get()) != 0) whole.error = errno != 0 ? errno : EIO;
   return whole;
 }
 

@@ -36,7 +36,8 @@ void LetStreamReadsWait(bool wait);
 
 // The whole content of a file, or why it could not be read.
 struct WholeFile {
-  // The file's bytes; meaningful only when `error` is 0.
+  // The file's bytes; when a read failed (`opened` and `error` set), those
+  // read before it, which a reader of a stream would have met first.
   std::string bytes;
   // 0, or the errno value of the open or read that failed (EIO when the
   // stream kept none).

@@ -1,6 +1,9 @@
 #include "insert/insert_command.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -307,6 +310,55 @@ TEST(InsertTextCommand, FileThatCannotBeReadIsUndoneWhole) {
   ASSERT_TRUE(run.reports[0].failure.has_value());
   EXPECT_EQ(run.reports[0].failure->kind, InsertFailureKind::kCannotRead);
   EXPECT_EQ(run.reports[0].failure->line, 1) << "nothing was read before the failure";
+}
+
+// A script whose read fails part way (a FIFO whose writer goes on, which
+// the window's reads never wait for): the lines read before the failure are
+// walked, as from a stream, and the failure lies after the last of them.
+TEST(InsertTextCommand, ReadThatFailsPartWayComesAfterTheLinesRead) {
+  struct Row {
+    const char* name;
+    std::string written;
+    std::int64_t failureLine;
+  };
+  const Row rows[] = {
+      {"LinesThatInsert",
+       ".START-TEXT = $0x2F100\r\n.END-TEXT = $0x2FC50\r\n.TEXT\r\nAB\r\n.ENDT\r\n", 6},
+      {"ALineThatFails", ".START-TEXT = $0x2F100\r\noutside any block\r\n", 2},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    InsertRun run;
+    const std::string fifo = run.dir.File("fifo.txt");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int writer = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(::write(writer, row.written.data(), row.written.size()),
+              static_cast<ssize_t>(row.written.size()));
+    EXPECT_EQ(run.Run({fifo}), -1);
+    ::close(writer);
+    ASSERT_EQ(run.reports.size(), 1u);
+    ASSERT_TRUE(run.reports[0].failure.has_value());
+    EXPECT_EQ(run.reports[0].failure->line, row.failureLine);
+    EXPECT_EQ(Differences(run.Data(), run.before), "");
+
+    // What the same lines give from a file, but for a read failure when they
+    // all got through.
+    InsertRun file;
+    file.RunScripts({row.written});
+    Lines expected = file.window.LogLines();
+    expected[0] = Inserting(fifo);
+    if (run.reports[0].failure->kind == InsertFailureKind::kCannotRead) {
+      expected.pop_back();  // the Process completed line
+      for (const std::string& line :
+           {std::string("Error: Could not read INPUT TEXT file."),
+            std::string("       Fix the error before continuing."), "       '" + fifo + "'",
+            std::string("       Resource temporarily unavailable."), std::string(kUndone)}) {
+        expected.push_back(line);
+      }
+    }
+    EXPECT_EQ(run.window.LogLines(), expected);
+  }
 }
 
 // A script saved by an editor that begins it with a UTF-8 byte-order mark
