@@ -1,5 +1,6 @@
 // Builds the page into the folder given as the first argument: app.js (the
-// page's script, bundled by esbuild), its static files, the module h4text.js
+// page's script, bundled by esbuild) and the parts it loads when first
+// needed (play.js, po.js), its static files, the module h4text.js
 // with its WebAssembly h4text.wasm (the second argument, the .wasm beside
 // it), and h4text.html, the same page in one file (style, script and the
 // module with its WebAssembly inlined: the third argument) that works opened
@@ -59,19 +60,26 @@ await esbuild.build({
   target: "es2020",
   outfile: path.join(out, "app.js"),
   logLevel: "warning",
-  plugins: [pureSyntaxTrees, utilShim],
+  plugins: [pureSyntaxTrees],
 });
-// The Play panel's emulator (jsnes), a bundle of its own: the page loads it
-// only when Play is first pressed (h4text.html holds it as inert text).
-await esbuild.build({
-  entryPoints: [path.join(here, "src", "play.js")],
-  bundle: true,
-  minify: true,
-  format: "iife",
-  target: "es2020",
-  outfile: path.join(out, "play.js"),
-  logLevel: "warning",
-});
+// The parts a cold load does without, each a bundle of its own that the
+// page runs when first needed (src/bundles.js; h4text.html holds them as
+// inert text): the Play panel's emulator (jsnes), when Play is first
+// pressed, and the PO files' parser (gettext-parser, with the parts of
+// Node it brings), when a PO file is first exported or imported.
+const LATER = ["play", "po"];
+for (const name of LATER) {
+  await esbuild.build({
+    entryPoints: [path.join(here, "src", `${name}.js`)],
+    bundle: true,
+    minify: true,
+    format: "iife",
+    target: "es2020",
+    outfile: path.join(out, `${name}.js`),
+    logLevel: "warning",
+    plugins: [utilShim],
+  });
+}
 // The demo kit, as the page reads it (main.js, tryDemo).
 const demoKit = JSON.stringify({
   rom: zlib.gzipSync(await readFile(demoRom), { level: 9 }).toString("base64"),
@@ -103,14 +111,18 @@ const html = withDemo(await readFile(path.join(here, "index.html"), "utf8"));
 const style = await readFile(path.join(here, "style.css"), "utf8");
 const moduleText = await minifiedModule(singleModule);
 const app = await readFile(path.join(out, "app.js"), "utf8");
-const play = await readFile(path.join(out, "play.js"), "utf8");
+const later = [];
+for (const name of LATER) {
+  const code = await readFile(path.join(out, `${name}.js`), "utf8");
+  later.push(`<script type="text/plain" id="h4-${name}-code">${inline(code)}</script>\n`);
+}
 const single = html
   .replace('<link rel="stylesheet" href="style.css">', () => `<style>\n${style}</style>`)
   .replace('<script src="h4text.js"></script>', () => `<script>${inline(moduleText)}</script>`)
   .replace(
     '<script src="app.js"></script>',
     () =>
-      `<script type="text/plain" id="h4-play-code">${inline(play)}</script>\n<script>${inline(app)}</script>`,
+      `${later.join("")}<script>${inline(app)}</script>`,
   );
 for (const piece of ['href="style.css"', 'src="h4text.js"', 'src="app.js"']) {
   if (single.includes(piece)) throw new Error(`h4text.html still refers to ${piece}`);
@@ -120,7 +132,7 @@ await writeFile(path.join(out, "h4text.html"), single);
 // The compressed forms: gzip for every browser, Brotli for those that take it.
 const gzip = promisify(zlib.gzip);
 const brotli = promisify(zlib.brotliCompress);
-const served = ["index.html", "style.css", "app.js", "play.js", "h4text.js", "h4text.wasm", "h4text.html"];
+const served = ["index.html", "style.css", "app.js", ...LATER.map((name) => `${name}.js`), "h4text.js", "h4text.wasm", "h4text.html"];
 await Promise.all(
   served.map(async (name) => {
     const bytes = await readFile(path.join(out, name));

@@ -3,6 +3,7 @@
 // module, and shows what the module says.
 import { EditorView, Decoration, gutter, GutterMarker } from "@codemirror/view";
 import { StateEffect, StateField, RangeSet, RangeSetBuilder } from "@codemirror/state";
+import { loadBundle } from "./bundles.js";
 import { editorSetup } from "./editor_setup.js";
 import { PreviewPanel } from "./preview.js";
 import { isProjectFile, ProjectTools } from "./project.js";
@@ -950,7 +951,9 @@ function showLoadError(message) {
 async function start() {
   try {
     if (typeof window.createH4Text !== "function") throw new Error("its module (h4text.js) is missing");
-    const module = await window.createH4Text();
+    // index.html starts the module as soon as h4text.js is read, so that its
+    // WebAssembly is fetched and compiled while this script is.
+    const module = await (window.h4textStarting ?? window.createH4Text());
     session = new PageSession(module, {
       log: (bytes) => appendLog(logLineText(bytes)),
       ask: (text, caption, escapeCancels) => ask(logLineText(text), logLineText(caption), escapeCancels),
@@ -1023,27 +1026,9 @@ window.h4text = {
 };
 
 // The Play panel: the image as it stands in the emulator (play.js, loaded
-// the first time Play is pressed: inlined in h4text.html, beside app.js on
-// a server).
+// the first time Play is pressed: bundles.js).
 let player = null;
-function loadPlayer() {
-  if (globalThis.h4Play) return Promise.resolve(globalThis.h4Play);
-  return new Promise((resolve, reject) => {
-    const script = document.createElement("script");
-    const inlined = document.getElementById("h4-play-code");
-    if (inlined) {
-      script.textContent = inlined.textContent;
-      document.head.append(script);
-      if (globalThis.h4Play) resolve(globalThis.h4Play);
-      else reject(new Error("the emulator did not load"));
-      return;
-    }
-    script.src = "play.js";
-    script.onload = () => resolve(globalThis.h4Play);
-    script.onerror = () => reject(new Error("the emulator (play.js) is missing"));
-    document.head.append(script);
-  });
-}
+const loadPlayer = () => loadBundle("play", "h4Play", "the emulator");
 
 function playStatus(text) {
   $("play-status").textContent = text;

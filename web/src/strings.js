@@ -3,11 +3,10 @@
 // the window's list is, by the core), and the strings' exchange with
 // spreadsheets (CSV, TSV) and translation platforms (PO), and the
 // comparison with another image or a patch.
-import { Buffer } from "buffer";
-import { po } from "gettext-parser";
+import { loadBundle } from "./bundles.js";
 
-// The PO parser and compiler use Node's Buffer, which a page lacks.
-globalThis.Buffer ??= Buffer;
+// The PO files' reader and writer (po.js), loaded when first used.
+const loadPo = () => loadBundle("po", "h4Po", "the PO support");
 
 // The list's columns, numbered as the module's StringsColumn.
 const COLUMNS = [
@@ -34,87 +33,6 @@ function formatOf(name) {
   const dot = name.lastIndexOf(".");
   const extension = dot < 0 ? "" : name.slice(dot + 1).toLowerCase();
   return ["csv", "tsv", "po"].includes(extension) ? extension : null;
-}
-
-// The PO file of `rows` (stringRows): one entry a string, msgctxt its id,
-// msgid the original, msgstr the translation, where it lies, its room and
-// its notes as extracted comments. A string with no original (nothing to
-// translate) has no entry.
-// Now as a PO header dates a revision: "2027-01-04 09:30+0000".
-function revisionDate(now = new Date()) {
-  const two = (n) => String(n).padStart(2, "0");
-  const offset = -now.getTimezoneOffset();
-  const sign = offset < 0 ? "-" : "+";
-  return `${now.getFullYear()}-${two(now.getMonth() + 1)}-${two(now.getDate())} ${two(now.getHours())}:${two(now.getMinutes())}` +
-    `${sign}${two(Math.floor(Math.abs(offset) / 60))}${two(Math.abs(offset) % 60)}`;
-}
-
-export function writePo(rows, project) {
-  const translations = { "": { "": { msgid: "", msgstr: [""] } } };
-  for (const row of rows) {
-    if (row.original === "") continue;
-    let extracted = "";
-    if (row.address !== "") {
-      extracted = `address ${row.address}`;
-      if (row.room !== "") extracted += `, room ${row.room} bytes`;
-    }
-    if (row.notes !== "") extracted += (extracted ? "\n" : "") + row.notes;
-    const entry = { msgctxt: row.id, msgid: row.original, msgstr: [row.translation] };
-    if (extracted) entry.comments = { extracted };
-    translations[row.id] ??= {};
-    translations[row.id][row.original] = entry;
-  }
-  return po.compile({
-    charset: "utf-8",
-    headers: {
-      "Project-Id-Version": project,
-      "PO-Revision-Date": revisionDate(),
-      "Last-Translator": "",
-      "Language-Team": "",
-      Language: "",
-      "MIME-Version": "1.0",
-      "Content-Type": "text/plain; charset=UTF-8",
-      "Content-Transfer-Encoding": "8bit",
-      "X-Generator": "h4text",
-    },
-    translations,
-  }, { foldLength: 0 });
-}
-
-// The rows of the PO file `bytes` for importRows: each entry's context (its
-// id), msgid, msgstr, whether it is fuzzy, and the line of its msgctxt (or
-// msgid) as where it stands. A file that names no character set is UTF-8.
-// Throws when the file is not PO, or not UTF-8.
-export function readPo(bytes) {
-  const parsed = po.parse(Buffer.from(bytes), { defaultCharset: "utf-8", validation: false });
-  const text = new TextDecoder().decode(bytes);
-  const lines = text.split("\n");
-  // The lines that begin an entry's context or id, in order.
-  const starts = [];
-  lines.forEach((line, n) => {
-    if (/^msgctxt\s/.test(line)) starts.push({ n: n + 1, context: true });
-    else if (/^msgid\s/.test(line)) {
-      if (starts.length && starts[starts.length - 1].context && starts[starts.length - 1].n === n) return;
-      starts.push({ n: n + 1, context: false });
-    }
-  });
-  const rows = [];
-  let entry = 0;
-  for (const [context, messages] of Object.entries(parsed.translations)) {
-    for (const [msgid, message] of Object.entries(messages)) {
-      const where = starts[entry++]?.n ?? 0;
-      if (context === "" && msgid === "") continue; // the header
-      const flags = message.comments?.flag ?? "";
-      rows.push({
-        id: context,
-        original: msgid,
-        translation: (message.msgstr ?? [""])[0] ?? "",
-        fuzzy: /(^|[\s,])fuzzy([\s,]|$)/.test(flags),
-        where,
-      });
-    }
-  }
-  return rows;
 }
 
 // `hooks`: getSession() -> the module's Session or null, getText() -> the
@@ -248,7 +166,20 @@ export class StringsPanel {
     if (noted !== null) this.hooks.replaceText(noted);
   }
 
-  exportAs(format) {
+  // The PO reader and writer, or null (the Log says why) when they cannot
+  // be loaded.
+  async poFiles() {
+    try {
+      return await loadPo();
+    } catch (error) {
+      this.hooks.log(`Error: PO files cannot be read or written here: ${error?.message ?? error}.`);
+      return null;
+    }
+  }
+
+  async exportAs(format) {
+    const po = format === "po" ? await this.poFiles() : null;
+    if (format === "po" && !po) return;
     const session = this.hooks.getSession();
     if (!session) return;
     const text = this.hooks.getText();
@@ -258,7 +189,7 @@ export class StringsPanel {
     if (format === "po") {
       const rows = session.stringRows(text);
       if (rows === null) return;
-      bytes = writePo(rows, baseName(session.romName()));
+      bytes = po.writePo(rows, baseName(session.romName()));
       count = rows.length;
     } else {
       const table = session.stringTable(text, format === "tsv");
@@ -269,10 +200,12 @@ export class StringsPanel {
     this.hooks.log(`Exported: ${count} strings to '${name}'.`);
   }
 
-  importFile(name, bytes) {
+  async importFile(name, bytes) {
+    const format = formatOf(name);
+    const po = format === "po" ? await this.poFiles() : null;
+    if (format === "po" && !po) return;
     const session = this.hooks.getSession();
     if (!session) return;
-    const format = formatOf(name);
     if (format === null) {
       this.hooks.log(`Error: '${name}' is not a .csv, .tsv or .po file.`);
       return;
@@ -282,7 +215,7 @@ export class StringsPanel {
     if (format === "po") {
       let rows;
       try {
-        rows = readPo(bytes);
+        rows = po.readPo(bytes);
       } catch (error) {
         this.hooks.log(`Error: Could not read the PO file '${name}': ${error?.message ?? error}.`);
         return;

@@ -1028,3 +1028,73 @@ describe("the Play panel", () => {
   });
 });
 
+describe("the parts a cold load does without", () => {
+  // The demo open, its script decoded (pre-filled), the strings shown.
+  async function openStrings(page) {
+    await openDemo(page);
+    await clickAndWait(page, "#decode-filled");
+    await page.click("#strings-panel summary");
+  }
+  // Each part, its global once run, and what first needs it (after
+  // openStrings), which resolves once done.
+  const parts = [
+    {
+      file: "po.js",
+      global: "h4Po",
+      use: async (page) => {
+        const before = (await logLines(page)).length;
+        await page.click("#strings-export-po");
+        assert.match((await waitForLog(page, before + 1)).at(-1), /^Exported: \d+ strings to 'demo\.po'\.$/);
+      },
+    },
+  ];
+  for (const { file, global, use } of parts) {
+    test(`${file} is fetched when first needed, served; from disk it runs offline`, async () => {
+      const server = await startServer(site);
+      const browser = await launchBrowser();
+      try {
+        const served = await openPage(browser, server.url);
+        const fetched = [];
+        served.page.on("request", (request) => fetched.push(new URL(request.url()).pathname));
+        await openStrings(served.page);
+        assert.equal(await served.page.evaluate((name) => typeof globalThis[name], global), "undefined");
+        await use(served.page);
+        assert.deepEqual(fetched, [`/${file}`]);
+        // Once run, it is not fetched again.
+        await use(served.page);
+        assert.deepEqual(fetched, [`/${file}`]);
+        assert.deepEqual(served.errors, []);
+
+        const offline = await openOffline(browser, pathToFileURL(path.join(site, "h4text.html")).href);
+        await openStrings(offline.page);
+        await use(offline.page);
+        assert.equal(await offline.page.evaluate((name) => typeof globalThis[name], global), "object");
+        assert.deepEqual(offline.requests, []);
+        assert.deepEqual(offline.errors, []);
+      } finally {
+        await browser.close();
+        server.stop();
+      }
+    });
+  }
+
+  test("served, a part the server lacks is an Error line, and the page goes on", async () => {
+    const broken = tempDir();
+    cpSync(site, broken, { recursive: true });
+    for (const suffix of ["", ".gz", ".br"]) rmSync(path.join(broken, `po.js${suffix}`));
+    const server = await startServer(broken);
+    const browser = await launchBrowser();
+    try {
+      const { page } = await openPage(browser, server.url);
+      await openStrings(page);
+      await page.click("#strings-export-po");
+      await waitForLastLog(page, "Error: PO files cannot be read or written here: the PO support (po.js) is missing.");
+      await page.click("#strings-export-csv");
+      await page.waitForFunction(() => /^Exported: \d+ strings to 'demo\.csv'\.$/.test(document.querySelector("#log").lastChild.textContent));
+    } finally {
+      await browser.close();
+      server.stop();
+    }
+  });
+});
+
