@@ -1,0 +1,202 @@
+// The page's projects and Apply patch, natively: a project opened from the
+// files the user gives against the window's Open project of the same files
+// on disk, its patches applied to the original by an applier of the tests'
+// own, and the header question of Apply patch.
+
+#include "web/web_project.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/project.h"
+#include "app/session.h"
+#include "common/hex_digest.h"
+#include "decode/decode_command.h"
+#include "insert/insert_command.h"
+#include "rom/image_identity.h"
+#include "rom/rom_commands.h"
+#include "support/cycle_fixture.h"
+#include "support/ips_apply.h"
+#include "support/scripted_window.h"
+#include "support/temp_dir.h"
+#include "support/text_bank_fixture.h"
+#include "translation/translation_progress.h"
+
+namespace h4 {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using Lines = std::vector<std::string>;
+
+std::string Chars(const Bytes& bytes) { return {bytes.begin(), bytes.end()}; }
+
+// The page: its Log, its question dialog answered from a queue, its editor.
+class Page {
+ public:
+  Page() : session(Hooks(), [this] { return view; }) {}
+
+  void Run(PageCommand command, int file = -1) {
+    session.Run(command, file);
+    if (std::optional<std::u16string> text = session.TakeViewText()) view = *text;
+  }
+  // The project file opened with the files `given` (name, bytes).
+  void OpenProject(const std::string& project,
+                   const std::vector<std::pair<std::string, std::string>>& given) {
+    std::vector<int> kept;
+    for (const auto& [name, bytes] : given) kept.push_back(session.KeepFile(name, bytes));
+    session.ChooseFiles(kept);
+    Run(PageCommand::kOpenProject, session.KeepFile("game.h4project", project));
+  }
+
+  Lines log;
+  std::deque<YesNoAnswer> answers;
+  std::vector<std::string> asked;
+  std::u16string view;
+  WebSession session;
+
+ private:
+  PageHooks Hooks() {
+    PageHooks hooks;
+    hooks.appendLog = [this](const std::string& line) { log.push_back(line); };
+    hooks.ask = [this](const std::string& text, const std::string&, EscapeAnswers) {
+      asked.push_back(text);
+      EXPECT_FALSE(answers.empty()) << "no answer for \"" << text << "\"";
+      if (answers.empty()) return YesNoAnswer::kCancelled;
+      const YesNoAnswer answer = answers.front();
+      answers.pop_front();
+      return answer;
+    };
+    return hooks;
+  }
+};
+
+bool Logged(const Lines& log, const std::string& line) {
+  return std::find(log.begin(), log.end(), line) != log.end();
+}
+
+class PageProjectTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::create_directories(dir_.File("cart"));
+    std::filesystem::create_directories(dir_.File("out"));
+    test::WriteFileBytes(dir_.File("cart/game.nes"), original_);
+    test::WriteFileText(dir_.File("game.tbl"), test::SampleBankTableFile());
+    // The script: the sample bank's template, filled.
+    RomImage rom = LoadedRomImage(original_, dir_.File("cart/game.nes"));
+    CharTable table = test::SampleBankTable();
+    test::ScriptedWindow window;
+    const std::optional<std::string> decoded = DecodeTextCommand(rom, table, window);
+    ASSERT_TRUE(decoded);
+    script_ = test::FillSampleBlocks(*decoded);
+    test::WriteFileText(dir_.File("script.txt"), script_);
+    test::WriteFileText(dir_.File("game.h4project"), project_);
+  }
+
+  std::vector<std::pair<std::string, std::string>> Given() const {
+    return {{"game.nes", Chars(original_)},
+            {"game.tbl", test::SampleBankTableFile()},
+            {"script.txt", script_}};
+  }
+
+  test::TempDir dir_;
+  const Bytes original_ = test::SampleBankImage();
+  const std::string project_ =
+      "base = cart/game.nes\nbase-sha1 = " + HexDigest(Sha1WithoutHeader(original_)) +
+      "\ntable = game.tbl\nscript = script.txt\noutput = out/game-de.nes\n";
+  std::string script_;
+};
+
+// On day 1 (the original alone) and day 2 (the translated image given back
+// too) the page holds what the window's Open project holds, counts and
+// patches from the original, and names every download after the output.
+TEST_F(PageProjectTest, OpensAsTheWindowOpensTheSameFiles) {
+  Bytes translated;
+  for (const bool day2 : {false, true}) {
+    SCOPED_TRACE(day2 ? "day 2" : "day 1");
+    Session session;
+    test::ScriptedWindow window;
+    ASSERT_EQ(h4::OpenProject(session, window, dir_.File("game.h4project")), 0);
+    Page page;
+    std::vector<std::pair<std::string, std::string>> given = Given();
+    if (day2) given.emplace_back("game-de.nes", Chars(translated));
+    page.OpenProject(project_, given);
+
+    ASSERT_TRUE(page.session.RomLoaded()) << testing::PrintToString(page.log);
+    EXPECT_EQ(*page.session.RomBytes(), session.RomImage.Buffers->RomData);
+    EXPECT_EQ(page.session.RomName(), "game-de.nes");
+    EXPECT_EQ(page.log.back(), "Success: TEXT data loaded from 'script.txt'.");
+    EXPECT_TRUE(Logged(page.log,
+                       "Project 'game.h4project' opened: the translation goes to "
+                       "'out/game-de.nes'."))
+        << testing::PrintToString(page.log);
+
+    page.session.SetTextModified();
+    page.Run(PageCommand::kInsert);
+    ASSERT_EQ(InsertTextFiles(session.RomImage, session.CharTable, session.PtrListOffset, window,
+                              {dir_.File("script.txt")})
+                  .result,
+              0);
+    const Bytes image = *page.session.RomBytes();
+    EXPECT_EQ(image, session.RomImage.Buffers->RomData);
+    EXPECT_EQ(test::FilledSampleImageDifferences(image), "");
+    translated = image;
+    // Counted from the original: against the image as loaded on day 2 no
+    // string would count.
+    const std::optional<TranslationProgress> progress =
+        MeasureLoadedTranslation(session.RomImage, session.CharTable, session.Index(), script_);
+    ASSERT_TRUE(progress);
+    EXPECT_EQ(page.session.Analyze(page.view).progress, TranslationProgressText(*progress));
+    EXPECT_EQ(progress->translated, 2);
+    // The patch gives the output from the original, as players' copies are.
+    const std::optional<Bytes> patch = page.session.Patch(PatchFormat::kIps);
+    ASSERT_TRUE(patch);
+    std::vector<test::IpsRecord> records;
+    EXPECT_EQ(test::ApplyIpsPatch(*patch, original_, records), image);
+
+    // The window writes the output, which it loads on day 2.
+    ASSERT_EQ(SaveRomFile(session.RomImage, window), 0);
+    page.Run(PageCommand::kSaveRom);
+    const std::vector<PageDownload> downloads = page.session.TakeDownloads();
+    ASSERT_EQ(downloads.size(), 1u);
+    EXPECT_EQ(downloads[0].name, "game-de.nes");
+  }
+}
+
+// Without the original nothing opens; the Log names each named file that is
+// missing.
+TEST_F(PageProjectTest, MissingFilesAreNamedAndWithoutTheOriginalNothingOpens) {
+  Page page;
+  page.OpenProject(project_, {{"game.tbl", test::SampleBankTableFile()}});
+  EXPECT_FALSE(page.session.RomLoaded());
+  EXPECT_EQ(page.log,
+            (Lines{"Error: The project 'game.h4project' names 'cart/game.nes' (base), which was "
+                   "not given with it.",
+                   "Warning: The project 'game.h4project' names 'script.txt' (script), which was "
+                   "not given with it.",
+                   "       Open or drop the project file together with the files it names."}));
+}
+
+// A patch that writes into the header waits for Yes; No and Escape change
+// nothing.
+TEST_F(PageProjectTest, ApplyPatchAsksBeforeTheHeaderChanges) {
+  const std::string patch = std::string("PATCH\x00\x00\x04\x00\x01\x08", 11) + "EOF";
+  for (const YesNoAnswer answer : {YesNoAnswer::kNo, YesNoAnswer::kCancelled, YesNoAnswer::kYes}) {
+    Page page;
+    page.Run(PageCommand::kOpenRom, page.session.KeepFile("game.nes", Chars(original_)));
+    page.answers.push_back(answer);
+    page.Run(PageCommand::kApplyPatch, page.session.KeepFile("header.ips", patch));
+    ASSERT_EQ(page.asked.size(), 1u);
+    EXPECT_NE(page.asked[0].find("'header.ips'"), std::string::npos) << page.asked[0];
+    Bytes expected = original_;
+    if (answer == YesNoAnswer::kYes) expected[4] = 0x08;
+    EXPECT_EQ(*page.session.RomBytes(), expected);
+    EXPECT_EQ(page.session.RomModified(), answer == YesNoAnswer::kYes);
+  }
+}
+
+}  // namespace
+}  // namespace h4
