@@ -203,6 +203,43 @@ describe("a project in the page", () => {
     assert.deepEqual(right.page.log.filter((line) => line.startsWith("Warning: ")), []);
   });
 
+  test("over unsaved work it asks the window's questions first, and a profile opens", async () => {
+    const { s, page, run, open, openProject } = await newSession();
+    await open(Command.openRom, "demo.nes", read(demoRom));
+    await open(Command.openTable, "demo.tbl", read(demoTable));
+    await run(Command.decodeFilled);
+    page.view = translateDemoScript(page.view, "\n");
+    s.setTextModified();
+    await run(Command.insert);
+    assert.equal(s.romModified(), true);
+    const profile = readFileSync(new URL("../../examples/demo.h4preview", import.meta.url));
+    page.answers.push("no", "no");
+    await openProject([...ALL, ["demo.h4preview", profile]], `${projectText()}profile = demo.h4preview\n`);
+    assert.deepEqual(page.asked.map(([text]) => text), [
+      "ROM data modified. Save data back to the ROM file?",
+      "TEXT data modified. Save it to a file?",
+    ]);
+    assert.equal(s.romName(), "demo-de.nes");
+    assert.equal(s.romModified(), false);
+    assert.equal(page.view, editorText(kit.script));
+    assert.equal(s.hasProfile(), true);
+    assert.ok(page.log.includes("Preview profile 'demo.h4preview' loaded successfully!"), page.log.join("\n"));
+
+    // Cancel at the image's question keeps the image, its changes and no project.
+    const kept = await newSession();
+    await kept.open(Command.openRom, "demo.nes", read(demoRom));
+    await kept.open(Command.openTable, "demo.tbl", read(demoTable));
+    await kept.run(Command.decodeFilled);
+    kept.page.view = translateDemoScript(kept.page.view, "\n");
+    kept.s.setTextModified();
+    await kept.run(Command.insert);
+    kept.page.answers.push("cancel");
+    await kept.openProject(ALL);
+    assert.equal(kept.s.romName(), "demo.nes");
+    assert.equal(kept.s.romModified(), true);
+    assert.equal(kept.module.projectName(kept.s.handle()), "");
+  });
+
   test("a project file with faults opens nothing and names its lines", async () => {
     const { s, page, openProject } = await newSession();
     await openProject(ALL, "base = demo.nes\nbase-sha1 = 12\n");
