@@ -214,8 +214,9 @@ PreviewPanel::PreviewPanel(TForm1& form, Session& session, WindowLayer& window,
     }
   });
 
-  connect(form.vmText, &QPlainTextEdit::textChanged, this, &PreviewPanel::Redraw);
-  connect(form.vmText, &QPlainTextEdit::cursorPositionChanged, this, &PreviewPanel::Redraw);
+  // A key press changes the text and moves the cursor: one drawing for both.
+  connect(form.vmText, &QPlainTextEdit::textChanged, this, &PreviewPanel::Follow);
+  connect(form.vmText, &QPlainTextEdit::cursorPositionChanged, this, &PreviewPanel::Follow);
   Redraw();
 }
 
@@ -276,9 +277,20 @@ void PreviewPanel::Rebuild() {
 
 QString PreviewPanel::Caption() const { return caption_->text(); }
 
+void PreviewPanel::Follow() {
+  const int line = form_.vmText->textCursor().blockNumber() + 1;
+  if (drawnFor_ && drawnFor_->revision == form_.vmText->document()->revision() &&
+      drawnFor_->line == line) {
+    return;
+  }
+  Redraw();
+}
+
 void PreviewPanel::Redraw() {
   if (!isVisible() && !ShowPreview1->isChecked()) return;
   ++redraws_;
+  drawnFor_ =
+      DrawnFor{form_.vmText->document()->revision(), form_.vmText->textCursor().blockNumber() + 1};
   if (!profile_ || !preview_) {
     caption_->setText(QString::fromLatin1(kNoProfile));
     drawing_ = {};

@@ -115,6 +115,9 @@ class PreviewPanel : public QWidget {
   void TileView1Click();
   // Draws the string under the text view's cursor again.
   void Redraw();
+  // Draws it again unless the text and the cursor's line are those of the
+  // last drawing.
+  void Follow();
 
  private:
   void Rebuild();
@@ -142,6 +145,12 @@ class PreviewPanel : public QWidget {
   QScrollArea* scroll_;
   PreviewPages* pages_;
   int redraws_ = 0;
+  // The text's revision and the cursor's line of the last drawing.
+  struct DrawnFor {
+    int revision = 0;
+    int line = 0;
+  };
+  std::optional<DrawnFor> drawnFor_;
   // Whether the panel last had room for pages.
   std::optional<bool> pagesShown_;
 };

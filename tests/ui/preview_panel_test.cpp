@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QTextBlock>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "app/project.h"
@@ -139,6 +140,33 @@ TEST_F(PreviewPanelTest, ShowsTheStringUnderTheCursorAndFollowsEachKey) {
   // Another string under the cursor: its own pages.
   CursorTo(QStringLiteral("Sell"));
   EXPECT_EQ(panel.Caption().toStdString(), "_Label_0000B0A5: 1 page");
+}
+
+// A key press changes the text and moves the cursor, and draws the pages
+// once; the cursor moved along its line draws nothing, to another line it
+// draws the string there.
+TEST_F(PreviewPanelTest, EachKeyDrawsThePagesOnce) {
+  OpenDemo();
+  CursorTo(QStringLiteral("Buy"));
+  struct Case {
+    const char* what;
+    std::function<void()> act;
+    int drawings;
+  };
+  const Case cases[] = {
+      {"a letter typed", [this] { QTest::keyClick(form_.vmText, Qt::Key_S); }, 1},
+      {"a letter deleted", [this] { QTest::keyClick(form_.vmText, Qt::Key_Backspace); }, 1},
+      {"along the line", [this] { QTest::keyClick(form_.vmText, Qt::Key_Right); }, 0},
+      {"to the next line", [this] { QTest::keyClick(form_.vmText, Qt::Key_Down); }, 1},
+      {"to another string", [this] { CursorTo(QStringLiteral("Sell")); }, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int before = form_.Preview().Redraws();
+    c.act();
+    EXPECT_EQ(form_.Preview().Redraws(), before + c.drawings);
+  }
+  EXPECT_EQ(form_.Preview().Caption().toStdString(), "_Label_0000B0A5: 1 page");
 }
 
 TEST_F(PreviewPanelTest, AClickOnAPageGoesToItsPlace) {
