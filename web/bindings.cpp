@@ -369,28 +369,53 @@ class Session {
     }
     return rows;
   }
-  // The CSV (`tab` false) or TSV file of the editor's `text`'s strings, and
-  // how many strings it holds: { bytes, count }; null as for stringRows.
-  val stringTable(const std::u16string& text, bool tab) {
+  // The CSV or TSV file `name` of the editor's `text`'s strings, and how
+  // many strings it holds: { bytes, count }; null as for stringRows, or
+  // with the Log lines of why it could not be made.
+  val stringTable(const std::u16string& text, const std::string& name) {
     const std::optional<std::string> script = session_.StringsScript(text);
     if (!script) return val::null();
-    const std::vector<StringRow> rows = session_.Strings()->Rows(*script);
+    const PageStrings::Exported made = session_.Strings()->ExportTable(*script, name);
+    session_.Log(made.log);
+    if (!made.bytes) return val::null();
     val result = val::object();
-    result.set("bytes", ToUint8Array(WriteStringTable(
-                            rows, tab ? TableSeparator::kTab : TableSeparator::kComma)));
-    result.set("count", static_cast<double>(rows.size()));
+    result.set("bytes", ToUint8Array(*made.bytes));
+    result.set("count", static_cast<double>(made.count));
     return result;
+  }
+  // Once the file `name` of `count` strings is downloaded: the Log says so.
+  void exportedStrings(const std::string& name, double count) {
+    session_.Log(PageExportedLog(name, static_cast<std::size_t>(count)));
+  }
+  // The kind of strings file `name` is ("csv", "tsv" or "po"); null, with
+  // the Log line saying so, for any other.
+  val stringsFileFormat(const std::string& name) {
+    std::vector<std::string> log;
+    const std::optional<ExchangeFormat> format = PageStringsFormat(name, log);
+    session_.Log(log);
+    if (!format) return val::null();
+    switch (*format) {
+      case ExchangeFormat::kCsv:
+        return val("csv");
+      case ExchangeFormat::kTsv:
+        return val("tsv");
+      case ExchangeFormat::kPo:
+        return val("po");
+    }
+    return val::null();
+  }
+  // The PO file `name` did not read: `reason` is the PO reader's.
+  void poNotRead(const std::string& name, const std::string& reason) {
+    session_.Log(PagePoNotReadLog(name, reason));
   }
   // The editor's `text` with the strings of the CSV or TSV file `bytes`
   // (the file `name`) filled in, or of `rows` (objects as stringRows gives,
   // with `where`, their place in the file, and `fuzzy`; the notes left as
   // they are); null when it stays as it is. The Log says what was taken.
-  val importTable(const std::u16string& text, const std::string& name, val bytes, bool tab) {
+  val importTable(const std::u16string& text, const std::string& name, val bytes) {
     const std::optional<std::string> script = session_.StringsScript(text);
     if (!script) return val::null();
-    return Imported(*script, session_.Strings()->ImportTable(
-                                 *script, name, StringFrom(bytes),
-                                 tab ? TableSeparator::kTab : TableSeparator::kComma));
+    return Imported(*script, session_.Strings()->ImportTable(*script, name, StringFrom(bytes)));
   }
   val importRows(const std::u16string& text, const std::string& name, val rows) {
     const std::optional<std::string> script = session_.StringsScript(text);
@@ -621,6 +646,9 @@ EMSCRIPTEN_BINDINGS(h4text) {
       .function("shownStrings", &Session::shownStrings)
       .function("stringRows", &Session::stringRows)
       .function("stringTable", &Session::stringTable)
+      .function("exportedStrings", &Session::exportedStrings)
+      .function("stringsFileFormat", &Session::stringsFileFormat)
+      .function("poNotRead", &Session::poNotRead)
       .function("importTable", &Session::importTable)
       .function("importRows", &Session::importRows)
       .function("compareWith", &Session::compareWith)

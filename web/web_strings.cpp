@@ -3,6 +3,7 @@
 #include <span>
 #include <utility>
 
+#include "app/strings_exchange_commands.h"
 #include "common/file_warning.h"
 #include "decode/script_template.h"
 #include "patch/patch_reader.h"
@@ -22,7 +23,39 @@ std::vector<ScriptString> StringsOf(const RomImage& rom, const EncodeIndex& inde
   return ReadScriptStrings(original, index, script);
 }
 
+ExchangeWork WorkOf(const PageStrings& strings) {
+  return ExchangeWork{strings.rom, strings.table, strings.index,
+                      strings.encoding == TextEncoding::kUtf8};
+}
+
+// The Log's lines of `report`.
+std::vector<std::string> PageLogLines(const std::vector<ExchangeLine>& report) {
+  std::vector<std::string> log;
+  for (const ExchangeLine& line : report) {
+    for (std::string& text : ExchangeLogLines(line)) log.push_back(std::move(text));
+  }
+  return log;
+}
+
 }  // namespace
+
+std::vector<std::string> PageExportedLog(const std::string& name, std::size_t count) {
+  StringsExport made;
+  made.count = count;
+  return PageLogLines({ExportedLine(made, name)});
+}
+
+std::optional<ExchangeFormat> PageStringsFormat(const std::string& name,
+                                                std::vector<std::string>& log) {
+  std::vector<ExchangeLine> report;
+  const std::optional<ExchangeFormat> format = StringsFileFormat(name, report);
+  log = PageLogLines(report);
+  return format;
+}
+
+std::vector<std::string> PagePoNotReadLog(const std::string& name, const std::string& reason) {
+  return PageLogLines({ExchangeLine{ExchangeNote::kPoNotRead, name, 0, {}, reason, 0}});
+}
 
 std::vector<StringsListEntry> PageStrings::List(std::string_view script,
                                                 const ViewTrial& trial) const {
@@ -49,30 +82,25 @@ std::vector<StringRow> PageStrings::Rows(std::string_view script) const {
                        encoding == TextEncoding::kUtf8);
 }
 
+PageStrings::Exported PageStrings::ExportTable(std::string_view script,
+                                               const std::string& name) const {
+  // The page writes PO files itself (a JavaScript package): no codec here.
+  StringsExport made = ExportStrings(WorkOf(*this), {script}, name, {}, PoCodec{});
+  return Exported{std::move(made.bytes), made.count, PageLogLines(made.report)};
+}
+
 PageStrings::Imported PageStrings::Import(std::string_view script, const std::string& name,
                                           const std::vector<StringRow>& rows) const {
-  const ImportResult result = ImportRows(script, StringsOf(rom, index, script), rows, table, index,
-                                         encoding == TextEncoding::kUtf8);
-  Imported imported{result.script, {}};
-  for (const ImportRefusal& refusal : result.refused) {
-    imported.log.push_back("Warning: '" + name + "' row " + std::to_string(refusal.where) + ", " +
-                           ShownText(refusal.id) + ": not taken: " + refusal.reason + ".");
-  }
-  imported.log.push_back(ImportSummary(result) + ".");
-  return imported;
+  StringsImport imported = ImportStringRows(WorkOf(*this), script, name, rows);
+  return Imported{imported.script ? std::move(*imported.script) : std::string(script),
+                  PageLogLines(imported.report)};
 }
 
 PageStrings::Imported PageStrings::ImportTable(std::string_view script, const std::string& name,
-                                               std::string_view bytes,
-                                               TableSeparator separator) const {
-  StringTableError error;
-  const std::optional<std::vector<StringRow>> rows = ReadStringTable(bytes, separator, error);
-  if (!rows) {
-    return {
-        std::string(script),
-        {"Error: '" + name + "' row " + std::to_string(error.row) + ": " + error.message + "."}};
-  }
-  return Import(script, name, *rows);
+                                               std::string_view bytes) const {
+  StringsImport imported = ImportStrings(WorkOf(*this), script, name, bytes, PoCodec{});
+  return Imported{imported.script ? std::move(*imported.script) : std::string(script),
+                  PageLogLines(imported.report)};
 }
 
 std::optional<std::string> ComparePageImage(const RomImage& rom, const CharTable& table,

@@ -34,23 +34,41 @@ struct PageStrings {
   std::vector<StringsListEntry> List(std::string_view script, const ViewTrial& trial) const;
   // The rows an export writes.
   std::vector<StringRow> Rows(std::string_view script) const;
+  // The CSV or TSV file `name` of `script`'s strings (ExportStrings), with
+  // the Log lines of what kept it from being made.
+  struct Exported {
+    std::optional<std::string> bytes;
+    std::size_t count = 0;
+    std::vector<std::string> log;
+  };
+  Exported ExportTable(std::string_view script, const std::string& name) const;
   // `rows` (read from the file `name`) filled into `script`, with the Log
-  // lines that say what was taken and what was not.
+  // lines that say what was taken and what was not (ImportStringRows).
   struct Imported {
     std::string script;
     std::vector<std::string> log;
   };
   Imported Import(std::string_view script, const std::string& name,
                   const std::vector<StringRow>& rows) const;
-  // The same from a CSV or TSV file's bytes; a file that does not read is
-  // one error line and the script as it is.
+  // The same from a CSV or TSV file's bytes (ImportStrings); a file that
+  // does not read is one error line and the script as it is.
+  Imported ImportTable(std::string_view script, const std::string& name,
+                       std::string_view bytes) const;
   // `script` with the notes of string `number` set to `notes` (UTF-8, lines
   // joined by line feeds), as the window's strings list keeps them
   // (WithStringNotes).
   std::string WithNotes(std::string_view script, int number, const std::string& notes) const;
-  Imported ImportTable(std::string_view script, const std::string& name, std::string_view bytes,
-                       TableSeparator separator) const;
 };
+
+// The Log's lines, worded as the window's (app/strings_exchange_commands.h),
+// of the parts of an export or an import the page's script does itself:
+// the file `name` of `count` strings downloaded; the kind of file `name` is
+// (nullopt, with its line in `log`, for any other); a PO file that did not
+// read, `reason` the PO reader's.
+std::vector<std::string> PageExportedLog(const std::string& name, std::size_t count);
+std::optional<ExchangeFormat> PageStringsFormat(const std::string& name,
+                                                std::vector<std::string>& log);
+std::vector<std::string> PagePoNotReadLog(const std::string& name, const std::string& reason);
 
 // The image as it stands compared string by string with the image or IPS
 // or BPS patch `bytes` (the file `name`): the changes as a reviewer reads

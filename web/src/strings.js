@@ -29,12 +29,6 @@ function baseName(name) {
   return dot > 0 ? name.slice(0, dot) : name;
 }
 
-function formatOf(name) {
-  const dot = name.lastIndexOf(".");
-  const extension = dot < 0 ? "" : name.slice(dot + 1).toLowerCase();
-  return ["csv", "tsv", "po"].includes(extension) ? extension : null;
-}
-
 // `hooks`: getSession() -> the module's Session or null, getText() -> the
 // editor's text, replaceText(text) -> the editor's text replaced in one
 // undoable edit, moveCursor(line, column), log(line), download(bytes,
@@ -192,24 +186,22 @@ export class StringsPanel {
       bytes = po.writePo(rows, baseName(session.romName()));
       count = rows.length;
     } else {
-      const table = session.stringTable(text, format === "tsv");
+      const table = session.stringTable(text, name);
       if (table === null) return;
       ({ bytes, count } = table);
     }
     this.hooks.download(bytes, name);
-    this.hooks.log(`Exported: ${count} strings to '${name}'.`);
+    session.exportedStrings(name, count);
   }
 
   async importFile(name, bytes) {
-    const format = formatOf(name);
-    const po = format === "po" ? await this.poFiles() : null;
-    if (format === "po" && !po) return;
     const session = this.hooks.getSession();
     if (!session) return;
-    if (format === null) {
-      this.hooks.log(`Error: '${name}' is not a .csv, .tsv or .po file.`);
-      return;
-    }
+    // The module names the kinds of file, and words every Log line.
+    const format = session.stringsFileFormat(name);
+    if (format === null) return;
+    const po = format === "po" ? await this.poFiles() : null;
+    if (format === "po" && !po) return;
     const text = this.hooks.getText();
     let replaced;
     if (format === "po") {
@@ -217,12 +209,12 @@ export class StringsPanel {
       try {
         rows = po.readPo(bytes);
       } catch (error) {
-        this.hooks.log(`Error: Could not read the PO file '${name}': ${error?.message ?? error}.`);
+        session.poNotRead(name, String(error?.message ?? error));
         return;
       }
       replaced = session.importRows(text, name, rows);
     } else {
-      replaced = session.importTable(text, name, bytes, format === "tsv");
+      replaced = session.importTable(text, name, bytes);
     }
     if (replaced !== null) this.hooks.replaceText(replaced);
   }

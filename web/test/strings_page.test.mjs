@@ -184,6 +184,13 @@ describe("the page's strings", () => {
     const lines = await pickAndLog(page, "#strings-import", broken, 1);
     assert.match(lines[0], /^Error: 'broken\.csv' row \d+: /);
     assert.equal(await getScript(page), translated);
+    // Nor does a file of another kind, said as the window says it.
+    const other = path.join(work, "notes.txt");
+    writeFileSync(other, "id,original,translation\r\n");
+    assert.deepEqual(await pickAndLog(page, "#strings-import", other, 1), [
+      "Error: 'notes.txt' is not a .csv, .tsv or .po file.",
+    ]);
+    assert.equal(await getScript(page), translated);
     assert.deepEqual(errors, []);
   });
 
