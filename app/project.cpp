@@ -76,9 +76,15 @@ int OpenProject(Session& session, WindowLayer& window, const std::string& path) 
   }
   std::vector<std::uint8_t> original = Bytes(base.bytes);
 
+  // Without an output yet, the image is the original's bytes as just read:
+  // no file at the output's name stands behind them (none to watch or to
+  // compare with before a save), and the original is read once.
   RomImage& rom = session.RomImage;
-  const bool outputExists = Exists(project.output);
-  OpenRomFile(rom, window, outputExists ? project.output : project.base);
+  if (Exists(project.output)) {
+    OpenRomFile(rom, window, project.output);
+  } else {
+    OpenRomBytes(rom, window, project.base, original);
+  }
   if (!IsRomLoaded(rom)) return -1;
   AdoptProjectImage(rom, window, project, project.output, std::move(original));
   if (!project.table.empty() && LoadTableFileFrom(session.CharTable, window, project.table) != 0) {

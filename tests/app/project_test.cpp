@@ -5,13 +5,20 @@
 
 #include "app/project.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/session.h"
+#include "common/file_access.h"
 #include "common/hex_digest.h"
 #include "common/program.h"
 #include "decode/decode_command.h"
@@ -194,6 +201,49 @@ TEST_F(ProjectTest, FaultsOfTheProjectOrItsOriginalOpenNothing) {
                                       "       No such file or directory."}));
   EXPECT_FALSE(IsRomLoaded(session.RomImage));
   EXPECT_FALSE(session.Project);
+}
+
+// Before the first save there is no output: the image is the original as
+// OpenProject read it for its checksum, not a second read of it (which a
+// pipe would not give again), and no file at the output's name stands
+// behind it, for Save ROM file or the window's watch to compare with.
+TEST_F(ProjectTest, WithoutAnOutputTheOriginalIsReadOnce) {
+  for (const bool pipe : {false, true}) {
+    SCOPED_TRACE(pipe ? "the original is a pipe" : "the original is a file");
+    std::thread writer;
+    if (pipe) {
+      std::filesystem::remove(base_);
+      ASSERT_EQ(::mkfifo(base_.c_str(), 0600), 0);
+      // Open for writing before the project opens; closed once all was read.
+      const int fd = ::open(base_.c_str(), O_RDWR);
+      ASSERT_GE(fd, 0);
+      writer = std::thread([fd, bytes = original_] {
+        for (std::size_t at = 0; at < bytes.size();) {
+          const ssize_t wrote = ::write(fd, bytes.data() + at, bytes.size() - at);
+          if (wrote <= 0) break;
+          at += static_cast<std::size_t>(wrote);
+        }
+        for (int left = 1; ::ioctl(fd, FIONREAD, &left) == 0 && left > 0;) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ::close(fd);
+      });
+      LetStreamReadsWait(true);
+    }
+    Session session;
+    ScriptedWindow window;
+    const int opened = OpenProject(session, window, project_);
+    if (writer.joinable()) writer.join();
+    LetStreamReadsWait(false);
+    ASSERT_EQ(opened, 0) << testing::PrintToString(window.LogLines());
+    const RomImage& rom = session.RomImage;
+    EXPECT_EQ(rom.Buffers->RomData, original_);
+    ASSERT_NE(OriginalOf(rom), nullptr);
+    EXPECT_EQ(OriginalOf(rom)->bytes, original_);
+    EXPECT_EQ(rom.RomPath, output_);
+    EXPECT_FALSE(rom.DiskStamp.has_value()) << "no file stands behind the output's name";
+    EXPECT_FALSE(rom.RomModified);
+  }
 }
 
 // New project from the open files: the opened image stays the original,
