@@ -67,7 +67,7 @@ async function waitReady(page) {
 // --- Size ---------------------------------------------------------------
 
 function sizes() {
-  console.log("Size of what a cold load of the served page fetches (play.js only when Play is pressed):");
+  console.log("Size of what a cold load of the served page fetches (play.js only when Play is pressed, po.js when a PO file is first read or written):");
   let gzip = 0;
   let brotli = 0;
   let raw = 0;
@@ -83,7 +83,7 @@ function sizes() {
   row("all, as they are", `${(raw / KB).toFixed(1)} KB`, "-");
   row("all, gzip -9", `${(gzip / KB).toFixed(1)} KB`, "under 250 KB", gzip < 250 * KB);
   row("all, Brotli", `${(brotli / KB).toFixed(1)} KB`, "under 250 KB", brotli < 250 * KB);
-  for (const name of ["h4text.html", "play.js"]) {
+  for (const name of ["h4text.html", "play.js", "po.js"]) {
     const bytes = readFileSync(path.join(site, name));
     console.log(`  (${name}: ${bytes.length} bytes, gzip ${zlib.gzipSync(bytes, { level: 9 }).length})`);
   }
@@ -328,6 +328,45 @@ async function commands(browser, url) {
   }
 }
 
+// The first Decode Text of a user who clicks it a moment after the image
+// and the table are loaded, once the page's warm-up is done: in each of
+// several fresh pages, Open ROM file, Open TABLE file, the warm-up, then
+// Decode Text a few times; the first against the median of the others.
+async function warmedFirstDecode(browser, url) {
+  const pages = Math.min(runs, 5);
+  console.log(`\nThe first Decode Text once the warm-up after the load is done, ${pages} fresh pages:`);
+  const ratios = [];
+  const firsts = [];
+  for (let i = 0; i < pages; ++i) {
+    const context = await browser.createBrowserContext();
+    try {
+      const page = await context.newPage();
+      page.on("dialog", (dialog) => dialog.dismiss());
+      await page.evaluateOnNewDocument(markReady);
+      await page.evaluateOnNewDocument(pageMeasure);
+      await page.goto(url);
+      await waitReady(page);
+      await fileCommand(page, "#rom-file", demoRom, 2);
+      await fileCommand(page, "#table-file", demoTable, 1);
+      if (!(await page.evaluate(() => window.h4text.warmedUp()))) fail("the warm-up did not run");
+      const decodes = [];
+      for (let n = 0; n < 5; ++n) {
+        const { ms, changed } = await clickCommand(page, "#decode");
+        if (n === 0 && !changed) fail("Decode Text left the editor as it was");
+        decodes.push(ms);
+        await page.evaluate(() => window.h4text.stored());
+      }
+      firsts.push(decodes[0]);
+      ratios.push(decodes[0] / median(decodes.slice(1)));
+      if (process.env.PAGE_SPEED_ALL) console.log("     ", decodes.map((v) => v.toFixed(1)).join(" "));
+    } finally {
+      await context.close();
+    }
+  }
+  row("the first Decode Text, median", fmt(median(firsts)), "-");
+  row("  against the later ones of its page, median", `x${median(ratios).toFixed(2)}`, "within x1.3", median(ratios) <= 1.3);
+}
+
 // --- The preview -----------------------------------------------------------
 
 // From each key press (its keydown, in the page) to the frame painted after
@@ -415,6 +454,7 @@ try {
   sizes();
   await loads(browser, server.url, new URL(`file://${path.resolve(site, "h4text.html")}`).href);
   await commands(browser, server.url);
+  await warmedFirstDecode(browser, server.url);
   await previewLatency(browser, server.url);
 } finally {
   await browser.close();

@@ -440,7 +440,9 @@ function idle() {
     whenIdle(step);
   });
 }
-const nextFrame = () => new Promise((resolve) => requestAnimationFrame(resolve));
+// Resolves once the next frame has been drawn.
+const drawn = () =>
+  new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
 
 // The warm-up once done, or under way; null until an image and a table are
 // loaded.
@@ -458,31 +460,37 @@ function warmUp() {
   );
 }
 
+// The browser's compilers make code fast in steps, as it runs again and
+// again: one round of the warm-up leaves the first Decode Text still 1.7
+// times as slow as the later ones, three leave it 1.4 times.
+const WARM_UP_ROUNDS = 3;
+
 async function warmUpSteps() {
-  await idle();
-  const script = session.session.warmUp();
-  if (script === null) return false;
-  await idle();
-  const analysis = session.session.analyze(script);
-  const host = document.createElement("div");
-  host.className = "h4-warm-up";
-  host.setAttribute("aria-hidden", "true");
-  host.style.width = `${$("editor").clientWidth}px`;
-  host.style.height = `${$("editor").clientHeight}px`;
-  document.body.append(host);
-  const view = new EditorView({ parent: host, extensions: editorExtensions });
-  try {
+  for (let round = 0; round < WARM_UP_ROUNDS; ++round) {
     await idle();
-    // As analyze() puts a decoded script into the editor.
-    const replacing = { changes: { from: 0, insert: script } };
-    const doc = view.state.update(replacing).newDoc;
-    view.dispatch({ ...replacing, effects: analysisEffects(doc, analysis.spans, marksOf(analysis)) });
-    // Gone once it has been drawn.
-    await nextFrame();
+    const script = session.session.warmUp();
+    if (script === null) return round > 0;
     await idle();
-  } finally {
-    view.destroy();
-    host.remove();
+    const analysis = session.session.analyze(script);
+    await idle();
+    // As analyze() puts a decoded script into the editor, in an editor that
+    // is there only until it has been drawn.
+    const host = document.createElement("div");
+    host.className = "h4-warm-up";
+    host.setAttribute("aria-hidden", "true");
+    host.style.width = `${$("editor").clientWidth}px`;
+    host.style.height = `${$("editor").clientHeight}px`;
+    document.body.append(host);
+    const view = new EditorView({ parent: host, extensions: editorExtensions });
+    try {
+      const replacing = { changes: { from: 0, insert: script } };
+      const doc = view.state.update(replacing).newDoc;
+      view.dispatch({ ...replacing, effects: analysisEffects(doc, analysis.spans, marksOf(analysis)) });
+      await drawn();
+    } finally {
+      view.destroy();
+      host.remove();
+    }
   }
   return true;
 }
@@ -507,7 +515,9 @@ let keeper = null;
 // A command's write waits until its answer is on the screen.
 const AFTER_PAINT_MS = 30;
 
-function restoreWork() {
+// The storage is read while the module loads (`ready` resolves once the page
+// can take the work back).
+function restoreWork(ready) {
   keeper = new WorkKeeper({
     collect: (withImage = true) => {
       const work = session.session.stored(withImage);
@@ -523,9 +533,9 @@ function restoreWork() {
     warn: appendLog,
     // The time text of the window's Log lines about kept work.
     timeText: (ms) => session.module.localTimeText(Math.floor(ms / 1000)),
-    busy: () => session.busy,
+    busy: () => !session || session.busy,
   });
-  return keeper.start();
+  return keeper.start(ready);
 }
 
 function download(bytes, name) {
@@ -949,6 +959,8 @@ function showLoadError(message) {
 }
 
 async function start() {
+  let moduleReady;
+  const restored = restoreWork(new Promise((resolve) => (moduleReady = resolve)));
   try {
     if (typeof window.createH4Text !== "function") throw new Error("its module (h4text.js) is missing");
     // index.html starts the module as soon as h4text.js is read, so that its
@@ -990,7 +1002,8 @@ async function start() {
     reanalyze: () => analyze(),
     withNotes: (text, number, notes) => session.module.withNotes(session.session.handle(), text, number, notes),
   });
-  await restoreWork();
+  moduleReady();
+  await restored;
   for (const control of document.querySelectorAll("[data-needs-module]")) control.disabled = false;
   $("loading").hidden = true;
   updateNames();

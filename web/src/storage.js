@@ -229,8 +229,9 @@ export class WorkKeeper {
 
   // Opens the storage, takes this tab's name and puts back its work: its
   // own record after a reload, else (questions asked) what a gone tab of
-  // this place left.
-  async start() {
+  // this place left. The storage is opened and read at once; the work is
+  // put back once `ready` resolves (the page's module is loaded).
+  async start(ready = Promise.resolve()) {
     await this.claimTab();
     try {
       this.db = await openDatabase(() => {
@@ -258,6 +259,7 @@ export class WorkKeeper {
       );
     };
     const own = await this.readOwn();
+    await ready;
     if (own) {
       this.restore(own.work);
       return;
