@@ -24,6 +24,12 @@ void EarlierStrings::Add(const InsertFileReport& report) {
     const InsertedString& string = report.strings[i];
     const std::int64_t from = string.offset;
     const std::int64_t to = from + string.length + 1;
+    // Past every stretch so far (files that go on up the image): nothing to
+    // split or cover.
+    if (covered_.empty() || std::prev(covered_.end())->second.end <= from) {
+      covered_.emplace_hint(covered_.end(), from, Cover{to, file, i, string.offset, string.length});
+      continue;
+    }
     Split(from);
     Split(to);
     covered_.erase(covered_.lower_bound(from), covered_.lower_bound(to));

@@ -36,12 +36,16 @@ int InsertChosenFiles(RomImage& rom, const CharTable& table,
   const EncodeIndex index(table);
   // The strings of the files inserted so far, for each file's pointer slots.
   EarlierStrings earlier;
+  // One working storage for every file, not one each.
+  InsertBuffers buffers;
+  reports.reserve(sources.size());
   for (const ScriptSource& source : sources) {
     InsertFileReport& report = reports.emplace_back();
-    const int inserted = source.text ? InsertScriptText(rom, index, PtrListOffset, source.path,
-                                                        *source.text, window, report, &earlier)
-                                     : InsertScriptFile(rom, index, PtrListOffset, source.path,
-                                                        window, report, &earlier);
+    const int inserted = source.text
+                             ? InsertScriptText(rom, index, PtrListOffset, source.path,
+                                                *source.text, window, report, &earlier, &buffers)
+                             : InsertScriptFile(rom, index, PtrListOffset, source.path, window,
+                                                report, &earlier, &buffers);
     if (inserted != 0) return -1;
     if (&source != &sources.back()) earlier.Add(report);
   }

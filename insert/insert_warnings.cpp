@@ -412,6 +412,7 @@ std::vector<InsertWarning> LabelsDefinedAgain(std::span<const ScriptLabel> label
 }
 
 std::optional<InsertWarning> WriteRunsOverlapping(std::span<const WriteRun> runs) {
+  if (runs.size() < 2) return std::nullopt;
   // The runs before, from -> to; they do not overlap one another.
   std::map<std::int64_t, std::int64_t> before;
   for (const WriteRun& run : runs) {

@@ -128,8 +128,9 @@ class ScriptInserter {
   // writes stay in its journal.
   ScriptInserter(const RomImage& rom, RomImage* into, const EncodeIndex& index,
                  std::optional<std::int32_t>& PtrListOffset, LogSink& window,
-                 InsertFileReport& report, const EarlierStrings* earlier)
+                 InsertFileReport& report, const EarlierStrings* earlier, InsertBuffers* buffers)
       : earlier_(earlier),
+        buffers_(buffers),
         rom_(rom),
         imageSize_(WritableImageSize(rom)),
         index_(index),
@@ -137,8 +138,27 @@ class ScriptInserter {
         ptrList_(PtrListOffset),
         report_(report),
         log_(window, report),
-        journal_(into != nullptr ? WriteJournal(*into) : WriteJournal(rom, WriteJournal::Trial{})),
-        split_(index) {}
+        journal_(into != nullptr
+                     ? WriteJournal(*into, buffers != nullptr ? &buffers->journal : nullptr)
+                     : WriteJournal(rom, WriteJournal::Trial{})),
+        split_(index) {
+    if (buffers_ == nullptr) return;
+    Borrow(labels_, buffers_->labels);
+    Borrow(pointers_, buffers_->pointers);
+    Borrow(stringColumns_, buffers_->stringColumns);
+    Borrow(runs_, buffers_->runs);
+    Borrow(looseRawCodes_, buffers_->looseRawCodes);
+  }
+  ScriptInserter(const ScriptInserter&) = delete;
+  ScriptInserter& operator=(const ScriptInserter&) = delete;
+  ~ScriptInserter() {
+    if (buffers_ == nullptr) return;
+    buffers_->labels.swap(labels_);
+    buffers_->pointers.swap(pointers_);
+    buffers_->stringColumns.swap(stringColumns_);
+    buffers_->runs.swap(runs_);
+    buffers_->looseRawCodes.swap(looseRawCodes_);
+  }
 
   BlockState Block() const { return block_; }
   bool Failed() const { return report_.failure.has_value(); }
@@ -355,6 +375,13 @@ class ScriptInserter {
         return false;
     }
     return false;
+  }
+
+  // Takes the storage of a lent list, emptied.
+  template <typename T>
+  static void Borrow(std::vector<T>& mine, std::vector<T>& lent) {
+    mine.swap(lent);
+    mine.clear();
   }
 
   // Where the walk's Log lines go: the window until the file fails.
@@ -634,19 +661,25 @@ class ScriptInserter {
     // rather than a copy of the whole region: small pieces first (a file of
     // a few strings reads a few bytes), each one twice the last, up to
     // 64 KiB.
-    constexpr std::int64_t kLargestPiece = 0x10000;
-    std::int64_t pieceSize = 0x100;
-    std::vector<std::uint8_t> piece;
-    std::int64_t pieceFrom = 0;
-    const auto byteBefore = [&](std::int64_t offset) {
-      if (piece.empty() || offset < pieceFrom ||
-          offset >= pieceFrom + static_cast<std::int64_t>(piece.size())) {
-        pieceFrom = offset;
-        journal_.Before(offset, std::min(offset + pieceSize, to), piece);
-        pieceSize = std::min(pieceSize * 2, kLargestPiece);
+    struct Pieces {
+      const WriteJournal& journal;
+      std::int64_t to;
+      std::int64_t pieceSize = 0x100;
+      std::vector<std::uint8_t> piece;
+      std::int64_t pieceFrom = 0;
+      std::uint8_t ByteBefore(std::int64_t offset) {
+        constexpr std::int64_t kLargestPiece = 0x10000;
+        if (piece.empty() || offset < pieceFrom ||
+            offset >= pieceFrom + static_cast<std::int64_t>(piece.size())) {
+          pieceFrom = offset;
+          journal.Before(offset, std::min(offset + pieceSize, to), piece);
+          pieceSize = std::min(pieceSize * 2, kLargestPiece);
+        }
+        return piece[static_cast<std::size_t>(offset - pieceFrom)];
       }
-      return piece[static_cast<std::size_t>(offset - pieceFrom)];
-    };
+    } pieces{journal_, to, 0x100, {}, 0};
+    // One reference: the function keeps it without a copy on the heap.
+    const auto byteBefore = [&pieces](std::int64_t offset) { return pieces.ByteBefore(offset); };
     const std::vector<std::size_t> emptied = EmptiedStrings(byteBefore, to, report_);
     if (auto warning = StringsEmptied(report_.strings, stringColumns_, emptied)) {
       Warn(std::move(*warning));
@@ -703,6 +736,8 @@ class ScriptInserter {
 
   // The reports of the files inserted before this one in the same command.
   const EarlierStrings* earlier_;
+  // The command's storage lent to this file; null when it has its own.
+  InsertBuffers* buffers_;
   const RomImage& rom_;
   // How many bytes of the image a write may reach (WritableImageSize).
   std::int64_t imageSize_;
@@ -776,15 +811,23 @@ class ScriptInserter {
 // `into` is `rom` itself, or null for a trial (see ScriptInserter).
 int InsertScript(const RomImage& rom, RomImage* into, const EncodeIndex& index,
                  std::optional<std::int32_t>& PtrListOffset, ScriptReader& reader, LogSink& window,
-                 InsertFileReport& report, const EarlierStrings* earlier) {
+                 InsertFileReport& report, const EarlierStrings* earlier, InsertBuffers* buffers) {
   report.opened = true;
   LogKeeper log(window);
   log.AppendLog("Inserting '" + report.path + "'.");
 
-  ScriptInserter inserter(rom, into, index, PtrListOffset, log, report, earlier);
+  ScriptInserter inserter(rom, into, index, PtrListOffset, log, report, earlier, buffers);
 
-  // One walk over the whole file, also past a failure.
-  ScriptLine line;
+  // One walk over the whole file, also past a failure. A lent line starts
+  // afresh, keeping only the room its text had.
+  ScriptLine ownLine;
+  ScriptLine& line = buffers != nullptr ? buffers->line : ownLine;
+  if (buffers != nullptr) {
+    std::string text = std::move(line.text);
+    line = ScriptLine{};
+    line.text = std::move(text);
+    line.text.clear();
+  }
   while (reader.Next(inserter.Block(), line)) inserter.Walk(line);
 
   // A file that could not be read to its end must not count as inserted.
@@ -836,7 +879,8 @@ int InsertScript(const RomImage& rom, RomImage* into, const EncodeIndex& index,
 
 int InsertScriptFile(RomImage& rom, const EncodeIndex& index,
                      std::optional<std::int32_t>& PtrListOffset, const std::string& path,
-                     LogSink& window, InsertFileReport& report, const EarlierStrings* earlier) {
+                     LogSink& window, InsertFileReport& report, const EarlierStrings* earlier,
+                     InsertBuffers* buffers) {
   report = InsertFileReport{};
   report.path = path;
   const WholeFile file = ReadWholeFile(path);
@@ -855,17 +899,17 @@ int InsertScriptFile(RomImage& rom, const EncodeIndex& index,
   // A read that failed is met after the bytes, as the walk over a stream
   // meets it.
   ScriptReader reader(file.bytes, file.error);
-  return InsertScript(rom, &rom, index, PtrListOffset, reader, window, report, earlier);
+  return InsertScript(rom, &rom, index, PtrListOffset, reader, window, report, earlier, buffers);
 }
 
 int InsertScriptText(RomImage& rom, const EncodeIndex& index,
                      std::optional<std::int32_t>& PtrListOffset, const std::string& path,
                      std::string_view text, LogSink& window, InsertFileReport& report,
-                     const EarlierStrings* earlier) {
+                     const EarlierStrings* earlier, InsertBuffers* buffers) {
   report = InsertFileReport{};
   report.path = path;
   ScriptReader reader(text);
-  return InsertScript(rom, &rom, index, PtrListOffset, reader, window, report, earlier);
+  return InsertScript(rom, &rom, index, PtrListOffset, reader, window, report, earlier, buffers);
 }
 
 int TrialInsertScriptText(const RomImage& rom, const EncodeIndex& index,
@@ -874,7 +918,7 @@ int TrialInsertScriptText(const RomImage& rom, const EncodeIndex& index,
   report = InsertFileReport{};
   report.path = path;
   ScriptReader reader(text);
-  return InsertScript(rom, nullptr, index, PtrListOffset, reader, window, report, nullptr);
+  return InsertScript(rom, nullptr, index, PtrListOffset, reader, window, report, nullptr, nullptr);
 }
 
 }  // namespace h4

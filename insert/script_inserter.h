@@ -5,14 +5,35 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/window_layer.h"
 #include "insert/earlier_strings.h"
 #include "insert/insert_report.h"
+#include "insert/insert_warnings.h"
 #include "insert/line_encoder.h"
+#include "insert/script_reader.h"
+#include "insert/write_journal.h"
 #include "rom/rom_image.h"
 
 namespace h4 {
+
+// What inserting one file builds and drops again: the lists its walk keeps,
+// the line it reads into and its journal's saved bytes. A command that
+// inserts several files keeps one and lends it to each file in turn, so
+// that a command of many small files reuses that storage instead of
+// allocating it anew for every file. Only the capacity is reused: each file
+// starts from empty lists, and nothing one file leaves there is read by the
+// next. Its members are the insertion's own.
+struct InsertBuffers {
+  std::vector<ScriptLabel> labels;
+  std::vector<ScriptPointer> pointers;
+  std::vector<std::int32_t> stringColumns;
+  std::vector<WriteRun> runs;
+  std::vector<std::size_t> looseRawCodes;
+  ScriptLine line;
+  WriteJournal::Storage journal;
+};
 
 // Inserts one script file into rom.RomData; the per-file part of Insert TEXT
 // data to ROM, with no dialog of its own.
@@ -63,7 +84,8 @@ namespace h4 {
 //
 // `earlier` (when given) holds the strings of the files inserted before this
 // one in the same command: a pointer slot this file writes onto one of them
-// is warned about.
+// is warned about. `buffers` (when given) lends the file its working storage
+// (see InsertBuffers); the insertion is the same without it.
 //
 // Returns 0 when the whole file got through. On any failure after the
 // "Inserting" line (the failure's own lines logged, the file closed) every
@@ -78,7 +100,8 @@ namespace h4 {
                                    std::optional<std::int32_t>& PtrListOffset,
                                    const std::string& path, LogSink& window,
                                    InsertFileReport& report,
-                                   const EarlierStrings* earlier = nullptr);
+                                   const EarlierStrings* earlier = nullptr,
+                                   InsertBuffers* buffers = nullptr);
 
 // The same insertion for a script held in memory: `text` is read exactly as
 // the same bytes in a file would be (254-character reads, CRs dropped, 0x1A
@@ -90,7 +113,8 @@ namespace h4 {
                                    std::optional<std::int32_t>& PtrListOffset,
                                    const std::string& path, std::string_view text, LogSink& window,
                                    InsertFileReport& report,
-                                   const EarlierStrings* earlier = nullptr);
+                                   const EarlierStrings* earlier = nullptr,
+                                   InsertBuffers* buffers = nullptr);
 
 // InsertScriptText as a trial: the same walk, Log lines and report, while
 // `rom` is left as it is; the bytes the insertion would write are kept in

@@ -36,32 +36,36 @@ bool BeginsWithIgnoringCase(std::string_view line, std::string_view prefix) {
 }
 
 // The second token of `text`, or its first when it has only one (empty when
-// it has none).
-std::string_view SecondTokenOrFirst(std::string_view text) {
+// it has none). The character at `blank`, when there is one, separates
+// tokens as white space does.
+std::string_view SecondTokenOrFirst(std::string_view text,
+                                    std::size_t blank = std::string_view::npos) {
+  // White space lies at or below the blank; the "=" above it.
+  const auto separates = [&](std::size_t p) {
+    const char c = text[p];
+    return static_cast<unsigned char>(c) <= ' ' ? IsWhiteSpace(c) : p == blank;
+  };
   std::string_view token;
   std::size_t p = 0;
   for (int taken = 0; taken < 2; ++taken) {
-    while (p < text.size() && IsWhiteSpace(text[p])) ++p;
+    while (p < text.size() && separates(p)) ++p;
     if (p == text.size()) break;
     const std::size_t start = p;
-    while (p < text.size() && !IsWhiteSpace(text[p])) ++p;
+    while (p < text.size() && !separates(p)) ++p;
     token = text.substr(start, p - start);
   }
   return token;
 }
 
-// The argument of .START-TEXT, .END-TEXT, .PTRLIST and .POINTER lines.
-std::string DirectiveArgument(std::string_view line) {
-  std::string spaced(line);
-  if (const std::size_t equals = spaced.find('='); equals != std::string::npos) {
-    spaced[equals] = ' ';
-  }
-  return std::string(SecondTokenOrFirst(spaced));
+// The argument of .START-TEXT, .END-TEXT, .PTRLIST and .POINTER lines: the
+// first "=" reads as a blank.
+std::string_view DirectiveArgument(std::string_view line) {
+  return SecondTokenOrFirst(line, line.find('='));
 }
 
 // The name declared by a label line.
-std::string LabelName(std::string_view line) {
-  return std::string(SecondTokenOrFirst(line.substr(0, line.find(':'))));
+std::string_view LabelName(std::string_view line) {
+  return SecondTokenOrFirst(line.substr(0, line.find(':')));
 }
 
 bool IsComment(std::string_view trimmed) {
@@ -88,7 +92,12 @@ ClassifiedLine ClassifyLine(std::string_view trimmed, BlockState block) {
     return result;
   }
   result.kind = LineKind::kTextLine;
+  // Every prefix begins with "." or "_": most text lines are told at once.
+  if (trimmed[0] != '.' && trimmed[0] != '_') return result;
+  const char second = trimmed.size() > 1 ? AsciiLower(trimmed[1]) : '\0';
   for (const Prefix& prefix : kPrefixes) {
+    // Prefixes whose second character differs cannot match: passed over at once.
+    if (AsciiLower(prefix.text[1]) != second) continue;
     if (BeginsWithIgnoringCase(trimmed, prefix.text)) {
       result.kind = prefix.kind;
       break;

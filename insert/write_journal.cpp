@@ -12,6 +12,24 @@ WriteJournal::WriteJournal(RomImage& rom)
       data_(rom.Buffers ? rom.Buffers->RomData : noData_),
       loaded_(rom.Buffers ? &rom.Buffers->Loaded : nullptr) {}
 
+WriteJournal::WriteJournal(RomImage& rom, Storage* storage) : WriteJournal(rom) {
+  storage_ = storage;
+  if (storage_ == nullptr) return;
+  saved_.swap(storage_->saved);
+  spans_.swap(storage_->spans);
+  firstSaves_.swap(storage_->firstSaves);
+  saved_.clear();
+  spans_.clear();
+  firstSaves_.clear();
+}
+
+WriteJournal::~WriteJournal() {
+  if (storage_ == nullptr) return;
+  storage_->saved.swap(saved_);
+  storage_->spans.swap(spans_);
+  storage_->firstSaves.swap(firstSaves_);
+}
+
 WriteJournal::WriteJournal(const RomImage& rom, Trial)
     : rom_(nullptr),
       RomModifiedBefore_(rom.RomModified),
@@ -56,6 +74,15 @@ void WriteJournal::Save(std::int64_t from, std::int64_t to) {
   }
   const auto offset = static_cast<std::size_t>(from);
   const auto size = static_cast<std::size_t>(to - from);
+  // A file's first save makes room for a few strings and their pointers at
+  // once, rather than growing a byte at a time: a command of many small
+  // files saves a few bytes for each.
+  if (spans_.empty()) {
+    constexpr std::size_t kFirstSpans = 8;
+    constexpr std::size_t kFirstBytes = 256;
+    spans_.reserve(kFirstSpans);
+    saved_.reserve(std::max(kFirstBytes, size));
+  }
   // Strings are written one after the other: most spans go on from the last.
   if (!spans_.empty() && spans_.size() > indexedSpans_ &&
       spans_.back().offset + spans_.back().size == offset) {
@@ -98,6 +125,7 @@ void WriteJournal::IndexFirstSaves() const {
     lastEnd = spans_[i].offset + spans_[i].size;
   }
   if (ascending) {
+    firstSaves_.reserve(firstSaves_.size() + (spans_.size() - indexedSpans_));
     std::size_t savedAt = indexedBytes_;
     for (std::size_t i = indexedSpans_; i < spans_.size(); ++i) {
       firstSaves_.push_back({spans_[i].offset, spans_[i].size, savedAt});

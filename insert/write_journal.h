@@ -37,6 +37,32 @@ class WriteJournal {
   struct Trial {};
   WriteJournal(const RomImage& rom, Trial);
 
+  // The journal's own storage, lent by its maker and given back when the
+  // journal goes: a command that inserts many files keeps one and lends it
+  // to each file's journal in turn, which then reuses its capacity rather
+  // than allocating its own. Its contents never pass from one journal to
+  // the next.
+  class Storage {
+   private:
+    friend class WriteJournal;
+    struct Span {
+      std::size_t offset;
+      std::size_t size;
+    };
+    struct Segment {
+      std::size_t offset;
+      std::size_t size;
+      std::size_t savedAt;
+    };
+    std::vector<std::uint8_t> saved;
+    std::vector<Span> spans;
+    std::vector<Segment> firstSaves;
+  };
+  // A journal that writes into rom's RomData, as above, and keeps its saved
+  // bytes in `storage` (none of its own: null for that).
+  WriteJournal(RomImage& rom, Storage* storage);
+  ~WriteJournal();
+
   WriteJournal(const WriteJournal&) = delete;
   WriteJournal& operator=(const WriteJournal&) = delete;
 
@@ -76,16 +102,9 @@ class WriteJournal {
   std::size_t TrialPages() const { return trialPages_.size(); }
 
  private:
-  struct Span {
-    std::size_t offset;
-    std::size_t size;
-  };
+  using Span = Storage::Span;
   // A stretch of bytes whose value from before the file is saved_[savedAt..].
-  struct Segment {
-    std::size_t offset;
-    std::size_t size;
-    std::size_t savedAt;
-  };
+  using Segment = Storage::Segment;
   // Makes firstSaves_ from spans_ when spans were saved since it was made.
   void IndexFirstSaves() const;
 
@@ -105,6 +124,9 @@ class WriteJournal {
   std::size_t lastPage_ = 0;
   std::vector<std::uint8_t>* lastPageBytes_ = nullptr;
   bool discarding_ = false;
+  // Where saved_, spans_ and firstSaves_ go back to (null when they are the
+  // journal's own).
+  Storage* storage_ = nullptr;
   // The saved bytes, span after span; a span that begins where the last one
   // ends is added to it.
   std::vector<std::uint8_t> saved_;

@@ -438,6 +438,61 @@ TEST(InsertTextSources, BytesInsertAsTheFilesOfTheSameName) {
   }
 }
 
+// The command lends one working storage to every file in turn: each file
+// still starts afresh. A file after a larger one (more labels, pointers,
+// strings, write runs, longer lines) inserts, logs and reports exactly as it
+// does through InsertScriptText with storage of its own, the files before it
+// inserted the same way; so do a file that fails and one that warns.
+TEST(InsertTextSources, EachFileStartsAfreshInTheLentStorage) {
+  constexpr char kLarge[] =
+      ".START-TEXT = $2F100\r\n.END-TEXT = $2FC50\r\n.PTRLIST = $2F067\r\n"
+      ".POINTER _Label_1\r\n.POINTER _Label_2\r\n.POINTER _Label_3\r\n"
+      "_Label_1:\r\n.TEXT\r\nABCDABCDABCDABCDABCDABCDABCDABCDABCD\r\n.ENDT\r\n"
+      "_Label_2:\r\n.TEXT\r\nB[$40\r\n.ENDT\r\n"
+      ".START-TEXT = $2F180\r\n_Label_3:\r\n.TEXT\r\nCing\r\n.ENDT\r\n";
+  // Its pointer names a label of the large file, which it does not hold.
+  constexpr char kSmall[] =
+      ".START-TEXT = $2F200\r\n.END-TEXT = $2FC50\r\n.POINTER _Label_2\r\n"
+      "_Label_9:\r\n.TEXT\r\nD\r\n.ENDT\r\n";
+  constexpr char kNoStrings[] = "; nothing but a comment\r\n";
+  constexpr char kFails[] =
+      ".START-TEXT = $2F300\r\n.END-TEXT = $2F302\r\n.TEXT\r\nABCD\r\n.ENDT\r\n";
+  const std::vector<std::vector<std::string>> cases = {
+      {kLarge, kSmall}, {kLarge, kNoStrings, kSmall}, {kLarge, kSmall, kFails},
+      {kLarge, kFails}, {kSmall, kLarge, kSmall},
+  };
+  for (const std::vector<std::string>& scripts : cases) {
+    SCOPED_TRACE(testing::PrintToString(scripts));
+    std::vector<ScriptSource> sources;
+    for (std::size_t i = 0; i < scripts.size(); ++i) {
+      sources.push_back({"script" + std::to_string(i) + ".txt", scripts[i]});
+    }
+    InsertRun lent;
+    const InsertOutcome run =
+        InsertTextSources(lent.rom, lent.table, lent.PtrListOffset, lent.window, sources);
+
+    InsertRun alone;
+    const EncodeIndex index(alone.table);
+    EarlierStrings earlier;
+    std::vector<InsertFileReport> reports;
+    int result = 0;
+    for (const ScriptSource& source : sources) {
+      InsertFileReport& report = reports.emplace_back();
+      result = InsertScriptText(alone.rom, index, alone.PtrListOffset, source.path, *source.text,
+                                alone.window, report, &earlier);
+      if (result != 0) break;
+      earlier.Add(report);
+    }
+    if (result == 0) alone.window.AppendLog(kProcessCompleted);
+
+    EXPECT_EQ(run.result, result);
+    EXPECT_EQ(lent.window.LogLines(), alone.window.LogLines());
+    EXPECT_EQ(Differences(lent.Data(), alone.Data()), "");
+    EXPECT_EQ(lent.PtrListOffset, alone.PtrListOffset);
+    EXPECT_TRUE(run.reports == reports);
+  }
+}
+
 // --- Every failure ends the command, and the failed file is undone ---------
 
 // Writes a string and declares a pointer before the failing lines, so that

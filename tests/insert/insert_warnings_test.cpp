@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "table/char_table.h"
@@ -158,6 +160,62 @@ TEST(InsertWarnings, PointerSlotOnEarlierFileNamesTheLatestFileThatWroteThere) {
   ASSERT_TRUE(latest.has_value());
   EXPECT_EQ(latest->what,
             "pointer slot 0x2F100 inside a string that 'twice.txt' wrote (0x2F0FE to 0x2F106)");
+}
+
+// Whatever order the files' strings come in (up the image, down it, over
+// one another, a file's own strings over each other), each byte is told as
+// covered by the latest file over it and that file's first string there:
+// checked byte by byte against a plain search of the files.
+TEST(EarlierStrings, EachByteNamesTheLatestFileAndItsFirstString) {
+  struct Case {
+    const char* name;
+    std::vector<std::vector<InsertedString>> files;
+  };
+  const std::vector<Case> cases = {
+      {"up the image, apart",
+       {{String(0x100, 2, 1)}, {String(0x110, 0, 1)}, {String(0x120, 3, 1)}}},
+      {"up the image, touching",
+       {{String(0x100, 2, 1)}, {String(0x103, 1, 1)}, {String(0x105, 0, 1)}}},
+      {"down the image", {{String(0x120, 3, 1)}, {String(0x110, 4, 1)}, {String(0x100, 2, 1)}}},
+      {"over one another",
+       {{String(0x100, 0x20, 1)},
+        {String(0x108, 4, 1)},
+        {String(0x0F8, 0x0C, 1)},
+        {String(0x11E, 6, 1)}}},
+      {"a file's strings over each other and past the last",
+       {{String(0x100, 4, 1)}, {String(0x0FE, 8, 1), String(0x100, 1, 5), String(0x110, 2, 9)}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EarlierStrings earlier;
+    for (std::size_t f = 0; f < c.files.size(); ++f) {
+      InsertFileReport report;
+      report.path = "file" + std::to_string(f) + ".txt";
+      report.strings = c.files[f];
+      earlier.Add(report);
+    }
+    for (std::int64_t offset = 0x0F0; offset < 0x130; ++offset) {
+      SCOPED_TRACE(offset);
+      std::optional<std::pair<std::size_t, std::size_t>> expected;  // file, string
+      for (std::size_t f = c.files.size(); f-- > 0 && !expected;) {
+        for (std::size_t i = 0; i < c.files[f].size() && !expected; ++i) {
+          const InsertedString& string = c.files[f][i];
+          if (offset >= string.offset && offset <= std::int64_t{string.offset} + string.length) {
+            expected = std::pair{f, i};
+          }
+        }
+      }
+      const std::optional<EarlierStrings::Hit> hit = earlier.At(offset);
+      ASSERT_EQ(hit.has_value(), expected.has_value());
+      if (!hit) continue;
+      EXPECT_EQ(hit->file, expected->first);
+      EXPECT_EQ(*hit->path, "file" + std::to_string(expected->first) + ".txt");
+      EXPECT_EQ(hit->index, expected->second);
+      const InsertedString& string = c.files[expected->first][expected->second];
+      EXPECT_EQ(hit->string.offset, string.offset);
+      EXPECT_EQ(hit->string.length, string.length);
+    }
+  }
 }
 
 TEST(InsertWarnings, OutsideTextBankGivesTheWholeRange) {
