@@ -7,6 +7,7 @@
 #include "app/save_text_data.h"
 #include "common/crc32.h"
 #include "common/output_target.h"
+#include "common/program.h"
 #include "insert/insert_command.h"
 
 namespace h4 {
@@ -66,12 +67,49 @@ bool ReportIsOfView(const std::string& path, const TextViewState& view) {
   return !view.TextPath.empty() && (path == view.TextPath || SameExistingFile(path, view.TextPath));
 }
 
+namespace {
+
+// Save TEXT DATA to a file for a frontend that saves files itself: the
+// view's bytes handed to it, and saved only once it says so. A save handed
+// on (a download) lets the action go on, as after any Yes; one cancelled or
+// refused keeps the text and its changed mark.
+bool SaveTextItself(const RomImage& rom, WindowLayer& window, TextViewState& view,
+                    const ReadTextView& read) {
+  if (!IsRomLoaded(rom)) {
+    window.AppendLog(kRomNotLoaded);
+    return false;
+  }
+  const TextViewBytes text = read();
+  if (!text) {
+    window.AppendLog(TextNotSingleByteLine(text));
+    return false;
+  }
+  const OwnSave saved = window.SaveFileItself(SavedFileKind::kScript, view.TextPath, *text);
+  switch (saved.outcome) {
+    case OwnSaveOutcome::kSaved:
+      window.AppendLog("Success: TEXT data saved to '" + saved.name + "'.");
+      view.TextPath = saved.name;
+      view.TextModified = false;
+      view.TextFileStamp.reset();
+      return true;
+    case OwnSaveOutcome::kHandedOver:
+      return true;
+    case OwnSaveOutcome::kCancelled:
+    case OwnSaveOutcome::kFailed:
+      break;
+  }
+  return false;
+}
+
+}  // namespace
+
 bool OfferToSaveText(const RomImage& rom, const CharTable& table, WindowLayer& window,
                      TextViewState& view, const ReadTextView& read) {
   if (!view.TextModified) return true;
   switch (window.AskYesNo("TEXT data modified. Save it to a file?", "Save modified TEXT data...",
                           EscapeAnswers::kCancelled)) {
     case YesNoAnswer::kYes:
+      if (window.SavesFilesItself()) return SaveTextItself(rom, window, view, read);
       return SaveTextDataCommand(rom, table, window, view, read) == 0;
     case YesNoAnswer::kNo:
       return true;

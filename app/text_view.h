@@ -73,7 +73,12 @@ bool ReportIsOfView(const std::string& path, const TextViewState& view);
 // Yes runs Save TEXT DATA to a file. Returns true when the action may go on:
 // the text is unchanged, was saved, or the user answered No. Returns false
 // when the user cancelled the question or the save dialog, or the save
-// failed (its own Log line says why).
+// failed (its own Log line says why). Where the window layer saves files
+// itself (SavesFilesItself), Yes hands it the view's bytes instead of the
+// save dialog: "Success: TEXT data saved to '<name>'." and the mark cleared
+// only once it says the file was saved; handed on (a download), the action
+// goes on with no such line; cancelled or refused, false, the mark kept.
+//
 // Insert TEXT data to ROM of files `chosen` while the view may hold one of
 // them: when the view's file is among them and the view holds changes not
 // saved to it, asks (caption kInsertViewCaption) with three answers: "Save

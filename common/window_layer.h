@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace h4 {
@@ -58,6 +59,23 @@ enum class LeftWorkAnswer {
   kRecover,  // put back into this window
   kDiscard,  // deleted (after a question that names what would be lost)
   kLater,    // kept for the next start
+};
+
+// The file a question's Yes saves before work is replaced, where the
+// frontend saves files itself (WindowLayer::SaveFileItself).
+enum class SavedFileKind { kImage, kScript };
+
+// What became of a file the frontend saved itself.
+enum class OwnSaveOutcome {
+  kSaved,       // written where the user chose: `name`
+  kHandedOver,  // handed on (a download) without knowing whether it landed
+  kCancelled,   // the user cancelled the save (its dialog, its picker)
+  kFailed,      // it could not be written (the frontend said why)
+};
+struct OwnSave {
+  OwnSaveOutcome outcome = OwnSaveOutcome::kCancelled;
+  // The file as the user named it where it went (kSaved).
+  std::string name = {};
 };
 
 // What a Log line tells.
@@ -160,6 +178,23 @@ class WindowLayer : public LogSink {
   // when the main window was created. The commands give it to each dialog
   // (FileDialogSetup::initialDir).
   virtual std::string StartDir() const = 0;
+
+  // Whether this frontend saves the files of a question's Yes itself (a
+  // page, whose files are no paths of this machine, hands their bytes to
+  // the browser): the questions before work is replaced then hand the
+  // file's bytes to SaveFileItself instead of writing a path.
+  virtual bool SavesFilesItself() const { return false; }
+  // Saves `bytes` as the file of kind `kind` the work knows as `name` (empty
+  // when it has none); returns once it is saved, refused or cancelled, the
+  // Log told of anything but a save (kSaved: the caller says it). Only
+  // asked where SavesFilesItself.
+  virtual OwnSave SaveFileItself(SavedFileKind kind, const std::string& name,
+                                 std::string_view bytes) {
+    static_cast<void>(kind);
+    static_cast<void>(name);
+    static_cast<void>(bytes);
+    return {};
+  }
 };
 
 }  // namespace h4

@@ -10,6 +10,8 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <span>
+#include <string_view>
 
 #include "common/atomic_file.h"
 #include "common/file_access.h"
@@ -37,6 +39,33 @@ std::string NoInesSignatureLine(const std::string& path) {
          "cartridge image.";
 }
 
+namespace {
+
+// The image saved by a frontend that saves files itself: saved only once it
+// says so; a save cancelled or refused keeps the image and its changes.
+SaveOffer SaveRomItself(RomImage& rom, WindowLayer& window) {
+  const std::span<const std::uint8_t> bytes = ImageBytes(rom);
+  const OwnSave saved = window.SaveFileItself(
+      SavedFileKind::kImage, rom.RomPath,
+      std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  switch (saved.outcome) {
+    case OwnSaveOutcome::kSaved:
+      RomFileSavedElsewhere(rom, window, saved.name);
+      return SaveOffer::kGoOn;
+    case OwnSaveOutcome::kHandedOver:
+      // The image goes on to be replaced, as after any Yes; its changes are
+      // not called saved.
+      return SaveOffer::kGoOn;
+    case OwnSaveOutcome::kCancelled:
+      return SaveOffer::kCancelled;
+    case OwnSaveOutcome::kFailed:
+      break;
+  }
+  return SaveOffer::kSaveFailed;
+}
+
+}  // namespace
+
 SaveOffer OfferToSaveChanges(RomImage& rom, WindowLayer& window) {
   // Once the buffers are gone there is nothing left to save, whatever
   // RomModified still says (a failed load after declining to save).
@@ -44,6 +73,7 @@ SaveOffer OfferToSaveChanges(RomImage& rom, WindowLayer& window) {
   switch (window.AskYesNo("ROM data modified. Save data back to the ROM file?",
                           "Save modified ROM data...", EscapeAnswers::kCancelled)) {
     case YesNoAnswer::kYes:
+      if (window.SavesFilesItself()) return SaveRomItself(rom, window);
       return SaveRomFile(rom, window) == 0 ? SaveOffer::kGoOn : SaveOffer::kSaveFailed;
     case YesNoAnswer::kNo:
       return SaveOffer::kGoOn;

@@ -62,6 +62,10 @@ enum class SaveOffer {
 // image holds unsaved changes, and saves it through SaveRomFile on Yes. Asks
 // nothing when the image is unchanged or not loaded. The question can be
 // cancelled; the caller decides what a failed save means for its action.
+// Where the window layer saves files itself (SavesFilesItself), Yes hands it
+// the image's bytes: saved (RomFileSavedElsewhere's line, under the name it
+// was saved as) only once it says so; handed on (a download), kGoOn with no
+// such line; its save cancelled, kCancelled; refused, kSaveFailed.
 [[nodiscard]] SaveOffer OfferToSaveChanges(RomImage& rom, WindowLayer& window);
 
 // Writes the image back over RomPath, never leaving that file half written.

@@ -8,6 +8,10 @@ namespace h4 {
 
 bool IsRomLoaded(const RomImage& rom) { return !rom.RomPath.empty() && rom.Buffers.has_value(); }
 
+std::uint64_t LoadNumber(const RomImage& rom) {
+  return rom.Buffers ? rom.Buffers->Loaded.RecordNumber() : 0;
+}
+
 std::span<const std::uint8_t> ImageBytes(const RomImage& rom) {
   if (!IsRomLoaded(rom)) return {};
   return rom.Buffers->RomData;

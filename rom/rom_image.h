@@ -92,6 +92,12 @@ bool IsRomLoaded(const RomImage& rom);
 // image. A frontend reads the image through this, never through Buffers.
 std::span<const std::uint8_t> ImageBytes(const RomImage& rom);
 
+// Which load the image's bytes come from: every load of the run records a
+// number of its own (LoadedBytes::RecordNumber), so that a frontend can tell
+// whether a command loaded an image, the same bytes again included; 0
+// without an image or a record.
+std::uint64_t LoadNumber(const RomImage& rom);
+
 // The bytes the translation counts from: a project's original image when
 // there is one (RomBuffers::Original), else the bytes the image's file held
 // when it was loaded (LoadedBytes::Rebuild over RomData); nullopt without an

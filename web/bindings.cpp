@@ -4,6 +4,10 @@
 //   ask(textBytes, captionBytes, escapeCancels) -> Promise of "yes", "no" or
 //                                       "cancel": the question dialog
 //   alert(bytes)                        the message box
+//   save(kind, name, bytes) -> Promise of { outcome: "saved" | "handed" |
+//                                       "cancelled" | "failed", name }: the
+//                                       browser's save of a file a question's
+//                                       Yes saves (kind "image" or "script")
 //   readView() -> string                the editor's text
 // create one Session, and run its commands with
 //   Module.ccall("h4_run", "number", ["number", "number", "number"],
@@ -81,6 +85,36 @@ EM_ASYNC_JS(void, H4PageAskList, (const char* text, int textSize, const char* ca
   }
 });
 
+// The browser's save of a file a question's Yes saves: 0 saved, 1 handed
+// over, 2 cancelled, 3 failed. The name it was saved as waits for
+// H4PageSavedName (the module is not called while it waits).
+EM_ASYNC_JS(int, H4PageSave, (int kind, const char* offered, int offeredSize, const char* bytes,
+                              int size), {
+  Module.h4savedName = "";
+  if (!Module.h4page || !Module.h4page.save) return 2;
+  let result;
+  try {
+    result = await Module.h4page.save(kind === 0 ? "image" : "script",
+                                      new TextDecoder().decode(HEAPU8.slice(offered, offered + offeredSize)),
+                                      HEAPU8.slice(bytes, bytes + size));
+  } catch (error) {
+    return 3;
+  }
+  Module.h4savedName = String((result && result.name) || "");
+  const outcome = result && result.outcome;
+  return outcome === "saved" ? 0 : outcome === "handed" ? 1 : outcome === "failed" ? 3 : 2;
+});
+
+// The name of the last H4PageSave, UTF-8, in a buffer the caller frees; its
+// length in bytes.
+EM_JS(int, H4PageSavedName, (char** out), {
+  const name = new TextEncoder().encode(Module.h4savedName || "");
+  const buffer = _malloc(name.length + 1);
+  HEAPU8.set(name, buffer);
+  HEAP32[out >> 2] = buffer;
+  return name.length;
+});
+
 // The editor's text, in a buffer the caller frees; its length in units.
 EM_JS(int, H4PageReadView, (char16_t** out), {
   const text = Module.h4page && Module.h4page.readView ? String(Module.h4page.readView()) : "";
@@ -133,6 +167,26 @@ struct AskListThroughPage {
   }
 };
 
+// The browser's save, waited for; a type of its own for asyncify-only.txt,
+// as AskThroughPage.
+struct SaveThroughPage {
+  OwnSave operator()(SavedFileKind kind, const std::string& offered, std::string_view bytes) const {
+    const int outcome =
+        H4PageSave(kind == SavedFileKind::kImage ? 0 : 1, offered.data(),
+                   static_cast<int>(offered.size()), bytes.data(), static_cast<int>(bytes.size()));
+    OwnSave saved;
+    char* name = nullptr;
+    const int nameSize = H4PageSavedName(&name);
+    saved.name.assign(name, static_cast<std::size_t>(nameSize));
+    std::free(name);
+    saved.outcome = outcome == 0   ? OwnSaveOutcome::kSaved
+                    : outcome == 1 ? OwnSaveOutcome::kHandedOver
+                    : outcome == 3 ? OwnSaveOutcome::kFailed
+                                   : OwnSaveOutcome::kCancelled;
+    return saved;
+  }
+};
+
 PageHooks Hooks() {
   PageHooks hooks;
   hooks.appendLog = [](const std::string& line) {
@@ -143,6 +197,7 @@ PageHooks Hooks() {
   };
   hooks.ask = AskThroughPage{};
   hooks.askList = AskListThroughPage{};
+  hooks.save = SaveThroughPage{};
   return hooks;
 }
 
@@ -192,9 +247,9 @@ const char* SeverityName(MarkSeverity severity) {
   return "error";
 }
 
-class Session {
+class PageBinding {
  public:
-  Session() : session_(Hooks(), ReadView) {}
+  PageBinding() : session_(Hooks(), ReadView) {}
 
   int handle() const { return static_cast<int>(reinterpret_cast<std::uintptr_t>(this)); }
   WebSession& web() { return session_; }
@@ -607,58 +662,58 @@ class Session {
 }  // namespace h4
 
 h4::WebSession& h4::WebSessionOf(int handle) {
-  return reinterpret_cast<h4::Session*>(static_cast<std::uintptr_t>(handle))->web();
+  return reinterpret_cast<h4::PageBinding*>(static_cast<std::uintptr_t>(handle))->web();
 }
 
 extern "C" EMSCRIPTEN_KEEPALIVE int h4_run(int session, int command, int file) {
-  reinterpret_cast<h4::Session*>(static_cast<std::uintptr_t>(session))->Run(command, file);
+  reinterpret_cast<h4::PageBinding*>(static_cast<std::uintptr_t>(session))->Run(command, file);
   return 0;
 }
 
 namespace h4 {
 
 EMSCRIPTEN_BINDINGS(h4text) {
-  emscripten::class_<Session>("Session")
+  emscripten::class_<PageBinding>("Session")
       .constructor<>()
-      .function("handle", &Session::handle)
-      .function("keepFile", &Session::keepFile)
-      .function("chooseFiles", &Session::chooseFiles)
-      .function("takeViewText", &Session::takeViewText)
-      .function("takeDownloads", &Session::takeDownloads)
-      .function("takeJump", &Session::takeJump)
-      .function("romLoaded", &Session::romLoaded)
-      .function("tableLoaded", &Session::tableLoaded)
-      .function("romModified", &Session::romModified)
-      .function("textModified", &Session::textModified)
-      .function("setTextModified", &Session::setTextModified)
-      .function("romName", &Session::romName)
-      .function("tableName", &Session::tableName)
-      .function("textName", &Session::textName)
-      .function("encoding", &Session::encoding)
-      .function("setEncoding", &Session::setEncoding)
-      .function("romBytes", &Session::romBytes)
-      .function("ipsPatch", &Session::ipsPatch)
-      .function("ipsPatchName", &Session::ipsPatchName)
-      .function("bpsPatchName", &Session::bpsPatchName)
-      .function("bpsPatch", &Session::bpsPatch)
-      .function("analyze", &Session::analyze)
-      .function("warmUp", &Session::warmUp)
-      .function("shownStrings", &Session::shownStrings)
-      .function("stringRows", &Session::stringRows)
-      .function("stringTable", &Session::stringTable)
-      .function("exportedStrings", &Session::exportedStrings)
-      .function("stringsFileFormat", &Session::stringsFileFormat)
-      .function("poNotRead", &Session::poNotRead)
-      .function("importTable", &Session::importTable)
-      .function("importRows", &Session::importRows)
-      .function("compareWith", &Session::compareWith)
-      .function("openProfile", &Session::openProfile)
-      .function("hasProfile", &Session::hasProfile)
-      .function("previewAt", &Session::previewAt)
-      .function("stored", &Session::stored)
-      .function("restore", &Session::restore)
-      .function("setLeftWork", &Session::setLeftWork)
-      .function("takeLeftWorkAnswers", &Session::takeLeftWorkAnswers);
+      .function("handle", &PageBinding::handle)
+      .function("keepFile", &PageBinding::keepFile)
+      .function("chooseFiles", &PageBinding::chooseFiles)
+      .function("takeViewText", &PageBinding::takeViewText)
+      .function("takeDownloads", &PageBinding::takeDownloads)
+      .function("takeJump", &PageBinding::takeJump)
+      .function("romLoaded", &PageBinding::romLoaded)
+      .function("tableLoaded", &PageBinding::tableLoaded)
+      .function("romModified", &PageBinding::romModified)
+      .function("textModified", &PageBinding::textModified)
+      .function("setTextModified", &PageBinding::setTextModified)
+      .function("romName", &PageBinding::romName)
+      .function("tableName", &PageBinding::tableName)
+      .function("textName", &PageBinding::textName)
+      .function("encoding", &PageBinding::encoding)
+      .function("setEncoding", &PageBinding::setEncoding)
+      .function("romBytes", &PageBinding::romBytes)
+      .function("ipsPatch", &PageBinding::ipsPatch)
+      .function("ipsPatchName", &PageBinding::ipsPatchName)
+      .function("bpsPatchName", &PageBinding::bpsPatchName)
+      .function("bpsPatch", &PageBinding::bpsPatch)
+      .function("analyze", &PageBinding::analyze)
+      .function("warmUp", &PageBinding::warmUp)
+      .function("shownStrings", &PageBinding::shownStrings)
+      .function("stringRows", &PageBinding::stringRows)
+      .function("stringTable", &PageBinding::stringTable)
+      .function("exportedStrings", &PageBinding::exportedStrings)
+      .function("stringsFileFormat", &PageBinding::stringsFileFormat)
+      .function("poNotRead", &PageBinding::poNotRead)
+      .function("importTable", &PageBinding::importTable)
+      .function("importRows", &PageBinding::importRows)
+      .function("compareWith", &PageBinding::compareWith)
+      .function("openProfile", &PageBinding::openProfile)
+      .function("hasProfile", &PageBinding::hasProfile)
+      .function("previewAt", &PageBinding::previewAt)
+      .function("stored", &PageBinding::stored)
+      .function("restore", &PageBinding::restore)
+      .function("setLeftWork", &PageBinding::setLeftWork)
+      .function("takeLeftWorkAnswers", &PageBinding::takeLeftWorkAnswers);
   emscripten::function("logLineUtf8", &LogLineUtf8);
   emscripten::function("localTimeText", &TimeText);
 }

@@ -70,13 +70,11 @@ void PageProject::Open(WebSession& session, const std::string& name, const std::
   // original; either way the image is the output's from now on.
   const WebSession::KeptFile* output = given(project.output);
   const WebSession::KeptFile& image = output != nullptr ? *output : *base;
-  const std::string before = session.rom_.RomPath;
-  session.OpenRom(image.name, image.bytes, window);
-  if (!IsRomLoaded(session.rom_) || session.rom_.RomPath == before) return;
-  // The image's place is a new one named as the output, so that nothing the
-  // page hands to the user goes by the original's name.
+  if (!session.OpenRom(image.name, image.bytes, window)) return;
+  // The image is named as the output, so that nothing the page hands to
+  // the user goes by the original's name.
   const std::string outputName = FileName(project.output);
-  AdoptProjectImage(session.rom_, window, project, window.NewFilePath(outputName),
+  AdoptProjectImage(session.session_.RomImage, window, project, outputName,
                     std::vector<std::uint8_t>(base->bytes.begin(), base->bytes.end()));
   session.romName_ = outputName;
   if (const WebSession::KeptFile* table = given(project.table); table != nullptr) {
@@ -95,7 +93,7 @@ void PageProject::Open(WebSession& session, const std::string& name, const std::
   for (const std::string& path : project.scripts) {
     if (const WebSession::KeptFile* script = given(path); script != nullptr) {
       OpenTextBytes(
-          session.rom_, session.table_, window, session.view_,
+          session.session_.RomImage, session.session_.CharTable, window, session.session_.TextView,
           [&session] { return session.ViewBytes(); }, script->name, script->bytes);
       break;
     }
@@ -104,34 +102,36 @@ void PageProject::Open(WebSession& session, const std::string& name, const std::
 
 void PageProject::ApplyPatch(WebSession& session, const std::string& name,
                              const std::string& bytes) {
-  static_cast<void>(ApplyPatchBytes(session.rom_, session.window_, name, AsBytes(bytes)));
+  static_cast<void>(
+      ApplyPatchBytes(session.session_.RomImage, session.window_, name, AsBytes(bytes)));
 }
 
 std::optional<std::string> PageProject::ImageInformation(WebSession& session) {
-  if (!IsRomLoaded(session.rom_)) {
+  if (!IsRomLoaded(session.session_.RomImage)) {
     session.window_.AppendLog(kNoRomFileLoaded);
     return std::nullopt;
   }
   // The text the window shows in its message box, for the page to show in
   // its own panel (the image's place is named by the name of its download).
   WebWindow shown{PageHooks{}};
-  return ImageInformationCommand(session.rom_, shown);
+  return ImageInformationCommand(session.session_.RomImage, shown);
 }
 
 std::optional<PageProject::Checksums> PageProject::PatchChecksums(WebSession& session,
                                                                   PatchFormat format,
                                                                   const std::string& patchName) {
-  const PatchSinceLoad patch = MakePatchSinceLoad(session.rom_, format);
+  const PatchSinceLoad patch = MakePatchSinceLoad(session.session_.RomImage, format);
   if (!patch.bytes) {
     session.Log(patch.errorLines);
     return std::nullopt;
   }
   // As Export IPS/BPS patch writes it beside the patch.
-  const OriginalImage* original = OriginalOf(session.rom_);
+  const OriginalImage* original = OriginalOf(session.session_.RomImage);
   const std::string sourceName = original != nullptr ? original->path : session.romName_;
-  return Checksums{PatchChecksumsPath(patchName),
-                   PatchChecksumsText(patchName, patch.source, sourceName, ImageBytes(session.rom_),
-                                      PatchResultName(patchName, sourceName))};
+  return Checksums{
+      PatchChecksumsPath(patchName),
+      PatchChecksumsText(patchName, patch.source, sourceName, ImageBytes(session.session_.RomImage),
+                         PatchResultName(patchName, sourceName))};
 }
 
 std::optional<std::u16string> PageProject::WithNotes(WebSession& session,
@@ -141,7 +141,7 @@ std::optional<std::u16string> PageProject::WithNotes(WebSession& session,
   if (!script) return std::nullopt;
   const std::string noted = session.Strings()->WithNotes(*script, number, notes);
   if (noted == *script) return std::nullopt;
-  return ViewTextOfBytes(noted, session.encoding_);
+  return ViewTextOfBytes(noted, session.session_.ViewEncoding);
 }
 
 std::string PageProject::ProjectName(const WebSession& session) {

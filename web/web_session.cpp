@@ -1,7 +1,5 @@
 #include "web/web_session.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <span>
@@ -35,18 +33,11 @@ std::span<const std::uint8_t> AsBytes(const std::string& text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
-// The whole content of the file at `path`; nullopt when it cannot be read.
-std::optional<std::string> ReadFile(const std::string& path) {
-  WholeFile file = ReadWholeFile(path);
-  if (!file.Ok()) return std::nullopt;
-  return std::move(file.bytes);
-}
-
-// Which file lies at `path` now (a save puts a new one there); 0 for none.
-unsigned long long FileIdentity(const std::string& path) {
-  struct stat status {};
-  if (path.empty() || ::stat(path.c_str(), &status) != 0) return 0;
-  return static_cast<unsigned long long>(status.st_ino);
+// A file's name as the user knows it: never a path.
+std::string FileNameOnly(const std::string& name) {
+  std::string only = name.substr(name.find_last_of('/') + 1);
+  if (only.empty() || only == "." || only == "..") only = "unnamed";
+  return only;
 }
 
 std::string Stem(const std::string& name) {
@@ -59,68 +50,49 @@ std::string Stem(const std::string& name) {
 WebSession::WebSession(PageHooks hooks, std::function<std::u16string()> readView)
     : window_(std::move(hooks)), readView_(std::move(readView)) {}
 
-bool WebSession::RomLoaded() const { return IsRomLoaded(rom_); }
+bool WebSession::RomLoaded() const { return IsRomLoaded(session_.RomImage); }
 
-std::string WebSession::TextName() const {
-  return view_.TextPath.empty() ? std::string() : window_.DisplayName(view_.TextPath);
+void WebSession::SetTextModified() {
+  session_.Run([this] { session_.TextView.TextModified = true; });
 }
 
+std::string WebSession::TextName() const { return session_.TextView.TextPath; }
+
 int WebSession::KeepFile(const std::string& name, const std::string& bytes) {
-  kept_.push_back({window_.DisplayName(name), bytes});
+  kept_.push_back({FileNameOnly(name), bytes});
   return static_cast<int>(kept_.size()) - 1;
 }
 
-void WebSession::OpenRom(const std::string& name, const std::string& bytes, WindowLayer& window) {
-  const std::string place = window_.NewFilePath(name);
-  OpenRomBytes(rom_, window, place, AsBytes(bytes));
+bool WebSession::OpenRom(const std::string& name, const std::string& bytes, WindowLayer& window) {
+  const std::uint64_t before = LoadNumber(session_.RomImage);
+  OpenRomBytes(session_.RomImage, window, name, AsBytes(bytes));
   // A cancelled question keeps the image, and its name.
-  if (!IsRomLoaded(rom_)) {
+  if (!IsRomLoaded(session_.RomImage)) {
     romName_.clear();
-  } else if (rom_.RomPath == place) {
-    romName_ = name;
-    // Another image: the project it belonged to is closed.
-    project_.reset();
-    glossary_.reset();
+    return false;
   }
+  if (LoadNumber(session_.RomImage) == before) return false;
+  romName_ = name;
+  // Another image: the project it belonged to is closed.
+  project_.reset();
+  glossary_.reset();
+  return true;
 }
 
 TextViewBytes WebSession::BytesOfView(const std::u16string& text) const {
-  return ViewTextBytes(text, encoding_);
-}
-
-void WebSession::IndexTable() {
-  if (table_.TablePath.empty()) {
-    index_.reset();
-  } else {
-    index_.emplace(table_);
-  }
+  return ViewTextBytes(text, session_.ViewEncoding);
 }
 
 void WebSession::Run(PageCommand command, int file) {
   const KeptFile kept =
       file >= 0 && static_cast<std::size_t>(file) < kept_.size() ? kept_[file] : KeptFile{};
-  const std::string romPath = rom_.RomPath;
-  const unsigned long long romFile = FileIdentity(romPath);
   window_.TakeText();
-  window_.TakeSavedFiles();
   window_.SetDefaultSaveName(romName_.empty() ? std::string() : Stem(romName_) + ".txt");
 
-  RunCommand(command, kept);
+  session_.Run([&] { RunCommand(command, kept); });
 
   if (const std::optional<std::string> text = window_.TakeText()) {
-    viewText_ = ViewTextOfBytes(*text, encoding_);
-  }
-  // Saving is a download: each file the command wrote goes to the user.
-  for (const std::string& saved : window_.TakeSavedFiles()) {
-    if (std::optional<std::string> bytes = ReadFile(saved)) {
-      downloads_.push_back({window_.DisplayName(saved), std::move(*bytes)});
-    }
-  }
-  // A question's Yes before the image is replaced saved it to its place.
-  if (!romPath.empty() && FileIdentity(romPath) != romFile) {
-    if (std::optional<std::string> bytes = ReadFile(romPath)) {
-      downloads_.push_back({window_.DisplayName(romPath), std::move(*bytes)});
-    }
+    viewText_ = ViewTextOfBytes(*text, session_.ViewEncoding);
   }
 }
 
@@ -134,7 +106,8 @@ void WebSession::RunCommand(PageCommand command, const KeptFile& file) {
       OpenTable(file);
       return;
     case PageCommand::kOpenText:
-      OpenTextBytes(rom_, table_, window_, view_, read, file.name, file.bytes);
+      OpenTextBytes(session_.RomImage, session_.CharTable, window_, session_.TextView, read,
+                    file.name, file.bytes);
       return;
     case PageCommand::kOpenDropped: {
       // A binary file the user would not have in the view opens nothing.
@@ -157,7 +130,7 @@ void WebSession::RunCommand(PageCommand command, const KeptFile& file) {
     case PageCommand::kDecode:
     case PageCommand::kDecodeFilled:
       DecodeTextIntoViewCommand(
-          rom_, table_, window_, view_, read,
+          session_.RomImage, session_.CharTable, window_, session_.TextView, read,
           command == PageCommand::kDecode ? DecodeKind::kTemplate : DecodeKind::kFilled);
       return;
     case PageCommand::kSaveText:
@@ -165,10 +138,10 @@ void WebSession::RunCommand(PageCommand command, const KeptFile& file) {
       return;
     case PageCommand::kSaveRom:
       // The image goes to the user as it stands; the page writes it.
-      if (!IsRomLoaded(rom_)) return;
-      RomFileSavedElsewhere(rom_, window_, romName_);
-      downloads_.push_back(
-          {romName_, std::string(ImageBytes(rom_).begin(), ImageBytes(rom_).end())});
+      if (!IsRomLoaded(session_.RomImage)) return;
+      RomFileSavedElsewhere(session_.RomImage, window_, romName_);
+      downloads_.push_back({romName_, std::string(ImageBytes(session_.RomImage).begin(),
+                                                  ImageBytes(session_.RomImage).end())});
       return;
     case PageCommand::kInsert:
       Insert();
@@ -190,26 +163,27 @@ void WebSession::RunCommand(PageCommand command, const KeptFile& file) {
 
 void WebSession::SaveText(const ReadTextView& read) {
   // Saving is a download, under the name the window's dialog would offer.
-  const std::string name = !view_.TextPath.empty() ? window_.DisplayName(view_.TextPath)
-                           : romName_.empty()      ? std::string("unnamed")
-                                                   : Stem(romName_) + ".txt";
-  if (std::optional<std::string> bytes = TextDataToSave(rom_, table_, window_, name, view_, read)) {
+  const std::string name = !session_.TextView.TextPath.empty() ? session_.TextView.TextPath
+                           : romName_.empty()                  ? std::string("unnamed")
+                                                               : Stem(romName_) + ".txt";
+  if (std::optional<std::string> bytes = TextDataToSave(session_.RomImage, session_.CharTable,
+                                                        window_, name, session_.TextView, read)) {
     downloads_.push_back({name, std::move(*bytes)});
   }
 }
 
 void WebSession::OpenTable(const KeptFile& file) {
-  if (LoadTableBytes(table_, window_, file.name, file.bytes) != 0) return;
+  if (LoadTableBytes(session_.CharTable, window_, file.name, file.bytes) != 0) return;
   tableName_ = file.name;
   tableBytes_ = file.bytes;
-  IndexTable();
-  ShowViewIn(ViewEncodingFor(table_));
+  ShowViewIn(ViewEncodingFor(session_.CharTable));
 }
 
 void WebSession::Insert() {
   const TextViewBytes text = ViewBytes();
   const InsertOutcome run =
-      InsertViewTextCommand(rom_, table_, PtrListOffset_, window_, InsertedViewName(view_), text);
+      InsertViewTextCommand(session_.RomImage, session_.CharTable, session_.PtrListOffset, window_,
+                            InsertedViewName(session_.TextView), text);
   if (!run.reports.empty()) ShowFailure(run.reports.front(), text);
 }
 
@@ -220,7 +194,8 @@ void WebSession::InsertFiles() {
       scripts.push_back({kept_[file].name, kept_[file].bytes});
     }
   }
-  const InsertOutcome run = InsertTextSources(rom_, table_, PtrListOffset_, window_, scripts);
+  const InsertOutcome run = InsertTextSources(session_.RomImage, session_.CharTable,
+                                              session_.PtrListOffset, window_, scripts);
   if (!run.reports.empty()) ShowFailure(run.reports.back(), ViewBytes());
 }
 
@@ -228,39 +203,40 @@ void WebSession::ShowFailure(const InsertFileReport& report, const TextViewBytes
   if (!report.failure || report.failure->line <= 0) return;
   const InsertFailure& failure = *report.failure;
   window_.AppendLog(FailureLine(report.path, failure));
-  if (!ReportIsOfView(report.path, view_) || !viewBytes) return;
+  if (!ReportIsOfView(report.path, session_.TextView) || !viewBytes) return;
   // The column in the editor's characters.
   const std::u16string text = readView_();
   const std::vector<std::u16string_view> lines = SplitViewLines(text);
   std::int64_t column = failure.column;
   if (static_cast<std::size_t>(failure.line) <= lines.size()) {
-    column = BytesOfViewLine(lines[failure.line - 1], encoding_).ViewColumn(failure.column);
+    column =
+        BytesOfViewLine(lines[failure.line - 1], session_.ViewEncoding).ViewColumn(failure.column);
   }
   jump_ = EditorPlace{failure.line, column};
 }
 
 void WebSession::ShowViewIn(TextEncoding encoding) {
   std::optional<EncodingSwitch> shown =
-      SwitchViewEncoding(readView_(), encoding_, encoding, window_);
+      SwitchViewEncoding(readView_(), session_.ViewEncoding, encoding, window_);
   if (!shown) return;
-  encoding_ = encoding;
+  session_.ViewEncoding = encoding;
   if (shown->text) viewText_ = std::move(shown->text);
 }
 
 std::optional<std::u16string> WebSession::SetEncoding(TextEncoding encoding) {
   viewText_.reset();
-  ShowViewIn(encoding);
+  session_.Run([&] { ShowViewIn(encoding); });
   return TakeViewText();
 }
 
 std::optional<std::vector<std::uint8_t>> WebSession::RomBytes() const {
-  if (!IsRomLoaded(rom_)) return std::nullopt;
-  const std::span<const std::uint8_t> bytes = ImageBytes(rom_);
+  if (!IsRomLoaded(session_.RomImage)) return std::nullopt;
+  const std::span<const std::uint8_t> bytes = ImageBytes(session_.RomImage);
   return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
 }
 
 std::optional<std::vector<std::uint8_t>> WebSession::Patch(PatchFormat format) {
-  PatchSinceLoad patch = MakePatchSinceLoad(rom_, format);
+  PatchSinceLoad patch = MakePatchSinceLoad(session_.RomImage, format);
   for (const std::string& line : patch.errorLines) window_.AppendLog(line);
   return std::move(patch.bytes);
 }
@@ -278,12 +254,14 @@ std::vector<std::string> WebSession::OpenProfile(const std::string& name,
 
 std::optional<WebSession::StringPreview> WebSession::PreviewAt(const std::u16string& text,
                                                                std::int64_t line) {
-  if (!profile_ || !index_) return std::nullopt;
-  const std::vector<PreviewBlock> blocks = ScriptBlocks(TrialBytesOfViewText(text, encoding_));
+  const EncodeIndex* index = session_.Index();
+  if (!profile_ || index == nullptr) return std::nullopt;
+  const std::vector<PreviewBlock> blocks =
+      ScriptBlocks(TrialBytesOfViewText(text, session_.ViewEncoding));
   const PreviewBlock* block = BlockAtLine(blocks, line);
   if (block == nullptr) return std::nullopt;
-  const TextPreview preview(*profile_, table_, ImageBytes(rom_));
-  return StringPreview{*block, DrawBlock(preview, *block, *index_)};
+  const TextPreview preview(*profile_, session_.CharTable, ImageBytes(session_.RomImage));
+  return StringPreview{*block, DrawBlock(preview, *block, *index)};
 }
 
 EditorAnalysis WebSession::Analyze(const std::u16string& text) {
@@ -292,9 +270,9 @@ EditorAnalysis WebSession::Analyze(const std::u16string& text) {
 
   // Colours, as the window's view shows them.
   BlockState block = BlockState::kOutside;
-  const EncodeIndex* index = index_ ? &*index_ : nullptr;
+  const EncodeIndex* index = session_.Index();
   for (std::size_t n = 0; n < lines.size(); ++n) {
-    for (const ViewSpan& span : ViewLineSpans(lines[n], encoding_, block, index)) {
+    for (const ViewSpan& span : ViewLineSpans(lines[n], session_.ViewEncoding, block, index)) {
       analysis.spans.push_back(
           {static_cast<std::int64_t>(n), span.from, span.to, static_cast<int>(span.kind)});
     }
@@ -302,16 +280,17 @@ EditorAnalysis WebSession::Analyze(const std::u16string& text) {
 
   // One trial insertion: the room meter, the failure and the marks.
   std::optional<TextPreview> preview;
-  if (profile_) preview.emplace(*profile_, table_, ImageBytes(rom_));
-  ViewTrial trial = TryViewText(rom_, table_, index, PtrListOffset_, text, encoding_,
+  if (profile_) preview.emplace(*profile_, session_.CharTable, ImageBytes(session_.RomImage));
+  ViewTrial trial = TryViewText(session_.RomImage, session_.CharTable, index,
+                                session_.PtrListOffset, text, session_.ViewEncoding,
                                 preview ? &*preview : nullptr, glossary_ ? &*glossary_ : nullptr);
   analysis.room = std::move(trial.room);
-  if (const std::optional<TranslationProgress> progress =
-          MeasureViewTranslation(rom_, table_, index, text, encoding_)) {
+  if (const std::optional<TranslationProgress> progress = MeasureViewTranslation(
+          session_.RomImage, session_.CharTable, index, text, session_.ViewEncoding)) {
     analysis.progress = TranslationProgressText(*progress);
   }
   if (const std::optional<PageStrings> strings = Strings()) {
-    analysis.strings = strings->List(TrialBytesOfViewText(text, encoding_), trial);
+    analysis.strings = strings->List(TrialBytesOfViewText(text, session_.ViewEncoding), trial);
   }
   analysis.marks = std::move(trial.marks);
   analysis.viewColumns = std::move(trial.viewColumns);
@@ -325,24 +304,25 @@ EditorAnalysis WebSession::Analyze(const std::u16string& text) {
         failure.what = mark.message;
       }
     }
-    const std::string name = InsertedViewName(view_);
-    analysis.failure =
-        FailureLine(name.empty() ? std::string(kTextViewName) : window_.DisplayName(name), failure);
+    const std::string name = InsertedViewName(session_.TextView);
+    analysis.failure = FailureLine(name.empty() ? std::string(kTextViewName) : name, failure);
   }
   return analysis;
 }
 
-std::optional<PageStrings> WebSession::Strings() const {
-  if (!IsRomLoaded(rom_) || !index_) return std::nullopt;
-  return PageStrings{rom_, table_, *index_, encoding_, glossary_ ? &*glossary_ : nullptr};
+std::optional<PageStrings> WebSession::Strings() {
+  const EncodeIndex* index = session_.Index();
+  if (!IsRomLoaded(session_.RomImage) || index == nullptr) return std::nullopt;
+  return PageStrings{session_.RomImage, session_.CharTable, *index, session_.ViewEncoding,
+                     glossary_ ? &*glossary_ : nullptr};
 }
 
 std::optional<std::string> WebSession::StringsScript(const std::u16string& text) {
-  if (!IsRomLoaded(rom_)) {
+  if (!IsRomLoaded(session_.RomImage)) {
     window_.AppendLog(kNoRomFileLoaded);
     return std::nullopt;
   }
-  if (!index_) {
+  if (!session_.TableLoaded()) {
     window_.AppendLog("Error: No TABLE file loaded!");
     return std::nullopt;
   }
@@ -359,27 +339,30 @@ void WebSession::Log(const std::vector<std::string>& lines) {
 }
 
 std::optional<std::u16string> WebSession::WarmUp() {
-  if (!IsRomLoaded(rom_) || !TableLoaded() || !HoldsTextBank(rom_)) return std::nullopt;
+  if (!IsRomLoaded(session_.RomImage) || !TableLoaded() || !HoldsTextBank(session_.RomImage))
+    return std::nullopt;
   // The decoder works in the image's buffers: a copy leaves the user's image
   // as it is.
-  RomImage copy = rom_;
+  RomImage copy = session_.RomImage;
   // Decode Text, pre-filled, as the command runs it; its text is not needed.
-  static_cast<void>(ViewTextOfBytes(BuildFilledScript(copy, table_), encoding_));
-  return ViewTextOfBytes(BuildScriptTemplate(copy, table_), encoding_);
+  static_cast<void>(
+      ViewTextOfBytes(BuildFilledScript(copy, session_.CharTable), session_.ViewEncoding));
+  return ViewTextOfBytes(BuildScriptTemplate(copy, session_.CharTable), session_.ViewEncoding);
 }
 
 StoredWork WebSession::Stored(bool withImage) const {
   StoredWork work;
-  if (IsRomLoaded(rom_)) {
+  if (IsRomLoaded(session_.RomImage)) {
     work.romName = romName_;
-    work.romModified = rom_.RomModified;
+    work.romModified = session_.RomImage.RomModified;
   }
-  if (IsRomLoaded(rom_) && withImage) {
-    const std::span<const std::uint8_t> now = ImageBytes(rom_);
+  if (IsRomLoaded(session_.RomImage) && withImage) {
+    const std::span<const std::uint8_t> now = ImageBytes(session_.RomImage);
     work.romCurrent.assign(now.begin(), now.end());
     // Loaded bytes that are lost cannot be kept: the image as it stands
     // then counts as loaded on the next visit.
-    if (const std::optional<std::vector<std::uint8_t>> loaded = LoadedImageBytes(rom_)) {
+    if (const std::optional<std::vector<std::uint8_t>> loaded =
+            LoadedImageBytes(session_.RomImage)) {
       work.romLoaded.assign(loaded->begin(), loaded->end());
     } else {
       work.romLoaded = work.romCurrent;
@@ -390,45 +373,49 @@ StoredWork WebSession::Stored(bool withImage) const {
     work.tableBytes = tableBytes_;
   }
   work.textName = TextName();
-  work.textModified = view_.TextModified;
+  work.textModified = session_.TextView.TextModified;
   work.hasText = !readView_().empty();
-  work.encoding = encoding_;
+  work.encoding = session_.ViewEncoding;
   return work;
 }
 
 void WebSession::Restore(const StoredWork& work) {
+  session_.Run([&] { RestoreWork(work); });
+}
+
+void WebSession::RestoreWork(const StoredWork& work) {
   // The core's own loads, their Log lines left out: one line says it all.
   WebWindow quiet{PageHooks{}};
   std::string restored;
   if (!work.romName.empty()) {
     {
       OpenRom(work.romName, work.romLoaded, quiet);
-      if (IsRomLoaded(rom_) && ImageBytes(rom_).size() == work.romCurrent.size()) {
+      if (IsRomLoaded(session_.RomImage) &&
+          ImageBytes(session_.RomImage).size() == work.romCurrent.size()) {
         // The image's changes go back as the window puts back those of a
         // recovery copy, over the file as it was loaded.
         RecoveryCopy copy;
-        copy.RomPath = rom_.RomPath;
+        copy.RomPath = session_.RomImage.RomPath;
         ImageChanges changes = ChangesBetween(AsBytes(work.romLoaded), AsBytes(work.romCurrent));
         if (!changes.Changes.empty()) {
           copy.RomChanges = std::move(changes);
-          static_cast<void>(RestoreRecoveredImage(rom_, quiet, copy));
+          static_cast<void>(RestoreRecoveredImage(session_.RomImage, quiet, copy));
         }
-        restored += "'" + work.romName + "'" + (rom_.RomModified ? " (changed)" : "");
+        restored += "'" + work.romName + "'" + (session_.RomImage.RomModified ? " (changed)" : "");
       }
     }
   }
   if (!work.tableName.empty()) {
-    if (LoadTableBytes(table_, quiet, work.tableName, work.tableBytes) == 0) {
+    if (LoadTableBytes(session_.CharTable, quiet, work.tableName, work.tableBytes) == 0) {
       tableName_ = work.tableName;
       tableBytes_ = work.tableBytes;
-      IndexTable();
       restored += std::string(restored.empty() ? "" : ", ") + "table '" + work.tableName + "'";
     }
   }
-  encoding_ = work.encoding;
+  session_.ViewEncoding = work.encoding;
   const std::string textFile = FileOfViewText({work.textModified, work.textName});
-  if (!textFile.empty()) view_.TextPath = textFile;
-  view_.TextModified = work.textModified;
+  if (!textFile.empty()) session_.TextView.TextPath = textFile;
+  session_.TextView.TextModified = work.textModified;
   // The editor's text is named only when there is one to bring back.
   if (work.hasText) {
     restored += std::string(restored.empty() ? "" : ", ") + "the text view" +

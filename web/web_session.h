@@ -10,6 +10,7 @@
 #include "app/project_file.h"
 #include "app/recovery_format.h"
 #include "app/script_marks.h"
+#include "app/session.h"
 #include "app/text_view.h"
 #include "insert/insert_report.h"
 #include "insert/line_encoder.h"
@@ -144,16 +145,19 @@ class WebSession {
   std::vector<PageDownload> TakeDownloads() { return std::exchange(downloads_, {}); }
   std::optional<EditorPlace> TakeJump() { return std::exchange(jump_, std::nullopt); }
 
+  // The working set the commands run on: the image, the table and its
+  // index, the pointer list, the view's file, mark and encoding.
+  const Session& TheSession() const { return session_; }
   bool RomLoaded() const;
-  bool TableLoaded() const { return !table_.TablePath.empty(); }
-  bool RomModified() const { return rom_.RomModified; }
-  bool TextModified() const { return view_.TextModified; }
+  bool TableLoaded() const { return session_.TableLoaded(); }
+  bool RomModified() const { return session_.RomImage.RomModified; }
+  bool TextModified() const { return session_.TextView.TextModified; }
   // The user has edited the editor's text.
-  void SetTextModified() { view_.TextModified = true; }
+  void SetTextModified();
   const std::string& RomName() const { return romName_; }
   const std::string& TableName() const { return tableName_; }
   std::string TextName() const;
-  TextEncoding Encoding() const { return encoding_; }
+  TextEncoding Encoding() const { return session_.ViewEncoding; }
   // Switches the view's encoding, as the window's Text encoding menu does;
   // the editor's text in the new encoding, nullopt when it stays as it is
   // (it cannot be written in the old one).
@@ -186,7 +190,7 @@ class WebSession {
 
   // The strings of the editor's text, for the strings list, export, import
   // and comparison; nullopt without an image or a table.
-  std::optional<PageStrings> Strings() const;
+  std::optional<PageStrings> Strings();
   // The script the page's strings commands read: the editor's `text` as
   // bytes, nullopt (and the Log line saying why) when it cannot be.
   std::optional<std::string> StringsScript(const std::u16string& text);
@@ -215,10 +219,11 @@ class WebSession {
     std::string bytes;
   };
   void RunCommand(PageCommand command, const KeptFile& file);
-  // The image's bytes opened as Open ROM file opens a file. Its RomPath is
-  // a place of its own in the module's files, where nothing lies until a
-  // question's Yes saves it there (which Run hands to the user).
-  void OpenRom(const std::string& name, const std::string& bytes, WindowLayer& window);
+  void RestoreWork(const StoredWork& work);
+  // The image's bytes opened as Open ROM file opens a file, named as the
+  // user picked it; whether they were (not after a cancelled question or a
+  // failed load).
+  bool OpenRom(const std::string& name, const std::string& bytes, WindowLayer& window);
   // Save TEXT DATA to a file, as a download.
   void SaveText(const ReadTextView& read);
   void OpenTable(const KeptFile& file);
@@ -231,17 +236,11 @@ class WebSession {
   void ShowViewIn(TextEncoding encoding);
   TextViewBytes ViewBytes() const { return BytesOfView(readView_()); }
   TextViewBytes BytesOfView(const std::u16string& text) const;
-  void IndexTable();
 
   WebWindow window_;
   std::function<std::u16string()> readView_;
-  RomImage rom_;
-  CharTable table_;
-  std::optional<EncodeIndex> index_;
+  Session session_;
   std::optional<PreviewProfile> profile_;
-  std::optional<std::int32_t> PtrListOffset_;
-  TextViewState view_;
-  TextEncoding encoding_ = TextEncoding::kLatin1;
   std::string romName_;
   std::string tableName_;
   std::string tableBytes_;

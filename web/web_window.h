@@ -1,10 +1,9 @@
 #pragma once
 
-#include <cstddef>
 #include <functional>
-#include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/window_layer.h"
@@ -15,8 +14,8 @@ namespace h4 {
 // Each member may be empty; an empty one does nothing (a question is then
 // answered as Escape would answer it).
 struct PageHooks {
-  // Appends one Log line (the line's bytes as the core wrote them, the
-  // files named as the user picked them).
+  // Appends one Log line (its bytes as the window's Log shows them: control
+  // characters written "\xNN").
   std::function<void(const std::string& line)> appendLog;
   // The page's question dialog (Yes, No, Cancel; Escape cancels). It returns
   // once the user has answered.
@@ -30,40 +29,24 @@ struct PageHooks {
       askList;
   // The page's message box.
   std::function<void(const std::string& text)> alert;
+  // The browser's save of a file a question's Yes saves (SaveFileItself):
+  // its save picker, or a download; returns once it is done, with what
+  // became of it. The page says in the Log what is not a save.
+  std::function<OwnSave(SavedFileKind kind, const std::string& name, std::string_view bytes)> save;
 };
 
 // The window layer of the page. A page cannot hold a command until the user
-// picks a file, so the picking comes first: the page keeps the picked file
-// in the module's file system (KeepFile) and runs the command's form that
-// takes the file's path. An open dialog a command still asks for (Insert
-// without a table, say) is cancelled.
-//
-// Every file lies in a folder of its own, so that no two files ever meet
-// (an image picked again under its own name does not lie where the one it
-// replaces is saved); the Log names each file as the user picked it, never
-// by its place in the module's memory. The save dialog is a download: it
-// answers a new file under the name offered, which the page then hands to
-// the user (TakeSavedFiles).
+// picks a file, so the picking comes first: the page hands the command the
+// picked file's bytes and the name the user knows it by, and every Log line
+// names the file so. An open or save dialog a command still asks for
+// (Insert without a table, say) is cancelled; the files a question's Yes
+// saves go to the browser's save (SaveFileItself), never to a path.
 class WebWindow : public WindowLayer {
  public:
   explicit WebWindow(PageHooks hooks);
-  // The files kept for the page go with it (natively; in the browser the
-  // module's memory goes with the page anyway).
-  ~WebWindow() override;
-  WebWindow(const WebWindow&) = delete;
-  WebWindow& operator=(const WebWindow&) = delete;
 
-  // A new, empty place for a file the user knows as `name` (a name, never a
-  // path); its full path. The folder exists; the file does not.
-  std::string NewFilePath(const std::string& name);
-  // The name the user knows the file at `path` by: the name given to
-  // NewFilePath, or the path's last part for a path it did not give.
-  std::string DisplayName(const std::string& path) const;
-
-  // The name the save dialog offers when the command offers none.
+  // The name the save of a script offers when the work names none.
   void SetDefaultSaveName(const std::string& name) { defaultSaveName_ = name; }
-  // The files the save dialog answered since the last call, in order.
-  std::vector<std::string> TakeSavedFiles();
 
   // The text view's content as the last ReplaceText left it; nullopt until
   // then. TakeText hands it over and empties it.
@@ -71,8 +54,6 @@ class WebWindow : public WindowLayer {
 
   std::optional<std::string> AskOpenFile(const FileDialogSetup& setup) override;
   std::optional<std::vector<std::string>> AskOpenFiles(const FileDialogSetup& setup) override;
-  // Answers NewFilePath of the name offered (setup.fileName's last part, or
-  // the default save name); never cancelled.
   std::optional<std::string> AskSaveFile(const FileDialogSetup& setup) override;
   void ShowMessage(const std::string& text) override;
   YesNoAnswer AskYesNo(const std::string& text, const std::string& caption,
@@ -83,26 +64,18 @@ class WebWindow : public WindowLayer {
   void ReplaceText(const std::string& text) override;
   // A page has no main window to close; the request is ignored.
   void CloseMainWindow() override {}
-  // The page's picked files are kept in the module's root folder.
+  // The page's files are the user's picks, in no folder.
   std::string StartDir() const override { return "/"; }
+  bool SavesFilesItself() const override { return true; }
+  // Through the page's save hook, under `name` (the default save name for
+  // a script of no name); without the hook, cancelled.
+  OwnSave SaveFileItself(SavedFileKind kind, const std::string& name,
+                         std::string_view bytes) override;
 
  private:
-  // `line` with every path NewFilePath gave replaced by its file's name.
-  std::string WithDisplayNames(std::string line) const;
-
   PageHooks hooks_;
   std::optional<std::string> text_;
   std::string defaultSaveName_;
-  std::vector<std::string> saved_;
-  // Full path to the user's name of each file NewFilePath gave.
-  std::map<std::string, std::string, std::greater<>> names_;
-  std::size_t folders_ = 0;
-  // The folder the numbered folders of NewFilePath lie in: the module's own
-  // /files in the browser; natively (the page's session under test) a
-  // private temporary folder of this window's, so that two sessions, or two
-  // test programs running at once, never share a file.
-  std::string filesFolder_;
-  bool ownsFilesFolder_ = false;
 };
 
 }  // namespace h4

@@ -60,6 +60,15 @@ class Page {
   std::deque<YesNoAnswer> answers;
   std::u16string view;
   std::optional<EditorPlace> jump;
+  // What the browser's save does with each file a question's Yes saves,
+  // and the files it was handed: kind, name offered, bytes.
+  std::deque<OwnSave> saveOutcomes;
+  struct Saved {
+    SavedFileKind kind;
+    std::string name;
+    std::string bytes;
+  };
+  std::vector<Saved> saves;
   WebSession session;
 
  private:
@@ -72,6 +81,14 @@ class Page {
       const YesNoAnswer answer = answers.front();
       answers.pop_front();
       return answer;
+    };
+    hooks.save = [this](SavedFileKind kind, const std::string& name, std::string_view bytes) {
+      saves.push_back({kind, name, std::string(bytes)});
+      EXPECT_FALSE(saveOutcomes.empty()) << "no outcome for the save of " << name;
+      if (saveOutcomes.empty()) return OwnSave{};
+      const OwnSave outcome = saveOutcomes.front();
+      saveOutcomes.pop_front();
+      return outcome;
     };
     return hooks;
   }
@@ -265,6 +282,129 @@ TEST(WebSession, SaveTextDataUnderTheInputsNamesReplacesNeither) {
   ASSERT_EQ(saved.size(), 1u);
   EXPECT_EQ(saved[0].name, "game.nes");
   EXPECT_EQ(saved[0].bytes, Chars(test::PatternImage(0x40010)));
+}
+
+// A question's Yes before the work is replaced hands the file to the
+// browser's save; the work is called saved only once that save says so,
+// and a save cancelled or refused keeps the work as it is, changed.
+struct QuestionSaveCase {
+  const char* name;
+  OwnSave outcome;
+  // Whether the action then goes on (the image or text replaced), and the
+  // Log line of a save, if any.
+  bool goesOn;
+  const char* savedLine;
+};
+
+void PrintTo(const QuestionSaveCase& row, std::ostream* out) { *out << row.name; }
+
+class QuestionSaveTest : public testing::TestWithParam<QuestionSaveCase> {};
+
+TEST_P(QuestionSaveTest, OpeningAnImageOverChanges) {
+  const QuestionSaveCase& c = GetParam();
+  Page page;
+  page.OpenImageAndTable();
+  page.view = u".START-TEXT = $2F07D\n.END-TEXT = $2FC50\n.TEXT\nBA\n.ENDT\n";
+  page.session.SetTextModified();
+  page.Run(PageCommand::kInsert);
+  ASSERT_TRUE(page.session.RomModified());
+  const std::optional<std::vector<std::uint8_t>> changed = page.session.RomBytes();
+
+  page.answers.push_back(YesNoAnswer::kYes);
+  page.saveOutcomes.push_back(c.outcome);
+  page.log.clear();
+  page.Open(PageCommand::kOpenRom, "other.nes", Chars(test::PatternImage(0x40010)));
+
+  ASSERT_EQ(page.saves.size(), 1u);
+  EXPECT_EQ(page.saves[0].kind, SavedFileKind::kImage);
+  EXPECT_EQ(page.saves[0].name, "game.nes");
+  EXPECT_EQ(page.saves[0].bytes, std::string(changed->begin(), changed->end()));
+  EXPECT_EQ(page.session.RomName(), c.goesOn ? "other.nes" : "game.nes");
+  EXPECT_EQ(page.session.RomModified(), !c.goesOn);
+  if (!c.goesOn) {
+    EXPECT_EQ(page.session.RomBytes(), changed);
+  }
+  const std::string saved = c.savedLine;
+  EXPECT_EQ(Logged(page.log, saved), !saved.empty()) << testing::PrintToString(page.log);
+  for (const std::string& line : page.log) {
+    if (saved.empty()) {
+      EXPECT_EQ(line.find("ROM data was saved"), std::string::npos) << line;
+    }
+  }
+  EXPECT_TRUE(page.session.TakeDownloads().empty()) << "the save went through the browser's save";
+}
+
+TEST_P(QuestionSaveTest, DecodingOverTypedText) {
+  const QuestionSaveCase& c = GetParam();
+  Page page;
+  page.OpenImageAndTable();
+  page.view = u"; my own \u00E9dit\n";
+  page.session.SetTextModified();
+  page.answers.push_back(YesNoAnswer::kYes);
+  page.saveOutcomes.push_back(c.outcome);
+  page.log.clear();
+  page.Run(PageCommand::kDecode);
+
+  ASSERT_EQ(page.saves.size(), 1u);
+  EXPECT_EQ(page.saves[0].kind, SavedFileKind::kScript);
+  EXPECT_EQ(page.saves[0].bytes,
+            "; my own \xE9"
+            "dit\r\n");
+  EXPECT_EQ(page.view == u"; my own \u00E9dit\n", !c.goesOn);
+  EXPECT_EQ(page.session.TextModified(), !c.goesOn);
+  const std::string saved = std::string(c.savedLine).empty()
+                                ? std::string()
+                                : "Success: TEXT data saved to '" + c.outcome.name + "'.";
+  EXPECT_EQ(Logged(page.log, saved), !saved.empty()) << testing::PrintToString(page.log);
+  for (const std::string& line : page.log) {
+    if (saved.empty()) {
+      EXPECT_EQ(line.find("TEXT data saved"), std::string::npos) << line;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outcomes, QuestionSaveTest,
+    testing::Values(QuestionSaveCase{"Saved",
+                                     {OwnSaveOutcome::kSaved, "mine.nes"},
+                                     true,
+                                     "ROM data was saved to 'mine.nes'."},
+                    QuestionSaveCase{"HandedOver", {OwnSaveOutcome::kHandedOver, ""}, true, ""},
+                    QuestionSaveCase{"Cancelled", {OwnSaveOutcome::kCancelled, ""}, false, ""},
+                    QuestionSaveCase{"Refused", {OwnSaveOutcome::kFailed, ""}, false, ""}),
+    test::CaseName());
+
+// A script of no file is offered under the image's name, as the window's
+// save dialog offers it.
+TEST(WebSession, TheQuestionsSaveOffersTheViewsFileElseTheImagesName) {
+  Page page;
+  page.OpenImageAndTable();
+  page.view = u"; typed\n";
+  page.session.SetTextModified();
+  page.answers.push_back(YesNoAnswer::kYes);
+  page.saveOutcomes.push_back({OwnSaveOutcome::kCancelled, ""});
+  page.Run(PageCommand::kDecode);
+  // The cancelled save kept the text changed: No drops it.
+  page.answers.push_back(YesNoAnswer::kNo);
+  page.Open(PageCommand::kOpenText, "day1.txt", "; a script\r\n");
+  ASSERT_EQ(page.session.TextName(), "day1.txt");
+  page.view += u"; more\n";
+  page.session.SetTextModified();
+  page.answers.push_back(YesNoAnswer::kYes);
+  page.saveOutcomes.push_back({OwnSaveOutcome::kCancelled, ""});
+  page.Run(PageCommand::kDecode);
+  ASSERT_EQ(page.saves.size(), 2u);
+  EXPECT_EQ(page.saves[0].name, "game.txt");
+  EXPECT_EQ(page.saves[1].name, "day1.txt") << "the view's file";
+}
+
+// The Log shows a line as the window's does: a control character in a
+// picked file's name is "\xNN", never a line of its own.
+TEST(WebSession, ControlCharactersOfALogLineAreShownEscaped) {
+  Page page;
+  page.Open(PageCommand::kOpenRom, "two\nlines\x1B[31m.nes", Chars(test::PatternImage(0x40010)));
+  ASSERT_FALSE(page.log.empty());
+  EXPECT_EQ(page.log.front(), "'two\\x0Alines\\x1B[31m.nes' loaded successfully!");
 }
 
 // Two pages at once (two test programs, or two sessions of one) keep their

@@ -680,6 +680,31 @@ function scriptName() {
   return `${dot > 0 ? rom.slice(0, dot) : rom}.txt`;
 }
 
+// The browser's save of a file that a question's Yes saves before the work
+// is replaced (kind "image" or "script", under the name the core offers):
+// through the save picker where there is one, saved only once it was
+// written; elsewhere a download, handed over without knowing whether it
+// lands. The Log says what is not a save; the core says the save.
+async function saveForQuestion(kind, name, bytes) {
+  const type = kind === "image" ? "rom" : "text";
+  const offered = withSuffix(name, type === "rom" ? "nes" : "txt");
+  if (!hasSavePicker()) {
+    download(bytes, offered);
+    appendLog(`'${offered}' was handed to the browser as a download.`);
+    return { outcome: "handed", name: offered };
+  }
+  let handle = null;
+  try {
+    handle = await pickSaveFile(offered, type);
+    if (!handle) return { outcome: "cancelled", name: "" };
+    await writeThrough(handle, bytes);
+  } catch (error) {
+    appendLog(notWrittenLine(handle?.name ?? offered, error));
+    return { outcome: "failed", name: "" };
+  }
+  return { outcome: "saved", name: handle.name };
+}
+
 // Runs Save command `command` with its Log held; resolves to its lines and
 // the file it saved (null when it saved none: the lines say why).
 async function runHeld(command) {
@@ -976,6 +1001,7 @@ async function start() {
           entries.map(({ when, files }) => ({ when: logLineText(when), files: logLineText(files) })),
         ),
       alert: (text) => window.alert(logLineText(text)),
+      save: saveForQuestion,
       readView: getScript,
     });
   } catch (error) {

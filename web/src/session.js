@@ -35,7 +35,9 @@ export function logLineText(bytes) {
 // caption, escapeCancels) -> Promise of "yes" | "no" | "cancel",
 // askList(text, caption, [{ when, files }]) -> Promise of one "recover" |
 // "discard" | "later" per entry,
-// alert(bytes), readView() -> string.
+// alert(bytes), save(kind, name, bytes) -> Promise of { outcome: "saved" |
+// "handed" | "cancelled" | "failed", name } (the browser's save of a file a
+// question's Yes saves: kind "image" or "script"), readView() -> string.
 export class PageSession {
   constructor(module, page) {
     this.module = module;

@@ -35,10 +35,13 @@ const TEXT_QUESTION = "TEXT data modified. Save it to a file?";
 
 // A session on a module of its own, whose Log, questions and editor are
 // the test's: questions take their answers from `answers` ("yes", "no",
-// "cancel"), in order.
+// "cancel"), in order; the browser's save of a file a question's Yes saves
+// is recorded in `saves` and answers from `saveOutcomes` ("saved",
+// "handed", "cancelled", "failed"; "saved" when none is given), saving
+// under the name offered.
 async function newSession() {
   const module = await createH4Text();
-  const page = { log: [], asked: [], answers: [], alerts: [], view: "" };
+  const page = { log: [], asked: [], answers: [], alerts: [], view: "", saves: [], saveOutcomes: [] };
   const session = new PageSession(module, {
     log: (line) => page.log.push(logLineText(line)),
     ask: async (text, caption, escapeCancels) => {
@@ -47,6 +50,10 @@ async function newSession() {
       return page.answers.shift();
     },
     alert: (text) => page.alerts.push(logLineText(text)),
+    save: async (kind, name, bytes) => {
+      page.saves.push({ kind, name, bytes: Buffer.from(bytes) });
+      return { outcome: page.saveOutcomes.shift() ?? "saved", name };
+    },
     readView: () => page.view,
   });
   // Runs a command as the page does: its new text goes into the editor.
@@ -309,63 +316,80 @@ describe("marks and failures", () => {
 
 describe("questions before losing work", () => {
   // Picking an image over an inserted translation (the load-over-changes
-  // question): Yes downloads the changed image first.
-  for (const { answer, loads, downloads } of [
-    { answer: "yes", loads: true, downloads: true },
-    { answer: "no", loads: true, downloads: false },
-    { answer: "cancel", loads: false, downloads: false },
+  // question): Yes hands the changed image to the browser's save first, and
+  // the image is called saved, and replaced, only once that save says so;
+  // a save cancelled or refused keeps it, changed.
+  for (const { answer, save, loads, saved } of [
+    { answer: "yes", save: "saved", loads: true, saved: true },
+    { answer: "yes", save: "handed", loads: true, saved: false },
+    { answer: "yes", save: "cancelled", loads: false, saved: false },
+    { answer: "yes", save: "failed", loads: false, saved: false },
+    { answer: "no", loads: true, saved: false },
+    { answer: "cancel", loads: false, saved: false },
   ]) {
-    test(`opening an image over changes, answered ${answer}`, async () => {
+    test(`opening an image over changes, answered ${answer}${save ? `, the save ${save}` : ""}`, async () => {
       const { open, page, s } = await translatedSession();
       const changed = Buffer.from(s.romBytes());
       page.answers.push(answer);
+      if (save) page.saveOutcomes.push(save);
       const result = await open(Command.openRom, "other.nes", read(demoRom));
       assert.deepEqual(page.asked, [[ROM_QUESTION, "Save modified ROM data...", true]]);
       assert.equal(s.romName(), loads ? "other.nes" : "demo.nes");
       assert.equal(s.romModified(), !loads);
+      if (!loads) assert.deepEqual(Buffer.from(s.romBytes()), changed);
       assert.deepEqual(
-        result.downloads.map((d) => [d.name, Buffer.from(d.bytes)]),
-        downloads ? [["demo.nes", changed]] : [],
+        page.saves.map((d) => [d.kind, d.name, d.bytes]),
+        save ? [["image", "demo.nes", changed]] : [],
       );
-      if (downloads) assert.ok(page.log.includes("ROM data was saved to 'demo.nes'."), page.log.join("\n"));
+      assert.deepEqual(result.downloads, []);
+      assert.equal(page.log.includes("ROM data was saved to 'demo.nes'."), saved, page.log.join("\n"));
+      assert.ok(saved || !page.log.some((line) => line.startsWith("ROM data was saved")), page.log.join("\n"));
       if (loads) assert.deepEqual(Buffer.from(s.ipsPatch()), Buffer.from("PATCHEOF", "latin1"));
     });
   }
 
-  test("the image picked again under its own name loads after Yes, its changes downloaded", async () => {
+  test("the image picked again under its own name loads after Yes, its changes saved first", async () => {
     const { open, page, s } = await translatedSession();
     const changed = Buffer.from(s.romBytes());
     page.answers.push("yes");
-    const result = await open(Command.openRom, "demo.nes", read(demoRom));
-    assert.deepEqual(result.downloads.map((d) => Buffer.from(d.bytes)), [changed]);
+    await open(Command.openRom, "demo.nes", read(demoRom));
+    assert.deepEqual(page.saves.map((d) => d.bytes), [changed]);
     assert.equal(s.romModified(), false);
     assert.deepEqual(Buffer.from(s.romBytes()), read(demoRom));
   });
 
   // Replacing typed text (Decode Text, Open TEXT file) asks first; Yes
-  // downloads the text, Cancel keeps it.
+  // hands the text to the browser's save, and the text is called saved only
+  // once that save says so; Cancel, or a save cancelled or refused, keeps
+  // it.
   for (const { command, what } of [
     { command: Command.decode, what: "Decode Text" },
     { command: Command.openText, what: "Open TEXT file" },
   ]) {
-    for (const { answer, replaced, downloads } of [
-      { answer: "yes", replaced: true, downloads: true },
-      { answer: "no", replaced: true, downloads: false },
-      { answer: "cancel", replaced: false, downloads: false },
+    for (const { answer, save, replaced, saved } of [
+      { answer: "yes", save: "saved", replaced: true, saved: true },
+      { answer: "yes", save: "handed", replaced: true, saved: false },
+      { answer: "yes", save: "cancelled", replaced: false, saved: false },
+      { answer: "yes", save: "failed", replaced: false, saved: false },
+      { answer: "no", replaced: true, saved: false },
+      { answer: "cancel", replaced: false, saved: false },
     ]) {
-      test(`${what} over typed text, answered ${answer}`, async () => {
+      test(`${what} over typed text, answered ${answer}${save ? `, the save ${save}` : ""}`, async () => {
         const { run, session, page, s } = await loadedSession();
         page.view = "my own \u00e9dit\n";
         s.setTextModified();
         page.answers.push(answer);
+        if (save) page.saveOutcomes.push(save);
         const file = command === Command.openText ? session.keep("other.txt", Buffer.from("x\r\n")) : -1;
         const result = await run(command, file);
         assert.deepEqual(page.asked, [[TEXT_QUESTION, "Save modified TEXT data...", true]]);
         assert.equal(result.text !== null, replaced);
         assert.deepEqual(
-          result.downloads.map((d) => [d.name, Buffer.from(d.bytes)]),
-          downloads ? [["demo.txt", Buffer.from("my own \u00e9dit\r\n", "latin1")]] : [],
+          page.saves.map((d) => [d.kind, d.name, d.bytes]),
+          save ? [["script", "demo.txt", Buffer.from("my own \u00e9dit\r\n", "latin1")]] : [],
         );
+        assert.equal(page.log.includes("Success: TEXT data saved to 'demo.txt'."), saved, page.log.join("\n"));
+        assert.ok(saved || !page.log.some((line) => line.includes("TEXT data saved")), page.log.join("\n"));
         assert.equal(s.textModified(), !replaced);
       });
     }

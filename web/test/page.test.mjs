@@ -257,6 +257,36 @@ describe("questions", () => {
     assert.equal(await page.$eval("#rom-name", (e) => e.textContent), "demo.nes");
   }));
 
+  // Yes before an image is replaced: saved only once the save picker wrote
+  // the file; a picker cancelled or refused keeps the image and its
+  // changes; without a picker the image is handed over as a download, and
+  // not called saved.
+  for (const { picker, loads, line } of [
+    { picker: "cancel", loads: false, line: null },
+    { picker: "refuse", loads: false, line: /^Error: 'demo\.nes' could not be written \(.+\); nothing was saved\.$/ },
+    { picker: "gone", loads: true, line: /^'demo\.nes' was handed to the browser as a download\.$/ },
+  ]) {
+    test(`opening an image over changes, Yes, the save picker ${picker}`, withPage(async ({ page }) => {
+      await openDemo(page);
+      const { image } = await insertTranslation(page);
+      const before = await logLines(page);
+      const action = async () => {
+        await pick(page, "#rom-file", demoRom);
+        await question(page);
+        await page.click("#question-yes");
+        await page.waitForSelector("#question", { hidden: true });
+        await page.waitForFunction(() => window.h4text.idle());
+      };
+      if (picker === "gone") assert.deepEqual(await downloadOf(page, "demo.nes", action), image);
+      else await action();
+      const log = (await logLines(page)).slice(before.length);
+      assert.ok(!log.some((l) => l.startsWith("ROM data was saved")), log.join("\n"));
+      if (line) assert.ok(log.some((l) => line.test(l)), log.join("\n"));
+      else assert.deepEqual(log, []);
+      assert.equal(await page.$eval("#rom-name", (e) => e.textContent), loads ? "demo.nes" : "demo.nes (changed)");
+    }, { savePicker: picker }));
+  }
+
   test("decoding over typed text: Yes downloads the text first, No drops it", withPage(async ({ page }) => {
     await openDemo(page);
     await clickAndWait(page, "#decode");
@@ -282,6 +312,16 @@ describe("questions", () => {
     await page.click("#question-no");
     await page.waitForFunction(() => window.h4text.idle());
     assert.deepEqual(crlf(await getScript(page)), cliOutput(["decode", demoRom, demoTable, "--filled"]));
+  }));
+});
+
+describe("the Log", () => {
+  test("shows a line as the window's Log does: control characters as \\xNN", withPage(async ({ page }) => {
+    const folder = tempDir();
+    const name = "demo\u001b[31m\tx.tbl";
+    cpSync(demoTable, path.join(folder, name));
+    await pick(page, "#table-file", path.join(folder, name));
+    await waitForLastLog(page, "Table file 'demo\\x1B[31m\\x09x.tbl' loaded successfully!");
   }));
 });
 
