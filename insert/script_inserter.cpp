@@ -54,11 +54,14 @@ class LogKeeper final : public LogSink {
   }
 
   void AppendLog(const std::string& line) override { lines_.push_back(line); }
+  // The same for a line made for it, kept without a copy.
+  void Keep(std::string&& line) { lines_.push_back(std::move(line)); }
 
   // Every line appended so far, the first one first.
   const std::vector<std::string>& Lines() const { return lines_; }
 
-  // Fills report.log from the lines kept and the report, and passes them on.
+  // Fills report.log from the lines kept (which it takes) and the report,
+  // and passes them on.
   void Send(InsertFileReport& report) {
     report.log.clear();
     report.log.reserve(lines_.size());
@@ -69,7 +72,7 @@ class LogKeeper final : public LogSink {
     const std::size_t warningsFrom = lines_.size() - std::min(logged.size(), lines_.size());
     const std::size_t failureFrom = report.opened ? 1 : 0;
     for (std::size_t i = 0; i < lines_.size(); ++i) {
-      ReportLine line{LogKind::kInfo, lines_[i], report.path, 0, 0};
+      ReportLine line{LogKind::kInfo, std::move(lines_[i]), report.path, 0, 0};
       if (i >= warningsFrom) {
         const InsertWarning& warning = logged[i - warningsFrom];
         line.kind = LogKind::kWarning;
@@ -814,7 +817,10 @@ int InsertScript(const RomImage& rom, RomImage* into, const EncodeIndex& index,
                  InsertFileReport& report, const EarlierStrings* earlier, InsertBuffers* buffers) {
   report.opened = true;
   LogKeeper log(window);
-  log.AppendLog("Inserting '" + report.path + "'.");
+  std::string inserting;
+  inserting.reserve(report.path.size() + 14);
+  inserting.append("Inserting '").append(report.path).append("'.");
+  log.Keep(std::move(inserting));
 
   ScriptInserter inserter(rom, into, index, PtrListOffset, log, report, earlier, buffers);
 
