@@ -1,5 +1,7 @@
 #include "app/dropped_file.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstddef>
@@ -98,6 +100,11 @@ std::optional<FileKind> SortDroppedFile(WindowLayer& window, const std::string& 
                                         const std::string& name) {
   const FileKind byName = KindOfDroppedFileName(name);
   if (byName != FileKind::kText) return byName;
+  // A stream is read once, by the open that takes it: its first bytes are
+  // not looked at here.
+  if (struct stat st{}; ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    return FileKind::kText;
+  }
   const UniqueFile file(OpenToRead(path));
   if (!file) return FileKind::kText;
   std::vector<std::uint8_t> first(kDroppedFileFirstBytes);

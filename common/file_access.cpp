@@ -9,8 +9,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <random>
 #include <string_view>
+#include <utility>
 
 #include "common/unique_file.h"
 
@@ -20,16 +22,71 @@ namespace {
 
 std::atomic<bool> streamReadsWait{false};
 
+StreamCopier& Copier() {
+  static StreamCopier copier;
+  return copier;
+}
+
+// The stream open as `fd` (not regular, its reads not waiting), copied
+// whole into an unnamed temporary file through the copier, when something
+// writes to it; nullopt when its first read gives 0 (it reads as ended as
+// it is). Null with errno set when the copy failed.
+std::optional<std::FILE*> CopiedStream(int fd, const std::string& path) {
+  char first[64 * 1024];
+  ssize_t got = 0;
+  do {
+    got = ::read(fd, first, sizeof first);
+  } while (got < 0 && errno == EINTR);
+  if (got == 0) return std::nullopt;
+  if (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return nullptr;
+  std::FILE* into = std::tmpfile();
+  if (into == nullptr) return nullptr;
+  int error = 0;
+  if (got > 0 &&
+      std::fwrite(first, 1, static_cast<std::size_t>(got), into) != static_cast<std::size_t>(got)) {
+    error = errno != 0 ? errno : EIO;
+  }
+  if (error == 0) error = Copier()(fd, path, into);
+  if (error == 0 && std::fflush(into) != 0) error = errno != 0 ? errno : EIO;
+  if (error != 0) {
+    std::fclose(into);
+    errno = error;
+    return nullptr;
+  }
+  std::rewind(into);
+  return into;
+}
+
 }  // namespace
 
+void SetStreamCopier(StreamCopier copier) { Copier() = std::move(copier); }
+
 UniqueFile OpenToRead(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) return nullptr;
   struct stat st {};
   const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  if (!regular && S_ISFIFO(st.st_mode) && streamReadsWait.load()) {
+    // A FIFO on the companion's command line is waited for, as `cat` waits:
+    // opened again through the descriptor (the same FIFO), now until a
+    // writer comes, so that its bytes are not taken for an empty file.
+    const int waited =
+        ::open(("/proc/self/fd/" + std::to_string(fd)).c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (waited >= 0) {
+      ::close(fd);
+      fd = waited;
+    }
+  }
   if (regular || streamReadsWait.load()) {
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  } else if (Copier() && !S_ISDIR(st.st_mode)) {
+    if (const std::optional<std::FILE*> copied = CopiedStream(fd, path)) {
+      const int error = errno;
+      ::close(fd);
+      errno = error;
+      return UniqueFile(*copied);
+    }
   }
   std::FILE* file = ::fdopen(fd, "rb");
   if (file == nullptr) {

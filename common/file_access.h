@@ -1,6 +1,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
 #include <string>
 
 #include "common/unique_file.h"
@@ -28,10 +31,31 @@ namespace h4 {
 // with errno set, when it cannot be opened.
 UniqueFile OpenToRead(const std::string& path);
 
+// How a program whose reads never wait (the window) reads a FIFO, a socket
+// or a device that another program is still writing (`h4text <(...)`, or a
+// FIFO a writer holds open): OpenToRead finds the stream's first read
+// failing with EAGAIN, or giving bytes, and hands it to the copier with its
+// path and `into`, an unnamed private temporary file that already holds
+// those first bytes. The copier copies the rest of the stream into `into`
+// until a read gives 0 (its writers are gone), showing its progress as it
+// goes, and returns 0, or the errno value why it stopped (ECANCELED when
+// the user stopped it, EFBIG past kLargestStream bytes). OpenToRead then
+// returns `into` from its start, so that what reads a file reads the
+// stream's bytes whole, with no more than a piece of it in memory at a
+// time. A stream whose first read gives 0 (nothing writes to it) still
+// opens as ended; without a copier (the default) streams read as
+// OpenToRead says above.
+using StreamCopier = std::function<int(int fd, const std::string& path, std::FILE* into)>;
+void SetStreamCopier(StreamCopier copier);
+// The most bytes a copier takes from one stream: the largest image Open
+// ROM file loads.
+inline constexpr std::int64_t kLargestStream = 0x7FFFFFFF;
+
 // Whether reads of a FIFO, a socket or a device opened by OpenToRead wait
 // for their writer. False at start: the window's reads never wait. The
 // companion lets them, so that a pipe on its command line is read to its
-// end.
+// end; a FIFO is then also opened only once a writer has it open, as any
+// program that reads a FIFO waits for it.
 void LetStreamReadsWait(bool wait);
 
 // The whole content of a file, or why it could not be read.

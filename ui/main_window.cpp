@@ -34,6 +34,7 @@
 #include "app/save_text_data.h"
 #include "app/view_commands.h"
 #include "app/view_text.h"
+#include "common/file_access.h"
 #include "common/program.h"
 #include "decode/decode_command.h"
 #include "insert/insert_command.h"
@@ -57,6 +58,7 @@
 #include "ui/save_dialog.h"
 #include "ui/script_view.h"
 #include "ui/status_bar.h"
+#include "ui/stream_read.h"
 #include "ui/strings_exchange.h"
 #include "ui/strings_panel.h"
 #include "ui/text_view_bytes.h"
@@ -111,6 +113,9 @@ QAction* AddSeparator(QMenu* menu, const char* name) {
 TForm1::TForm1(WindowLayer* window, QWidget* parent, StartWork work) : QMainWindow(parent) {
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(QString::fromLatin1(kProgramTitle));
+  // A stream another program still writes is read to its end with its
+  // progress shown, never waited for in a read.
+  SetStreamCopier(&CopyStreamShowingProgress);
   setFont(WindowFont());
   move(kOpensAt);
   resize(kOuterSize);

@@ -1,12 +1,16 @@
 // Runs the built h4text-cli insert as a user would: exit code, standard error
 // byte for byte, and the files it writes or leaves alone.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/program.h"
@@ -166,6 +170,43 @@ TEST_F(InsertSubcommandTest, DryRunReportsRoomAndWritesNothing) {
         << "the cartridge file was changed";
     EXPECT_FALSE(std::filesystem::exists(dir_.File("out.nes")));
     EXPECT_FALSE(std::filesystem::exists(dir_.File("out.ips")));
+  }
+}
+
+// A FIFO named as the script is waited for, as any program that reads one
+// waits: a writer that comes only after the companion started is read to
+// its end, once, by the dry run and by the real run alike.
+TEST_F(InsertSubcommandTest, AFifoWhoseWriterComesLaterIsReadWhole) {
+  for (const bool dryRun : {true, false}) {
+    SCOPED_TRACE(dryRun ? "dry run" : "real run");
+    const std::string fifo = dir_.File(dryRun ? "dry.fifo" : "real.fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    WriteFileBytes(rom_, original_);
+    // The writer waits until the companion has looked at the FIFO, then
+    // opens it once something reads it (giving up after 10 s).
+    std::thread writer([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      int fd = -1;
+      while ((fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK)) < 0 &&
+             std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+      if (fd < 0) return;
+      const std::string script = kScript;
+      EXPECT_EQ(::write(fd, script.data(), script.size()), static_cast<ssize_t>(script.size()));
+      ::close(fd);
+    });
+    std::vector<std::string> args = {"insert", "game.nes", "game.tbl", fifo};
+    if (dryRun) args.push_back("--dry-run");
+    const CliResult result = Run(args);
+    writer.join();
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    if (dryRun) {
+      EXPECT_EQ(result.out, Substitute(kScriptReport, "script.txt", fifo));
+    } else {
+      EXPECT_TRUE(test::SameBytes(ReadFileBytes(rom_), Inserted()));
+    }
   }
 }
 

@@ -9,13 +9,16 @@
 #include <QAction>
 #include <QApplication>
 #include <QPlainTextEdit>
+#include <QProgressDialog>
 #include <QTest>
 #include <QTextDocument>
+#include <QTimer>
 #include <QWindow>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <ostream>
 #include <thread>
 
@@ -528,6 +531,121 @@ TEST_F(WorkTest, FifoPickedForAnyOpenNeverHoldsTheWindow) {
     EXPECT_TRUE(std::any_of(log.begin(), log.end(), [&](const std::string& line) {
       return line.starts_with(pick.firstLine);
     })) << testing::PrintToString(log);
+  }
+}
+
+// Writes `bytes` to the non-blocking `fd`, waiting while it is full, until
+// `deadline`.
+bool WriteWithin(int fd, std::string_view bytes, std::chrono::steady_clock::time_point deadline) {
+  while (!bytes.empty()) {
+    const ssize_t wrote = ::write(fd, bytes.data(), bytes.size());
+    if (wrote > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(wrote));
+    } else if (wrote < 0 && errno == EAGAIN && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+// A FIFO that another program is still writing, picked as the image, the
+// table or a text file, is read to its end while the window goes on
+// painting: a dialog tells how many bytes came so far, and what is loaded
+// is every byte the writer wrote. Cancel in that dialog stops the read, the
+// open fails with its reason, and the writer is let go.
+TEST_F(WorkTest, AFifoBeingWrittenIsReadToItsEndWithProgressOrCancelled) {
+  LoadRom(DecodableImage());
+  std::string script = ".START-TEXT = $2F07D\r\n";
+  for (int i = 0; i < 400; ++i) script += "; line " + std::to_string(i) + "\r\n";
+  const std::vector<std::uint8_t> image = RomBytes(0x40010, 5);
+  struct Pick {
+    const char* name;
+    QAction* action;
+    std::string content;
+    // Whether the window holds `content` as read from `fifo`.
+    std::function<bool(const TForm1&, const std::string& fifo)> loaded;
+  };
+  const Pick picks[] = {
+      {"rom.nes", form_.OpenROMfile1, std::string(image.begin(), image.end()),
+       [&](const TForm1& form, const std::string& fifo) {
+         const RomImage& rom = form.TheSession().RomImage;
+         return IsRomLoaded(rom) && rom.RomPath == fifo && rom.Buffers->RomData == image;
+       }},
+      {"table.tbl", form_.OpenTABLEfile1, "0A=A\n0B=B\n0C=C\n0D=D\n0E=E\n",
+       [](const TForm1& form, const std::string& fifo) {
+         const CharTable& table = form.TheSession().CharTable;
+         return table.TablePath == fifo && table.DecodeTable[0x0C] == "C";
+       }},
+      {"text.txt", form_.OpenTEXTfile1, script,
+       [&](const TForm1& form, const std::string& fifo) {
+         return form.TheSession().TextView.TextPath == fifo && ViewText(form) == script;
+       }},
+  };
+  for (const bool cancel : {false, true}) {
+    for (const Pick& pick : picks) {
+      SCOPED_TRACE(std::string(pick.name) + (cancel ? ", cancelled" : ""));
+      const std::string fifo = dir_.File(std::string(cancel ? "c-" : "") + pick.name);
+      ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+      // The writer holds the FIFO open before the window opens it (read and
+      // write, which Linux opens at once), then writes its bytes in twenty
+      // pieces over about eight tenths of a second; when cancelled, only the first
+      // piece, until it is let go.
+      const int fd = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+      ASSERT_GE(fd, 0);
+      std::atomic<bool> letGo{false};
+      std::thread writer([&] {
+        // A window that does not read gives the writer up, not the test.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const std::size_t size = pick.content.size();
+        for (std::size_t i = 0; i < 20; ++i) {
+          const std::size_t from = size * i / 20;
+          const std::size_t n = size * (i + 1) / 20 - from;
+          if (!WriteWithin(fd, std::string_view(pick.content).substr(from, n), deadline)) break;
+          if (cancel) {
+            while (!letGo.load()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            break;
+          }
+          std::this_thread::sleep_for(std::chrono::milliseconds(40));
+        }
+        ::close(fd);
+      });
+      // The window's own turns while the stream comes, and what its dialog said.
+      int turns = 0;
+      QString said;
+      QTimer watch;
+      watch.setInterval(10);
+      QObject::connect(&watch, &QTimer::timeout, [&] {
+        ++turns;
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+          auto* dialog = qobject_cast<QProgressDialog*>(widget);
+          if (dialog == nullptr || !dialog->isVisible() ||
+              dialog->objectName() != QStringLiteral("StreamReadProgress")) {
+            continue;
+          }
+          said = dialog->labelText();
+          if (cancel) dialog->cancel();
+        }
+      });
+      Forget();
+      window_.openAnswers.push_back(fifo);
+      watch.start();
+      pick.action->trigger();
+      watch.stop();
+      letGo = true;
+      writer.join();
+
+      EXPECT_GT(turns, 10) << "the window did not go on while the stream came";
+      EXPECT_TRUE(said.startsWith(
+          QString::fromStdString("Reading '" + fifo + "' as another program writes it: ")))
+          << said.toStdString();
+      EXPECT_FALSE(said.contains(QStringLiteral(": 0 bytes"))) << said.toStdString();
+      const Lines log = window_.LogLines();
+      EXPECT_EQ(pick.loaded(form_, fifo), !cancel) << testing::PrintToString(log);
+      EXPECT_EQ(std::count(log.begin(), log.end(), "       Operation canceled."), cancel ? 1 : 0)
+          << testing::PrintToString(log);
+    }
   }
 }
 
