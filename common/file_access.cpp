@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -27,18 +28,42 @@ StreamCopier& Copier() {
   return copier;
 }
 
-// The stream open as `fd` (not regular, its reads not waiting), copied
-// whole into an unnamed temporary file through the copier, when something
-// writes to it; nullopt when its first read gives 0 (it reads as ended as
-// it is). Null with errno set when the copy failed.
-std::optional<std::FILE*> CopiedStream(int fd, const std::string& path) {
+// Copies the rest of the stream open as `fd`, its reads waiting, into
+// `into`: the companion's copier.
+int CopyWaiting(int fd, const std::string&, std::FILE* into) {
+  char piece[64 * 1024];
+  std::int64_t total = std::max<std::int64_t>(std::ftell(into), 0);
+  for (;;) {
+    const ssize_t got = ::read(fd, piece, sizeof piece);
+    if (got == 0) return 0;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    total += got;
+    if (total > kLargestStream) return EFBIG;
+    if (std::fwrite(piece, 1, static_cast<std::size_t>(got), into) !=
+        static_cast<std::size_t>(got)) {
+      return errno != 0 ? errno : EIO;
+    }
+  }
+}
+
+// The stream open as `fd` copied whole into an unnamed temporary file
+// through `copier`. Unless `always`, its reads do not wait, and the copy is
+// made only when something writes to it: nullopt when its first read gives
+// 0 (it reads as ended as it is). Null with errno set when the copy failed.
+std::optional<std::FILE*> CopiedStream(int fd, const std::string& path, const StreamCopier& copier,
+                                       bool always) {
   char first[64 * 1024];
   ssize_t got = 0;
-  do {
-    got = ::read(fd, first, sizeof first);
-  } while (got < 0 && errno == EINTR);
-  if (got == 0) return std::nullopt;
-  if (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return nullptr;
+  if (!always) {
+    do {
+      got = ::read(fd, first, sizeof first);
+    } while (got < 0 && errno == EINTR);
+    if (got == 0) return std::nullopt;
+    if (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return nullptr;
+  }
   std::FILE* into = std::tmpfile();
   if (into == nullptr) return nullptr;
   int error = 0;
@@ -46,7 +71,7 @@ std::optional<std::FILE*> CopiedStream(int fd, const std::string& path) {
       std::fwrite(first, 1, static_cast<std::size_t>(got), into) != static_cast<std::size_t>(got)) {
     error = errno != 0 ? errno : EIO;
   }
-  if (error == 0) error = Copier()(fd, path, into);
+  if (error == 0) error = copier(fd, path, into);
   if (error == 0 && std::fflush(into) != 0) error = errno != 0 ? errno : EIO;
   if (error != 0) {
     std::fclose(into);
@@ -77,16 +102,23 @@ UniqueFile OpenToRead(const std::string& path) {
       fd = waited;
     }
   }
+  std::optional<std::FILE*> copied;
   if (regular || streamReadsWait.load()) {
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-  } else if (Copier() && !S_ISDIR(st.st_mode)) {
-    if (const std::optional<std::FILE*> copied = CopiedStream(fd, path)) {
-      const int error = errno;
-      ::close(fd);
-      errno = error;
-      return UniqueFile(*copied);
+    // A pipe is read through a copy, so that what reads a file (its size,
+    // a second look at its start) reads the pipe's bytes too.
+    if (!regular && (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))) {
+      copied = CopiedStream(fd, path, &CopyWaiting, true);
     }
+  } else if (Copier() && !S_ISDIR(st.st_mode)) {
+    copied = CopiedStream(fd, path, Copier(), false);
+  }
+  if (copied) {
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return UniqueFile(*copied);
   }
   std::FILE* file = ::fdopen(fd, "rb");
   if (file == nullptr) {

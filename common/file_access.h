@@ -55,7 +55,9 @@ inline constexpr std::int64_t kLargestStream = 0x7FFFFFFF;
 // for their writer. False at start: the window's reads never wait. The
 // companion lets them, so that a pipe on its command line is read to its
 // end; a FIFO is then also opened only once a writer has it open, as any
-// program that reads a FIFO waits for it.
+// program that reads a FIFO waits for it, and a FIFO or a socket is read
+// through an unnamed temporary file that OpenToRead fills from it (up to
+// kLargestStream bytes), so that it reads as a file does, its size known.
 void LetStreamReadsWait(bool wait);
 
 // The whole content of a file, or why it could not be read.

@@ -173,17 +173,28 @@ TEST_F(InsertSubcommandTest, DryRunReportsRoomAndWritesNothing) {
   }
 }
 
-// A FIFO named as the script is waited for, as any program that reads one
-// waits: a writer that comes only after the companion started is read to
-// its end, once, by the dry run and by the real run alike.
+// A FIFO named as the script or the image is waited for, as any program
+// that reads one waits: a writer that comes only after the companion
+// started is read to its end, once, by the dry run and by the real run
+// alike, and an image from a pipe loads whole though its size is not known
+// before it ends.
 TEST_F(InsertSubcommandTest, AFifoWhoseWriterComesLaterIsReadWhole) {
-  for (const bool dryRun : {true, false}) {
-    SCOPED_TRACE(dryRun ? "dry run" : "real run");
-    const std::string fifo = dir_.File(dryRun ? "dry.fifo" : "real.fifo");
+  struct Row {
+    const char* name;
+    bool image;  // the FIFO is the image (else the script)
+    bool dryRun;
+  };
+  const Row rows[] = {
+      {"ScriptDryRun", false, true}, {"Script", false, false}, {"Image", true, false}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string fifo = dir_.File(std::string(row.name) + ".fifo");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     WriteFileBytes(rom_, original_);
+    const std::string bytes =
+        row.image ? std::string(original_.begin(), original_.end()) : std::string(kScript);
     // The writer waits until the companion has looked at the FIFO, then
-    // opens it once something reads it (giving up after 10 s).
+    // opens it once something reads it and writes (giving up after 10 s).
     std::thread writer([&] {
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
       const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -193,19 +204,28 @@ TEST_F(InsertSubcommandTest, AFifoWhoseWriterComesLaterIsReadWhole) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
       }
       if (fd < 0) return;
-      const std::string script = kScript;
-      EXPECT_EQ(::write(fd, script.data(), script.size()), static_cast<ssize_t>(script.size()));
+      for (std::size_t at = 0; at < bytes.size() && std::chrono::steady_clock::now() < deadline;) {
+        const ssize_t wrote = ::write(fd, bytes.data() + at, bytes.size() - at);
+        if (wrote > 0) {
+          at += static_cast<std::size_t>(wrote);
+        } else {
+          std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+      }
       ::close(fd);
     });
-    std::vector<std::string> args = {"insert", "game.nes", "game.tbl", fifo};
-    if (dryRun) args.push_back("--dry-run");
+    std::vector<std::string> args = {"insert", row.image ? fifo : "game.nes", "game.tbl",
+                                     row.image ? "script.txt" : fifo};
+    if (row.dryRun) args.push_back("--dry-run");
+    if (row.image) args.insert(args.end(), {"-o", "out.nes"});
     const CliResult result = Run(args);
     writer.join();
     EXPECT_EQ(result.exitCode, 0) << result.err;
-    if (dryRun) {
+    if (row.dryRun) {
       EXPECT_EQ(result.out, Substitute(kScriptReport, "script.txt", fifo));
     } else {
-      EXPECT_TRUE(test::SameBytes(ReadFileBytes(rom_), Inserted()));
+      EXPECT_TRUE(
+          test::SameBytes(ReadFileBytes(row.image ? dir_.File("out.nes") : rom_), Inserted()));
     }
   }
 }
