@@ -623,6 +623,19 @@ class ScriptInserter {
   // writes exactly the same slots before it, so the bytes end the same.
   void ResolvePointers() {
     if (pointers_.empty()) return;
+    // A file of a few labels and pointers pairs them directly, in the same
+    // order: each last label of its name, then its pointers as declared.
+    constexpr std::size_t kFewPairs = 64;
+    if (labels_.size() * pointers_.size() <= kFewPairs) {
+      for (std::size_t i = 0; i < labels_.size(); ++i) {
+        const ScriptLabel& label = labels_[i];
+        if (lastLabels_.find(label.name)->second != i) continue;
+        for (const ScriptPointer& pointer : pointers_) {
+          if (pointer.name == label.name) WritePointer(pointer.slot, label.address);
+        }
+      }
+      return;
+    }
     // The pointers of each name in declaration order: the first one by name,
     // each of them linked to the next.
     constexpr std::size_t kNone = static_cast<std::size_t>(-1);
@@ -643,13 +656,17 @@ class ScriptInserter {
       const auto first = firstPointerOf.find(label.name);
       if (first == firstPointerOf.end()) continue;
       for (std::size_t p = first->second; p != kNone; p = nextPointer[p]) {
-        // Slots were checked against the image when their .POINTER line was read.
-        const std::int64_t slot = pointers_[p].slot;
-        journal_.Save(slot, slot + 2);
-        journal_.Write(slot, static_cast<std::uint8_t>(label.address & 0xFF));
-        journal_.Write(slot + 1, static_cast<std::uint8_t>(label.address >> 8));
+        WritePointer(pointers_[p].slot, label.address);
       }
     }
+  }
+
+  // Writes `address` into the pointer slot at `slot`, low byte first. Slots
+  // were checked against the image when their .POINTER line was read.
+  void WritePointer(std::int64_t slot, std::uint16_t address) {
+    journal_.Save(slot, slot + 2);
+    journal_.Write(slot, static_cast<std::uint8_t>(address & 0xFF));
+    journal_.Write(slot + 1, static_cast<std::uint8_t>(address >> 8));
   }
 
   // One warning for the strings written empty where the image held text, at

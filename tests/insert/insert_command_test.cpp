@@ -15,6 +15,7 @@
 
 #include "common/program.h"
 #include "insert/script_inserter.h"
+#include "rom/text_bank.h"
 #include "support/case_name.h"
 #include "support/scripted_window.h"
 #include "support/temp_dir.h"
@@ -490,6 +491,47 @@ TEST(InsertTextSources, EachFileStartsAfreshInTheLentStorage) {
     EXPECT_EQ(Differences(lent.Data(), alone.Data()), "");
     EXPECT_EQ(lent.PtrListOffset, alone.PtrListOffset);
     EXPECT_TRUE(run.reports == reports);
+  }
+}
+
+// Pointers are written label by label (each last label of its name, in
+// file order), each label's pointers as declared: where two pointers share
+// a slot, the later label's address stays there. The same in a file of a
+// few labels and pointers as in one of many.
+TEST(InsertScriptText, PointersSharingASlotKeepTheLaterLabelsAddress) {
+  for (const int padding : {0, 70}) {
+    SCOPED_TRACE(padding);
+    std::string script =
+        ".START-TEXT = $2F100\n.END-TEXT = $2FC50\n.PTRLIST = $2F067\n"
+        ".POINTER _Label_A\n.POINTER _Label_B\n"
+        // Goes on counting after two pointers: its first slot is $2F067.
+        ".PTRLIST = $2F063\n.POINTER _Label_B\n"
+        "_Label_A:\n.TEXT\nA\n.ENDT\n_Label_B:\n.TEXT\nB\n.ENDT\n"
+        "_Label_A:\n.TEXT\nC\n.ENDT\n";
+    std::string pointers = ".PTRLIST = $2F200\n";
+    for (int n = 0; n < padding; ++n) {
+      pointers += ".POINTER _Label_P" + std::to_string(n) + "\n";
+      script += "_Label_P" + std::to_string(n) + ":\n.TEXT\nD\n.ENDT\n";
+    }
+    script.insert(script.find("_Label_A:"), pointers);
+    RomImage rom = test::LoadedImage(Canvas());
+    std::optional<std::int32_t> PtrListOffset;
+    ScriptedWindow window;
+    InsertFileReport report;
+    ASSERT_EQ(
+        InsertScriptText(rom, EncodeIndex(Table()), PtrListOffset, "s.txt", script, window, report),
+        0);
+    const Bytes& data = rom.Buffers->RomData;
+    // _Label_A's last string is at $2F104 (CPU $B0F4), _Label_B's at $2F102.
+    EXPECT_EQ(Bytes(data.begin() + 0x2F067, data.begin() + 0x2F06B),
+              (Bytes{0xF4, 0xB0, 0xF2, 0xB0}));
+    if (padding > 0) {
+      // The last padding label's string follows the three above.
+      const std::int32_t last = 0x2F106 + 2 * (padding - 1);
+      const std::size_t slot = 0x2F200 + 2 * (3 + static_cast<std::size_t>(padding) - 1);
+      EXPECT_EQ(data[slot], static_cast<std::uint8_t>(FileOffsetToCpu(last) & 0xFF));
+      EXPECT_EQ(data[slot + 1], static_cast<std::uint8_t>(FileOffsetToCpu(last) >> 8));
+    }
   }
 }
 
