@@ -77,6 +77,12 @@ struct RecoveryCopy {
   std::u16string Text;
   // The image's unsaved changes, while it had some.
   std::optional<ImageChanges> RomChanges;
+  // Where the work's files are no paths of this machine (a page's picked
+  // files, named as the user picked them): the image's bytes as its file
+  // held them when loaded, and the table's; nullopt where RomPath and
+  // TablePath are read again. Never in a copy's file.
+  std::optional<std::string> RomFile;
+  std::optional<std::string> TableFile;
 };
 
 // The file format of a copy: a first line naming the format, then one field

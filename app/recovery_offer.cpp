@@ -4,6 +4,9 @@
 #include <ctime>
 #include <utility>
 
+#include "rom/rom_commands.h"
+#include "table/char_table.h"
+
 namespace h4 {
 
 std::string LocalTimeText(std::int64_t seconds) {
@@ -242,6 +245,44 @@ bool RestoreRecoveredImage(RomImage& rom, WindowLayer& window, const RecoveryCop
     return false;
   }
   return true;
+}
+
+RecoveryCopy SnapshotOfWork(const Session& session, std::u16string text, std::int64_t savedAt) {
+  RecoveryCopy copy;
+  copy.SavedAt = savedAt;
+  if (IsRomLoaded(session.RomImage)) {
+    copy.RomPath = session.RomImage.RomPath;
+    // From the pages written since the load: not a copy of the image.
+    if (session.RomImage.RomModified) copy.RomChanges = ChangesInKeptPages(session.RomImage);
+  }
+  copy.TablePath = session.CharTable.TablePath;
+  copy.TextPath = session.TextView.TextPath;
+  copy.Encoding = session.ViewEncoding;
+  copy.TextModified = session.TextView.TextModified;
+  copy.Text = std::move(text);
+  return copy;
+}
+
+PutBack PutBackWork(Session& session, WindowLayer& window, const RecoveryCopy& copy) {
+  PutBack back;
+  if (!copy.RomPath.empty()) {
+    if (copy.RomFile) {
+      OpenRomBytes(session.RomImage, window, copy.RomPath,
+                   std::span(reinterpret_cast<const std::uint8_t*>(copy.RomFile->data()),
+                             copy.RomFile->size()));
+    } else {
+      OpenRomFile(session.RomImage, window, copy.RomPath);
+    }
+    back.image = IsRomLoaded(session.RomImage) && session.RomImage.RomPath == copy.RomPath;
+    back.whole = RestoreRecoveredImage(session.RomImage, window, copy) && back.whole;
+  }
+  if (!copy.TablePath.empty()) {
+    back.table =
+        (copy.TableFile ? LoadTableBytes(session.CharTable, window, copy.TablePath, *copy.TableFile)
+                        : LoadTableFileFrom(session.CharTable, window, copy.TablePath)) == 0;
+    back.whole = back.table && back.whole;
+  }
+  return back;
 }
 
 }  // namespace h4

@@ -9,6 +9,7 @@
 
 #include "app/recovery_format.h"
 #include "app/recovery_store.h"
+#include "app/session.h"
 #include "common/window_layer.h"
 #include "rom/rom_image.h"
 
@@ -74,5 +75,31 @@ std::vector<LeftWorkAnswer> AskAboutLeftWork(WindowLayer& window,
 // is done with (put back, dropped on purpose, or there was none); false
 // keeps the copy.
 bool RestoreRecoveredImage(RomImage& rom, WindowLayer& window, const RecoveryCopy& copy);
+
+// The work of `session` as a recovery copy keeps it, kept at `savedAt`: the
+// image's and the table's files, the view's file, changed mark, encoding and
+// `text` (the view's, which the frontend holds), and the image's changes
+// while it holds unsaved ones (read from the pages kept since the load, not
+// a copy of the image). The window's copy and the page's stored work alike.
+RecoveryCopy SnapshotOfWork(const Session& session, std::u16string text, std::int64_t savedAt);
+
+// What PutBackWork brought back.
+struct PutBack {
+  // The copy's image is loaded (its unsaved changes back, when it had
+  // some), and its table.
+  bool image = false;
+  bool table = false;
+  // Nothing of the copy stayed behind: every part it names came back.
+  bool whole = true;
+};
+
+// Puts recovered work back into `session`, as the start does after Yes and
+// the page after a reload: the copy's image opened (OpenRomFile of RomPath,
+// or OpenRomBytes of RomFile under that name) with its unsaved changes put
+// back over it (RestoreRecoveredImage), then its table loaded
+// (LoadTableFileFrom, or LoadTableBytes of TableFile), each with its Log
+// lines and questions through `window`. The view (its text, encoding, file
+// and mark) is the caller's to put back.
+PutBack PutBackWork(Session& session, WindowLayer& window, const RecoveryCopy& copy);
 
 }  // namespace h4

@@ -754,22 +754,14 @@ void TForm1::OfferRecovery() {
     case RecoveryOffer::kKept:
       return;
   }
+  // The image and the table as every frontend puts them back; the view is
+  // this window's.
   bool whole = true;
-  if (!copy.RomPath.empty()) {
-    RunCommand([&] {
-      OpenRomFile(session_.RomImage, Window(), copy.RomPath);
-      whole = RestoreRecoveredImage(session_.RomImage, Window(), copy) && whole;
-    });
-  }
-  if (!copy.TablePath.empty()) {
-    RunCommand([&] {
-      if (LoadTableFileFrom(session_.CharTable, Window(), copy.TablePath) == 0) {
-        FollowTableEncoding();
-      } else {
-        whole = false;
-      }
-    });
-  }
+  RunCommand([&] {
+    const PutBack back = PutBackWork(session_, Window(), copy);
+    if (back.table) FollowTableEncoding();
+    whole = back.whole;
+  });
   RunCommand([&] {
     SetViewEncoding(copy.Encoding);
     vmText->setPlainText(QString::fromStdU16String(copy.Text));

@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <ctime>
 
+#include "app/recovery_offer.h"
 #include "common/reason_line.h"
 #include "ui/main_window.h"
 
@@ -54,22 +55,10 @@ bool RecoveryKeeper::WriteNow() {
     DropHeldClaim();
     return true;
   }
-  RecoveryCopy copy;
-  copy.SavedAt = static_cast<std::int64_t>(std::time(nullptr));
-  if (IsRomLoaded(session_.RomImage)) {
-    copy.RomPath = session_.RomImage.RomPath;
-    if (session_.RomImage.RomModified) {
-      // From the pages written since the load: not a copy of the image.
-      copy.RomChanges = ChangesInKeptPages(session_.RomImage);
-    }
-  }
-  copy.TablePath = session_.CharTable.TablePath;
-  copy.TextPath = session_.TextView.TextPath;
-  copy.Encoding = session_.ViewEncoding;
-  copy.TextModified = session_.TextView.TextModified;
   QString text = form_.vmText->document()->toRawText();
   text.replace(QChar::ParagraphSeparator, u'\n');
-  copy.Text = text.toStdU16String();
+  const RecoveryCopy copy = SnapshotOfWork(session_, text.toStdU16String(),
+                                           static_cast<std::int64_t>(std::time(nullptr)));
 
   const ReplaceResult saved = store_->Write(copy);
   for (const std::string& line : store_->TakeFolderLines()) window_.AppendLog(line);

@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <exception>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -577,14 +578,7 @@ class PageBinding {
     std::vector<RecoveryCopy> left;
     for (std::size_t i = 0; i < list["length"].as<std::size_t>(); ++i) {
       const val item = list[i];
-      RecoveryCopy copy;
-      copy.SavedAt = static_cast<std::int64_t>(item["savedAt"].as<double>());
-      copy.RomPath = item["romName"].as<std::string>();
-      copy.TablePath = item["tableName"].as<std::string>();
-      copy.TextPath = item["textName"].as<std::string>();
-      copy.TextModified = item["textModified"].as<bool>();
-      if (item["hasText"].as<bool>()) copy.Text = u" ";
-      left.push_back(std::move(copy));
+      left.push_back(CopyOfRecord(item, item["savedAt"], false));
     }
     session_.SetLeftWork(std::move(left));
   }
@@ -600,41 +594,36 @@ class PageBinding {
     return answers;
   }
 
+  // The work to keep as the storage's record holds it: the files' names
+  // and bytes (the image as loaded and as it stands; none without
+  // `withImage`), the marks and the encoding; the page adds the editor's
+  // text.
   val stored(bool withImage) const {
-    const StoredWork work = session_.Stored(withImage);
+    const RecoveryCopy work = session_.Stored(withImage);
     val item = val::object();
-    item.set("romName", work.romName);
-    item.set("romLoaded", ToUint8Array(work.romLoaded));
-    item.set("romCurrent", ToUint8Array(work.romCurrent));
-    item.set("romModified", work.romModified);
-    item.set("tableName", work.tableName);
-    item.set("tableBytes", ToUint8Array(work.tableBytes));
-    item.set("textName", work.textName);
-    item.set("textModified", work.textModified);
-    item.set("encoding", std::string(work.encoding == TextEncoding::kUtf8 ? "utf-8" : "latin-1"));
+    item.set("romName", work.RomPath);
+    item.set("romLoaded", ToUint8Array(work.RomFile.value_or(std::string())));
+    const std::optional<std::vector<std::uint8_t>> current =
+        withImage ? session_.RomBytes() : std::nullopt;
+    item.set("romCurrent", ToUint8Array(current.value_or(std::vector<std::uint8_t>())));
+    item.set("romModified", !work.RomPath.empty() && session_.RomModified());
+    item.set("tableName", work.TablePath);
+    item.set("tableBytes", ToUint8Array(work.TableFile.value_or(std::string())));
+    item.set("textName", work.TextPath);
+    item.set("textModified", work.TextModified);
+    item.set("encoding", std::string(work.Encoding == TextEncoding::kUtf8 ? "utf-8" : "latin-1"));
     return item;
   }
+  // Puts back the storage's record `item` (as stored() gave it, with the
+  // editor's text, viewText, and how the storage kept it: keptAt and
+  // changedAt in seconds, unsure).
   void restore(val item) {
-    StoredWork work;
-    work.romName = item["romName"].as<std::string>();
-    work.romLoaded = StringFrom(item["romLoaded"]);
-    work.romCurrent = StringFrom(item["romCurrent"]);
-    work.romModified = item["romModified"].as<bool>();
-    work.tableName = item["tableName"].as<std::string>();
-    work.tableBytes = StringFrom(item["tableBytes"]);
-    work.textName = item["textName"].as<std::string>();
-    work.textModified = item["textModified"].as<bool>();
-    work.encoding =
-        item["encoding"].as<std::string>() == "utf-8" ? TextEncoding::kUtf8 : TextEncoding::kLatin1;
-    if (!item["keptAt"].isUndefined()) {
-      work.keptAt = static_cast<std::int64_t>(item["keptAt"].as<double>());
-    }
+    StorageState state;
     if (!item["changedAt"].isUndefined()) {
-      work.changedAt = static_cast<std::int64_t>(item["changedAt"].as<double>());
+      state.changedAt = static_cast<std::int64_t>(item["changedAt"].as<double>());
     }
-    work.unsure = item["unsure"].isTrue();
-    work.hasText = item["viewText"].isString() && item["viewText"]["length"].as<std::size_t>() > 0;
-    session_.Restore(work);
+    state.unsure = item["unsure"].isTrue();
+    session_.Restore(CopyOfRecord(item, item["keptAt"], true), state);
   }
 
  private:
@@ -644,6 +633,37 @@ class PageBinding {
     session_.Log(imported.log);
     if (imported.script == script) return val::null();
     return val(ViewTextOfBytes(imported.script, session_.Encoding()));
+  }
+
+  // The storage's record `item` as the recovery copy it stands for, kept at
+  // `seconds` (0 when undefined); with `withFiles`, the bytes of its image
+  // (as loaded, and its changes as it stood) and of its table.
+  static RecoveryCopy CopyOfRecord(const val& item, const val& seconds, bool withFiles) {
+    RecoveryCopy copy;
+    if (!seconds.isUndefined()) copy.SavedAt = static_cast<std::int64_t>(seconds.as<double>());
+    copy.RomPath = item["romName"].as<std::string>();
+    copy.TablePath = item["tableName"].as<std::string>();
+    copy.TextPath = item["textName"].as<std::string>();
+    copy.TextModified = item["textModified"].isTrue();
+    if (item["encoding"].isString()) {
+      copy.Encoding = item["encoding"].as<std::string>() == "utf-8" ? TextEncoding::kUtf8
+                                                                    : TextEncoding::kLatin1;
+    }
+    if (item["viewText"].isString()) copy.Text = item["viewText"].as<std::u16string>();
+    if (!withFiles) return copy;
+    if (!copy.RomPath.empty()) {
+      copy.RomFile = StringFrom(item["romLoaded"]);
+      const std::string current = StringFrom(item["romCurrent"]);
+      if (item["romModified"].isTrue() && current.size() == copy.RomFile->size()) {
+        const auto bytes = [](const std::string& text) {
+          return std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+        };
+        ImageChanges changes = ChangesBetween(bytes(*copy.RomFile), bytes(current));
+        if (!changes.Changes.empty()) copy.RomChanges = std::move(changes);
+      }
+    }
+    if (!copy.TablePath.empty()) copy.TableFile = StringFrom(item["tableBytes"]);
+    return copy;
   }
 
   void Report(const std::string& what) {

@@ -350,89 +350,72 @@ std::optional<std::u16string> WebSession::WarmUp() {
   return ViewTextOfBytes(BuildScriptTemplate(copy, session_.CharTable), session_.ViewEncoding);
 }
 
-StoredWork WebSession::Stored(bool withImage) const {
-  StoredWork work;
-  if (IsRomLoaded(session_.RomImage)) {
-    work.romName = romName_;
-    work.romModified = session_.RomImage.RomModified;
-  }
+RecoveryCopy WebSession::Stored(bool withImage) const {
+  RecoveryCopy work = SnapshotOfWork(session_, readView_(), 0);
   if (IsRomLoaded(session_.RomImage) && withImage) {
-    const std::span<const std::uint8_t> now = ImageBytes(session_.RomImage);
-    work.romCurrent.assign(now.begin(), now.end());
     // Loaded bytes that are lost cannot be kept: the image as it stands
     // then counts as loaded on the next visit.
     if (const std::optional<std::vector<std::uint8_t>> loaded =
             LoadedImageBytes(session_.RomImage)) {
-      work.romLoaded.assign(loaded->begin(), loaded->end());
+      work.RomFile.emplace(loaded->begin(), loaded->end());
     } else {
-      work.romLoaded = work.romCurrent;
+      const std::span<const std::uint8_t> now = ImageBytes(session_.RomImage);
+      work.RomFile.emplace(now.begin(), now.end());
+      work.RomChanges.reset();
     }
   }
-  if (TableLoaded()) {
-    work.tableName = tableName_;
-    work.tableBytes = tableBytes_;
-  }
-  work.textName = TextName();
-  work.textModified = session_.TextView.TextModified;
-  work.hasText = !readView_().empty();
-  work.encoding = session_.ViewEncoding;
+  if (TableLoaded()) work.TableFile = tableBytes_;
   return work;
 }
 
-void WebSession::Restore(const StoredWork& work) {
-  session_.Run([&] { RestoreWork(work); });
+void WebSession::Restore(const RecoveryCopy& work, const StorageState& state) {
+  session_.Run([&] { RestoreWork(work, state); });
 }
 
-void WebSession::RestoreWork(const StoredWork& work) {
+void WebSession::RestoreWork(const RecoveryCopy& work, const StorageState& state) {
   // The core's own loads, their Log lines left out: one line says it all.
   WebWindow quiet{PageHooks{}};
+  // A page's files are the bytes it kept.
+  RecoveryCopy copy = work;
+  if (!copy.RomFile) copy.RomPath.clear();
+  if (!copy.TableFile) copy.TablePath.clear();
+  const PutBack back = PutBackWork(session_, quiet, copy);
   std::string restored;
-  if (!work.romName.empty()) {
-    {
-      OpenRom(work.romName, work.romLoaded, quiet);
-      if (IsRomLoaded(session_.RomImage) &&
-          ImageBytes(session_.RomImage).size() == work.romCurrent.size()) {
-        // The image's changes go back as the window puts back those of a
-        // recovery copy, over the file as it was loaded.
-        RecoveryCopy copy;
-        copy.RomPath = session_.RomImage.RomPath;
-        ImageChanges changes = ChangesBetween(AsBytes(work.romLoaded), AsBytes(work.romCurrent));
-        if (!changes.Changes.empty()) {
-          copy.RomChanges = std::move(changes);
-          static_cast<void>(RestoreRecoveredImage(session_.RomImage, quiet, copy));
-        }
-        restored += "'" + work.romName + "'" + (session_.RomImage.RomModified ? " (changed)" : "");
-      }
-    }
+  if (back.image) {
+    romName_ = copy.RomPath;
+    project_.reset();
+    glossary_.reset();
+    restored += "'" + copy.RomPath + "'" + (session_.RomImage.RomModified ? " (changed)" : "");
+  } else if (!IsRomLoaded(session_.RomImage)) {
+    romName_.clear();
   }
-  if (!work.tableName.empty()) {
-    if (LoadTableBytes(session_.CharTable, quiet, work.tableName, work.tableBytes) == 0) {
-      tableName_ = work.tableName;
-      tableBytes_ = work.tableBytes;
-      restored += std::string(restored.empty() ? "" : ", ") + "table '" + work.tableName + "'";
-    }
+  if (back.table) {
+    tableName_ = copy.TablePath;
+    tableBytes_ = *copy.TableFile;
+    restored += std::string(restored.empty() ? "" : ", ") + "table '" + copy.TablePath + "'";
   }
-  session_.ViewEncoding = work.encoding;
-  const std::string textFile = FileOfViewText({work.textModified, work.textName});
+  session_.ViewEncoding = copy.Encoding;
+  // Changed text kept in the browser is no file's content.
+  const std::string textFile = FileOfViewText({copy.TextModified, copy.TextPath});
   if (!textFile.empty()) session_.TextView.TextPath = textFile;
-  session_.TextView.TextModified = work.textModified;
+  session_.TextView.TextModified = copy.TextModified;
   // The editor's text is named only when there is one to bring back.
-  if (work.hasText) {
+  if (!copy.Text.empty()) {
     restored += std::string(restored.empty() ? "" : ", ") + "the text view" +
-                (work.textModified ? " (changed)" : "");
+                (copy.TextModified ? " (changed)" : "");
   }
   if (restored.empty()) return;
-  const std::string kept = work.keptAt != 0 ? LocalTimeText(work.keptAt) : std::string();
-  if (work.changedAt != 0) {
+  const std::string kept = work.SavedAt != 0 ? LocalTimeText(work.SavedAt) : std::string();
+  if (state.changedAt != 0) {
     // Never "Restored" for work older than what the user last saw.
     window_.AppendLog(
         "Warning: This browser's storage held only an earlier state of the work, kept " +
-        LocalTimeText(work.keptAt) + "; what was changed after it (until " +
-        LocalTimeText(work.changedAt) + ") could not be kept. Back as it was then: " + restored +
+        LocalTimeText(work.SavedAt) + "; what was changed after it (until " +
+        LocalTimeText(state.changedAt) + ") could not be kept. Back as it was then: " + restored +
         ".");
     return;
   }
-  if (work.unsure) {
+  if (state.unsure) {
     window_.AppendLog(
         "Warning: This browser's storage could not note whether the work changed after " +
         (kept.empty() ? std::string("it was kept") : kept) +

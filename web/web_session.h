@@ -87,28 +87,14 @@ struct EditorAnalysis {
   std::vector<StringsListEntry> strings;
 };
 
-// The work the page keeps in the browser's storage, and restores from it.
-struct StoredWork {
-  std::string romName;
-  std::string romLoaded;   // the image as the user's file holds it
-  std::string romCurrent;  // the image as it stands
-  bool romModified = false;
-  std::string tableName;
-  std::string tableBytes;
-  std::string textName;
-  bool textModified = false;
-  TextEncoding encoding = TextEncoding::kLatin1;
-  // Whether the editor's text (the page's to keep and put back) is not
-  // empty.
-  bool hasText = false;
-  // When this work was kept (seconds since 1970, UTC; 0 when not known),
-  // and when the storage could not keep every change, the time of a later
-  // change that was lost (the same second maybe). changedAt is 0 when the
-  // work is the latest.
-  std::int64_t keptAt = 0;
+// How the browser's storage kept a piece of work (a RecoveryCopy, kept at
+// its SavedAt; 0 when not known): when the storage could not keep every
+// change, the time of a later change that was lost (the same second maybe;
+// 0 when the work is the latest); and whether the storage could not note the
+// changes made after it was kept (its dirty mark failed), so that whether
+// there were any is not known.
+struct StorageState {
   std::int64_t changedAt = 0;
-  // The storage could not note the changes made after this work was kept
-  // (its dirty mark failed): whether there were any is not known.
   bool unsure = false;
 };
 
@@ -205,12 +191,15 @@ class WebSession {
   // own off the screen; nullopt when there is nothing to decode.
   std::optional<std::u16string> WarmUp();
 
-  // The work to keep, and the work kept on an earlier visit put back, with
-  // a Log line that says so (the editor's text is the page's to put back).
-  // Without `withImage` the image's bytes are left out (a change of the text
-  // alone need not copy them).
-  StoredWork Stored(bool withImage = true) const;
-  void Restore(const StoredWork& work);
+  // The work to keep, as the window's recovery copy holds it
+  // (SnapshotOfWork) with the bytes of the picked image and table (RomFile,
+  // TableFile), SavedAt 0; and the work kept on an earlier visit put back as
+  // the window puts back a copy (PutBackWork), its loads' lines left out and
+  // one Log line that says what came back (the editor's text is the page's
+  // to put back). Without `withImage` the image's bytes are left out (a
+  // change of the text alone need not copy them).
+  RecoveryCopy Stored(bool withImage = true) const;
+  void Restore(const RecoveryCopy& work, const StorageState& state = {});
 
  private:
   // A file KeepFile kept.
@@ -219,7 +208,7 @@ class WebSession {
     std::string bytes;
   };
   void RunCommand(PageCommand command, const KeptFile& file);
-  void RestoreWork(const StoredWork& work);
+  void RestoreWork(const RecoveryCopy& work, const StorageState& state);
   // The image's bytes opened as Open ROM file opens a file, named as the
   // user picked it; whether they were (not after a cancelled question or a
   // failed load).

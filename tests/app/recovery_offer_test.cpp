@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "recovery_support.h"
@@ -13,6 +14,7 @@
 #include "support/case_name.h"
 #include "support/scripted_window.h"
 #include "support/temp_dir.h"
+#include "table/char_table.h"
 
 namespace h4 {
 namespace {
@@ -532,6 +534,97 @@ INSTANTIATE_TEST_SUITE_P(
                    nullptr},
         BrokenCase{"AFolder", nullptr, "it is not a regular file", nullptr}),
     test::CaseName());
+
+// Work is put back as every frontend puts it back: the image with its
+// unsaved changes over it, then the table, read from their paths (the
+// window) or from the bytes a page kept (no file read), the same either
+// way; the snapshot holds what the session held.
+struct PutBackCase {
+  const char* name;
+  bool byBytes;
+  bool tableMissing;
+};
+
+void PrintTo(const PutBackCase& row, std::ostream* out) { *out << row.name; }
+
+class PutBackTest : public testing::TestWithParam<PutBackCase> {};
+
+TEST_P(PutBackTest, TheImageItsChangesAndTheTableComeBack) {
+  const PutBackCase& c = GetParam();
+  TempDir dir;
+  const std::string rom = dir.File("game.nes");
+  const std::string table = dir.File("game.tbl");
+  const Bytes loaded(0x2000, 0x11);
+  const std::string tableText = "41=A\r\n42=B\r\n";
+  test::WriteFileBytes(rom, loaded);
+  test::WriteFileText(table, tableText);
+
+  Session before;
+  ScriptedWindow window;
+  OpenRomFile(before.RomImage, window, rom);
+  ASSERT_EQ(LoadTableFileFrom(before.CharTable, window, table), 0);
+  std::vector<std::uint8_t>& data = before.RomImage.Buffers->RomData;
+  before.RomImage.Buffers->Loaded.KeepBefore(data, 0x1234, 0x1236);
+  data[0x1234] = 0xAB;
+  data[0x1235] = 0xCD;
+  before.RomImage.RomModified = true;
+  before.TextView.TextModified = true;
+  before.TextView.TextPath = dir.File("day1.txt");
+  before.ViewEncoding = TextEncoding::kUtf8;
+
+  RecoveryCopy copy = SnapshotOfWork(before, u"typed", 42);
+  EXPECT_EQ(copy.SavedAt, 42);
+  EXPECT_EQ(copy.RomPath, rom);
+  EXPECT_EQ(copy.TablePath, table);
+  EXPECT_EQ(copy.TextPath, before.TextView.TextPath);
+  EXPECT_TRUE(copy.TextModified);
+  EXPECT_EQ(copy.Encoding, TextEncoding::kUtf8);
+  EXPECT_EQ(copy.Text, u"typed");
+  ASSERT_TRUE(copy.RomChanges.has_value());
+  EXPECT_EQ(*copy.RomChanges, ChangesSinceLoad(before.RomImage));
+  before.RomImage.RomModified = false;
+  EXPECT_FALSE(SnapshotOfWork(before, u"", 0).RomChanges.has_value())
+      << "an image without unsaved changes has none to keep";
+
+  if (c.byBytes) {
+    copy.RomFile = std::string(loaded.begin(), loaded.end());
+    if (!c.tableMissing) copy.TableFile = tableText;
+    // A page's files are no paths: nothing is read from them.
+    std::filesystem::remove(rom);
+    std::filesystem::remove(table);
+  } else if (c.tableMissing) {
+    std::filesystem::remove(table);
+  }
+
+  Session after;
+  ScriptedWindow again;
+  const PutBack back = PutBackWork(after, again, copy);
+  EXPECT_TRUE(back.image);
+  ASSERT_TRUE(IsRomLoaded(after.RomImage));
+  EXPECT_EQ(after.RomImage.RomPath, rom);
+  EXPECT_EQ(after.RomImage.Buffers->RomData, before.RomImage.Buffers->RomData);
+  EXPECT_TRUE(after.RomImage.RomModified) << "the questions protect what was put back";
+  EXPECT_EQ(after.RomImage.Buffers->Loaded.Rebuild(after.RomImage.Buffers->RomData), loaded)
+      << "patches are made against the file as loaded";
+  EXPECT_EQ(back.table, !c.tableMissing);
+  EXPECT_EQ(back.whole, !c.tableMissing);
+  EXPECT_EQ(after.TableLoaded(), !c.tableMissing);
+  if (!c.tableMissing) {
+    EXPECT_EQ(after.CharTable.DecodeTable, before.CharTable.DecodeTable);
+  }
+  const Lines& lines = again.log.Lines();
+  EXPECT_NE(
+      std::find(lines.begin(), lines.end(), "Recovered the unsaved changes of '" + rom + "'."),
+      lines.end())
+      << testing::PrintToString(lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, PutBackTest,
+                         testing::Values(PutBackCase{"FromPaths", false, false},
+                                         PutBackCase{"FromKeptBytes", true, false},
+                                         PutBackCase{"TableGoneFromPaths", false, true},
+                                         PutBackCase{"TableNotKept", true, true}),
+                         test::CaseName());
 
 }  // namespace
 }  // namespace h4

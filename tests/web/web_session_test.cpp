@@ -205,19 +205,21 @@ TEST(WebSession, WarmUpDecodesAsDecodeTextWithoutATrace) {
   page.view += u"typed";
   page.session.SetTextModified();
   const Lines log = page.log;
-  const StoredWork before = page.session.Stored();
+  const RecoveryCopy before = page.session.Stored();
+  const std::optional<std::vector<std::uint8_t>> imageBefore = page.session.RomBytes();
 
   const std::optional<std::u16string> script = page.session.WarmUp();
 
   ASSERT_TRUE(script.has_value());
   EXPECT_EQ(page.log, log);
   EXPECT_FALSE(page.session.TakeViewText().has_value());
-  const StoredWork after = page.session.Stored();
-  EXPECT_EQ(after.romCurrent, before.romCurrent);
-  EXPECT_EQ(after.romLoaded, before.romLoaded);
-  EXPECT_FALSE(after.romModified);
-  EXPECT_EQ(after.textName, "day1.txt");
-  EXPECT_TRUE(after.textModified);
+  const RecoveryCopy after = page.session.Stored();
+  EXPECT_EQ(page.session.RomBytes(), imageBefore);
+  EXPECT_EQ(after.RomFile, before.RomFile);
+  EXPECT_FALSE(page.session.RomModified());
+  EXPECT_FALSE(after.RomChanges.has_value());
+  EXPECT_EQ(after.TextPath, "day1.txt");
+  EXPECT_TRUE(after.TextModified);
 
   page.answers.push_back(YesNoAnswer::kNo);  // the typed text is dropped
   page.Run(PageCommand::kDecode);
@@ -446,9 +448,10 @@ TEST(WebSession, RestoredWorkIsTheImageAsItStoodOverTheFileAsLoaded) {
   page.session.SetTextModified();
   page.Run(PageCommand::kInsert);
   ASSERT_TRUE(page.session.RomModified());
-  const StoredWork work = page.session.Stored();
-  EXPECT_EQ(work.romLoaded, Chars(test::PatternImage(0x40010)));
-  EXPECT_NE(work.romCurrent, work.romLoaded);
+  const RecoveryCopy work = page.session.Stored();
+  EXPECT_EQ(work.RomFile, std::optional(Chars(test::PatternImage(0x40010))));
+  ASSERT_TRUE(work.RomChanges.has_value());
+  EXPECT_FALSE(work.RomChanges->Changes.empty());
 
   Page next;
   next.session.Restore(work);
@@ -457,7 +460,7 @@ TEST(WebSession, RestoredWorkIsTheImageAsItStoodOverTheFileAsLoaded) {
   EXPECT_TRUE(next.session.RomModified());
   EXPECT_EQ(next.session.RomBytes(), page.session.RomBytes());
   EXPECT_EQ(next.session.Patch(PatchFormat::kBps), page.session.Patch(PatchFormat::kBps));
-  EXPECT_EQ(next.session.Stored().romLoaded, work.romLoaded);
+  EXPECT_EQ(next.session.Stored().RomFile, work.RomFile);
 }
 
 // A restore names what it brought back and when it was kept, and never says
@@ -479,14 +482,12 @@ TEST_P(RestoreLineTest, SaysWhatCameBackAndFromWhen) {
   const RestoreLineCase& c = GetParam();
   Page page;
   page.OpenImageAndTable();
-  StoredWork work = page.session.Stored();
-  work.hasText = c.hasText;
-  work.textModified = c.hasText;
-  work.keptAt = c.keptAt;
-  work.changedAt = c.changedAt;
-  work.unsure = c.unsure;
+  RecoveryCopy work = page.session.Stored();
+  work.Text = c.hasText ? u"; typed" : u"";
+  work.TextModified = c.hasText;
+  work.SavedAt = c.keptAt;
   Page next;
-  next.session.Restore(work);
+  next.session.Restore(work, {c.changedAt, c.unsure});
   std::string line = c.line;
   if (const std::size_t at = line.find('@'); at != std::string::npos) {
     line.replace(at, 1, LocalTimeText(c.keptAt));

@@ -64,7 +64,8 @@ export class PageSession {
         tableName: work.tableName ?? "",
         textName: work.textName ?? "",
         textModified: Boolean(work.textModified),
-        hasText: Boolean(work.viewText),
+        encoding: work.encoding ?? "latin-1",
+        viewText: work.viewText ?? "",
       })),
     );
     const result = await this.run(Command.offerLeftWork);
