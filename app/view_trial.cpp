@@ -41,10 +41,16 @@ ViewTrial TryViewText(const RomImage& rom, const CharTable& table, const EncodeI
     AddFitWarnings(trial.measure.report, *preview, bytes, *index);
   }
   if (tried && glossary != nullptr && index != nullptr) {
-    // The strings count from the image as loaded (a project's original).
-    const std::optional<std::vector<std::uint8_t>> loaded = LoadedImageBytes(rom);
-    AddGlossaryWarnings(trial.measure.report, loaded ? std::span(*loaded) : ImageBytes(rom), bytes,
-                        *glossary, table, *index, encoding == TextEncoding::kUtf8);
+    // The strings count from the image as loaded (a project's original, read
+    // where it is: no copy at each pause).
+    std::optional<std::vector<std::uint8_t>> loaded;
+    const OriginalImage* original = OriginalOf(rom);
+    if (original == nullptr) loaded = LoadedImageBytes(rom);
+    const std::span<const std::uint8_t> from =
+        original != nullptr ? std::span<const std::uint8_t>(original->bytes)
+                            : (loaded ? std::span<const std::uint8_t>(*loaded) : ImageBytes(rom));
+    AddGlossaryWarnings(trial.measure.report, from, bytes, *glossary, table, *index,
+                        encoding == TextEncoding::kUtf8);
   }
   const InsertFileReport* report = tried ? &trial.measure.report : nullptr;
   trial.marks = ScriptMarks(bytes, index, report);
