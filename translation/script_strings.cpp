@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <map>
 #include <set>
 
 #include "insert/script_reader.h"
@@ -63,6 +64,40 @@ bool ScriptString::Translated() const {
 }
 
 std::vector<ScriptString> ReadScriptStrings(std::span<const std::uint8_t> original,
+                                            const EncodeIndex& index, std::string_view script) {
+  return ReadScriptStrings(
+      original.size(), [original](std::size_t at) { return original[at]; }, index, script);
+}
+
+std::vector<ScriptString> ReadLoadedScriptStrings(const RomImage& rom, const EncodeIndex& index,
+                                                  std::string_view script) {
+  if (!IsRomLoaded(rom)) return ReadScriptStrings(std::span<const std::uint8_t>(), index, script);
+  if (const OriginalImage* original = OriginalOf(rom)) {
+    return ReadScriptStrings(original->bytes, index, script);
+  }
+  const std::span<const std::uint8_t> now = ImageBytes(rom);
+  const LoadedBytes& loaded = rom.Buffers->Loaded;
+  if (loaded.Covers(now)) {
+    // Each page read is checked once to still hold the loaded bytes.
+    std::map<std::size_t, bool> checked;
+    bool lost = false;
+    std::vector<ScriptString> strings = ReadScriptStrings(
+        now.size(),
+        [&](std::size_t at) {
+          const std::size_t page = at / LoadedBytes::kPageSize;
+          if (const auto [entry, added] = checked.try_emplace(page, false); added) {
+            entry->second = loaded.PageAsLoaded(now, page);
+            lost = lost || !entry->second;
+          }
+          return loaded.LoadedAt(now, at);
+        },
+        index, script);
+    if (!lost) return strings;
+  }
+  return ReadScriptStrings(now, index, script);
+}
+
+std::vector<ScriptString> ReadScriptStrings(std::size_t originalSize, const OriginalByte& original,
                                             const EncodeIndex& index, std::string_view script) {
   const std::set<std::string> pointed = PointerNames(script);
   std::vector<ScriptString> strings;
@@ -125,16 +160,16 @@ std::vector<ScriptString> ReadScriptStrings(std::span<const std::uint8_t> origin
         done = false;
         firstMarkLine = 0;
 
-        const std::int64_t bound = std::min<std::int64_t>(
-            end == INT64_MAX ? INT64_MAX : end - 1, static_cast<std::int64_t>(original.size()));
+        const std::int64_t bound = std::min<std::int64_t>(end == INT64_MAX ? INT64_MAX : end - 1,
+                                                          static_cast<std::int64_t>(originalSize));
         if (walk >= 0 && walk < bound) {
           const auto at = static_cast<std::size_t>(walk);
-          const std::size_t length = original[at];
+          const std::size_t length = original(at);
           string.originalOffset = walk;
-          const std::size_t available = std::min(length, original.size() - at - 1);
-          string.originalCodes.assign(
-              original.begin() + static_cast<std::ptrdiff_t>(at + 1),
-              original.begin() + static_cast<std::ptrdiff_t>(at + 1 + available));
+          const std::size_t available = std::min(length, originalSize - at - 1);
+          string.originalCodes.resize(available);
+          for (std::size_t i = 0; i < available; ++i)
+            string.originalCodes[i] = original(at + 1 + i);
           walk += 1 + static_cast<std::int64_t>(length);
         } else {
           walk = -1;  // past the region's strings: no more pairs

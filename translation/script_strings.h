@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "insert/line_encoder.h"
+#include "rom/rom_image.h"
 #include "table/char_table.h"
 
 namespace h4 {
@@ -71,6 +73,19 @@ struct ScriptString {
 // `index` is built from the table the script is written for.
 std::vector<ScriptString> ReadScriptStrings(std::span<const std::uint8_t> original,
                                             const EncodeIndex& index, std::string_view script);
+// The same, with the original read a byte at a time through `original`
+// (the byte at an offset below `originalSize`), for a reader that does not
+// hold it whole: only the bytes of the strings paired are read.
+using OriginalByte = std::function<std::uint8_t(std::size_t)>;
+std::vector<ScriptString> ReadScriptStrings(std::size_t originalSize, const OriginalByte& original,
+                                            const EncodeIndex& index, std::string_view script);
+// ReadScriptStrings against the loaded image's original (a project's, else
+// the bytes its file held when loaded, LoadedImageBytes), read where they
+// are kept rather than copied whole, as a list shown while the user types
+// needs; against the image as it stands when the loaded bytes of a page read
+// are no longer known; against no bytes without an image.
+std::vector<ScriptString> ReadLoadedScriptStrings(const RomImage& rom, const EncodeIndex& index,
+                                                  std::string_view script);
 
 // The CPU address of the string whose length byte is at file offset
 // `offset`, as the decoded script's comments write it ("0000B06D").

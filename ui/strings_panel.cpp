@@ -231,12 +231,11 @@ void StringsPanel::Recompute() {
     model_.Show({}, filter, column_, descending_);
     return;
   }
-  // The strings count from the image as it was loaded, before any insertion.
-  const std::optional<std::vector<std::uint8_t>> loaded = LoadedImageBytes(session_.RomImage);
-  const std::span<const std::uint8_t> original =
-      loaded ? std::span<const std::uint8_t>(*loaded) : ImageBytes(session_.RomImage);
+  // The strings count from the image as it was loaded, before any insertion,
+  // read where it is kept: no copy of the image at each pause in typing.
   const bool utf8 = session_.ViewEncoding == TextEncoding::kUtf8;
-  const std::vector<ScriptString> strings = ReadScriptStrings(original, *index, *bytes);
+  const std::vector<ScriptString> strings =
+      ReadLoadedScriptStrings(session_.RomImage, *index, *bytes);
 
   const ViewTrial& trial = workbench_.Trial();
   std::vector<std::int64_t> fitLines;
@@ -281,14 +280,12 @@ void StringsPanel::KeepNote() {
   const TextViewBytes bytes =
       BytesFromViewText(form_.vmText->document()->toRawText(), session_.ViewEncoding);
   if (chosen_ == 0 || index == nullptr || !bytes) return;
-  const std::optional<std::vector<std::uint8_t>> loaded = LoadedImageBytes(session_.RomImage);
-  const std::span<const std::uint8_t> original =
-      loaded ? std::span<const std::uint8_t>(*loaded) : ImageBytes(session_.RomImage);
   const bool utf8 = session_.ViewEncoding == TextEncoding::kUtf8;
   const std::string notes =
       note_->text().replace(QStringLiteral(" / "), QStringLiteral("\n")).trimmed().toStdString();
-  const std::string noted = WithStringNotes(*bytes, ReadScriptStrings(original, *index, *bytes),
-                                            chosen_, notes, session_.CharTable, *index, utf8);
+  const std::string noted =
+      WithStringNotes(*bytes, ReadLoadedScriptStrings(session_.RomImage, *index, *bytes), chosen_,
+                      notes, session_.CharTable, *index, utf8);
   if (noted == *bytes) return;
 
   // Only the lines that differ are replaced, in one undoable edit, so the
