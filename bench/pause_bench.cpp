@@ -4,7 +4,8 @@
 // measured the way the window does it now (from the pages written) beside
 // the way that reads the whole image (an image with no record of its load,
 // a copy of the image for the trial, the loaded bytes rebuilt whole), so
-// that one run shows what the size of the image costs each way. The sizes
+// that one run shows what the size of the image costs each way; and the
+// whole of what a pause in typing computes (BM_PauseInTyping). The sizes
 // are in MiB; the test command runs the 1 MiB cases once.
 
 #include <benchmark/benchmark.h>
@@ -16,11 +17,13 @@
 
 #include "app/recovery_format.h"
 #include "app/session.h"
+#include "app/view_trial.h"
 #include "full_table.h"
 #include "insert/room_meter.h"
 #include "insert/script_inserter.h"
 #include "rom/rom_image.h"
 #include "table/char_table.h"
+#include "translation/script_strings.h"
 
 namespace h4 {
 namespace {
@@ -139,6 +142,38 @@ void RecoveryChanges(benchmark::State& state, bool keptPages) {
 void BM_RecoveryChangesFromKeptPages(benchmark::State& state) { RecoveryChanges(state, true); }
 void BM_RecoveryChangesFromTheWholeImage(benchmark::State& state) { RecoveryChanges(state, false); }
 
+// What the window does with the view's text at a pause: the whole trial
+// (TryViewText: the text to bytes, the trial insertion, the marks, the
+// meter) and the strings list's pairing with the bytes as loaded, after an
+// insertion changed the image.
+void BM_PauseInTyping(benchmark::State& state) {
+  CharTable table = bench::FullTable();
+  table.TablePath = "bench.tbl";
+  const EncodeIndex index(table);
+  RomImage rom = LoadedRomImage(LargeImage(state), "large.nes");
+  const std::string script = TrialScript();
+  DroppedLines quiet;
+  std::optional<std::int32_t> PtrListOffset;
+  InsertFileReport inserted;
+  if (InsertScriptText(rom, index, PtrListOffset, "", script, quiet, inserted) != 0) {
+    state.SkipWithError("the script could not be inserted");
+    return;
+  }
+  const std::u16string text(script.begin(), script.end());
+  std::int64_t strings = 0;
+  for (auto _ : state) {
+    const ViewTrial trial =
+        TryViewText(rom, table, &index, PtrListOffset, text, TextEncoding::kLatin1);
+    const std::vector<ScriptString> listed = ReadLoadedScriptStrings(rom, index, script);
+    if (trial.measure.report.strings.size() != 50 || trial.errors != 0 || listed.size() != 50) {
+      state.SkipWithError("the trial or the list did not find the script's 50 strings");
+      return;
+    }
+    strings += static_cast<std::int64_t>(listed.size());
+  }
+  state.counters["strings"] = static_cast<double>(strings);
+}
+
 #define H4_SIZES Arg(1)->Arg(64)->Arg(1024)->Unit(benchmark::kMicrosecond)
 BENCHMARK(BM_SessionCommandFromWrittenPages)->H4_SIZES;
 BENCHMARK(BM_SessionCommandComparingTheWholeImage)->H4_SIZES;
@@ -146,6 +181,7 @@ BENCHMARK(BM_TrialInTheJournal)->H4_SIZES;
 BENCHMARK(BM_TrialOnACopyOfTheImage)->H4_SIZES;
 BENCHMARK(BM_RecoveryChangesFromKeptPages)->H4_SIZES;
 BENCHMARK(BM_RecoveryChangesFromTheWholeImage)->H4_SIZES;
+BENCHMARK(BM_PauseInTyping)->H4_SIZES;
 
 }  // namespace
 }  // namespace h4
