@@ -1033,7 +1033,12 @@ async function start() {
   for (const control of document.querySelectorAll("[data-needs-module]")) control.disabled = false;
   $("loading").hidden = true;
   updateNames();
-  analyze();
+  // The analysis of the text as it stands (the room line, the strings list)
+  // runs in the first frame after the controls are enabled, which draws its
+  // answer: the browser compiles the module's analysis on its first use,
+  // which would hold the controls back by as long again as the analysis.
+  // Work put back from the storage was analyzed as it was put back.
+  scheduleAnalysis();
   warmUp();
   document.body.dataset.ready = "true";
 }
