@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <unordered_set>
@@ -43,12 +44,54 @@ std::string HexOffset(std::int64_t value) {
   return text;
 }
 
-LastLabels LastLabelOf(std::span<const ScriptLabel> labels) {
-  LastLabels last;
-  last.reserve(labels.size());
-  for (std::size_t i = 0; i < labels.size(); ++i) last.insert_or_assign(labels[i].name, i);
-  return last;
+namespace {
+
+// The tag a name's slot keeps of its hash: bits other than the ones that
+// chose the slot, also where size_t has 32 bits.
+std::uint32_t NameTag(std::size_t hash) {
+  return static_cast<std::uint32_t>((std::uint64_t{hash} * 0x9E3779B97F4A7C15u) >> 32);
 }
+
+}  // namespace
+
+LastLabels::LastLabels(std::span<const ScriptLabel> labels) : labels_(labels) {
+  if (labels.empty()) return;
+  std::size_t capacity = 16;
+  while (capacity < 2 * labels.size()) capacity *= 2;
+  slots_.resize(capacity);
+  const std::size_t mask = capacity - 1;
+  for (std::size_t i = 0; i < labels.size(); ++i) {
+    const std::string_view name = labels[i].name;
+    const std::size_t hash = std::hash<std::string_view>{}(name);
+    const std::uint32_t tag = NameTag(hash);
+    for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+      Slot& slot = slots_[at];
+      if (slot.label == 0) {
+        slot = {tag, static_cast<std::uint32_t>(i + 1)};
+        ++names_;
+        break;
+      }
+      if (slot.tag == tag && labels[slot.label - 1].name == name) {
+        slot.label = static_cast<std::uint32_t>(i + 1);
+        break;
+      }
+    }
+  }
+}
+
+std::optional<std::size_t> LastLabels::Find(std::string_view name) const {
+  if (slots_.empty()) return std::nullopt;
+  const std::size_t mask = slots_.size() - 1;
+  const std::size_t hash = std::hash<std::string_view>{}(name);
+  const std::uint32_t tag = NameTag(hash);
+  for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+    const Slot& slot = slots_[at];
+    if (slot.label == 0) return std::nullopt;
+    if (slot.tag == tag && labels_[slot.label - 1].name == name) return slot.label - 1;
+  }
+}
+
+LastLabels LastLabelOf(std::span<const ScriptLabel> labels) { return LastLabels(labels); }
 
 std::vector<InsertWarning> ReadingWarnings(const ScriptLine& line, BlockState block) {
   std::vector<InsertWarning> warnings;
@@ -401,7 +444,7 @@ std::vector<InsertWarning> LabelsDefinedAgain(std::span<const ScriptLabel> label
   std::unordered_set<std::string_view> told;
   for (std::size_t i = 0; i < labels.size(); ++i) {
     const ScriptLabel& label = labels[i];
-    const std::size_t last = lastLabels.find(label.name)->second;
+    const std::size_t last = *lastLabels.Find(label.name);
     if (last == i || !named.contains(label.name) || !told.insert(label.name).second) continue;
     warnings.push_back(Warning(InsertWarningKind::kLabelDefinedAgain, label.fileLine, label.column,
                                "label " + ShownText(label.name) + " is defined again on line " +

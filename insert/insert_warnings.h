@@ -6,7 +6,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -53,8 +52,32 @@ struct WriteRun {
   std::int64_t column = 0;
 };
 
-// Each label name with the index of its last label in `labels`.
-using LastLabels = std::unordered_map<std::string_view, std::size_t>;
+// Each label name with the index of its last label in `labels`, which it
+// reads its names from: `labels` outlives it and does not change. A script
+// may hold a million labels, each looked up by every pointer that names
+// it: the table is one flat array of a tag of each name's hash and its
+// index, so that a lookup reads one slot, and a label only when the tags
+// match.
+class LastLabels {
+ public:
+  LastLabels() = default;
+  explicit LastLabels(std::span<const ScriptLabel> labels);
+
+  // The index of the last label named `name`; nullopt when none is.
+  std::optional<std::size_t> Find(std::string_view name) const;
+  bool contains(std::string_view name) const { return Find(name).has_value(); }
+  // How many names.
+  std::size_t size() const { return names_; }
+
+ private:
+  struct Slot {
+    std::uint32_t tag = 0;
+    std::uint32_t label = 0;  // index + 1; 0 for an empty slot
+  };
+  std::span<const ScriptLabel> labels_;
+  std::vector<Slot> slots_;  // a power of two of them, at most half used
+  std::size_t names_ = 0;
+};
 LastLabels LastLabelOf(std::span<const ScriptLabel> labels);
 
 // What reading one line did to it that an editor hardly shows: a lone

@@ -9,7 +9,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -629,34 +628,32 @@ class ScriptInserter {
     if (labels_.size() * pointers_.size() <= kFewPairs) {
       for (std::size_t i = 0; i < labels_.size(); ++i) {
         const ScriptLabel& label = labels_[i];
-        if (lastLabels_.find(label.name)->second != i) continue;
+        if (*lastLabels_.Find(label.name) != i) continue;
         for (const ScriptPointer& pointer : pointers_) {
           if (pointer.name == label.name) WritePointer(pointer.slot, label.address);
         }
       }
       return;
     }
-    // The pointers of each name in declaration order: the first one by name,
-    // each of them linked to the next.
-    constexpr std::size_t kNone = static_cast<std::size_t>(-1);
-    std::unordered_map<std::string_view, std::size_t> firstPointerOf;
-    firstPointerOf.reserve(pointers_.size());
-    std::vector<std::size_t> nextPointer(pointers_.size(), kNone);
-    for (std::size_t i = pointers_.size(); i-- > 0;) {
-      const auto [first, added] = firstPointerOf.try_emplace(pointers_[i].name, i);
-      if (!added) {
-        nextPointer[i] = first->second;
-        first->second = i;
-      }
+    // The pointers of each last label in declaration order, by label: one
+    // lookup for each pointer, then a counting sort by its label.
+    std::vector<std::size_t> labelOf(pointers_.size());
+    std::vector<std::size_t> from(labels_.size() + 1, 0);
+    for (std::size_t p = 0; p < pointers_.size(); ++p) {
+      const std::optional<std::size_t> label = lastLabels_.Find(pointers_[p].name);
+      labelOf[p] = label ? *label : labels_.size();
+      if (label) ++from[*label + 1];
+    }
+    for (std::size_t i = 0; i < labels_.size(); ++i) from[i + 1] += from[i];
+    std::vector<std::size_t> byLabel(from.back());
+    std::vector<std::size_t> next(from.begin(), from.end() - 1);
+    for (std::size_t p = 0; p < pointers_.size(); ++p) {
+      if (labelOf[p] < labels_.size()) byLabel[next[labelOf[p]]++] = p;
     }
 
     for (std::size_t i = 0; i < labels_.size(); ++i) {
-      const ScriptLabel& label = labels_[i];
-      if (lastLabels_.find(label.name)->second != i) continue;
-      const auto first = firstPointerOf.find(label.name);
-      if (first == firstPointerOf.end()) continue;
-      for (std::size_t p = first->second; p != kNone; p = nextPointer[p]) {
-        WritePointer(pointers_[p].slot, label.address);
+      for (std::size_t k = from[i]; k < from[i + 1]; ++k) {
+        WritePointer(pointers_[byLabel[k]].slot, labels_[i].address);
       }
     }
   }

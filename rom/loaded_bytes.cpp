@@ -17,11 +17,18 @@ void LoadedBytes::Record(std::span<const std::uint8_t> data) {
   diskCrcs_ = pageCrcs_;
   written_.clear();
   seen_.clear();
+  held_.assign(pageCrcs_.size(), 0);
+}
+
+void LoadedBytes::MarkSeen() {
+  for (const auto& [page, bytes] : seen_) held_[page] &= static_cast<std::uint8_t>(~kSeen);
+  seen_.clear();
 }
 
 void LoadedBytes::MarkOnDisk(std::span<const std::uint8_t> data) {
   if (!recorded_ || data.size() != size_) return;
   diskCrcs_ = PageCrcs(data);
+  for (const std::size_t page : written_) held_[page] &= static_cast<std::uint8_t>(~kWritten);
   written_.clear();
 }
 
@@ -39,15 +46,15 @@ void LoadedBytes::KeepBefore(std::span<const std::uint8_t> data, std::size_t fro
   to = std::min(to, data.size());
   if (from >= to) return;
   for (std::size_t page = from / kPageSize; page * kPageSize < to; ++page) {
-    written_.insert(page);
-    const bool kept = kept_.contains(page);
-    const bool seen = seen_.contains(page);
-    if (kept && seen) continue;
+    std::uint8_t& held = held_[page];
+    if (held == (kKept | kWritten | kSeen)) continue;
+    if (!(held & kWritten)) written_.insert(page);
     const std::size_t at = page * kPageSize;
     const std::span<const std::uint8_t> bytes =
         data.subspan(at, std::min(kPageSize, data.size() - at));
-    if (!kept) kept_.emplace(page, std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
-    if (!seen) seen_.emplace(page, std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+    if (!(held & kKept)) kept_.emplace(page, std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+    if (!(held & kSeen)) seen_.emplace(page, std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+    held = kKept | kWritten | kSeen;
   }
 }
 
@@ -64,7 +71,7 @@ bool LoadedBytes::ChangedSinceSeen(std::span<const std::uint8_t> data) const {
 
 bool LoadedBytes::PageAsLoaded(std::span<const std::uint8_t> data, std::size_t page) const {
   if (!Covers(data) || page >= pageCrcs_.size()) return false;
-  if (kept_.contains(page)) return true;
+  if (held_[page] & kKept) return true;
   const std::size_t at = page * kPageSize;
   return Crc32(data.subspan(at, std::min(kPageSize, data.size() - at))) == pageCrcs_[page];
 }

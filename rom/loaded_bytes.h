@@ -83,7 +83,7 @@ class LoadedBytes {
   bool ChangedSinceSeen(std::span<const std::uint8_t> data) const;
   // Takes the image as it is now as seen: the pages kept for
   // ChangedSinceSeen are let go.
-  void MarkSeen() { seen_.clear(); }
+  void MarkSeen();
 
  private:
   bool recorded_ = false;
@@ -96,6 +96,11 @@ class LoadedBytes {
   std::set<std::size_t> written_;
   // Page number to the page's bytes at the last MarkSeen.
   std::map<std::size_t, std::vector<std::uint8_t>> seen_;
+  // For each page of the record, which of kept_, written_ and seen_ hold it
+  // (the k... bits): a writer saves before every write, and most saves fall
+  // on pages already held, which this tells without a search of the three.
+  std::vector<std::uint8_t> held_;
+  static constexpr std::uint8_t kKept = 1, kWritten = 2, kSeen = 4;
 };
 
 // The CRC-32 of each LoadedBytes::kPageSize page of `data`, the last one

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -109,6 +110,31 @@ TEST(InsertWarnings, PointersAndLabels) {
   ASSERT_EQ(slots.size(), 2u);
   EXPECT_EQ(slots[0].first, 0x2F067);
   EXPECT_EQ(slots[1].first, 0x2F069);
+}
+
+// Names of many labels, each given three times, some differing only in case
+// or by a trailing byte: each found at its last label, names never given
+// not found.
+TEST(InsertWarnings, LastLabelsOfManyLabels) {
+  constexpr int kNames = 5000;
+  std::vector<ScriptLabel> labels;
+  for (int round = 0; round < 3; ++round) {
+    for (int n = 0; n < kNames; ++n) {
+      labels.push_back({"_Label_" + std::to_string((n * 7919) % kNames), 0, 0, 1});
+    }
+  }
+  labels.push_back({"_label_1", 0, 0, 1});
+  const LastLabels last = LastLabelOf(labels);
+  EXPECT_EQ(last.size(), static_cast<std::size_t>(kNames) + 1);
+  std::map<std::string, std::size_t> lastOf;
+  for (std::size_t i = 0; i < labels.size(); ++i) lastOf[labels[i].name] = i;
+  for (const ScriptLabel& label : labels) {
+    EXPECT_EQ(last.Find(label.name), std::optional<std::size_t>(lastOf[label.name])) << label.name;
+  }
+  for (const char* name : {"_Label_", "_Label_5000", "_Label_10 ", "_LABEL_1", ""}) {
+    EXPECT_FALSE(last.contains(name)) << name;
+  }
+  EXPECT_FALSE(LastLabelOf({}).contains("_Label_0"));
 }
 
 TEST(InsertWarnings, PointerSlotOnEarlierFileNamesTheLatestFileThatWroteThere) {

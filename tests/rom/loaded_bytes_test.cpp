@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <vector>
 
 namespace h4 {
@@ -40,6 +41,36 @@ TEST(LoadedBytes, RebuildsTheLoadedBytesAfterWritesAcrossPages) {
   // Recording again takes the image as it is now.
   loaded.Record(data);
   EXPECT_TRUE(loaded.Rebuild(data) == std::optional<Bytes>(data));
+}
+
+// The pages written since the file last held the image: a page written
+// before a save and again after it counts again, and the kept pages (the
+// loaded bytes) do not change with a save.
+TEST(LoadedBytes, PagesWrittenSinceDiskStartAgainAtEachSave) {
+  constexpr std::size_t kPage = LoadedBytes::kPageSize;
+  const Bytes original = Pattern(4 * kPage);
+  Bytes data = original;
+  LoadedBytes loaded;
+  loaded.Record(data);
+  Write(loaded, data, 3 * kPage, 3 * kPage + 1, 0xAA);
+  Write(loaded, data, kPage - 1, kPage + 1, 0xBB);
+  Write(loaded, data, 3 * kPage + 5, 3 * kPage + 6, 0xCC);
+  EXPECT_EQ(loaded.PagesWrittenSinceDisk(), (std::set<std::size_t>{0, 1, 3}));
+
+  loaded.MarkOnDisk(data);
+  EXPECT_TRUE(loaded.PagesWrittenSinceDisk().empty());
+  EXPECT_EQ(loaded.DiskPageCrcs(), PageCrcs(data));
+  Write(loaded, data, kPage + 9, kPage + 10, 0xDD);
+  Write(loaded, data, 2 * kPage, 2 * kPage + 1, 0xEE);
+  EXPECT_EQ(loaded.PagesWrittenSinceDisk(), (std::set<std::size_t>{1, 2}));
+  EXPECT_EQ(loaded.KeptPages().size(), 4u);
+  EXPECT_TRUE(loaded.Rebuild(data) == std::optional<Bytes>(original));
+
+  loaded.Record(data);
+  EXPECT_TRUE(loaded.PagesWrittenSinceDisk().empty());
+  EXPECT_TRUE(loaded.KeptPages().empty());
+  Write(loaded, data, kPage, kPage + 1, 0x11);
+  EXPECT_EQ(loaded.PagesWrittenSinceDisk(), (std::set<std::size_t>{1}));
 }
 
 // A write that did not keep its page first makes the loaded bytes unknown:
