@@ -263,6 +263,10 @@ RecoveryCopy SnapshotOfWork(const Session& session, std::u16string text, std::in
   return copy;
 }
 
+bool HoldsUnsavedWork(const RecoveryCopy& copy) {
+  return copy.TextModified || copy.RomChanges.has_value();
+}
+
 PutBack PutBackWork(Session& session, WindowLayer& window, const RecoveryCopy& copy) {
   PutBack back;
   if (!copy.RomPath.empty()) {

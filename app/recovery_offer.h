@@ -83,6 +83,11 @@ bool RestoreRecoveredImage(RomImage& rom, WindowLayer& window, const RecoveryCop
 // a copy of the image). The window's copy and the page's stored work alike.
 RecoveryCopy SnapshotOfWork(const Session& session, std::u16string text, std::int64_t savedAt);
 
+// Whether `copy` holds work its files do not: the image's unsaved changes
+// (set while the image had any, RomModified) or text changed since it was
+// filled or saved; the rule of HasUnsavedWork, for kept work.
+bool HoldsUnsavedWork(const RecoveryCopy& copy);
+
 // What PutBackWork brought back.
 struct PutBack {
   // The copy's image is loaded (its unsaved changes back, when it had

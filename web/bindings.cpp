@@ -575,10 +575,10 @@ class PageBinding {
   // storage keeps it (savedAt in seconds), for the next offerLeftWork
   // command.
   void setLeftWork(val list) {
-    std::vector<RecoveryCopy> left;
+    std::vector<std::pair<RecoveryCopy, StorageState>> left;
     for (std::size_t i = 0; i < list["length"].as<std::size_t>(); ++i) {
       const val item = list[i];
-      left.push_back(CopyOfRecord(item, item["savedAt"], false));
+      left.emplace_back(CopyOfRecord(item, item["savedAt"]), StateOfRecord(item));
     }
     session_.SetLeftWork(std::move(left));
   }
@@ -618,12 +618,7 @@ class PageBinding {
   // editor's text, viewText, and how the storage kept it: keptAt and
   // changedAt in seconds, unsure).
   void restore(val item) {
-    StorageState state;
-    if (!item["changedAt"].isUndefined()) {
-      state.changedAt = static_cast<std::int64_t>(item["changedAt"].as<double>());
-    }
-    state.unsure = item["unsure"].isTrue();
-    session_.Restore(CopyOfRecord(item, item["keptAt"], true), state);
+    session_.Restore(CopyOfRecord(item, item["keptAt"]), StateOfRecord(item));
   }
 
  private:
@@ -635,10 +630,20 @@ class PageBinding {
     return val(ViewTextOfBytes(imported.script, session_.Encoding()));
   }
 
+  // How the storage kept the record `item`.
+  static StorageState StateOfRecord(const val& item) {
+    StorageState state;
+    if (item["changedAt"].isNumber()) {
+      state.changedAt = static_cast<std::int64_t>(item["changedAt"].as<double>());
+    }
+    state.unsure = item["unsure"].isTrue();
+    return state;
+  }
+
   // The storage's record `item` as the recovery copy it stands for, kept at
-  // `seconds` (0 when undefined); with `withFiles`, the bytes of its image
-  // (as loaded, and its changes as it stood) and of its table.
-  static RecoveryCopy CopyOfRecord(const val& item, const val& seconds, bool withFiles) {
+  // `seconds` (0 when undefined), with the bytes of its image (as loaded,
+  // and its unsaved changes while it had some) and of its table.
+  static RecoveryCopy CopyOfRecord(const val& item, const val& seconds) {
     RecoveryCopy copy;
     if (!seconds.isUndefined()) copy.SavedAt = static_cast<std::int64_t>(seconds.as<double>());
     copy.RomPath = item["romName"].as<std::string>();
@@ -650,19 +655,23 @@ class PageBinding {
                                                                     : TextEncoding::kLatin1;
     }
     if (item["viewText"].isString()) copy.Text = item["viewText"].as<std::u16string>();
-    if (!withFiles) return copy;
-    if (!copy.RomPath.empty()) {
+    if (!copy.RomPath.empty() && item["romLoaded"].instanceof (val::global("Uint8Array"))) {
       copy.RomFile = StringFrom(item["romLoaded"]);
       const std::string current = StringFrom(item["romCurrent"]);
-      if (item["romModified"].isTrue() && current.size() == copy.RomFile->size()) {
-        const auto bytes = [](const std::string& text) {
-          return std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
-        };
-        ImageChanges changes = ChangesBetween(bytes(*copy.RomFile), bytes(current));
-        if (!changes.Changes.empty()) copy.RomChanges = std::move(changes);
+      if (item["romModified"].isTrue()) {
+        // Unsaved, whatever its bytes: the image was marked changed.
+        copy.RomChanges = ImageChanges{copy.RomFile->size(), {}};
+        if (current.size() == copy.RomFile->size()) {
+          const auto bytes = [](const std::string& text) {
+            return std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+          };
+          copy.RomChanges = ChangesBetween(bytes(*copy.RomFile), bytes(current));
+        }
       }
     }
-    if (!copy.TablePath.empty()) copy.TableFile = StringFrom(item["tableBytes"]);
+    if (!copy.TablePath.empty() && item["tableBytes"].instanceof (val::global("Uint8Array"))) {
+      copy.TableFile = StringFrom(item["tableBytes"]);
+    }
     return copy;
   }
 

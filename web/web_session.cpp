@@ -150,7 +150,7 @@ void WebSession::RunCommand(PageCommand command, const KeptFile& file) {
       InsertFiles();
       return;
     case PageCommand::kOfferLeftWork:
-      leftAnswers_ = AskAboutLeftWork(window_, std::exchange(left_, {}));
+      OfferLeftWork();
       return;
     case PageCommand::kOpenProject:
       PageProject::Open(*this, file.name, file.bytes);
@@ -158,6 +158,24 @@ void WebSession::RunCommand(PageCommand command, const KeptFile& file) {
     case PageCommand::kApplyPatch:
       PageProject::ApplyPatch(*this, file.name, file.bytes);
       return;
+  }
+}
+
+void WebSession::OfferLeftWork() {
+  const std::vector<std::pair<RecoveryCopy, StorageState>> left = std::exchange(left_, {});
+  std::vector<RecoveryCopy> offered;
+  for (const auto& [copy, state] : left) {
+    if (HoldsUnsavedWork(copy) || state.changedAt != 0) offered.push_back(copy);
+  }
+  const std::vector<LeftWorkAnswer> answers = AskAboutLeftWork(window_, offered);
+  leftAnswers_.clear();
+  std::size_t next = 0;
+  for (const auto& [copy, state] : left) {
+    const bool asked = HoldsUnsavedWork(copy) || state.changedAt != 0;
+    leftAnswers_.push_back(!asked                  ? LeftWorkAnswer::kDiscard
+                           : next < answers.size() ? answers[next]
+                                                   : LeftWorkAnswer::kLater);
+    if (asked) ++next;
   }
 }
 
@@ -379,6 +397,9 @@ void WebSession::RestoreWork(const RecoveryCopy& work, const StorageState& state
   RecoveryCopy copy = work;
   if (!copy.RomFile) copy.RomPath.clear();
   if (!copy.TableFile) copy.TablePath.clear();
+  // An image marked changed whose bytes are those loaded comes back as
+  // loaded, with nothing to save.
+  if (copy.RomChanges && copy.RomChanges->Changes.empty()) copy.RomChanges.reset();
   const PutBack back = PutBackWork(session_, quiet, copy);
   std::string restored;
   if (back.image) {

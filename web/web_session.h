@@ -115,9 +115,13 @@ class WebSession {
   void ChooseFiles(std::vector<int> files) { chosen_ = std::move(files); }
 
   // The work that tabs which are gone left in the browser's storage, newest
-  // first, for the next kOfferLeftWork; what the user answered for each,
-  // once it has run.
-  void SetLeftWork(std::vector<RecoveryCopy> left) { left_ = std::move(left); }
+  // first, each with how the storage kept it, for the next kOfferLeftWork;
+  // what became of each once it has run: work that holds nothing unsaved
+  // (HoldsUnsavedWork, and no later change lost) is discarded without a
+  // word, the rest asked about (AskAboutLeftWork).
+  void SetLeftWork(std::vector<std::pair<RecoveryCopy, StorageState>> left) {
+    left_ = std::move(left);
+  }
   std::vector<LeftWorkAnswer> TakeLeftWorkAnswers() { return std::exchange(leftAnswers_, {}); }
 
   // Runs `command`, with the kept file `file` for those that take one. It
@@ -215,6 +219,8 @@ class WebSession {
   bool OpenRom(const std::string& name, const std::string& bytes, WindowLayer& window);
   // Save TEXT DATA to a file, as a download.
   void SaveText(const ReadTextView& read);
+  // kOfferLeftWork: see SetLeftWork.
+  void OfferLeftWork();
   void OpenTable(const KeptFile& file);
   void Insert();
   void InsertFiles();
@@ -235,7 +241,7 @@ class WebSession {
   std::string tableBytes_;
   std::vector<KeptFile> kept_;
   std::vector<int> chosen_;
-  std::vector<RecoveryCopy> left_;
+  std::vector<std::pair<RecoveryCopy, StorageState>> left_;
   std::vector<LeftWorkAnswer> leftAnswers_;
   std::optional<std::u16string> viewText_;
   std::vector<PageDownload> downloads_;

@@ -58,6 +58,7 @@ class Page {
 
   Lines log;
   std::deque<YesNoAnswer> answers;
+  Lines questions;
   std::u16string view;
   std::optional<EditorPlace> jump;
   // What the browser's save does with each file a question's Yes saves,
@@ -76,6 +77,7 @@ class Page {
     PageHooks hooks;
     hooks.appendLog = [this](const std::string& line) { log.push_back(line); };
     hooks.ask = [this](const std::string& text, const std::string&, EscapeAnswers) {
+      questions.push_back(text);
       EXPECT_FALSE(answers.empty()) << "no answer for \"" << text << "\"";
       if (answers.empty()) return YesNoAnswer::kCancelled;
       const YesNoAnswer answer = answers.front();
@@ -515,6 +517,54 @@ INSTANTIATE_TEST_SUITE_P(
                         "after @: a change made after that may be lost. Back as it was then: "
                         "'game.nes', table 'game.tbl', the text view (changed)."}),
     test::CaseName());
+
+// Work left by tabs that are gone is asked about by the core's rule: work
+// that holds nothing unsaved, and no later change lost, goes without a
+// question; the rest is offered with the window's question, which names
+// the files and the text view.
+TEST(WebSession, LeftWorkIsOfferedOnlyWhereSomethingIsUnsaved) {
+  RecoveryCopy typed;
+  typed.SavedAt = 1767225600;
+  typed.RomPath = "game.nes";
+  typed.Text = u"; typed";
+  typed.TextModified = true;
+  RecoveryCopy saved = typed;
+  saved.TextModified = false;
+  RecoveryCopy changedImage = saved;
+  changedImage.RomChanges = ImageChanges{};
+  struct Case {
+    std::vector<std::pair<RecoveryCopy, StorageState>> left;
+    std::vector<YesNoAnswer> replies;
+    std::vector<LeftWorkAnswer> answers;
+    std::size_t asked;
+  };
+  for (const Case& c : std::vector<Case>{
+           {{{saved, {}}}, {}, {LeftWorkAnswer::kDiscard}, 0},
+           {{{saved, {}}, {typed, {}}},
+            {YesNoAnswer::kYes},
+            {LeftWorkAnswer::kDiscard, LeftWorkAnswer::kRecover},
+            1},
+           {{{changedImage, {}}}, {YesNoAnswer::kCancelled}, {LeftWorkAnswer::kLater}, 1},
+           {{{saved, {1767225660, false}}}, {YesNoAnswer::kYes}, {LeftWorkAnswer::kRecover}, 1},
+           {{{typed, {}}}, {YesNoAnswer::kNo, YesNoAnswer::kYes}, {LeftWorkAnswer::kDiscard}, 2},
+       }) {
+    SCOPED_TRACE(testing::PrintToString(c.answers.size()) + " left, " +
+                 testing::PrintToString(c.asked) + " asked");
+    Page page;
+    page.answers.assign(c.replies.begin(), c.replies.end());
+    page.session.SetLeftWork(c.left);
+    page.Run(PageCommand::kOfferLeftWork);
+    EXPECT_EQ(page.session.TakeLeftWorkAnswers(), c.answers);
+    ASSERT_EQ(page.questions.size(), c.asked);
+    if (c.asked > 0) {
+      EXPECT_EQ(page.questions[0], RecoveryQuestion(typed));
+    }
+    if (c.asked > 1) {
+      EXPECT_EQ(page.questions[1], "Discard the unsaved work from " + LocalTimeText(typed.SavedAt) +
+                                       " ('game.nes', the text view)? It cannot be brought back.");
+    }
+  }
+}
 
 }  // namespace
 }  // namespace h4

@@ -55,15 +55,18 @@ export class PageSession {
   // Asks about the work that tabs which are gone left (`left`, newest
   // first: the storage's records, savedAt in milliseconds), with the
   // window's questions; resolves to one answer per record: "recover",
-  // "discard" or "later".
+  // "discard" or "later". Work that holds nothing unsaved is discarded
+  // without a question, by the core's rule.
   async offerLeftWork(left) {
     this.session.setLeftWork(
       left.map((work) => ({
+        ...work,
         savedAt: Math.floor(work.savedAt / 1000),
         romName: work.romName ?? "",
         tableName: work.tableName ?? "",
         textName: work.textName ?? "",
         textModified: Boolean(work.textModified),
+        romModified: Boolean(work.romModified),
         encoding: work.encoding ?? "latin-1",
         viewText: work.viewText ?? "",
       })),

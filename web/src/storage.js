@@ -342,12 +342,11 @@ export class WorkKeeper {
     return { work: record.work };
   }
 
-  // Every record of this place whose tab is gone and that holds unsaved
-  // work is claimed (its lock taken) and handed to the page's offer, newest
-  // first, which asks about them all at once: the one to recover is taken
-  // into this tab, those to discard are deleted, the others are let go for
-  // a later start. Gone tabs' records that hold nothing unsaved are
-  // deleted.
+  // Every record of this place whose tab is gone is claimed (its lock
+  // taken) and handed to the page's offer, newest first, which asks about
+  // those that hold unsaved work all at once: the one to recover is taken
+  // into this tab, those to discard (and those that hold nothing unsaved)
+  // are deleted, the others are let go for a later start.
   async offerLeftWork() {
     if (!navigator.locks) return;
     let records;
@@ -360,13 +359,7 @@ export class WorkKeeper {
     const claimed = [];
     for (const record of records) {
       const release = await takeLock(LOCK_PREFIX + record.key);
-      if (!release) continue;
-      if (holdsUnsavedWork(record.work)) {
-        claimed.push({ record, release });
-      } else {
-        await this.remove(record.key);
-        release();
-      }
+      if (release) claimed.push({ record, release });
     }
     if (claimed.length === 0) return;
     let answers;
@@ -560,12 +553,6 @@ export class WorkKeeper {
     this.broken = why;
     this.page.warn(`Warning: ${line}`);
   }
-}
-
-// Whether a record's work holds anything unsaved: a changed image or text,
-// or a change made after the record was written (its tab's dirty mark).
-function holdsUnsavedWork(work) {
-  return Boolean(work.romModified || work.textModified || work.changedAt);
 }
 
 function imageOf(work) {
