@@ -77,17 +77,25 @@ LastLabels::LastLabels(std::span<const ScriptLabel> labels) : labels_(labels) {
       }
     }
   }
+  last_.assign(labels.size(), false);
+  for (const Slot& slot : slots_) {
+    if (slot.label != 0) last_[slot.label - 1] = true;
+  }
 }
 
 std::optional<std::size_t> LastLabels::Find(std::string_view name) const {
   if (slots_.empty()) return std::nullopt;
+  if (next_ < labels_.size() && last_[next_] && labels_[next_].name == name) return next_++;
   const std::size_t mask = slots_.size() - 1;
   const std::size_t hash = std::hash<std::string_view>{}(name);
   const std::uint32_t tag = NameTag(hash);
   for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
     const Slot& slot = slots_[at];
     if (slot.label == 0) return std::nullopt;
-    if (slot.tag == tag && labels_[slot.label - 1].name == name) return slot.label - 1;
+    if (slot.tag == tag && labels_[slot.label - 1].name == name) {
+      next_ = slot.label;
+      return slot.label - 1;
+    }
   }
 }
 

@@ -57,13 +57,16 @@ struct WriteRun {
 // may hold a million labels, each looked up by every pointer that names
 // it: the table is one flat array of a tag of each name's hash and its
 // index, so that a lookup reads one slot, and a label only when the tags
-// match.
+// match. Pointers are mostly declared in the order of their labels: a
+// lookup first tries the label after the one it last found, which reads
+// the labels in order where they are.
 class LastLabels {
  public:
   LastLabels() = default;
   explicit LastLabels(std::span<const ScriptLabel> labels);
 
-  // The index of the last label named `name`; nullopt when none is.
+  // The index of the last label named `name`; nullopt when none is. Not for
+  // two threads at once (the label tried first is kept between lookups).
   std::optional<std::size_t> Find(std::string_view name) const;
   bool contains(std::string_view name) const { return Find(name).has_value(); }
   // How many names.
@@ -76,7 +79,9 @@ class LastLabels {
   };
   std::span<const ScriptLabel> labels_;
   std::vector<Slot> slots_;  // a power of two of them, at most half used
+  std::vector<bool> last_;   // for each label, whether it is the last of its name
   std::size_t names_ = 0;
+  mutable std::size_t next_ = 0;  // the label after the one last found
 };
 LastLabels LastLabelOf(std::span<const ScriptLabel> labels);
 

@@ -135,6 +135,15 @@ TEST(InsertWarnings, LastLabelsOfManyLabels) {
     EXPECT_FALSE(last.contains(name)) << name;
   }
   EXPECT_FALSE(LastLabelOf({}).contains("_Label_0"));
+
+  // Looked up in file order, each name at its last label, also where the
+  // label after the one just found has the name but is not its last.
+  const std::vector<ScriptLabel> few = {
+      {"X", 0, 0, 1}, {"A", 0, 0, 1}, {"B", 0, 0, 1}, {"A", 0, 0, 1}, {"B", 0, 0, 1}};
+  const LastLabels lastOfFew = LastLabelOf(few);
+  const std::pair<const char*, std::optional<std::size_t>> lookups[] = {
+      {"X", 0}, {"A", 3}, {"B", 4}, {"X", 0}, {"A", 3}, {"C", std::nullopt}, {"B", 4}};
+  for (const auto& [name, index] : lookups) EXPECT_EQ(lastOfFew.Find(name), index) << name;
 }
 
 TEST(InsertWarnings, PointerSlotOnEarlierFileNamesTheLatestFileThatWroteThere) {
