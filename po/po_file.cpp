@@ -14,6 +14,7 @@
 
 #include "common/atomic_file.h"
 #include "common/file_access.h"
+#include "translation/po_header.h"
 
 // gettext's library leaks the msgctxt of every message it frees (its
 // message_free keeps it): a few bytes a string, once per export or import.
@@ -137,16 +138,6 @@ std::string Comments(const StringRow& row) {
   return comments;
 }
 
-// Now as a PO header dates a revision: "2027-01-04 09:30+0000".
-std::string RevisionDate() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M%z", &local);
-  return text;
-}
-
 }  // namespace
 
 std::optional<std::string> WritePoFile(const std::vector<StringRow>& rows,
@@ -155,18 +146,7 @@ std::optional<std::string> WritePoFile(const std::vector<StringRow>& rows,
   po_message_iterator_t iterator = po_message_iterator(file.get(), nullptr);
   po_message_t header = po_message_create();
   po_message_set_msgid(header, "");
-  const std::string headerText = "Project-Id-Version: " + project +
-                                 "\n"
-                                 "PO-Revision-Date: " +
-                                 RevisionDate() +
-                                 "\n"
-                                 "Last-Translator: \n"
-                                 "Language-Team: \n"
-                                 "Language: \n"
-                                 "MIME-Version: 1.0\n"
-                                 "Content-Type: text/plain; charset=UTF-8\n"
-                                 "Content-Transfer-Encoding: 8bit\n"
-                                 "X-Generator: h4text\n";
+  const std::string headerText = PoHeaderText(PoHeader(project, std::time(nullptr)));
   po_message_set_msgstr(header, headerText.c_str());
   po_message_insert(iterator, header);
   for (const StringRow& row : rows) {

@@ -15,8 +15,8 @@ namespace h4 {
 // msgctxt its id, msgid the original's text, msgstr the translation (empty
 // while it is not translated), and the string's address, room and notes as
 // extracted comments ("#."). A string whose original is empty has no entry:
-// PO keeps the empty msgid for its header. The header names `project` and
-// says the text is UTF-8.
+// PO keeps the empty msgid for its header, which is PoHeader(project, now)
+// (translation/po_header.h).
 //
 // Returns the file's bytes, or nullopt and `error` when the library refused.
 std::optional<std::string> WritePoFile(const std::vector<StringRow>& rows,

@@ -6,11 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <ctime>
 #include <string>
 #include <vector>
 
 #include "support/cli_runner.h"
 #include "support/temp_dir.h"
+#include "support/time_zone.h"
+#include "translation/po_header.h"
 
 namespace h4 {
 namespace {
@@ -81,6 +85,26 @@ TEST_F(ExchangeSubcommandTest, ExportThenImportWithoutEditsGivesTheScriptByteFor
   }
   // The PO file passes gettext's own check.
   Tool("msgfmt", {"--check", "-o", "/dev/null", "strings.po"});
+}
+
+// The PO file's header, as polib reads it, is the core's (PoHeader, which
+// the page's PO files have too) of the cartridge's name, dated when the
+// export ran in the local time zone.
+TEST_F(ExchangeSubcommandTest, ThePoHeaderIsTheCoresDatedInTheLocalZone) {
+  const test::ScopedTimeZone zone("<+0530>-5:30");
+  const std::int64_t before = std::time(nullptr);
+  ASSERT_EQ(Run({"export", "demo.nes", table_, "script.txt", "-o", "strings.po"}).exitCode, 0);
+  const std::int64_t after = std::time(nullptr);
+  const CliResult header = Tool(kPython, {"-c", R"(
+import polib
+for name, value in polib.pofile('strings.po').ordered_metadata():
+    print(name + ': ' + value)
+)"});
+  const std::string atStart = PoHeaderText(PoHeader("demo", before));
+  EXPECT_TRUE(header.out == atStart || header.out == PoHeaderText(PoHeader("demo", after)))
+      << header.out << "is not\n"
+      << atStart;
+  EXPECT_NE(header.out.find("+0530\n"), std::string::npos) << header.out;
 }
 
 TEST_F(ExchangeSubcommandTest, SpreadsheetEditsInsertAsTheSameTranslationsTyped) {

@@ -1027,6 +1027,7 @@ async function start() {
     download,
     reanalyze: () => analyze(),
     withNotes: (text, number, notes) => session.module.withNotes(session.session.handle(), text, number, notes),
+    poHeader: (project) => session.module.poHeader(project),
   });
   moduleReady();
   await restored;

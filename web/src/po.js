@@ -8,20 +8,12 @@ import { po } from "gettext-parser";
 // The PO parser and compiler use Node's Buffer, which a page lacks.
 globalThis.Buffer ??= Buffer;
 
-// The PO file of `rows` (stringRows): one entry a string, msgctxt its id,
-// msgid the original, msgstr the translation, where it lies, its room and
-// its notes as extracted comments. A string with no original (nothing to
-// translate) has no entry.
-// Now as a PO header dates a revision: "2027-01-04 09:30+0000".
-function revisionDate(now = new Date()) {
-  const two = (n) => String(n).padStart(2, "0");
-  const offset = -now.getTimezoneOffset();
-  const sign = offset < 0 ? "-" : "+";
-  return `${now.getFullYear()}-${two(now.getMonth() + 1)}-${two(now.getDate())} ${two(now.getHours())}:${two(now.getMinutes())}` +
-    `${sign}${two(Math.floor(Math.abs(offset) / 60))}${two(Math.abs(offset) % 60)}`;
-}
-
-function writePo(rows, project) {
+// The PO file of `rows` (stringRows): `header` (the module's poHeader, the
+// window's own), then one entry a string, msgctxt its id, msgid the
+// original, msgstr the translation, where it lies, its room and its notes
+// as extracted comments. A string with no original (nothing to translate)
+// has no entry.
+function writePo(rows, header) {
   const translations = { "": { "": { msgid: "", msgstr: [""] } } };
   for (const row of rows) {
     if (row.original === "") continue;
@@ -36,21 +28,16 @@ function writePo(rows, project) {
     translations[row.id] ??= {};
     translations[row.id][row.original] = entry;
   }
-  return po.compile({
+  const text = po.compile({
     charset: "utf-8",
-    headers: {
-      "Project-Id-Version": project,
-      "PO-Revision-Date": revisionDate(),
-      "Last-Translator": "",
-      "Language-Team": "",
-      Language: "",
-      "MIME-Version": "1.0",
-      "Content-Type": "text/plain; charset=UTF-8",
-      "Content-Transfer-Encoding": "8bit",
-      "X-Generator": "h4text",
-    },
+    headers: header,
     translations,
-  }, { foldLength: 0 });
+  }, { foldLength: 0 }).toString("utf8");
+  // The package writes the charset of the Content-Type in small letters,
+  // whatever it was given: the header keeps the module's words (the first
+  // such line is the header's, which comes first).
+  const contentType = header["Content-Type"];
+  return Buffer.from(text.replace(/^"Content-Type: [^"\n]*\\n"$/m, () => `"Content-Type: ${contentType}\\n"`), "utf8");
 }
 
 // The rows of the PO file `bytes` for importRows: each entry's context (its

@@ -34,7 +34,9 @@ function baseName(name) {
 // undoable edit, moveCursor(line, column), log(line), download(bytes,
 // name), reanalyze() -> a new analysis of the editor's text, withNotes(text,
 // number, notes) -> the text with string `number`'s notes set (the core's,
-// as the window's list keeps them), or null when it stays as it is.
+// as the window's list keeps them), or null when it stays as it is,
+// poHeader(project) -> the header fields of a PO file of `project` made now
+// (the core's, as the window's PO files have it).
 export class StringsPanel {
   constructor(hooks) {
     this.hooks = hooks;
@@ -183,7 +185,7 @@ export class StringsPanel {
     if (format === "po") {
       const rows = session.stringRows(text);
       if (rows === null) return;
-      bytes = po.writePo(rows, baseName(session.romName()));
+      bytes = po.writePo(rows, this.hooks.poHeader(baseName(session.romName())));
       count = rows.length;
     } else {
       const table = session.stringTable(text, name);

@@ -9,6 +9,7 @@ import path from "node:path";
 import { after, before, describe, test } from "node:test";
 import { launchBrowser, openPage, startServer } from "./browser.mjs";
 import {
+  cli,
   clickAndWait,
   cliOutput,
   demoRom,
@@ -233,6 +234,36 @@ describe("the page's strings", () => {
     const refused = await pickAndLog(page, "#strings-import", latin, 1);
     assert.match(refused[0], /^Error: Could not read the PO file 'latin\.po': the character set iso-8859-1 is not read here: save the file as UTF-8\.$/);
     assert.equal(await getScript(page), script);
+    assert.deepEqual(errors, []);
+  });
+
+  test("a PO export's header is the companion's, field for field, dated alike", async () => {
+    // Everything before the first entry: the header's msgid, msgstr and fields.
+    const headerOf = (bytes) => bytes.toString("utf8").split("\n\n")[0];
+    // Both in a zone half an hour off the hour, east of UTC.
+    const zone = "Asia/Kolkata";
+    const companion = path.join(work, "companion.po");
+    const companionHeader = () => {
+      execFileSync(cli, ["export", demoRom, demoTable, path.join(work, "translated.txt"), "-o", companion], {
+        env: { ...process.env, TZ: zone },
+        stdio: ["ignore", "ignore", "pipe"],
+      });
+      return headerOf(read(companion));
+    };
+    await setScript(page, translated);
+    await page.emulateTimezone(zone);
+    try {
+      // The page's export falls between two of the companion's: its date is
+      // one of theirs (they differ only when a minute ends in between).
+      const before = companionHeader();
+      const shown = headerOf(await downloadOf(page, "demo.po", () => page.click("#strings-export-po")));
+      const after = companionHeader();
+      assert.ok(shown === before || shown === after, `${shown}\n-- is not the companion's --\n${before}`);
+      assert.match(shown, /\n"Project-Id-Version: demo\\n"\n/);
+      assert.match(shown, /\n"PO-Revision-Date: \d{4}-\d\d-\d\d \d\d:\d\d\+0530\\n"\n/);
+    } finally {
+      await page.emulateTimezone();
+    }
     assert.deepEqual(errors, []);
   });
 
