@@ -4,7 +4,7 @@
 // checked against the companion (h4text-cli build, info, export) on the
 // demo kit.
 import assert from "node:assert/strict";
-import { existsSync, readdirSync, readFileSync, writeFileSync } from "node:fs";
+import { readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
 import { launchBrowser, openPage, startServer } from "./browser.mjs";
@@ -12,6 +12,7 @@ import {
   cliOutput,
   demoRom,
   demoTable,
+  downloadsOf,
   getScript,
   logLines,
   read,
@@ -26,22 +27,6 @@ const site = process.env.H4_SITE;
 if (!site) throw new Error("H4_SITE is not set: run the web tests through scripts/web-test.sh");
 
 const idle = (page) => page.waitForFunction(() => window.h4text.idle(), { timeout: 10000 });
-
-// The bytes of each download `names` that `action` starts.
-async function downloadsOf(page, names, action) {
-  const folder = tempDir();
-  const cdp = await page.createCDPSession();
-  await cdp.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: folder });
-  await action();
-  for (let tries = 0; tries < 200; ++tries) {
-    const pending = readdirSync(folder).some((entry) => entry.endsWith(".crdownload"));
-    if (!pending && names.every((name) => existsSync(path.join(folder, name)))) {
-      return names.map((name) => read(path.join(folder, name)));
-    }
-    await new Promise((resolve) => setTimeout(resolve, 50));
-  }
-  throw new Error(`no downloads of ${names.join(", ")} in ${folder}: ${readdirSync(folder).join(", ")}`);
-}
 
 describe("the page's project controls", () => {
   let server;

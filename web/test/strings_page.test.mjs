@@ -4,7 +4,7 @@
 // import and diff) on the demo kit.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { existsSync, readdirSync, writeFileSync } from "node:fs";
+import { writeFileSync } from "node:fs";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
 import { launchBrowser, openPage, startServer } from "./browser.mjs";
@@ -14,6 +14,7 @@ import {
   cliOutput,
   demoRom,
   demoTable,
+  downloadsOf,
   getScript,
   logLines,
   openDemo,
@@ -36,19 +37,7 @@ const shownRows = (page) =>
   page.$$eval("#strings-body tr", (rows) => rows.map((row) => Array.from(row.cells, (cell) => cell.textContent)));
 
 // The bytes of the download `name` that `action` starts.
-async function downloadOf(page, name, action) {
-  const folder = tempDir();
-  const cdp = await page.createCDPSession();
-  await cdp.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: folder });
-  await action();
-  const file = path.join(folder, name);
-  for (let tries = 0; tries < 200; ++tries) {
-    const pending = readdirSync(folder).some((entry) => entry.endsWith(".crdownload"));
-    if (existsSync(file) && !pending) return read(file);
-    await new Promise((resolve) => setTimeout(resolve, 50));
-  }
-  throw new Error(`no download of ${name} in ${folder}: ${readdirSync(folder).join(", ")}`);
-}
+const downloadOf = async (page, name, action) => (await downloadsOf(page, [name], action))[0];
 
 // Picks `file` in the input `input`; resolves to the Log lines it added once
 // there are `count` of them.

@@ -2,7 +2,7 @@
 // with, named by scripts/web-test.sh in the environment, and the page's
 // controls as the tests in the browser drive them.
 import { execFileSync, spawnSync } from "node:child_process";
-import { mkdtempSync, readFileSync } from "node:fs";
+import { existsSync, mkdtempSync, readdirSync, readFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 
@@ -60,6 +60,23 @@ export async function clickAndWait(page, selector) {
 }
 
 export const getScript = (page) => page.evaluate(() => window.h4text.getScript());
+
+// The bytes of each download `names` that `action` (a click...) starts, in
+// a folder of their own so that no earlier download can stand in for one.
+export async function downloadsOf(page, names, action) {
+  const folder = tempDir();
+  const cdp = await page.createCDPSession();
+  await cdp.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: folder });
+  await action();
+  for (let tries = 0; tries < 200; ++tries) {
+    const pending = readdirSync(folder).some((entry) => entry.endsWith(".crdownload"));
+    if (!pending && names.every((name) => existsSync(path.join(folder, name)))) {
+      return names.map((name) => read(path.join(folder, name)));
+    }
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+  throw new Error(`no downloads of ${names.join(", ")} in ${folder}: ${readdirSync(folder).join(", ")}`);
+}
 
 // Opens the demo kit's image and table through the file inputs; resolves
 // once the Log has the lines of both loads.
