@@ -120,18 +120,11 @@ std::optional<std::string> PageProject::ImageInformation(WebSession& session) {
 std::optional<PageProject::Checksums> PageProject::PatchChecksums(WebSession& session,
                                                                   PatchFormat format,
                                                                   const std::string& patchName) {
-  const PatchSinceLoad patch = MakePatchSinceLoad(session.session_.RomImage, format);
-  if (!patch.bytes) {
-    session.Log(patch.errorLines);
-    return std::nullopt;
-  }
   // As Export IPS/BPS patch writes it beside the patch.
-  const OriginalImage* original = OriginalOf(session.session_.RomImage);
-  const std::string sourceName = original != nullptr ? original->path : session.romName_;
-  return Checksums{
-      PatchChecksumsPath(patchName),
-      PatchChecksumsText(patchName, patch.source, sourceName, ImageBytes(session.session_.RomImage),
-                         PatchResultName(patchName, sourceName))};
+  std::optional<PatchFiles> files =
+      PatchToSave(session.session_.RomImage, session.window_, patchName, format);
+  if (!files) return std::nullopt;
+  return Checksums{PatchChecksumsPath(patchName), std::move(files->checksums)};
 }
 
 std::optional<std::u16string> PageProject::WithNotes(WebSession& session,

@@ -38,8 +38,8 @@ class PageProject {
 
   // The checksums file that goes with the patch Patch(format) makes when it
   // is downloaded as `patchName`: its name (PatchChecksumsPath) and content
-  // (PatchChecksumsText, as Export IPS/BPS patch writes it beside the
-  // patch); nullopt, with the Log's lines, when there is no patch.
+  // (PatchToSave's, as Export IPS/BPS patch writes it beside the patch);
+  // nullopt, with the Log's lines, when there is no patch.
   struct Checksums {
     std::string name;
     std::string text;

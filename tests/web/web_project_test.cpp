@@ -17,8 +17,10 @@
 #include "common/hex_digest.h"
 #include "decode/decode_command.h"
 #include "insert/insert_command.h"
+#include "patch/export_patch.h"
 #include "rom/image_identity.h"
 #include "rom/rom_commands.h"
+#include "support/cli_runner.h"
 #include "support/cycle_fixture.h"
 #include "support/ips_apply.h"
 #include "support/scripted_window.h"
@@ -156,6 +158,20 @@ TEST_F(PageProjectTest, OpensAsTheWindowOpensTheSameFiles) {
     ASSERT_TRUE(patch);
     std::vector<test::IpsRecord> records;
     EXPECT_EQ(test::ApplyIpsPatch(*patch, original_, records), image);
+    // The checksums beside each patch are those the window's Export patch
+    // writes beside the same patch.
+    const std::string patches = dir_.File(day2 ? "day2" : "day1");
+    std::filesystem::create_directories(patches);
+    for (const PatchFormat format : {PatchFormat::kIps, PatchFormat::kBps}) {
+      const std::string name = format == PatchFormat::kIps ? "game-de.ips" : "game-de.bps";
+      const std::string path = patches + "/" + name;
+      ASSERT_EQ(ExportPatch(session.RomImage, window, path, format), 0);
+      const std::optional<PageProject::Checksums> checksums =
+          PageProject::PatchChecksums(page.session, format, name);
+      ASSERT_TRUE(checksums) << testing::PrintToString(page.log);
+      EXPECT_EQ(checksums->name, name + ".sha1");
+      EXPECT_EQ(checksums->text, test::ReadFileString(path + ".sha1"));
+    }
 
     // The window writes the output, which it loads on day 2.
     ASSERT_EQ(SaveRomFile(session.RomImage, window), 0);
