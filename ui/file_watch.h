@@ -13,6 +13,39 @@ class QTimer;
 
 namespace h4 {
 
+// The file a watch follows: a watch of the file and of its folder (a program
+// that saves by renaming a new file over the old one replaces the file
+// watched: its folder tells), whose changes are waited out for `settleMs`
+// before `check` runs. Its watcher and timer are children of `owner`.
+class WatchedFile {
+ public:
+  WatchedFile(QObject* owner, const QString& timerName, int settleMs,
+              const std::function<void()>& check);
+
+  // Watches `path` instead (nothing when it is empty); false when it is the
+  // one watched already.
+  bool Follow(const std::string& path);
+  // Whether a check must wait, in the middle of a command, of its own
+  // question or of another question or dialog; if so, it runs again once
+  // that may be over.
+  bool Later(const Session& session);
+  // Asks the watch's question about the file (kChangedOnDiskCaption; Escape
+  // cancels); checks wait while it is open.
+  YesNoAnswer Ask(WindowLayer& window, const std::string& question);
+  // Watches the file itself again when it exists and is not watched (a
+  // rename over it ends the watch of the file it replaced).
+  void Rewatch();
+
+  // The file watched; empty when none.
+  const std::string& Path() const { return path_; }
+
+ private:
+  QFileSystemWatcher* watcher_;
+  QTimer* settle_;
+  std::string path_;
+  bool asking_ = false;
+};
+
 // Watches the file the text view holds. When another program (another
 // editor, another window of this program) changes it, the window asks before
 // it reloads: Yes reloads it (dropping the view's unsaved changes, which the
@@ -44,22 +77,17 @@ class ViewFileWatch : public QObject {
   void CheckNow();
 
   // The file watched; empty when none.
-  const std::string& Watched() const { return path_; }
+  const std::string& Watched() const { return file_.Path(); }
 
  private:
-  void Changed();
-
   Session& session_;
   WindowLayer& window_;
   Reload reload_;
   KeepAsChanged keepAsChanged_;
-  QFileSystemWatcher* watcher_;
-  QTimer* settle_;
-  std::string path_;
+  WatchedFile file_;
   // What the file held when the user last kept the view's text over it
   // (nullopt: it was gone), so that the same bytes are not asked about again.
   std::optional<std::optional<ContentStamp>> kept_;
-  bool asking_ = false;
 };
 
 // Watches the cartridge file the image was loaded from, as ViewFileWatch
@@ -91,23 +119,19 @@ class ImageFileWatch : public QObject {
   void CheckNow();
 
   // The file watched; empty when none.
-  const std::string& Watched() const { return path_; }
+  const std::string& Watched() const { return file_.Path(); }
 
  private:
-  void Changed();
   // Counts the image as changed (inside a command, so that the panels know).
   void KeepAsChanged();
 
   Session& session_;
   WindowLayer& window_;
   Reload reload_;
-  QFileSystemWatcher* watcher_;
-  QTimer* settle_;
-  std::string path_;
+  WatchedFile file_;
   // The file as it was when the user last kept the image over it (nullopt:
   // it was gone), so that the same change is not asked about again.
   std::optional<std::optional<FileStamp>> kept_;
-  bool asking_ = false;
 };
 
 }  // namespace h4
