@@ -45,6 +45,22 @@ fi
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
+# KEYS letters typed into the window, each timed until it shows in the text
+# (x y w h) and until the part `what` of the window (x y w h) changes: each
+# run, then the medians and the highest.
+#   time_keys NAME WHAT "WHAT'S AREA" "TEXT AREA"
+time_keys() {
+  local name=$1 what=$2 area=$3 text=$4 out="$work/$1.ms"
+  echo "$name: $keys letters typed; milliseconds to the character and to the $what:"
+  # shellcheck disable=SC2086
+  "$watch" keys "$id" "$keys" $area $text > "$out"
+  awk '{ printf "  %s/%s", $1, $2 } END { print "" }' "$out"
+  echo "  median: character $(awk '{ print $1 }' "$out" | median) ms," \
+    "$what $(awk '{ print $2 }' "$out" | median) ms;" \
+    "highest $what $(awk '{ print $2 }' "$out" | sort -n | tail -1) ms;" \
+    "keys the $what missed (-1): $(awk '$2 < 0' "$out" | wc -l)"
+}
+
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir "$work/start"
@@ -95,14 +111,7 @@ eval "$(xwininfo -id "$id" | awk '/Width:/ { print "w=" $2 } /Height:/ { print "
 # The status bar's first line (room, translated, string) and the text view.
 meter="0 $((h - 31)) $((w / 2)) 13"
 text="20 20 $((w - 40)) $((h - 160))"
-echo "keys: $keys letters typed; milliseconds to the character and to the meter:"
-# shellcheck disable=SC2086
-"$watch" keys "$id" "$keys" $meter $text > "$work/keys.ms"
-awk '{ printf "  %s/%s", $1, $2 } END { print "" }' "$work/keys.ms"
-echo "  median: character $(awk '{ print $1 }' "$work/keys.ms" | median) ms," \
-  "meter $(awk '{ print $2 }' "$work/keys.ms" | median) ms;" \
-  "highest meter $(awk '{ print $2 }' "$work/keys.ms" | sort -n | tail -1) ms;" \
-  "keys the meter missed (-1): $(awk '$2 < 0' "$work/keys.ms" | wc -l)"
+time_keys keys meter "$meter" "$text"
 
 # The preview: the profile opened through the View menu's file dialog.
 xdotool windowsize --sync "$id" 1180 640
@@ -126,11 +135,4 @@ eval "$(xwininfo -id "$id" | awk '/Width:/ { print "w=" $2 } /Height:/ { print "
 # The preview panel: the row's last two fifths above the Log.
 preview="$((w * 3 / 5 + 8)) 30 $((w * 2 / 5 - 16)) $((h - 200))"
 text="20 20 $((w * 3 / 5 - 40)) $((h - 160))"
-echo "preview: $keys letters typed; milliseconds to the character and to the preview:"
-# shellcheck disable=SC2086
-"$watch" keys "$id" "$keys" $preview $text > "$work/preview.ms"
-awk '{ printf "  %s/%s", $1, $2 } END { print "" }' "$work/preview.ms"
-echo "  median: character $(awk '{ print $1 }' "$work/preview.ms" | median) ms," \
-  "preview $(awk '{ print $2 }' "$work/preview.ms" | median) ms;" \
-  "highest preview $(awk '{ print $2 }' "$work/preview.ms" | sort -n | tail -1) ms;" \
-  "keys the preview missed (-1): $(awk '$2 < 0' "$work/preview.ms" | wc -l)"
+time_keys preview preview "$preview" "$text"
