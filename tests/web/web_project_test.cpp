@@ -27,6 +27,7 @@
 #include "support/temp_dir.h"
 #include "support/text_bank_fixture.h"
 #include "translation/translation_progress.h"
+#include "web/page_fixture.h"
 
 namespace h4 {
 namespace {
@@ -36,49 +37,8 @@ using Lines = std::vector<std::string>;
 
 std::string Chars(const Bytes& bytes) { return {bytes.begin(), bytes.end()}; }
 
-// The page: its Log, its question dialog answered from a queue, its editor.
-class Page {
- public:
-  Page() : session(Hooks(), [this] { return view; }) {}
-
-  void Run(PageCommand command, int file = -1) {
-    session.Run(command, file);
-    if (std::optional<std::u16string> text = session.TakeViewText()) view = *text;
-  }
-  // The project file opened with the files `given` (name, bytes).
-  void OpenProject(const std::string& project,
-                   const std::vector<std::pair<std::string, std::string>>& given) {
-    std::vector<int> kept;
-    for (const auto& [name, bytes] : given) kept.push_back(session.KeepFile(name, bytes));
-    session.ChooseFiles(kept);
-    Run(PageCommand::kOpenProject, session.KeepFile("game.h4project", project));
-  }
-
-  Lines log;
-  std::deque<YesNoAnswer> answers;
-  std::vector<std::string> asked;
-  std::u16string view;
-  WebSession session;
-
- private:
-  PageHooks Hooks() {
-    PageHooks hooks;
-    hooks.appendLog = [this](const std::string& line) { log.push_back(line); };
-    hooks.ask = [this](const std::string& text, const std::string&, EscapeAnswers) {
-      asked.push_back(text);
-      EXPECT_FALSE(answers.empty()) << "no answer for \"" << text << "\"";
-      if (answers.empty()) return YesNoAnswer::kCancelled;
-      const YesNoAnswer answer = answers.front();
-      answers.pop_front();
-      return answer;
-    };
-    return hooks;
-  }
-};
-
-bool Logged(const Lines& log, const std::string& line) {
-  return std::find(log.begin(), log.end(), line) != log.end();
-}
+using test::Logged;
+using test::Page;
 
 class PageProjectTest : public testing::Test {
  protected:
@@ -205,8 +165,8 @@ TEST_F(PageProjectTest, ApplyPatchAsksBeforeTheHeaderChanges) {
     page.Run(PageCommand::kOpenRom, page.session.KeepFile("game.nes", Chars(original_)));
     page.answers.push_back(answer);
     page.Run(PageCommand::kApplyPatch, page.session.KeepFile("header.ips", patch));
-    ASSERT_EQ(page.asked.size(), 1u);
-    EXPECT_NE(page.asked[0].find("'header.ips'"), std::string::npos) << page.asked[0];
+    ASSERT_EQ(page.questions.size(), 1u);
+    EXPECT_NE(page.questions[0].find("'header.ips'"), std::string::npos) << page.questions[0];
     Bytes expected = original_;
     if (answer == YesNoAnswer::kYes) expected[4] = 0x08;
     EXPECT_EQ(*page.session.RomBytes(), expected);

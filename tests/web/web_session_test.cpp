@@ -15,6 +15,7 @@
 #include "insert/script_spans.h"
 #include "support/case_name.h"
 #include "support/text_bank_fixture.h"
+#include "web/page_fixture.h"
 
 namespace h4 {
 namespace {
@@ -25,80 +26,9 @@ const std::string kRegion = ".START-TEXT = $2F07D\r\n.END-TEXT = $2FC50\r\n";
 
 std::string Chars(const test::Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
-// Lines joined by LF, as the editor holds them.
-std::u16string EditorText(const std::u16string& text) {
-  std::u16string lines;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') continue;
-    lines.push_back(text[i]);
-  }
-  return lines;
-}
-
-// The page: its Log, its question dialog answered from a queue, its editor.
-class Page {
- public:
-  Page() : session(Hooks(), [this] { return view; }) {}
-
-  // Runs a command as the page does: its new text goes into the editor.
-  void Run(PageCommand command, int file = -1) {
-    session.Run(command, file);
-    if (std::optional<std::u16string> text = session.TakeViewText()) view = EditorText(*text);
-    jump = session.TakeJump();
-  }
-  void Open(PageCommand command, const std::string& name, const std::string& bytes) {
-    Run(command, session.KeepFile(name, bytes));
-  }
-  void OpenImageAndTable() {
-    Open(PageCommand::kOpenRom, "game.nes", Chars(test::PatternImage(0x40010)));
-    Open(PageCommand::kOpenTable, "game.tbl", test::SampleBankTableFile());
-    ASSERT_TRUE(session.RomLoaded());
-    ASSERT_TRUE(session.TableLoaded());
-  }
-
-  Lines log;
-  std::deque<YesNoAnswer> answers;
-  Lines questions;
-  std::u16string view;
-  std::optional<EditorPlace> jump;
-  // What the browser's save does with each file a question's Yes saves,
-  // and the files it was handed: kind, name offered, bytes.
-  std::deque<OwnSave> saveOutcomes;
-  struct Saved {
-    SavedFileKind kind;
-    std::string name;
-    std::string bytes;
-  };
-  std::vector<Saved> saves;
-  WebSession session;
-
- private:
-  PageHooks Hooks() {
-    PageHooks hooks;
-    hooks.appendLog = [this](const std::string& line) { log.push_back(line); };
-    hooks.ask = [this](const std::string& text, const std::string&, EscapeAnswers) {
-      questions.push_back(text);
-      EXPECT_FALSE(answers.empty()) << "no answer for \"" << text << "\"";
-      if (answers.empty()) return YesNoAnswer::kCancelled;
-      const YesNoAnswer answer = answers.front();
-      answers.pop_front();
-      return answer;
-    };
-    hooks.save = [this](SavedFileKind kind, const std::string& name, std::string_view bytes) {
-      saves.push_back({kind, name, std::string(bytes)});
-      EXPECT_FALSE(saveOutcomes.empty()) << "no outcome for the save of " << name;
-      if (saveOutcomes.empty()) return OwnSave{};
-      const OwnSave outcome = saveOutcomes.front();
-      saveOutcomes.pop_front();
-      return outcome;
-    };
-    return hooks;
-  }
-};
-
-bool Logged(const Lines& log, const std::string& line) {
-  return std::find(log.begin(), log.end(), line) != log.end();
-}
+using test::EditorText;
+using test::Logged;
+using test::Page;
 
 // Only Decode Text leaves the view without its file; opening the same file
 // again and a table that shows the text anew keep it, and a failed insertion
