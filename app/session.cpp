@@ -58,10 +58,11 @@ Changes Session::SinceSeen() {
     changed |= Change::kImageBytes;
   }
   if (seen_.loaded != IsRomLoaded(RomImage) || seen_.romPath != RomImage.RomPath ||
-      seen_.romModified != RomImage.RomModified) {
+      seen_.romModified != RomImage.RomModified || seen_.onDisk != RomImage.DiskStamp.has_value()) {
     seen_.loaded = IsRomLoaded(RomImage);
     seen_.romPath = RomImage.RomPath;
     seen_.romModified = RomImage.RomModified;
+    seen_.onDisk = RomImage.DiskStamp.has_value();
     changed |= Change::kImageFile;
   }
   if (!SameTable(seen_.table, CharTable)) {

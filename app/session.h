@@ -24,7 +24,8 @@ enum class Change : unsigned {
   // insertion, an undo, a restore.
   kImageBytes = 1u << 0,
   // Which file the image is and whether it is saved: a load, a save, Save
-  // ROM file as (RomPath, RomModified, loaded or not). Not its bytes.
+  // ROM file as (RomPath, RomModified, loaded or not, whether a file on disk
+  // stands behind it: a project's output once first written). Not its bytes.
   kImageFile = 1u << 1,
   // The character table (its file or its texts); the encoding index has
   // been rebuilt when this is announced.
@@ -149,6 +150,8 @@ class Session {
     bool loaded = false;
     std::string romPath;
     bool romModified = false;
+    // Whether a file on disk stands behind the image (its DiskStamp).
+    bool onDisk = false;
     ::h4::CharTable table;
     std::optional<std::int32_t> ptrList;
     TextViewState view;

@@ -396,6 +396,30 @@ TEST_F(ImageChangedOnDiskTest, OwnSavesAndTouchesAskNothingAndARemovalIsTold) {
   EXPECT_TRUE(window_.layer.questions.empty());
 }
 
+// A project whose output is not written yet: no file stands behind the
+// image, so there is nothing to watch; what other programs do in the
+// output's folder says nothing, and the image stays as it was. The first
+// save writes the output, which is watched from then on.
+TEST_F(ImageChangedOnDiskTest, AProjectsOutputNotYetWrittenIsNotWatched) {
+  std::filesystem::create_directories(dir_.File("out"));
+  const std::string output = dir_.File("out/game-de.nes");
+  test::WriteFileText(dir_.File("game.h4project"), "base = game.nes\noutput = out/game-de.nes\n");
+  window_.layer.openAnswers.push_back(dir_.File("game.h4project"));
+  window_.form.OpenProject1->trigger();
+  ASSERT_EQ(window_.form.TheSession().RomImage.RomPath, output);
+  EXPECT_EQ(window_.form.ImageWatch().Watched(), "");
+  window_.Forget();
+  test::WriteFileText(dir_.File("out/notes.txt"), "another program's file\n");
+  QTest::qWait(3 * ImageFileWatch::kSettleMs);
+  EXPECT_EQ(LogViewLines(window_.form), (std::vector<std::string>{}));
+  EXPECT_FALSE(window_.form.TheSession().RomImage.RomModified);
+  EXPECT_TRUE(window_.layer.questions.empty());
+
+  window_.layer.yesNoAnswers.push_back(true);
+  window_.form.SaveROMfile1->trigger();
+  EXPECT_EQ(window_.form.ImageWatch().Watched(), output);
+}
+
 // Two windows on one cartridge: what one saves, the other is asked about at
 // once, and its own save then asks before it writes over it.
 TEST_F(ImageChangedOnDiskTest, TwoWindowsOnOneCartridgeAskBeforeTheyMeetOverIt) {
