@@ -1,13 +1,14 @@
 #include "app/text_view.h"
 
 #include <algorithm>
-#include <fstream>
+#include <cstdio>
 #include <span>
 
 #include "app/save_text_data.h"
 #include "common/crc32.h"
 #include "common/output_target.h"
 #include "common/program.h"
+#include "common/unique_file.h"
 #include "insert/insert_command.h"
 
 namespace h4 {
@@ -18,17 +19,18 @@ ContentStamp ContentStampOfBytes(std::string_view bytes) {
 }
 
 std::optional<ContentStamp> ContentStampOfFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
+  // A C stream, not a C++ one: the page links this too, and a file stream
+  // would bring it the whole of the C++ library's locale support.
+  const UniqueFile file(std::fopen(path.c_str(), "rb"));
   if (!file) return std::nullopt;
   ContentStamp stamp;
   std::uint32_t crc = 0;
   char buffer[64 * 1024];
-  while (file.read(buffer, sizeof buffer) || file.gcount() > 0) {
-    const auto got = static_cast<std::size_t>(file.gcount());
+  while (const std::size_t got = std::fread(buffer, 1, sizeof buffer, file.get())) {
     crc = Crc32(std::span(reinterpret_cast<const std::uint8_t*>(buffer), got), crc);
     stamp.size += got;
   }
-  if (file.bad()) return std::nullopt;
+  if (std::ferror(file.get())) return std::nullopt;
   stamp.crc = crc;
   return stamp;
 }
