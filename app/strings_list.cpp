@@ -36,6 +36,8 @@ std::string_view StatusText(StringStatus status) {
       return "does not fit";
     case StringStatus::kGlossary:
       return "glossary";
+    case StringStatus::kNothingToTranslate:
+      return "nothing to translate";
   }
   return {};
 }
@@ -65,6 +67,9 @@ std::vector<StringsListEntry> BuildStringsList(const std::vector<ScriptString>& 
     entry.status = string.done           ? StringStatus::kMarkedDone
                    : string.Translated() ? StringStatus::kTranslated
                                          : StringStatus::kNotTranslated;
+    // An empty original has nothing to translate, whatever its block holds,
+    // as the progress count has it.
+    if (entry.room == 0) entry.status = StringStatus::kNothingToTranslate;
     for (const GlossaryFinding& finding : glossary) {
       if (finding.number == string.number) {
         entry.status = StringStatus::kGlossary;

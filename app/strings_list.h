@@ -16,17 +16,19 @@ namespace h4 {
 
 // Where a string of the script stands, as the strings list shows it. When
 // several hold, the list shows the first of: does not fit, glossary,
-// marked done, translated, not translated.
+// nothing to translate (its original is empty, so the progress count leaves
+// it out), marked done, translated, not translated.
 enum class StringStatus {
   kNotTranslated,
   kTranslated,
   kMarkedDone,
   kDoesNotFit,
   kGlossary,
+  kNothingToTranslate,
 };
 
 // The status as the list names it: "not translated", "translated", "marked
-// done", "does not fit", "glossary".
+// done", "does not fit", "glossary", "nothing to translate".
 std::string_view StatusText(StringStatus status);
 
 // One row of the strings list beside the editor.

@@ -30,9 +30,9 @@ constexpr StringsColumn kColumns[] = {StringsColumn::kNumber,   StringsColumn::k
                                       StringsColumn::kBytes,    StringsColumn::kRoom,
                                       StringsColumn::kStatus};
 // The status filter's entries after "All statuses", in StringStatus order.
-constexpr StringStatus kStatuses[] = {StringStatus::kNotTranslated, StringStatus::kTranslated,
-                                      StringStatus::kMarkedDone, StringStatus::kDoesNotFit,
-                                      StringStatus::kGlossary};
+constexpr StringStatus kStatuses[] = {
+    StringStatus::kNotTranslated, StringStatus::kTranslated, StringStatus::kMarkedDone,
+    StringStatus::kDoesNotFit,    StringStatus::kGlossary,   StringStatus::kNothingToTranslate};
 
 QString OneLine(const std::string& text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()))

@@ -392,7 +392,8 @@ class PageBinding {
       const std::string name = statuses[i].as<std::string>();
       for (const StringStatus status :
            {StringStatus::kNotTranslated, StringStatus::kTranslated, StringStatus::kMarkedDone,
-            StringStatus::kDoesNotFit, StringStatus::kGlossary}) {
+            StringStatus::kDoesNotFit, StringStatus::kGlossary,
+            StringStatus::kNothingToTranslate}) {
         if (StatusText(status) == name) filter.statuses.insert(status);
       }
     }

@@ -10,13 +10,15 @@
 namespace h4 {
 namespace {
 
-// An image whose region holds three strings "AB", "B", "" (one block each
+// An image whose region holds three strings "AB", "B", "C" (one block each
 // in the script below), the rest zero.
 class StringsListTest : public testing::Test {
  protected:
   void SetUp() override {
     image_.assign(0x30010, 0);
-    const std::vector<std::uint8_t> region = {2, 'A', 'B', 1, 'B', 0};
+    Region({2, 'A', 'B', 1, 'B', 1, 'C'});
+  }
+  void Region(const std::vector<std::uint8_t>& region) {
     std::copy(region.begin(), region.end(), image_.begin() + 0x2F07D);
   }
   std::vector<StringsListEntry> List(const std::string& script,
@@ -105,6 +107,39 @@ TEST_F(StringsListTest, EachStringHasItsStatusAndWhatIsWrong) {
   EXPECT_EQ(list[0].bytes, 2);
   EXPECT_EQ(list[0].room, 2);
   EXPECT_EQ(list[2].translation, "");
+}
+
+// A string whose original is empty has nothing to translate: the progress
+// count leaves it out, and the list says so rather than "not translated",
+// whatever its block holds; only a misfit is told before it.
+TEST_F(StringsListTest, AnEmptyOriginalHasNothingToTranslate) {
+  Region({2, 'A', 'B', 0, 1, 'B'});
+  struct Case {
+    const char* name;
+    const char* block;  // the second block, over the empty original
+    std::vector<ScriptMark> marks;
+    StringStatus status;
+  };
+  const std::vector<Case> cases = {
+      {"Empty", ".TEXT\n\n.ENDT\n", {}, StringStatus::kNothingToTranslate},
+      {"TypedInto", ".TEXT\nA\n.ENDT\n", {}, StringStatus::kNothingToTranslate},
+      {"MarkedDone", "; @done\n.TEXT\n\n.ENDT\n", {}, StringStatus::kNothingToTranslate},
+      {"DoesNotFit",
+       ".TEXT\nA\n.ENDT\n",
+       {{8, 1, MarkSeverity::kError, "too long"}},
+       StringStatus::kDoesNotFit},
+  };
+  for (const Case& c : cases) {
+    const std::string script = std::string(".START-TEXT = $2F07D\n.POINTER _Label_1\n_Label_1:\n") +
+                               ".TEXT\nAC\n.ENDT\n" + c.block + ".TEXT\n\n.ENDT\n";
+    const std::vector<StringsListEntry> list = List(script, c.marks);
+    ASSERT_EQ(list.size(), 3u) << c.name;
+    EXPECT_EQ(list[0].status, StringStatus::kTranslated) << c.name;
+    EXPECT_EQ(list[1].status, c.status) << c.name;
+    EXPECT_EQ(list[1].room, 0) << c.name;
+    EXPECT_EQ(list[2].status, StringStatus::kNotTranslated) << c.name;
+  }
+  EXPECT_EQ(StatusText(StringStatus::kNothingToTranslate), "nothing to translate");
 }
 
 TEST_F(StringsListTest, FilterAndSort) {

@@ -19,7 +19,14 @@ const COLUMNS = [
   { name: "Status", key: "status" },
 ];
 
-export const STATUSES = ["not translated", "translated", "marked done", "does not fit", "glossary"];
+export const STATUSES = [
+  "not translated",
+  "translated",
+  "marked done",
+  "does not fit",
+  "glossary",
+  "nothing to translate",
+];
 
 const $ = (id) => document.getElementById(id);
 

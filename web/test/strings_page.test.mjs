@@ -85,7 +85,9 @@ describe("the page's strings", () => {
     assert.ok(all.length > 10);
     assert.equal(all.length, exported);
     assert.equal(await page.$eval("#strings-count", (e) => e.textContent), `${all.length} of ${all.length} strings`);
-    assert.deepEqual(new Set(all.map((row) => row[6])), new Set(["not translated"]));
+    // Every string not translated yet, but the one whose original is empty.
+    assert.deepEqual(new Set(all.map((row) => row[6])), new Set(["not translated", "nothing to translate"]));
+    assert.equal(all.filter((row) => row[6] === "nothing to translate").length, 1);
 
     // Typed translations show at once.
     await setScript(page, translated);
