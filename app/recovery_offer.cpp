@@ -4,6 +4,7 @@
 #include <ctime>
 #include <utility>
 
+#include "app/text_view.h"
 #include "rom/rom_commands.h"
 #include "table/char_table.h"
 
@@ -287,6 +288,16 @@ PutBack PutBackWork(Session& session, WindowLayer& window, const RecoveryCopy& c
     back.whole = back.table && back.whole;
   }
   return back;
+}
+
+ViewBack PutBackView(Session& session, const RecoveryCopy& copy) {
+  session.ViewEncoding = copy.Encoding;
+  TextViewState& view = session.TextView;
+  view.TextModified = copy.TextModified;
+  view.TextPath = copy.TextPath;
+  view.TextFileStamp = copy.TextPath.empty() ? std::nullopt : ContentStampOfFile(copy.TextPath);
+  return {copy.TextPath.empty() ? std::string("the text view") : "'" + copy.TextPath + "'",
+          copy.TextModified};
 }
 
 }  // namespace h4

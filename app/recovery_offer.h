@@ -104,7 +104,23 @@ struct PutBack {
 // back over it (RestoreRecoveredImage), then its table loaded
 // (LoadTableFileFrom, or LoadTableBytes of TableFile), each with its Log
 // lines and questions through `window`. The view (its text, encoding, file
-// and mark) is the caller's to put back.
+// and mark) is PutBackView's.
 PutBack PutBackWork(Session& session, WindowLayer& window, const RecoveryCopy& copy);
+
+// What PutBackView brought back into the view.
+struct ViewBack {
+  // The text as the lines about recovered work name it: "'<file>'" for the
+  // text of a file, "the text view" for text of none.
+  std::string name;
+  // The text was changed since it was filled or saved (TextModified).
+  bool changed = false;
+};
+
+// Puts the view's part of `copy` back into `session`, as the window after Yes
+// and the page after a reload do: its encoding, its changed mark and its
+// file, kept whether the text changed or not (Save TEXT DATA offers it, and
+// the file as it is now, when it can be read, is what the text's changes
+// are told against). The text itself is the frontend's editor's.
+ViewBack PutBackView(Session& session, const RecoveryCopy& copy);
 
 }  // namespace h4

@@ -766,15 +766,10 @@ void TForm1::OfferRecovery() {
     SetViewEncoding(copy.Encoding);
     vmText->setPlainText(QString::fromStdU16String(copy.Text));
     vmText->document()->setModified(copy.TextModified);
-    session_.TextView.TextModified = copy.TextModified;
-    // Changed or not, the text is that file's: Save TEXT DATA offers it, and
-    // the file as it is now is what the text's changes are told against.
-    session_.TextView.TextPath = copy.TextPath;
-    session_.TextView.TextFileStamp =
-        copy.TextPath.empty() ? std::nullopt : ContentStampOfFile(copy.TextPath);
-    const std::string name = copy.TextPath.empty() ? "the text view" : "'" + copy.TextPath + "'";
-    Window().AppendLog(copy.TextModified ? "Recovered the unsaved text of " + name + "."
-                                         : "Recovered the text of " + name + ".");
+    const ViewBack view = PutBackView(session_, copy);
+    Window().AppendLog(
+        (view.changed ? "Recovered the unsaved text of " : "Recovered the text of ") + view.name +
+        ".");
   });
   // The work is this window's now, under its own copy; the one it came from
   // goes once nothing of it is missing here and the new copy is on disk.

@@ -415,15 +415,13 @@ void WebSession::RestoreWork(const RecoveryCopy& work, const StorageState& state
     tableBytes_ = *copy.TableFile;
     restored += std::string(restored.empty() ? "" : ", ") + "table '" + copy.TablePath + "'";
   }
-  session_.ViewEncoding = copy.Encoding;
-  // Changed text kept in the browser is no file's content.
-  const std::string textFile = FileOfViewText({copy.TextModified, copy.TextPath});
-  if (!textFile.empty()) session_.TextView.TextPath = textFile;
-  session_.TextView.TextModified = copy.TextModified;
+  // Changed or not, the text keeps the script's name: Download script
+  // offers it.
+  const ViewBack view = PutBackView(session_, copy);
   // The editor's text is named only when there is one to bring back.
   if (!copy.Text.empty()) {
-    restored += std::string(restored.empty() ? "" : ", ") + "the text view" +
-                (copy.TextModified ? " (changed)" : "");
+    restored +=
+        std::string(restored.empty() ? "" : ", ") + view.name + (view.changed ? " (changed)" : "");
   }
   if (restored.empty()) return;
   const std::string kept = work.SavedAt != 0 ? LocalTimeText(work.SavedAt) : std::string();

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "app/text_view.h"
 #include "recovery_support.h"
 #include "rom/rom_commands.h"
 #include "support/case_name.h"
@@ -625,6 +626,66 @@ INSTANTIATE_TEST_SUITE_P(Files, PutBackTest,
                                          PutBackCase{"TableGoneFromPaths", false, true},
                                          PutBackCase{"TableNotKept", true, true}),
                          test::CaseName());
+
+// The view comes back with its file whether its text changed or not, its
+// mark and its encoding, over whatever the session's view held; its file as
+// it is now is what the text's changes are told against.
+struct ViewBackCase {
+  const char* name;
+  const char* file;  // the copy's view file, under the test's folder; "" for none
+  bool onDisk;       // the file is there to read
+  bool changed;
+  TextEncoding encoding;
+  const char* said;  // "@" stands for the file's path
+};
+
+void PrintTo(const ViewBackCase& row, std::ostream* out) { *out << row.name; }
+
+class ViewBackTest : public testing::TestWithParam<ViewBackCase> {};
+
+TEST_P(ViewBackTest, TheTextKeepsItsFileMarkAndEncoding) {
+  const ViewBackCase& c = GetParam();
+  TempDir dir;
+  const std::string path = *c.file == '\0' ? std::string() : dir.File(c.file);
+  const std::string bytes = "; day one\r\n";
+  if (c.onDisk) test::WriteFileText(path, bytes);
+  RecoveryCopy copy = TextOnlyCopy();
+  copy.TextPath = path;
+  copy.TextModified = c.changed;
+  copy.Encoding = c.encoding;
+
+  Session session;
+  // What the view held before is replaced whole.
+  const std::string old = dir.File("old.txt");
+  test::WriteFileText(old, "old");
+  session.TextView = {!c.changed, old, ContentStampOfFile(old)};
+  session.ViewEncoding =
+      c.encoding == TextEncoding::kUtf8 ? TextEncoding::kLatin1 : TextEncoding::kUtf8;
+
+  const ViewBack back = PutBackView(session, copy);
+  std::string said = c.said;
+  if (const std::size_t at = said.find('@'); at != std::string::npos) said.replace(at, 1, path);
+  EXPECT_EQ(back.name, said);
+  EXPECT_EQ(back.changed, c.changed);
+  EXPECT_EQ(session.TextView.TextPath, path);
+  EXPECT_EQ(session.TextView.TextModified, c.changed);
+  EXPECT_EQ(session.ViewEncoding, c.encoding);
+  EXPECT_EQ(session.TextView.TextFileStamp,
+            c.onDisk ? std::optional(ContentStampOfBytes(bytes)) : std::nullopt);
+  EXPECT_FALSE(ViewFileChangedOnDisk(session.TextView) && c.onDisk)
+      << "the file as it is now is the text's base";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Views, ViewBackTest,
+    testing::Values(
+        ViewBackCase{"ChangedTextOfAFile", "day1.txt", true, true, TextEncoding::kUtf8, "'@'"},
+        ViewBackCase{"UnchangedTextOfAFile", "day1.txt", true, false, TextEncoding::kLatin1, "'@'"},
+        ViewBackCase{"FileGoneSince", "day1.txt", false, true, TextEncoding::kLatin1, "'@'"},
+        ViewBackCase{"TypedTextOfNoFile", "", false, true, TextEncoding::kUtf8, "the text view"},
+        ViewBackCase{"DecodedTextOfNoFile", "", false, false, TextEncoding::kLatin1,
+                     "the text view"}),
+    test::CaseName());
 
 }  // namespace
 }  // namespace h4

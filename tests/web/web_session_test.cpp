@@ -355,18 +355,28 @@ TEST(WebSession, TwoSessionsAtOnceNeverShareAKeptFile) {
   EXPECT_EQ(first.session.RomBytes(), std::optional(mine));
 }
 
-// Restored text is its file's only while it has no changes: changed text
-// kept in the browser is no file's content, as after Decode Text.
-TEST(WebSession, RestoredTextIsItsFilesOnlyWhileUnchanged) {
+// Restored text keeps the script's name, changed or not, as the window's
+// recovered text keeps its file: Download script offers that name, and the
+// storage's line names the script.
+TEST(WebSession, RestoredTextKeepsTheScriptsName) {
   for (const bool changed : {false, true}) {
     SCOPED_TRACE(changed ? "changed" : "unchanged");
     Page page;
+    page.OpenImageAndTable();
     page.Open(PageCommand::kOpenText, "day1.txt", "; a script\r\n");
     ASSERT_EQ(page.session.TextName(), "day1.txt");
     if (changed) page.session.SetTextModified();
     Page next;
     next.session.Restore(page.session.Stored());
-    EXPECT_EQ(next.session.TextName(), changed ? "" : "day1.txt");
+    EXPECT_EQ(next.session.TextName(), "day1.txt");
+    EXPECT_EQ(next.session.TextModified(), changed);
+    EXPECT_EQ(next.log, (Lines{std::string("Restored from this browser's storage: 'game.nes', "
+                                           "table 'game.tbl', 'day1.txt'") +
+                               (changed ? " (changed)." : ".")}));
+    next.Run(PageCommand::kSaveText);
+    const std::vector<PageDownload> saved = next.session.TakeDownloads();
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(saved.front().name, "day1.txt");
   }
 }
 

@@ -13,6 +13,7 @@ import {
   clickAndWait,
   COMPLETED,
   demoRom,
+  downloadsOf,
   getScript,
   logLines,
   openDemo,
@@ -519,6 +520,32 @@ describe("a restore says what it brought back", () => {
         (await logLines(page)).join("\n"),
         new RegExp(`^${RESTORED}'demo\\.nes', table 'demo\\.tbl', as kept at ${TIME}\\.$`),
       );
+    }));
+
+  test("an opened script keeps its name over a reload, changed or not: Download script offers it", () =>
+    withBrowser(async (browser, url) => {
+      const { page } = await openPage(browser, url);
+      await openDemo(page);
+      const file = path.join(tempDir(), "day1.txt");
+      writeFileSync(file, "; day one\r\n");
+      await (await page.$("#script-file")).uploadFile(file);
+      await waitForLastLog(page, "Success: TEXT data loaded from 'day1.txt'.");
+      const scriptName = () => page.$eval("#script-name", (e) => e.textContent);
+      for (const [typed, shown] of [
+        ["", "'day1.txt'"],
+        ["; typed after the open", "'day1.txt' (changed)"],
+      ]) {
+        if (typed) await typeAtEnd(page, typed);
+        await stored(page);
+        const text = await getScript(page);
+        await page.reload();
+        await waitUntilReady(page);
+        assertRestored(await logLines(page), `'demo.nes', table 'demo.tbl', ${shown}`);
+        assert.equal(await getScript(page), text);
+        assert.equal(await scriptName(), typed ? "day1.txt (changed)" : "day1.txt");
+      }
+      const [saved] = await downloadsOf(page, ["day1.txt"], () => page.click("#download-script"));
+      assert.equal(saved.toString("latin1").replaceAll("\r\n", "\n"), (await getScript(page)).replaceAll("\r\n", "\n"));
     }));
 
   test("with localStorage refusing every write, the first change is a Warning line and a reload never says Restored", () =>
