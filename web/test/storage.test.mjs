@@ -13,7 +13,6 @@ import {
   clickAndWait,
   COMPLETED,
   demoRom,
-  downloadsOf,
   getScript,
   logLines,
   openDemo,
@@ -544,8 +543,15 @@ describe("a restore says what it brought back", () => {
         assert.equal(await getScript(page), text);
         assert.equal(await scriptName(), typed ? "day1.txt (changed)" : "day1.txt");
       }
-      const [saved] = await downloadsOf(page, ["day1.txt"], () => page.click("#download-script"));
-      assert.equal(saved.toString("latin1").replaceAll("\r\n", "\n"), (await getScript(page)).replaceAll("\r\n", "\n"));
+      // Saved through the save picker under the name it offered.
+      await page.click("#download-script");
+      await page.waitForFunction(() => window.__h4savePicker.saves.length > 0, { timeout: 10000 });
+      const saves = await page.evaluate(() => window.__h4savePicker.saves);
+      assert.deepEqual(saves.map((save) => save.name), ["day1.txt"]);
+      assert.equal(
+        Buffer.from(saves[0].bytes).toString("latin1").replaceAll("\r\n", "\n"),
+        (await getScript(page)).replaceAll("\r\n", "\n"),
+      );
     }));
 
   test("with localStorage refusing every write, the first change is a Warning line and a reload never says Restored", () =>
