@@ -67,7 +67,16 @@ await esbuild.build({
 // inert text): the Play panel's emulator (jsnes), when Play is first
 // pressed, and the PO files' parser (gettext-parser, with the parts of
 // Node it brings), when a PO file is first exported or imported.
-const LATER = ["play", "po"];
+// And the editor's search (@codemirror/search), on its first key or
+// selection, with the page's own CodeMirror view and state.
+const sharedCodeMirror = {
+  name: "shared-codemirror",
+  setup(build) {
+    build.onResolve({ filter: /^@codemirror\/view$/ }, () => ({ path: path.join(here, "src", "shared_view.js") }));
+    build.onResolve({ filter: /^@codemirror\/state$/ }, () => ({ path: path.join(here, "src", "shared_state.js") }));
+  },
+};
+const LATER = ["play", "po", "search"];
 for (const name of LATER) {
   await esbuild.build({
     entryPoints: [path.join(here, "src", `${name}.js`)],
@@ -77,7 +86,7 @@ for (const name of LATER) {
     target: "es2020",
     outfile: path.join(out, `${name}.js`),
     logLevel: "warning",
-    plugins: [utilShim],
+    plugins: [utilShim, sharedCodeMirror],
   });
 }
 // The demo kit, as the page reads it (main.js, tryDemo).

@@ -2,19 +2,44 @@
 // setup (line numbers, the undo history, search with Ctrl+F, selections,
 // the usual keys) and nothing the page does not use (folding, bracket
 // matching and closing, completion, a language and its indentation: the
-// script's colours come from the core's own reading of each line).
+// script's colours come from the core's own reading of each line). The
+// search is a bundle of its own (search.js), run on its first key or the
+// first selection the user makes.
 import {
   crosshairCursor,
+  Decoration,
   drawSelection,
   dropCursor,
+  EditorView,
+  getDialog,
+  getPanel,
   highlightActiveLine,
   highlightActiveLineGutter,
   highlightSpecialChars,
   keymap,
   lineNumbers,
   rectangularSelection,
+  runScopeHandlers,
+  showDialog,
+  showPanel,
+  ViewPlugin,
 } from "@codemirror/view";
-import { EditorSelection, EditorState, findClusterBreak } from "@codemirror/state";
+import {
+  CharCategory,
+  codePointAt,
+  codePointSize,
+  combineConfig,
+  Compartment,
+  EditorSelection,
+  EditorState,
+  Facet,
+  findClusterBreak,
+  fromCodePoint,
+  Prec,
+  RangeSetBuilder,
+  StateEffect,
+  StateField,
+} from "@codemirror/state";
 import {
   copyLineDown,
   copyLineUp,
@@ -54,7 +79,7 @@ import {
   selectPageUp,
   simplifySelection,
 } from "@codemirror/commands";
-import { highlightSelectionMatches, searchKeymap } from "@codemirror/search";
+import { loadBundle } from "./bundles.js";
 
 // Deletes the selection, or the character before (after) the cursor, a line
 // break included. (CodeMirror's own deletes also take whole indentation
@@ -130,6 +155,66 @@ function rawByte(code, description, placeholder) {
   return shown;
 }
 
+// What search.js takes of CodeMirror (shared_view.js, shared_state.js).
+globalThis.h4CodeMirror = {
+  view: { getDialog, showDialog, EditorView, Decoration, ViewPlugin, showPanel, runScopeHandlers, getPanel },
+  state: {
+    codePointAt,
+    fromCodePoint,
+    codePointSize,
+    EditorSelection,
+    Facet,
+    combineConfig,
+    CharCategory,
+    StateEffect,
+    StateField,
+    RangeSetBuilder,
+    Prec,
+    EditorState,
+    findClusterBreak,
+  },
+};
+
+// The search's place in the editor: until search.js has run, its keys and
+// the user's first selection run it, then hand over to it.
+const searchSlot = new Compartment();
+let searchExtension = null;
+
+function startSearch(view) {
+  return loadBundle("search", "h4Search", "the search").then((search) => {
+    searchExtension ??= [search.highlightSelectionMatches(), keymap.of(search.searchKeymap)];
+    if (searchSlot.get(view.state) === searchPlaceholder) {
+      view.dispatch({ effects: searchSlot.reconfigure(searchExtension) });
+    }
+    return search;
+  });
+}
+
+// The key pressed again once the search is in: its command, as the
+// search's own keys give it. Escape only closes the search's panel, which
+// is not open before.
+function searchKey(key) {
+  const later = (shift) => (view) => {
+    startSearch(view)
+      .then((search) => {
+        const binding = search.searchKeymap.find((entry) => entry.key === key);
+        const command = shift ? binding.shift : binding.run;
+        if (command) command(view);
+      })
+      .catch((error) => console.error(error));
+    return true;
+  };
+  return { key, run: later(false), shift: later(true) };
+}
+
+const searchPlaceholder = [
+  keymap.of(["Mod-f", "F3", "Mod-g", "Mod-Shift-l", "Mod-Alt-g", "Mod-d"].map(searchKey)),
+  EditorView.updateListener.of((update) => {
+    const chosen = update.transactions.some((transaction) => transaction.isUserEvent("select"));
+    if (chosen && !update.state.selection.main.empty) startSearch(update.view).catch((error) => console.error(error));
+  }),
+];
+
 export const editorSetup = [
   lineNumbers(),
   highlightActiveLineGutter(),
@@ -141,6 +226,6 @@ export const editorSetup = [
   rectangularSelection(),
   crosshairCursor(),
   highlightActiveLine(),
-  highlightSelectionMatches(),
-  keymap.of([...searchKeymap, ...historyKeymap, ...editingKeymap]),
+  searchSlot.of(searchPlaceholder),
+  keymap.of([...historyKeymap, ...editingKeymap]),
 ];

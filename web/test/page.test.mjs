@@ -1087,6 +1087,21 @@ describe("the parts a cold load does without", () => {
         assert.match((await waitForLog(page, before + 1)).at(-1), /^Exported: \d+ strings to 'demo\.po'\.$/);
       },
     },
+    {
+      file: "search.js",
+      global: "h4Search",
+      // Ctrl+F opens the search's panel with its field focused; Escape
+      // closes it again.
+      use: async (page) => {
+        await page.focus("#editor .cm-content");
+        await page.keyboard.down("Control");
+        await page.keyboard.press("KeyF");
+        await page.keyboard.up("Control");
+        await page.waitForFunction(() => document.activeElement?.matches("#editor .cm-search input[name=search]"));
+        await page.keyboard.press("Escape");
+        await page.waitForFunction(() => !document.querySelector("#editor .cm-search"));
+      },
+    },
   ];
   for (const { file, global, use } of parts) {
     test(`${file} is fetched when first needed, served; from disk it runs offline`, async () => {
@@ -1117,6 +1132,42 @@ describe("the parts a cold load does without", () => {
       }
     });
   }
+
+  test("the user's first selection brings in the search: its word's other places are marked", async () => {
+    const server = await startServer(site);
+    const browser = await launchBrowser();
+    try {
+      const { page, errors } = await openPage(browser, server.url);
+      await openStrings(page);
+      assert.equal(await page.evaluate(() => typeof globalThis.h4Search), "undefined");
+      // A word the script holds more than once, on screen, double-clicked.
+      const at = await page.evaluate(() => {
+        const lines = [...document.querySelectorAll("#editor .cm-line")];
+        const words = lines.flatMap((line) => line.textContent.match(/[A-Za-z]{4,}/g) ?? []);
+        const word = words.find((candidate, index) => words.indexOf(candidate, index + 1) >= 0);
+        const line = lines.find((row) => row.textContent.includes(word));
+        const walker = document.createTreeWalker(line, NodeFilter.SHOW_TEXT);
+        for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+          const offset = node.textContent.indexOf(word);
+          if (offset < 0) continue;
+          const range = document.createRange();
+          range.setStart(node, offset);
+          range.setEnd(node, offset + word.length);
+          const box = range.getBoundingClientRect();
+          return { x: box.left + box.width / 2, y: box.top + box.height / 2 };
+        }
+        return null;
+      });
+      assert.notEqual(at, null);
+      await page.mouse.click(at.x, at.y, { count: 2 });
+      await page.waitForSelector("#editor .cm-selectionMatch");
+      assert.equal(await page.evaluate(() => typeof globalThis.h4Search), "object");
+      assert.deepEqual(errors, []);
+    } finally {
+      await browser.close();
+      server.stop();
+    }
+  });
 
   test("served, a part the server lacks is an Error line, and the page goes on", async () => {
     const broken = tempDir();
