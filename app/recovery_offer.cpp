@@ -13,11 +13,16 @@ namespace h4 {
 std::string LocalTimeText(std::int64_t seconds) {
   const std::time_t when = static_cast<std::time_t>(seconds);
   std::tm local{};
-  char text[64] = "an unknown time";
-  if (localtime_r(&when, &local) != nullptr) {
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
-  }
-  return text;
+  if (localtime_r(&when, &local) == nullptr) return "an unknown time";
+  // strftime's "%Y-%m-%d %H:%M:%S", written out: the page's C library does
+  // strftime in its script, a few kilobytes the page would download for
+  // this alone.
+  const auto two = [](int n) {
+    return std::string{static_cast<char>('0' + n / 10 % 10), static_cast<char>('0' + n % 10)};
+  };
+  return std::to_string(local.tm_year + 1900L) + '-' + two(local.tm_mon + 1) + '-' +
+         two(local.tm_mday) + ' ' + two(local.tm_hour) + ':' + two(local.tm_min) + ':' +
+         two(local.tm_sec);
 }
 
 std::string RecoveryQuestion(const RecoveryCopy& copy) {

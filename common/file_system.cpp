@@ -61,6 +61,14 @@ int FileSystem::Open(const std::string& path, int flags, mode_t mode) {
 }
 
 int FileSystem::ConnectSocket(const std::string& path) {
+#ifdef __EMSCRIPTEN__
+  // A browser's file system holds no socket files, and the module's socket
+  // layer (WebSockets, tens of kilobytes of the page's script) has no
+  // local sockets to reach.
+  (void)path;
+  errno = EAFNOSUPPORT;
+  return -1;
+#else
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
   if (path.size() >= sizeof(address.sun_path)) {
@@ -77,6 +85,7 @@ int FileSystem::ConnectSocket(const std::string& path) {
     return -1;
   }
   return fd;
+#endif
 }
 
 ssize_t FileSystem::Write(int fd, const void* data, std::size_t size) {
