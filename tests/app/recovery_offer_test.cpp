@@ -15,10 +15,34 @@
 #include "support/case_name.h"
 #include "support/scripted_window.h"
 #include "support/temp_dir.h"
+#include "support/time_zone.h"
 #include "table/char_table.h"
 
 namespace h4 {
 namespace {
+
+// The time a question names: the local time to the second, each field of
+// it in its place, across a change of month, day and year.
+TEST(LocalTimeText, IsTheLocalTimeToTheSecond) {
+  struct Row {
+    const char* zone;
+    std::int64_t seconds;
+    const char* text;
+  };
+  // 1767225600 is 2026-01-01 00:00:00 UTC.
+  const Row rows[] = {
+      {"UTC0", 1767225600, "2026-01-01 00:00:00"},
+      {"UTC0", 1767225600 - 1, "2025-12-31 23:59:59"},
+      {"UTC0", 1000000000, "2001-09-09 01:46:40"},
+      {"<+0530>-5:30", 1767225600 + 7, "2026-01-01 05:30:07"},
+      {"<-03>3", 1767225600, "2025-12-31 21:00:00"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.zone) + " at " + std::to_string(row.seconds));
+    const test::ScopedTimeZone zone(row.zone);
+    EXPECT_EQ(LocalTimeText(row.seconds), row.text);
+  }
+}
 
 using test::ReadAllText;
 using test::RecoveryStoreTest;
