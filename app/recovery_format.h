@@ -83,6 +83,14 @@ struct RecoveryCopy {
   // TablePath are read again. Never in a copy's file.
   std::optional<std::string> RomFile;
   std::optional<std::string> TableFile;
+  // A page's open project, likewise: the project file's name and bytes, the
+  // glossary given with it, and the original's bytes where the image was
+  // not loaded from them (RomFile is then the output's). Never in a copy's
+  // file.
+  std::string ProjectPath;
+  std::optional<std::string> ProjectFile;
+  std::optional<std::string> GlossaryFile;
+  std::optional<std::string> OriginalFile;
 };
 
 // The file format of a copy: a first line naming the format, then one field

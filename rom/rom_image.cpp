@@ -20,6 +20,11 @@ std::span<const std::uint8_t> ImageBytes(const RomImage& rom) {
 std::optional<std::vector<std::uint8_t>> LoadedImageBytes(const RomImage& rom) {
   if (!IsRomLoaded(rom)) return std::nullopt;
   if (rom.Buffers->Original) return rom.Buffers->Original->bytes;
+  return BytesAsLoaded(rom);
+}
+
+std::optional<std::vector<std::uint8_t>> BytesAsLoaded(const RomImage& rom) {
+  if (!IsRomLoaded(rom)) return std::nullopt;
   return rom.Buffers->Loaded.Rebuild(rom.Buffers->RomData);
 }
 

@@ -105,6 +105,11 @@ std::uint64_t LoadNumber(const RomImage& rom);
 // patches compare the image with these.
 std::optional<std::vector<std::uint8_t>> LoadedImageBytes(const RomImage& rom);
 
+// The bytes the image's file held when it was loaded, a project's original
+// or not (a project's output given back is loaded from its own bytes);
+// nullopt without an image, or when they are no longer known.
+std::optional<std::vector<std::uint8_t>> BytesAsLoaded(const RomImage& rom);
+
 // The project's original image, or null without one.
 const OriginalImage* OriginalOf(const RomImage& rom);
 

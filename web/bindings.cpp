@@ -612,6 +612,12 @@ class PageBinding {
     item.set("tableBytes", ToUint8Array(work.TableFile.value_or(std::string())));
     item.set("textName", work.TextPath);
     item.set("textModified", work.TextModified);
+    // An open project's file, its glossary and the original, where the
+    // image was loaded from the output (with the image's bytes).
+    item.set("projectName", work.ProjectPath);
+    item.set("projectBytes", ToUint8Array(work.ProjectFile.value_or(std::string())));
+    if (work.GlossaryFile) item.set("glossaryBytes", ToUint8Array(*work.GlossaryFile));
+    if (work.OriginalFile) item.set("romOriginal", ToUint8Array(*work.OriginalFile));
     item.set("encoding", std::string(work.Encoding == TextEncoding::kUtf8 ? "utf-8" : "latin-1"));
     return item;
   }
@@ -672,6 +678,18 @@ class PageBinding {
     }
     if (!copy.TablePath.empty() && item["tableBytes"].instanceof (val::global("Uint8Array"))) {
       copy.TableFile = StringFrom(item["tableBytes"]);
+    }
+    const val bytes = val::global("Uint8Array");
+    if (copy.RomFile && item["projectName"].isString() && item["projectBytes"].instanceof (bytes)) {
+      copy.ProjectPath = item["projectName"].as<std::string>();
+      if (!copy.ProjectPath.empty()) {
+        copy.ProjectFile = StringFrom(item["projectBytes"]);
+        if (item["glossaryBytes"].instanceof (bytes)) {
+          copy.GlossaryFile = StringFrom(item["glossaryBytes"]);
+        }
+        if (item["romOriginal"].instanceof (bytes))
+          copy.OriginalFile = StringFrom(item["romOriginal"]);
+      }
     }
     return copy;
   }

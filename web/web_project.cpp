@@ -87,8 +87,10 @@ void PageProject::Open(WebSession& session, const std::string& name, const std::
     std::string error;
     session.glossary_ = ReadGlossaryBytes(glossary->bytes, glossary->name, error);
     if (!error.empty()) window.AppendLog(error);
+    if (session.glossary_) session.glossaryBytes_ = glossary->bytes;
   }
   session.project_ = project;
+  session.projectFile_ = {name, bytes};
   window.AppendLog(ProjectOpenedLine(project));
   for (const std::string& path : project.scripts) {
     if (const WebSession::KeptFile* script = given(path); script != nullptr) {

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <span>
 #include <utility>
 
 #include "app/dropped_file.h"
+#include "app/project.h"
 #include "app/recovery_offer.h"
 #include "app/save_text_data.h"
 #include "app/view_commands.h"
@@ -74,9 +76,15 @@ bool WebSession::OpenRom(const std::string& name, const std::string& bytes, Wind
   if (LoadNumber(session_.RomImage) == before) return false;
   romName_ = name;
   // Another image: the project it belonged to is closed.
+  CloseProject();
+  return true;
+}
+
+void WebSession::CloseProject() {
   project_.reset();
   glossary_.reset();
-  return true;
+  projectFile_ = {};
+  glossaryBytes_.reset();
 }
 
 TextViewBytes WebSession::BytesOfView(const std::u16string& text) const {
@@ -370,12 +378,18 @@ std::optional<std::u16string> WebSession::WarmUp() {
 
 RecoveryCopy WebSession::Stored(bool withImage) const {
   RecoveryCopy work = SnapshotOfWork(session_, readView_(), 0);
+  const OriginalImage* original = OriginalOf(session_.RomImage);
   if (IsRomLoaded(session_.RomImage) && withImage) {
     // Loaded bytes that are lost cannot be kept: the image as it stands
-    // then counts as loaded on the next visit.
-    if (const std::optional<std::vector<std::uint8_t>> loaded =
-            LoadedImageBytes(session_.RomImage)) {
+    // then counts as loaded on the next visit. A project's image keeps the
+    // bytes it was loaded from (the output's, when it was given) and its
+    // original beside them when they differ.
+    const std::optional<std::vector<std::uint8_t>> loaded = BytesAsLoaded(session_.RomImage);
+    if (loaded) {
       work.RomFile.emplace(loaded->begin(), loaded->end());
+      if (original != nullptr && original->bytes != *loaded) {
+        work.OriginalFile.emplace(original->bytes.begin(), original->bytes.end());
+      }
     } else {
       const std::span<const std::uint8_t> now = ImageBytes(session_.RomImage);
       work.RomFile.emplace(now.begin(), now.end());
@@ -383,7 +397,36 @@ RecoveryCopy WebSession::Stored(bool withImage) const {
     }
   }
   if (TableLoaded()) work.TableFile = tableBytes_;
+  if (project_ && original != nullptr) {
+    work.ProjectPath = projectFile_.name;
+    work.ProjectFile = projectFile_.bytes;
+    work.GlossaryFile = glossaryBytes_;
+  }
   return work;
+}
+
+bool WebSession::ReopenProject(const RecoveryCopy& work) {
+  if (!work.ProjectFile || !work.RomFile || !IsRomLoaded(session_.RomImage)) return false;
+  // Read as it was when opened: its faults were told then.
+  const ProjectRead read = ReadProjectText(*work.ProjectFile, work.ProjectPath);
+  if (!read.project) return false;
+  const Project& project = *read.project;
+  // The image the project's output is named by is its image.
+  if (std::filesystem::path(project.output).filename().string() != session_.RomImage.RomPath) {
+    return false;
+  }
+  const std::string& original = work.OriginalFile ? *work.OriginalFile : *work.RomFile;
+  SetOriginal(session_.RomImage, project,
+              std::vector<std::uint8_t>(original.begin(), original.end()));
+  project_ = project;
+  projectFile_ = {work.ProjectPath, *work.ProjectFile};
+  if (work.GlossaryFile) {
+    std::string error;
+    glossary_ = ReadGlossaryBytes(
+        *work.GlossaryFile, std::filesystem::path(project.glossary).filename().string(), error);
+    if (glossary_) glossaryBytes_ = work.GlossaryFile;
+  }
+  return true;
 }
 
 void WebSession::Restore(const RecoveryCopy& work, const StorageState& state) {
@@ -404,8 +447,8 @@ void WebSession::RestoreWork(const RecoveryCopy& work, const StorageState& state
   std::string restored;
   if (back.image) {
     romName_ = copy.RomPath;
-    project_.reset();
-    glossary_.reset();
+    CloseProject();
+    if (ReopenProject(copy)) restored += "project '" + copy.ProjectPath + "', ";
     restored += "'" + copy.RomPath + "'" + (session_.RomImage.RomModified ? " (changed)" : "");
   } else if (!IsRomLoaded(session_.RomImage)) {
     romName_.clear();

@@ -251,6 +251,15 @@ class WebSession {
   friend class PageProject;
   std::optional<Project> project_;
   std::optional<std::vector<GlossaryTerm>> glossary_;
+  // The project's file and its glossary's, as given: the stored work keeps
+  // them, so that a reload opens the project again.
+  KeptFile projectFile_;
+  std::optional<std::string> glossaryBytes_;
+  // Closes the open project: another image is no longer its.
+  void CloseProject();
+  // The project of the stored `work` opened again over its image, which
+  // RestoreWork has put back; whether it was.
+  bool ReopenProject(const RecoveryCopy& work);
 };
 
 }  // namespace h4

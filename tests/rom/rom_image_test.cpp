@@ -85,5 +85,23 @@ INSTANTIATE_TEST_SUITE_P(Sizes, LoadedRomImageTest,
                                          SizeCase{"DemoCartridge", 0x40010}),
                          test::CaseName());
 
+// A project's original is what the translation counts from; the bytes as
+// loaded stay the file's own, changed or not since.
+TEST(LoadedImageBytes, AreTheOriginalWhereThereIsOneAndBytesAsLoadedTheFiles) {
+  EXPECT_EQ(LoadedImageBytes(RomImage{}), std::nullopt);
+  EXPECT_EQ(BytesAsLoaded(RomImage{}), std::nullopt);
+  const Bytes file(0x1801, 0x22);
+  RomImage rom = LoadedRomImage(file, "out.nes");
+  std::vector<std::uint8_t>& data = rom.Buffers->RomData;
+  rom.Buffers->Loaded.KeepBefore(data, 0x10, 0x11);
+  data[0x10] = 0x99;
+  EXPECT_EQ(LoadedImageBytes(rom), std::optional(file));
+  EXPECT_EQ(BytesAsLoaded(rom), std::optional(file));
+  const Bytes original(0x1801, 0x11);
+  rom.Buffers->Original = OriginalImage{"base.nes", original};
+  EXPECT_EQ(LoadedImageBytes(rom), std::optional(original));
+  EXPECT_EQ(BytesAsLoaded(rom), std::optional(file));
+}
+
 }  // namespace
 }  // namespace h4

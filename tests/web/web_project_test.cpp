@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <deque>
 #include <filesystem>
 #include <string>
@@ -139,6 +141,75 @@ TEST_F(PageProjectTest, OpensAsTheWindowOpensTheSameFiles) {
     const std::vector<PageDownload> downloads = page.session.TakeDownloads();
     ASSERT_EQ(downloads.size(), 1u);
     EXPECT_EQ(downloads[0].name, "game-de.nes");
+  }
+}
+
+// A reload opens the project again from what the page stored: its name,
+// the output's name and bytes, patches and progress from the original, and
+// its glossary's warnings, whether the image came from the original (day 1)
+// or from the output given back (day 2).
+TEST_F(PageProjectTest, StoredWorkOpensTheProjectAgain) {
+  // A glossary term of the first translated string's original, whose
+  // agreed translation the translation lacks.
+  Page probe;
+  probe.OpenProject(project_, Given());
+  std::string term;
+  for (const StringsListEntry& entry : probe.session.Analyze(probe.view).strings) {
+    if (entry.translation.empty()) continue;
+    const auto letter = [](char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; };
+    const auto from = std::find_if(entry.original.begin(), entry.original.end(), letter);
+    term.assign(from, std::find_if_not(from, entry.original.end(), letter));
+    if (!term.empty()) break;
+  }
+  ASSERT_FALSE(term.empty());
+  const std::string project = project_ + "glossary = terms.csv\n";
+  const std::string glossary = "term,translation,note\n" + term + ",Qqq,\n";
+  const std::string warning = "the glossary gives '" + term + "' as 'Qqq'";
+  const auto glossaryMarks = [&](Page& page) {
+    std::size_t count = 0;
+    for (const ScriptMark& mark : page.session.Analyze(page.view).marks) {
+      count += mark.message.starts_with(warning) ? 1 : 0;
+    }
+    return count;
+  };
+
+  Bytes translated;
+  for (const bool day2 : {false, true}) {
+    SCOPED_TRACE(day2 ? "day 2" : "day 1");
+    Page page;
+    std::vector<std::pair<std::string, std::string>> given = Given();
+    given.emplace_back("terms.csv", glossary);
+    if (day2) given.emplace_back("game-de.nes", Chars(translated));
+    page.OpenProject(project, given);
+    ASSERT_EQ(PageProject::ProjectName(page.session), "game.h4project");
+    ASSERT_GT(glossaryMarks(page), 0u) << testing::PrintToString(page.log);
+    if (!day2) {
+      page.session.SetTextModified();
+      page.Run(PageCommand::kInsert);
+      translated = *page.session.RomBytes();
+    }
+
+    Page next;
+    next.view = page.view;
+    next.session.Restore(page.session.Stored());
+    EXPECT_EQ(PageProject::ProjectName(next.session), "game.h4project");
+    EXPECT_EQ(next.session.RomName(), "game-de.nes");
+    EXPECT_EQ(next.session.RomBytes(), page.session.RomBytes());
+    EXPECT_EQ(next.session.RomModified(), page.session.RomModified());
+    EXPECT_EQ(next.session.Patch(PatchFormat::kIps), page.session.Patch(PatchFormat::kIps));
+    EXPECT_EQ(next.session.Analyze(next.view).progress, page.session.Analyze(page.view).progress);
+    EXPECT_EQ(glossaryMarks(next), glossaryMarks(page));
+    ASSERT_FALSE(next.log.empty());
+    EXPECT_TRUE(next.log.back().starts_with(
+        "Restored from this browser's storage: project 'game.h4project', 'game-de.nes'"))
+        << next.log.back();
+
+    // Another image closes the project: the next reload has none to open.
+    next.answers = {YesNoAnswer::kNo, YesNoAnswer::kNo};
+    next.Open(PageCommand::kOpenRom, "other.nes", Chars(original_));
+    Page after;
+    after.session.Restore(next.session.Stored());
+    EXPECT_EQ(PageProject::ProjectName(after.session), "");
   }
 }
 

@@ -528,6 +528,8 @@ function restoreWork(ready) {
       if (!work.romName && !work.tableName && !work.viewText) return;
       session.session.restore(work);
       showText(work.viewText ?? "");
+      // A project restored opens again.
+      project?.showName();
     },
     offer: (left) => session.offerLeftWork(left),
     warn: appendLog,

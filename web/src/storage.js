@@ -481,7 +481,7 @@ export class WorkKeeper {
     const savedAt = Date.now();
     // Typing leaves the image as it was: its bytes are not fetched.
     const work = this.page.collect(this.imageChanged);
-    const { romLoaded, romCurrent, ...rest } = work;
+    const { romLoaded, romCurrent, romOriginal, ...rest } = work;
     // A command may have changed the image, or left none.
     const image = imageOf(work);
     const imageDiffers = this.imageChanged && !sameImage(image, this.imageKept);
@@ -489,7 +489,7 @@ export class WorkKeeper {
       const transaction = this.db.transaction([WORK, IMAGES], "readwrite");
       transaction.objectStore(WORK).put({ ...rest, place: this.place, seq, savedAt, unmarked: this.unmarked }, this.key);
       if (imageDiffers) {
-        if (image) transaction.objectStore(IMAGES).put({ seq, romLoaded, romCurrent }, this.key);
+        if (image) transaction.objectStore(IMAGES).put({ seq, romLoaded, romCurrent, romOriginal }, this.key);
         else transaction.objectStore(IMAGES).delete(this.key);
       }
       await transactionDone(transaction);
@@ -532,14 +532,18 @@ export class WorkKeeper {
     clearTimeout(this.timer);
     if (this.seq === this.keptSeq || this.broken === "unavailable" || this.broken === "blocked") return;
     const work = this.page.collect(this.imageChanged);
-    const { romLoaded, romCurrent, ...rest } = work;
+    const { romLoaded, romCurrent, romOriginal, ...rest } = work;
     const pending = { ...rest, place: this.place, seq: this.seq, savedAt: Date.now(), unmarked: this.unmarked };
     if (this.imageChanged && !sameImage(imageOf(work), this.imageKept)) {
       pending.romLoaded = toBase64(romLoaded ?? new Uint8Array());
       pending.romCurrent = toBase64(romCurrent ?? new Uint8Array());
+      if (romOriginal) pending.romOriginal = toBase64(romOriginal);
       pending.image = true;
     }
     pending.tableBytes = toBase64(rest.tableBytes ?? new Uint8Array());
+    for (const field of OPTIONAL_BYTES) {
+      if (rest[field]) pending[field] = toBase64(rest[field]);
+    }
     try {
       localStorage.setItem(PENDING_PREFIX + this.key, JSON.stringify(pending));
     } catch {
@@ -555,13 +559,17 @@ export class WorkKeeper {
   }
 }
 
+// The files of an open project a record keeps besides the table's bytes,
+// where there is one.
+const OPTIONAL_BYTES = ["projectBytes", "glossaryBytes"];
+
 function imageOf(work) {
-  return work.romName ? { loaded: work.romLoaded, current: work.romCurrent } : null;
+  return work.romName ? { loaded: work.romLoaded, current: work.romCurrent, original: work.romOriginal ?? null } : null;
 }
 
 function sameImage(a, b) {
   if (a === null || b === null) return a === b;
-  return sameBytes(a.current, b.current) && sameBytes(a.loaded, b.loaded);
+  return sameBytes(a.current, b.current) && sameBytes(a.loaded, b.loaded) && sameBytes(a.original, b.original);
 }
 
 function withImage(stored, image) {
@@ -573,6 +581,7 @@ function withImage(stored, image) {
   if (image) {
     work.romLoaded = image.romLoaded;
     work.romCurrent = image.romCurrent;
+    if (image.romOriginal) work.romOriginal = image.romOriginal;
   } else {
     // No image (or it was never kept): the rest of the work is, without it.
     withoutImage(work);
@@ -586,6 +595,7 @@ function withoutImage(work) {
   work.romModified = false;
   work.romLoaded = new Uint8Array();
   work.romCurrent = new Uint8Array();
+  delete work.romOriginal;
 }
 
 // The pending record over the stored one it is newer than.
@@ -597,12 +607,18 @@ function fromPending(pending, record) {
   delete work.unmarked;
   delete work.image;
   work.tableBytes = fromBase64(pending.tableBytes ?? "");
+  for (const field of OPTIONAL_BYTES) {
+    if (typeof pending[field] === "string") work[field] = fromBase64(pending[field]);
+  }
+  delete work.romOriginal;
   if (pending.image) {
     work.romLoaded = fromBase64(pending.romLoaded);
     work.romCurrent = fromBase64(pending.romCurrent);
+    if (pending.romOriginal) work.romOriginal = fromBase64(pending.romOriginal);
   } else if (record?.work.romName) {
     work.romLoaded = record.work.romLoaded;
     work.romCurrent = record.work.romCurrent;
+    if (record.work.romOriginal) work.romOriginal = record.work.romOriginal;
   } else {
     withoutImage(work);
   }

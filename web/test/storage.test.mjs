@@ -4,7 +4,7 @@
 // the storage said in the Log, and nothing typed lost on a reload.
 import assert from "node:assert/strict";
 import { randomBytes } from "node:crypto";
-import { copyFileSync, mkdirSync, writeFileSync } from "node:fs";
+import { copyFileSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { pathToFileURL } from "node:url";
 import { describe, test } from "node:test";
@@ -13,6 +13,7 @@ import {
   clickAndWait,
   COMPLETED,
   demoRom,
+  demoTable,
   getScript,
   logLines,
   openDemo,
@@ -552,6 +553,55 @@ describe("a restore says what it brought back", () => {
         Buffer.from(saves[0].bytes).toString("latin1").replaceAll("\r\n", "\n"),
         (await getScript(page)).replaceAll("\r\n", "\n"),
       );
+    }));
+
+  test("an open project opens again over a reload: its name, the output's image and its glossary", () =>
+    withBrowser(async (browser, url) => {
+      const { page } = await openPage(browser, url);
+      const dir = tempDir();
+      copyFileSync(demoRom, path.join(dir, "demo.nes"));
+      copyFileSync(demoTable, path.join(dir, "demo.tbl"));
+      writeFileSync(path.join(dir, "terms.csv"), "term,translation,note\nBuy,Kaufen,\n");
+      const project = readFileSync(new URL("../../examples/demo.h4project", import.meta.url), "latin1");
+      writeFileSync(path.join(dir, "demo.h4project"), `${project}glossary = terms.csv\n`);
+      await (await page.$("#project-files")).uploadFile(
+        ...["demo.h4project", "demo.nes", "demo.tbl", "terms.csv"].map((name) => path.join(dir, name)),
+      );
+      await page.waitForFunction(() => document.querySelector("#project-name").textContent === "demo.h4project");
+      // "Buy" translated without the glossary's "Kaufen": one warning.
+      await insertEdit(page);
+      const glossaryMarks = () =>
+        page.evaluate(() => window.h4text.marks().filter((mark) => mark.message.startsWith("the glossary gives")).length);
+      await page.waitForFunction(() => window.h4text.marks().some((mark) => mark.message.startsWith("the glossary gives")));
+      const marks = await glossaryMarks();
+      await stored(page);
+      const text = await getScript(page);
+
+      await page.reload();
+      await waitUntilReady(page);
+      assertRestored(await logLines(page), "project 'demo.h4project', 'demo-de.nes' (changed), table 'demo.tbl', the text view (changed)");
+      assert.equal(await page.$eval("#project-name", (e) => e.textContent), "demo.h4project");
+      assert.equal(await romName(page), "demo-de.nes (changed)");
+      assert.equal(await getScript(page), text);
+      await page.waitForFunction(() => window.h4text.marks().some((mark) => mark.message.startsWith("the glossary gives")));
+      assert.equal(await glossaryMarks(), marks);
+
+      // Changed as the page is left, before the storage's write: the work
+      // the page keeps on its way out.
+      const typed = `${text}; typed`;
+      await Promise.all([
+        page.waitForNavigation(),
+        page.evaluate((t) => {
+          window.h4text.setScript(t);
+          location.reload();
+        }, typed),
+      ]);
+      await waitUntilReady(page);
+      assert.equal(await getScript(page), typed);
+      assertRestored(await logLines(page), "project 'demo.h4project', 'demo-de.nes' (changed), table 'demo.tbl', the text view (changed)");
+      assert.equal(await page.$eval("#project-name", (e) => e.textContent), "demo.h4project");
+      await page.waitForFunction(() => window.h4text.marks().some((mark) => mark.message.startsWith("the glossary gives")));
+      assert.equal(await glossaryMarks(), marks);
     }));
 
   test("with localStorage refusing every write, the first change is a Warning line and a reload never says Restored", () =>
