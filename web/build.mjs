@@ -1,6 +1,6 @@
 // Builds the page into the folder given as the first argument: app.js (the
 // page's script, bundled by esbuild) and the parts it loads when first
-// needed (play.js, po.js), its static files, the module h4text.js
+// needed (play.js, po.js, search.js, demo.js), its static files, the module h4text.js
 // with its WebAssembly h4text.wasm (the second argument, the .wasm beside
 // it), and h4text.html, the same page in one file (style, script and the
 // module with its WebAssembly inlined: the third argument) that works opened
@@ -89,17 +89,15 @@ for (const name of LATER) {
     plugins: [utilShim, sharedCodeMirror],
   });
 }
-// The demo kit, as the page reads it (main.js, tryDemo).
+// The demo kit, as the page reads it (main.js, tryDemo): demo.js, run when
+// "Try the demo" is first pressed, as the parts above are.
 const demoKit = JSON.stringify({
   rom: zlib.gzipSync(await readFile(demoRom), { level: 9 }).toString("base64"),
   table: (await readFile(demoTable)).toString("base64"),
 });
-const withDemo = (html) => {
-  const at = '<script src="h4text.js"></script>';
-  if (!html.includes(at)) throw new Error(`index.html has no ${at}`);
-  return html.replace(at, () => `<script type="application/json" id="h4-demo-kit">${demoKit}</script>\n${at}`);
-};
-await writeFile(path.join(out, "index.html"), withDemo(await readFile(path.join(here, "index.html"), "utf8")));
+await writeFile(path.join(out, "demo.js"), `globalThis.h4DemoKit=${demoKit};\n`);
+const LAZY = [...LATER, "demo"];
+await copyFile(path.join(here, "index.html"), path.join(out, "index.html"));
 await copyFile(path.join(here, "style.css"), path.join(out, "style.css"));
 // Emscripten's own JavaScript, minified (its names are local to the
 // module's function; what the page calls goes through Module's string keys).
@@ -116,12 +114,12 @@ await copyFile(module.replace(/\.js$/, ".wasm"), path.join(out, "h4text.wasm"));
 
 // A script's text inside <script>: "</script" would end the element early.
 const inline = (text) => text.replaceAll("</script", "<\\/script");
-const html = withDemo(await readFile(path.join(here, "index.html"), "utf8"));
+const html = await readFile(path.join(here, "index.html"), "utf8");
 const style = await readFile(path.join(here, "style.css"), "utf8");
 const moduleText = await minifiedModule(singleModule);
 const app = await readFile(path.join(out, "app.js"), "utf8");
 const later = [];
-for (const name of LATER) {
+for (const name of LAZY) {
   const code = await readFile(path.join(out, `${name}.js`), "utf8");
   later.push(`<script type="text/plain" id="h4-${name}-code">${inline(code)}</script>\n`);
 }
@@ -141,7 +139,7 @@ await writeFile(path.join(out, "h4text.html"), single);
 // The compressed forms: gzip for every browser, Brotli for those that take it.
 const gzip = promisify(zlib.gzip);
 const brotli = promisify(zlib.brotliCompress);
-const served = ["index.html", "style.css", "app.js", ...LATER.map((name) => `${name}.js`), "h4text.js", "h4text.wasm", "h4text.html"];
+const served = ["index.html", "style.css", "app.js", ...LAZY.map((name) => `${name}.js`), "h4text.js", "h4text.wasm", "h4text.html"];
 await Promise.all(
   served.map(async (name) => {
     const bytes = await readFile(path.join(out, name));

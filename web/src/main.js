@@ -825,14 +825,16 @@ async function openFile(command, file) {
 }
 
 // "Try the demo": the demo image and its table, which the page carries
-// (web/build.mjs), opened as if picked.
+// (demo.js, web/build.mjs), opened as if picked.
 async function tryDemo() {
-  const kit = document.getElementById("h4-demo-kit");
-  if (!kit) {
+  let kit;
+  try {
+    kit = await loadBundle("demo", "h4DemoKit", "the demo kit");
+  } catch {
     appendLog("Error: this page was built without the demo kit.");
     return;
   }
-  const { rom, table } = JSON.parse(kit.textContent);
+  const { rom, table } = kit;
   const bytes = (base64) => Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
   const image = await new Response(
     new Blob([bytes(rom)]).stream().pipeThrough(new DecompressionStream("gzip")),

@@ -1088,6 +1088,16 @@ describe("the parts a cold load does without", () => {
       },
     },
     {
+      file: "demo.js",
+      global: "h4DemoKit",
+      use: async (page) => {
+        const before = (await logLines(page)).length;
+        await page.click("#try-demo");
+        assert.equal((await waitForLog(page, before + 3)).at(-1), "Table file 'demo.tbl' loaded successfully!");
+        await page.waitForFunction(() => window.h4text.idle());
+      },
+    },
+    {
       file: "search.js",
       global: "h4Search",
       // Ctrl+F opens the search's panel with its field focused; Escape
