@@ -67,7 +67,7 @@ async function waitReady(page) {
 // --- Size ---------------------------------------------------------------
 
 function sizes() {
-  console.log("Size of what a cold load of the served page fetches (play.js only when Play is pressed, po.js when a PO file is first read or written):");
+  console.log("Size of what a cold load of the served page fetches (play.js only when Play is pressed, po.js when a PO file is first read or written, search.js on the editor's first search key or selection, demo.js on Try the demo):");
   let gzip = 0;
   let brotli = 0;
   let raw = 0;
@@ -83,7 +83,7 @@ function sizes() {
   row("all, as they are", `${(raw / KB).toFixed(1)} KB`, "-");
   row("all, gzip -9", `${(gzip / KB).toFixed(1)} KB`, "under 250 KB", gzip < 250 * KB);
   row("all, Brotli", `${(brotli / KB).toFixed(1)} KB`, "under 250 KB", brotli < 250 * KB);
-  for (const name of ["h4text.html", "play.js", "po.js"]) {
+  for (const name of ["h4text.html", "play.js", "po.js", "search.js", "demo.js"]) {
     const bytes = readFileSync(path.join(site, name));
     console.log(`  (${name}: ${bytes.length} bytes, gzip ${zlib.gzipSync(bytes, { level: 9 }).length})`);
   }
