@@ -39,7 +39,7 @@ namespace {
 constexpr char kLastProfileKey[] = "LastFiles/profile";
 
 // How many average characters wide the hint's column is.
-constexpr int kHintColumns = 30;
+constexpr int kHintColumns = 20;
 
 constexpr char kNoProfile[] =
     "No preview: a profile (.h4preview) says how the game draws its text; open one with View > "

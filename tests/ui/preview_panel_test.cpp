@@ -78,7 +78,7 @@ TEST_F(PreviewPanelTest, WithoutAProfileTheHintTakesOnlyItsOwnRoom) {
     QSize size;
     double textShare;  // of the row, at least, without a profile
   };
-  for (const Case& c : {Case{QSize(434, 476), 0.5}, Case{QSize(800, 560), 0.7}}) {
+  for (const Case& c : {Case{QSize(434, 476), 0.6}, Case{QSize(800, 560), 0.8}}) {
     SCOPED_TRACE(testing::Message() << c.size.width() << "x" << c.size.height());
     TempDir dir;
     FormWindow window;
